@@ -1,0 +1,35 @@
+# How sources find their targets. Files join targets by name, so a new unit needs no CMake edit:
+#   <Name>.cpp           the engine library (fenra_runtime)
+#   <Name>Tests.cpp      the unit-test executable (fenra_tests)
+#   <Name>Benchmark.cpp  the benchmark executable (fenra_bench)
+#   <Name>Fuzzer.cpp     one libFuzzer executable each (fuzz_<Name>), seeds in FuzzCorpus/<Name>/ beside it
+# Folders whose sources are plain engine code: Runtime/ and PlatformDependent/.
+
+set(FENRA_ENGINE_SOURCE_ROOTS
+    "${CMAKE_SOURCE_DIR}/Runtime"
+    "${CMAKE_SOURCE_DIR}/PlatformDependent")
+
+function(fenra_collect_sources out_var pattern)
+    set(result)
+    foreach(root IN LISTS FENRA_ENGINE_SOURCE_ROOTS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${root}/${pattern}")
+        list(APPEND result ${found})
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+function(fenra_engine_sources out_var)
+    fenra_collect_sources(all "*.cpp")
+    fenra_collect_sources(all_c "*.c")
+    list(APPEND all ${all_c})
+    list(FILTER all EXCLUDE REGEX "(Tests|Benchmark|Fuzzer)\\.cpp$")
+    # The player's process entry and the tools' mains live in their own executables.
+    list(FILTER all EXCLUDE REGEX "/Main\\.cpp$")
+    set(${out_var} ${all} PARENT_SCOPE)
+endfunction()
+
+# Static registration (class registry, test fixtures) lives in objects nobody references by name:
+# link the whole archive so none of it is dropped.
+function(fenra_link_engine target)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fenra_runtime>")
+endfunction()

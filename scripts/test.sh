@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh machine and runs every test:
+# the unit tests (plain build), the same tests under ASan + UBSan, and each fuzzer for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+# A machine may have only 2 cores: the two build trees are built one after the other, each with all of them.
+bash scripts/build.sh release
+bash scripts/build.sh sanitize
+
+export CTEST_OUTPUT_ON_FAILURE=1
+jobs="${FENRA_JOBS:-$(nproc)}"
+
+echo "== unit tests (release) =="
+ctest --test-dir build/release -j "$jobs" --timeout 300
+
+echo "== fuzzers (ASan + UBSan) =="
+bash scripts/run-fuzzers.sh build/sanitize
+
+echo "== unit tests (ASan + UBSan) =="
+ctest --test-dir build/sanitize -j "$jobs" --timeout 600
