@@ -1,0 +1,113 @@
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace
+{
+    char ToLowerAscii(char c)
+    {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
+    bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); });
+    }
+
+    // The "." that starts the extension of the last component, or npos.
+    size_t ExtensionDot(const std::string& path)
+    {
+        const size_t dot = path.rfind('.');
+        if (dot == std::string::npos)
+            return std::string::npos;
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > dot)
+            return std::string::npos;
+        return dot;
+    }
+} // namespace
+
+std::string AppendPathComponent(const std::string& path, const std::string& component)
+{
+    if (path.empty())
+        return component;
+    if (component.empty())
+        return path;
+
+    const bool pathEndsWithSlash = path.back() == '/';
+    const bool componentStartsWithSlash = component.front() == '/';
+    if (pathEndsWithSlash && componentStartsWithSlash)
+        return path + component.substr(1);
+    if (pathEndsWithSlash || componentStartsWithSlash)
+        return path + component;
+    return path + '/' + component;
+}
+
+std::string AppendPathNameExtension(const std::string& name, const std::string& extension)
+{
+    if (extension.empty())
+        return name;
+    return name + '.' + extension;
+}
+
+std::string GetLastPathNameComponent(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DeleteLastPathNameComponent(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string GetPathNameExtension(const std::string& path)
+{
+    const size_t dot = ExtensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string DeletePathNameExtension(const std::string& path)
+{
+    const size_t dot = ExtensionDot(path);
+    return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+void ConvertSeparatorsToSlashes(std::string& path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+}
+
+void ConvertSeparatorsToPlatform(std::string& path)
+{
+    (void)path;
+}
+
+bool IsPathInFolder(const std::string& path, const std::string& folder)
+{
+    if (path.size() < folder.size())
+        return false;
+    if (!EqualsIgnoringAsciiCase(std::string_view(path).substr(0, folder.size()), folder))
+        return false;
+    return path.size() == folder.size() || folder.empty() || path[folder.size()] == '/';
+}
+
+bool IsIgnoredFileName(const char* name, size_t length)
+{
+    if (name == nullptr || length == 0)
+        return true;
+    const std::string_view text(name, length);
+    if (text.front() == '.' || text.back() == '~')
+        return true;
+    if (EqualsIgnoringAsciiCase(text, "cvs"))
+        return true;
+    return text.size() >= 4 && EqualsIgnoringAsciiCase(text.substr(text.size() - 4), ".tmp");
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
