@@ -146,7 +146,11 @@ void Thread::ApplyPriority(ThreadPriority priority)
     sched_param parameters{};
     const int read = Calls().getSchedParam(m_Thread, &policy, &parameters);
     if (read != 0)
+    {
+        // Without the thread's policy any value set now would switch it to another policy.
         LogThreadError("pthread_getschedparam(m_Thread, &policy, &param)", read, kLineSetPriorityGetParam);
+        return;
+    }
 
     const int minimum = Calls().priorityMin(policy);
     const int maximum = Calls().priorityMax(policy);

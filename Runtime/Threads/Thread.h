@@ -48,7 +48,6 @@ public:
 
     bool IsRunning() const { return m_Running.load(std::memory_order_acquire); }
     bool IsQuitRequested() const { return m_QuitRequested.load(std::memory_order_acquire); }
-    int32_t GetProcessor() const { return m_Processor; }
 
     static void Sleep(double seconds);
     /// How Sleep splits a duration: whole seconds of the single-precision value, and the rest in whole
