@@ -410,8 +410,10 @@ TEST(ThreadLifecycle, DestroyingAnUnjoinedThreadLogsAndWaitsForIt)
         std::atomic<bool>* finished;
     };
     {
+        // Declared first: the worker reads it until the Thread's destructor has waited for it.
+        Context context{nullptr, &finished};
         Thread thread;
-        Context context{&thread, &finished};
+        context.thread = &thread;
         ASSERT_TRUE(thread.Run(
             [](void* userData) -> void*
             {
