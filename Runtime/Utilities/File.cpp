@@ -178,17 +178,7 @@ bool File::Write(const void* buffer, size_t count)
         LogFileError("Writing failed because the file was not opened", kLineWriteNotOpen);
         return false;
     }
-
-    PrepareFor(LastAccess::Write);
-    if (std::fwrite(buffer, 1, count, m_File) != count)
-    {
-        std::clearerr(m_File);
-        m_Position = kUnknownPosition;
-        return false;
-    }
-    if (m_Position != kUnknownPosition)
-        m_Position += static_cast<int64_t>(count);
-    return true;
+    return WriteHere(buffer, count);
 }
 
 bool File::WriteAt(int64_t offset, const void* buffer, size_t count)
@@ -198,9 +188,11 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t count)
         LogFileError("Writing failed because the file was not opened", kLineWriteAtNotOpen);
         return false;
     }
-    if (!SeekTo(offset))
-        return false;
+    return SeekTo(offset) && WriteHere(buffer, count);
+}
 
+bool File::WriteHere(const void* buffer, size_t count)
+{
     PrepareFor(LastAccess::Write);
     if (std::fwrite(buffer, 1, count, m_File) != count)
     {
@@ -208,7 +200,8 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t count)
         m_Position = kUnknownPosition;
         return false;
     }
-    m_Position += static_cast<int64_t>(count);
+    if (m_Position != kUnknownPosition)
+        m_Position += static_cast<int64_t>(count);
     return true;
 }
 

@@ -74,6 +74,7 @@ private:
         Write,
     };
     bool SeekTo(int64_t offset);
+    bool WriteHere(const void* buffer, size_t count);
     void PrepareFor(LastAccess access);
 
     int64_t m_Position = 0;
