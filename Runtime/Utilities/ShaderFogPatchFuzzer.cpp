@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t vertexLength = zero != nullptr ? static_cast<const char*>(zero) - text : length;
 
     const std::string vertexIn(text, vertexLength);
-    const std::string fragmentIn = vertexLength < length ? std::string(text + vertexLength + 1) : std::string();
+    const std::string fragmentIn =
+        vertexLength < length ? std::string(text + vertexLength + 1, length - vertexLength - 1) : std::string();
     std::string vertex = vertexIn;
     std::string fragment = fragmentIn;
     if (!PatchShaderFog(vertex, fragment, fogMode))
