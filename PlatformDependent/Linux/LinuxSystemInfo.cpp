@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -384,15 +385,22 @@ namespace PlatformSystemInfo
             FENRA_WARNING("OpenURL: the desktop's opener (xdg-open) could not be started");
             return;
         }
-        // The opener hands the address on and exits; reap it without holding up the frame.
-        std::thread(
-            [child]
-            {
-                int status = 0;
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        // The opener hands the address on and exits; reap it without holding up the frame. Without a thread to
+        // spare it stays a zombie until the process ends, which costs nothing else.
+        try
+        {
+            std::thread(
+                [child]
                 {
-                }
-            })
-            .detach();
+                    int status = 0;
+                    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+                    {
+                    }
+                })
+                .detach();
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
 } // namespace PlatformSystemInfo

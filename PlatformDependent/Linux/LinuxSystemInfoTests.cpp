@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace LinuxSystemInfo;
@@ -175,4 +179,35 @@ TEST(LinuxSystemInfo, DeviceStringsComeFromTheKernel)
     ASSERT_EQ(sysinfo(&memory), 0);
     const long long megabytes = static_cast<long long>(memory.totalram) * memory.mem_unit / (1024 * 1024);
     EXPECT_NEAR(GetSystemMemorySize(), megabytes, 1);
+}
+
+TEST(LinuxSystemInfo, OpenURLPassesTheAddressAsOneArgumentWithoutAShell)
+{
+    // A stand-in opener early on the search path records what it was given.
+    char folderTemplate[] = "/tmp/fenra-open-url-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder = folderTemplate;
+    const std::filesystem::path record = folder / "arguments";
+    {
+        std::ofstream opener(folder / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << record.string() << ".part\"\n"
+               << "mv \"" << record.string() << ".part\" \"" << record.string() << "\"\n";
+    }
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
+
+    const std::string address = "https://example.com/?a=1;touch \"$HOME/x\" `id` $(id)";
+    OpenURL(address);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(record);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, address) << "the address reaches the opener unchanged";
+    std::filesystem::remove_all(folder);
 }
