@@ -9,6 +9,8 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3
+    # device information: keyed hashes of the machine ID
+    libssl-dev
 )
 
 missing=()
