@@ -31,21 +31,36 @@ void MultiplyMatrices4x4_VFP(const float* a, const float* b, float* out)
 
 #if FENRA_MATH_SSE
 
+namespace
+{
+    inline __m128 CombineColumns(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 bj)
+    {
+        __m128 sum = _mm_mul_ps(a0, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(0, 0, 0, 0)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(1, 1, 1, 1))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(2, 2, 2, 2))));
+        return _mm_add_ps(sum, _mm_mul_ps(a3, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(3, 3, 3, 3))));
+    }
+} // namespace
+
 void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out)
 {
+    // All loads come before the first store: out may alias an input, and the compiler need not reload b.
     const __m128 a0 = _mm_loadu_ps(a + 0);
     const __m128 a1 = _mm_loadu_ps(a + 4);
     const __m128 a2 = _mm_loadu_ps(a + 8);
     const __m128 a3 = _mm_loadu_ps(a + 12);
-    for (int column = 0; column < 4; ++column)
-    {
-        const __m128 bj = _mm_loadu_ps(b + column * 4);
-        __m128 sum = _mm_mul_ps(a0, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(0, 0, 0, 0)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(1, 1, 1, 1))));
-        sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(2, 2, 2, 2))));
-        sum = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_shuffle_ps(bj, bj, _MM_SHUFFLE(3, 3, 3, 3))));
-        _mm_storeu_ps(out + column * 4, sum);
-    }
+    const __m128 b0 = _mm_loadu_ps(b + 0);
+    const __m128 b1 = _mm_loadu_ps(b + 4);
+    const __m128 b2 = _mm_loadu_ps(b + 8);
+    const __m128 b3 = _mm_loadu_ps(b + 12);
+    const __m128 out0 = CombineColumns(a0, a1, a2, a3, b0);
+    const __m128 out1 = CombineColumns(a0, a1, a2, a3, b1);
+    const __m128 out2 = CombineColumns(a0, a1, a2, a3, b2);
+    const __m128 out3 = CombineColumns(a0, a1, a2, a3, b3);
+    _mm_storeu_ps(out + 0, out0);
+    _mm_storeu_ps(out + 4, out1);
+    _mm_storeu_ps(out + 8, out2);
+    _mm_storeu_ps(out + 12, out3);
 }
 
 #else
