@@ -68,7 +68,7 @@ TEST_F(MatrixStackTest, ResetLeavesTheIdentityAlone)
     m_Stack.GetTop() = Translation(6);
     m_Stack.Reset();
     EXPECT_EQ(m_Stack.GetDepth(), 1);
-    EXPECT_TRUE(m_Stack.GetTop().IsIdentity(0.0f + 1e-30f));
+    EXPECT_TRUE(m_Stack.GetTop().IsIdentity(1e-30f));
 }
 
 TEST_F(MatrixStackTest, SixteenthNestedPushReportsFullAndChangesNothing)

@@ -49,13 +49,8 @@ Matrix3x3f& Matrix3x3f::SetBasis(const Vector3f& x, const Vector3f& y, const Vec
 
 Matrix3x3f& Matrix3x3f::SetBasisTransposed(const Vector3f& x, const Vector3f& y, const Vector3f& z)
 {
-    const Vector3f* rows[3] = {&x, &y, &z};
-    for (int row = 0; row < 3; ++row)
-    {
-        for (int column = 0; column < 3; ++column)
-            Get(row, column) = (*rows[row])[column];
-    }
-    return *this;
+    SetBasis(x, y, z);
+    return Transpose();
 }
 
 Matrix3x3f& Matrix3x3f::SetAxisAngle(const Vector3f& axis, float angle)

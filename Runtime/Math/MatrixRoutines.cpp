@@ -94,8 +94,9 @@ namespace
         }
     }
 
-    /// The row at or below column with the largest absolute value in that column; the first one on ties.
-    int FindPivotRow(const float rows[4][8], int column)
+    /// Moves the row at or below column with the largest absolute value in that column (the first one on ties)
+    /// into place. False when that value is exactly 0: the matrix is singular.
+    bool MovePivotRowIntoPlace(float rows[4][8], int column)
     {
         int pivot = column;
         float largest = std::fabs(rows[column][column]);
@@ -108,7 +109,17 @@ namespace
                 pivot = row;
             }
         }
-        return pivot;
+        if (rows[pivot][column] == 0.0f)
+            return false;
+        if (pivot != column)
+            std::swap(rows[pivot], rows[column]);
+        return true;
+    }
+
+    bool FailSingular(float* out)
+    {
+        std::memset(out, 0, 16 * sizeof(float));
+        return false;
     }
 
     void StoreInverse(const float rows[4][8], float* out)
@@ -128,14 +139,8 @@ bool InvertMatrix4x4_FullScalar(const float* m, float* out)
 
     for (int column = 0; column < 4; ++column)
     {
-        const int pivot = FindPivotRow(rows, column);
-        if (rows[pivot][column] == 0.0f)
-        {
-            std::memset(out, 0, 16 * sizeof(float));
-            return false;
-        }
-        if (pivot != column)
-            std::swap(rows[pivot], rows[column]);
+        if (!MovePivotRowIntoPlace(rows, column))
+            return FailSingular(out);
 
         const float reciprocal = 1.0f / rows[column][column];
         for (int k = column + 1; k < 8; ++k)
@@ -164,14 +169,8 @@ bool InvertMatrix4x4_FullSSE(const float* m, float* out)
 
     for (int column = 0; column < 4; ++column)
     {
-        const int pivot = FindPivotRow(rows, column);
-        if (rows[pivot][column] == 0.0f)
-        {
-            std::memset(out, 0, 16 * sizeof(float));
-            return false;
-        }
-        if (pivot != column)
-            std::swap(rows[pivot], rows[column]);
+        if (!MovePivotRowIntoPlace(rows, column))
+            return FailSingular(out);
 
         const __m128 reciprocal = _mm_set1_ps(1.0f / rows[column][column]);
         const __m128 pivotLow = _mm_mul_ps(_mm_load_ps(rows[column] + 0), reciprocal);
