@@ -266,6 +266,8 @@ protected:
 
 private:
     static void* AllocateInstanceMemory(BaseAllocator* allocator, size_t size);
+    /// Erases the object's entry; an entry that belongs to another object with the same ID stays.
+    static void RemoveFromInstanceIDMap(Object* object);
 
     BaseAllocator* m_Allocator;
     int32_t m_InstanceID = 0;

@@ -78,7 +78,7 @@ enum ManagerSlot : int32_t
 struct ManagerTable
 {
     Object* managers[kManagerCount] = {};
-    int32_t expectedClassIDs[kManagerCount];
+    int32_t expectedClassIDs[kManagerCount] = {};
     /// The registered class name each slot expects.
     static const char* const kClassNames[kManagerCount];
 };
@@ -95,8 +95,9 @@ inline Object* GetGameManagerByIndex(int32_t index)
 }
 void SetGameManager(int32_t index, Object* manager);
 ManagerTable& GetGameManagerTable();
-/// Looks every slot's class name up in the class registry. Also installs the log's console-ready query: the
-/// console prints once slot 0 (the player settings) is filled.
+/// Looks every slot's class name up in the class registry (engine start, after the classes are initialised).
 void InitializeManagerClassIDs();
+// The table also answers the log's console-ready query from static initialisation on: the console prints once
+// slot 0 (the player settings) is filled.
 /// Always true: the player is always playing.
 bool IsApplicationPlaying();

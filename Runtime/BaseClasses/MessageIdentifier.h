@@ -71,6 +71,8 @@ public:
 
     MessageIdentifier(const char* name, int32_t parameterType, uint32_t options = kNoOptions,
                       const char* scriptParameterName = nullptr);
+    /// Leaves the global list.
+    ~MessageIdentifier();
     MessageIdentifier(const MessageIdentifier&) = delete;
     MessageIdentifier& operator=(const MessageIdentifier&) = delete;
 

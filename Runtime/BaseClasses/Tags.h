@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint32_t kUntaggedTag = 0;
 constexpr uint32_t kFirstUserTag = 20000;
@@ -20,6 +21,9 @@ int32_t StringToTag(const std::string& name);
 int32_t NameToLayer(const std::string& name);
 /// The name at index 0..31 (empty for unnamed layers); the caller keeps the index in range.
 const std::string& LayerToName(int32_t layer);
+
+/// The names of the tags numbered first..last (inclusive), in ascending number order.
+std::vector<std::string> TagNamesInRange(uint32_t first, uint32_t last);
 
 /// The first registration of a name and of a number wins; duplicates are logged.
 void RegisterTagName(uint32_t tag, const std::string& name);
