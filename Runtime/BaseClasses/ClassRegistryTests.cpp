@@ -166,3 +166,30 @@ TEST(ClassRegistryAssertion, MaxClassIDBelowTheLargestRegisteredIDIsReported)
     EXPECT_TRUE(Object::IsDerivedFromClassID(1, 0));
     EXPECT_FALSE(Object::IsDerivedFromClassID(1, 18));
 }
+
+namespace
+{
+    std::vector<std::string> s_CallbackOrder;
+    template <int ID> void PostInit() { s_CallbackOrder.push_back("post" + std::to_string(ID)); }
+    template <int ID> void Cleanup() { s_CallbackOrder.push_back("cleanup" + std::to_string(ID)); }
+}
+
+TEST(ClassCallbacks, PostInitAndCleanupRunInAscendingClassOrder)
+{
+    Object::RegisterClassCallbacks(198, nullptr, &PostInit<198>, &Cleanup<198>);
+    Object::RegisterClassCallbacks(197, nullptr, &PostInit<197>, &Cleanup<197>);
+    Object::CallPostInitializeClasses();
+    Object::CleanupAllClasses();
+    Object::CleanupAllClasses();
+    EXPECT_EQ(s_CallbackOrder, (std::vector<std::string>{"post197", "post198", "cleanup197", "cleanup198"}))
+        << "cleanup frees the callback table, so a second cleanup calls nothing";
+}
+
+TEST(DestroyForbidden, IsOneProcessWideFlag)
+{
+    EXPECT_FALSE(Object::IsDestroyForbidden());
+    Object::SetDestroyForbidden(true);
+    EXPECT_TRUE(Object::IsDestroyForbidden());
+    Object::SetDestroyForbidden(false);
+    EXPECT_FALSE(Object::IsDestroyForbidden());
+}
