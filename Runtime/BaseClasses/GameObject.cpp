@@ -17,7 +17,7 @@ namespace
     constexpr HideFlags kOrphanedComponentHideFlags = 13;
 
     Fenra::Component::DestroyedCallback s_DestroyedCallback = nullptr;
-}
+} // namespace
 
 // [SECTION] Active lists
 
@@ -57,9 +57,7 @@ namespace Fenra
 {
     // [SECTION] Component
 
-    Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode)
-    {
-    }
+    Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode) {}
 
     Component::~Component()
     {
@@ -415,4 +413,4 @@ namespace Fenra
         }
         return false;
     }
-}
+} // namespace Fenra

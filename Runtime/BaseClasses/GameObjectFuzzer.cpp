@@ -16,7 +16,8 @@ namespace
 
     void StartOnce()
     {
-        static const bool s_Started = [] {
+        static const bool s_Started = []
+        {
             ObjectTest::StartClassRegistry();
             MessageHandler::RegisterMessageHandler(56, kLayersChanged, &CountingHandler, 0);
             MessageHandler::RegisterMessageHandler(2, kOnTriggerEnter, &CountingHandler, 0);
@@ -32,7 +33,7 @@ namespace
             created.push_back(object->GetInstanceID());
         return object;
     }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 1:
                 if (Object::IsDerivedFromClassID(row.classID, Fenra::Component::kClassID))
                 {
-                    auto* component = static_cast<Fenra::Component*>(
-                        Track(Object::CreateByClassID(row.classID), created));
+                    auto* component =
+                        static_cast<Fenra::Component*>(Track(Object::CreateByClassID(row.classID), created));
                     if (component != nullptr)
                     {
                         component->SetGameObjectInternal(kind % 4 == 0 ? gameObject : other);
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The repair may have added a transform.
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        const int32_t instanceID = gameObject->GetComponentContainerInternal()[static_cast<size_t>(i)].second.GetInstanceID();
+        const int32_t instanceID =
+            gameObject->GetComponentContainerInternal()[static_cast<size_t>(i)].second.GetInstanceID();
         created.push_back(instanceID);
     }
     const std::set<int32_t> unique(created.begin(), created.end());
