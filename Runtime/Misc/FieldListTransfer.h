@@ -23,7 +23,7 @@ public:
     bool IsWriting() const { return true; }
 
     template<class T>
-    void Transfer(T& value, const char* name, uint32_t metaFlags)
+    void Transfer(T& value, const char* name, uint32_t metaFlags = 0)
     {
         lines.push_back(std::string(TypeName<T>()) + " " + Path(name) + " " + std::to_string(metaFlags));
         if constexpr (IsVector<T>::value)

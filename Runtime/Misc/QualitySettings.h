@@ -27,20 +27,20 @@ struct QualitySetting
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(pixelLightCount, "pixelLightCount", 2048);
-        transfer.Transfer(shadows, "shadows", 2048);
-        transfer.Transfer(shadowResolution, "shadowResolution", 2048);
-        transfer.Transfer(shadowProjection, "shadowProjection", 2048);
-        transfer.Transfer(shadowCascades, "shadowCascades", 2048);
-        transfer.Transfer(shadowDistance, "shadowDistance", 2048);
-        transfer.Transfer(blendWeights, "blendWeights", 2048);
-        transfer.Transfer(textureQuality, "textureQuality", 2048);
-        transfer.Transfer(anisotropicTextures, "anisotropicTextures", 2048);
-        transfer.Transfer(antiAliasing, "antiAliasing", 2048);
-        transfer.Transfer(softParticles, "softParticles", 2048);
-        transfer.Transfer(softVegetation, "softVegetation", 2049);
+        transfer.Transfer(pixelLightCount, "pixelLightCount", 0x0800);
+        transfer.Transfer(shadows, "shadows", 0x0800);
+        transfer.Transfer(shadowResolution, "shadowResolution", 0x0800);
+        transfer.Transfer(shadowProjection, "shadowProjection", 0x0800);
+        transfer.Transfer(shadowCascades, "shadowCascades", 0x0800);
+        transfer.Transfer(shadowDistance, "shadowDistance", 0x0800);
+        transfer.Transfer(blendWeights, "blendWeights", 0x0800);
+        transfer.Transfer(textureQuality, "textureQuality", 0x0800);
+        transfer.Transfer(anisotropicTextures, "anisotropicTextures", 0x0800);
+        transfer.Transfer(antiAliasing, "antiAliasing", 0x0800);
+        transfer.Transfer(softParticles, "softParticles", 0x0800);
+        transfer.Transfer(softVegetation, "softVegetation", 0x0801);
         transfer.Align();
-        transfer.Transfer(vSyncCount, "vSyncCount", 2048);
+        transfer.Transfer(vSyncCount, "vSyncCount", 0x0800);
         transfer.Align();
     }
 };
@@ -81,17 +81,17 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(3);
-        transfer.Transfer(m_DefaultStandaloneQuality, "m_DefaultStandaloneQuality", 2048);
-        transfer.Transfer(m_DefaultWebPlayerQuality, "m_DefaultWebPlayerQuality", 2048);
-        transfer.Transfer(m_DefaultMobileQuality, "m_DefaultMobileQuality", 2048);
+        transfer.Transfer(m_DefaultStandaloneQuality, "m_DefaultStandaloneQuality", 0x0800);
+        transfer.Transfer(m_DefaultWebPlayerQuality, "m_DefaultWebPlayerQuality", 0x0800);
+        transfer.Transfer(m_DefaultMobileQuality, "m_DefaultMobileQuality", 0x0800);
         // At run time this field holds the current level.
-        transfer.Transfer(m_CurrentQuality, "m_EditorQuality", 2048);
-        transfer.Transfer(m_QualitySettings[0], "Fastest", 2048);
-        transfer.Transfer(m_QualitySettings[1], "Fast", 2048);
-        transfer.Transfer(m_QualitySettings[2], "Simple", 2048);
-        transfer.Transfer(m_QualitySettings[3], "Good", 2048);
-        transfer.Transfer(m_QualitySettings[4], "Beautiful", 2048);
-        transfer.Transfer(m_QualitySettings[5], "Fantastic", 2048);
+        transfer.Transfer(m_CurrentQuality, "m_EditorQuality", 0x0800);
+        transfer.Transfer(m_QualitySettings[0], "Fastest", 0x0800);
+        transfer.Transfer(m_QualitySettings[1], "Fast", 0x0800);
+        transfer.Transfer(m_QualitySettings[2], "Simple", 0x0800);
+        transfer.Transfer(m_QualitySettings[3], "Good", 0x0800);
+        transfer.Transfer(m_QualitySettings[4], "Beautiful", 0x0800);
+        transfer.Transfer(m_QualitySettings[5], "Fantastic", 0x0800);
     }
 
 private:
