@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/PlayerPrefsFile.h"
 
+#include "PlatformDependent/Linux/LinuxSystemInfo.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -234,20 +235,10 @@ std::string GetPlayerPrefsPathForApplication(const std::string& applicationName)
             c = '_';
     }
     if (component.empty() || component == "." || component == "..")
-        component = "_";
+        component.assign(1, '_');
 
-    std::string configFolder;
-    const char* xdgConfig = getenv("XDG_CONFIG_HOME");
-    if (xdgConfig != nullptr && xdgConfig[0] == '/')
-    {
-        configFolder = xdgConfig;
-    }
-    else
-    {
-        const std::string home = HomeFolder();
-        if (home.empty())
-            return std::string();
-        configFolder = home + "/.config";
-    }
-    return configFolder + "/" + component + "/" + kFileName;
+    // The same base-directory rules as the application's data and cache folders.
+    const std::string folder =
+        LinuxSystemInfo::ApplicationFolder(getenv("XDG_CONFIG_HOME"), HomeFolder().c_str(), ".config", component);
+    return folder.empty() ? std::string() : folder + "/" + kFileName;
 }

@@ -272,6 +272,8 @@ TEST(PlayerPrefsPath, FollowsTheXdgConfigFolder)
         {"/xdg", "/home/ann", ".", "/xdg/_/playerprefs"},
         {"/xdg", "/home/ann", "", "/xdg/_/playerprefs"},
         {"/xdg", "/home/ann", "with space", "/xdg/with space/playerprefs"},
+        {"/xdg/", "/home/ann/", "Puzzle", "/xdg/Puzzle/playerprefs"},
+        {nullptr, "/home/ann/", "Puzzle", "/home/ann/.config/Puzzle/playerprefs"},
     };
 
     const char* savedXdg = getenv("XDG_CONFIG_HOME");
@@ -289,6 +291,7 @@ TEST(PlayerPrefsPath, FollowsTheXdgConfigFolder)
         EXPECT_EQ(GetPlayerPrefsPathForApplication(c.application), c.expected)
             << "XDG_CONFIG_HOME=" << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " app " << c.application;
     }
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
     EXPECT_EQ(GetPlayerPrefsPathForApplication("a\0b"s), "/xdg/a_b/playerprefs");
 
     if (xdgBefore)

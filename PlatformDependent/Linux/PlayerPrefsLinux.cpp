@@ -1,14 +1,13 @@
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 
 #include "PlatformDependent/Linux/PlayerPrefsFile.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 
 #include <optional>
 
 namespace
 {
-    constexpr const char* kDefaultApplicationName = "Fenra";
-
     struct Store
     {
         std::optional<PlayerPrefsFile> file;
@@ -27,7 +26,7 @@ namespace
     {
         Store& store = GetStore();
         if (!store.file)
-            store.file.emplace(GetPlayerPrefsPathForApplication(kDefaultApplicationName));
+            store.file.emplace(GetPlayerPrefsPathForApplication(GetApplicationFolderName()));
         return *store.file;
     }
 
@@ -128,11 +127,6 @@ void PlayerPrefsLinux::SetFilePath(const std::string& path)
     store.entries.clear();
     store.loaded = false;
     store.dirty = false;
-}
-
-void PlayerPrefsLinux::SetApplicationName(const std::string& name)
-{
-    SetFilePath(GetPlayerPrefsPathForApplication(name));
 }
 
 const std::string& PlayerPrefsLinux::GetFilePath()

@@ -1,5 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
+#include "Runtime/Input/TimeManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,8 +66,20 @@ namespace
     }
 }
 
-InputManager::InputManager()
-    : m_JoystickAxes(kJoystickRows, std::vector<float>(kJoystickAxesPerRow, 0.0f))
+FENRA_IMPLEMENT_CLASS(InputManager)
+
+InputManager& GetInputManager()
+{
+    return *GetInputManagerPtr();
+}
+
+InputManager* GetInputManagerPtr()
+{
+    return static_cast<InputManager*>(GetGameManager(kInputManager));
+}
+
+InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode), m_JoystickAxes(kJoystickRows, std::vector<float>(kJoystickAxesPerRow, 0.0f))
 {
     InitializeKeyNames();
     MakeDefaultAxes();
@@ -170,6 +184,12 @@ void InputManager::SetJoystickPosition(int32_t row, int32_t axis, float value)
     if (row < 0 || row >= kJoystickRows || axis < 0 || axis >= kJoystickAxesPerRow)
         return;
     m_JoystickAxes[static_cast<size_t>(row)][static_cast<size_t>(axis)] = value;
+}
+
+void InputManager::ProcessInput()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
 void InputManager::ProcessInput(float deltaTime)

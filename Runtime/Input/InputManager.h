@@ -4,6 +4,7 @@
 // changes through SetKeyState and the mouse through SetMousePosition and SetMouseDelta; the player loop runs
 // ProcessInput before the fixed-step loop and InputEndFrame at the end of the frame. Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyNames.h"
 
@@ -25,13 +26,14 @@ struct InputVector3
     float z = 0.0f;
 };
 
-class InputManager
+class InputManager : public GlobalGameManager
 {
+    FENRA_OBJECT(InputManager, GlobalGameManager)
 public:
     static constexpr int32_t kJoystickRows = 10;
     static constexpr int32_t kJoystickAxesPerRow = 20;
 
-    InputManager();
+    InputManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
     /// Held now, or pressed during this frame (so a press and release within one frame still reads as held).
     bool GetKey(int32_t code) const;
@@ -76,16 +78,18 @@ public:
     void QuitApplication() { m_QuitRequested = true; }
     void CancelQuitApplication() { m_QuitRequested = false; }
 
-    /// Updates every axis, in list order, over the frame's delta time.
+    /// Updates every axis, in list order, over the time manager's delta time.
+    void ProcessInput();
     void ProcessInput(float deltaTime);
     /// Forgets this frame's presses, releases, mouse movement, shake and typed text.
     void InputEndFrame();
     /// All axis values, key sets, joystick axes, mouse movement and shake to zero.
     void ResetInputAxes();
 
-    void CheckConsistency() { ResetInputAxes(); }
+    /// After loading: all live input is cleared.
+    void CheckConsistency() override { ResetInputAxes(); }
     /// The default axes in place of the current list.
-    void Reset();
+    void Reset() override;
     void MakeDefaultAxes();
 
     std::vector<InputAxis>& GetAxes() { return m_Axes; }
@@ -94,6 +98,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Super::Transfer(transfer);
         transfer.Transfer(m_Axes, "m_Axes", 0x0800);
     }
 
@@ -115,3 +120,7 @@ private:
     bool m_EatKeyPressOnTextFieldFocus = true;
     bool m_QuitRequested = false;
 };
+
+/// The manager in slot 1.
+InputManager& GetInputManager();
+InputManager* GetInputManagerPtr();

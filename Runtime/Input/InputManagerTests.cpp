@@ -68,7 +68,7 @@ namespace
 
 TEST(InputKeys, PressAndReleaseWithinOneFrameReadsAsHeldPressedAndReleased)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     const int32_t space = StringToKey("space");
     input.SetKeyState(space, true);
     input.SetKeyState(space, false);
@@ -87,7 +87,7 @@ TEST(InputKeys, PressAndReleaseWithinOneFrameReadsAsHeldPressedAndReleased)
 
 TEST(InputKeys, HeldKeyIsDownOnlyInItsFirstFrame)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetKeyState(kMouse0, true);
     EXPECT_TRUE(input.GetMouseButtonDown(0));
     EXPECT_TRUE(input.GetButton("Fire1"));
@@ -113,7 +113,7 @@ TEST(InputKeys, HeldKeyIsDownOnlyInItsFirstFrame)
 
 TEST(InputKeys, CodesOutsideTheTableAreNeverHeld)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     for (int32_t code : {-1, 530, 4000})
     {
         input.SetKeyState(code, true);
@@ -128,7 +128,7 @@ TEST(InputKeys, CodesOutsideTheTableAreNeverHeld)
 
 TEST(InputAxes, KeyAxisRisesAndFallsAtItsRates)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetKeyState(kRight, true);
     const float rising[] = {0.3f, 0.6f, 0.9f, 1.0f, 1.0f};
     for (float expected : rising)
@@ -163,7 +163,7 @@ TEST(InputAxes, ReversingDirectionWithAndWithoutSnap)
     };
     for (const Case& c : cases)
     {
-        InputManager input;
+        InputManager input(nullptr, ObjectCreationMode::Normal);
         input.GetAxes()[0].m_Snap = c.snap;
         input.SetKeyState(kLeft, true);
         Frame(input, 0.2f);
@@ -180,7 +180,7 @@ TEST(InputAxes, ReversingDirectionWithAndWithoutSnap)
 
 TEST(InputAxes, BothDirectionsHeldFreezeTheValue)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetKeyState(kRight, true);
     Frame(input, 0.1f);
     input.SetKeyState(kLeft, true);
@@ -200,7 +200,7 @@ TEST(InputAxes, JoystickDeadZoneAndRange)
                           {-0.595f, -0.5f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {-3.0f, -1.0f}};
     for (const Case& c : cases)
     {
-        InputManager input;
+        InputManager input(nullptr, ObjectCreationMode::Normal);
         input.SetJoystickPosition(0, 0, c.input);
         Frame(input, 0.02f);
         // The key axis of the same name stays at 0, so the joystick axis answers.
@@ -210,7 +210,7 @@ TEST(InputAxes, JoystickDeadZoneAndRange)
 
 TEST(InputAxes, DefaultJoystickVerticalIsInverted)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetJoystickPosition(0, 1, 0.5f);
     Frame(input, 0.02f);
     EXPECT_NEAR(input.GetAxis("Vertical"), -0.383f, 1e-3f);
@@ -222,7 +222,7 @@ TEST(InputAxes, DefaultJoystickVerticalIsInverted)
 
 TEST(InputAxes, StrongestAxisOfTheNameAnswersAndTheFirstOfEqualsWins)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.GetAxes() = {JoystickAxis("Steer", 0), JoystickAxis("Steer", 1)};
     input.SetJoystickPosition(0, 0, 0.5f);
     input.SetJoystickPosition(1, 0, -0.5f);
@@ -239,7 +239,7 @@ TEST(InputAxes, StrongestAxisOfTheNameAnswersAndTheFirstOfEqualsWins)
 
 TEST(InputAxes, MouseAxesScaleThisFramesMovement)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetMouseDelta({2.0f, -4.0f, 1.0f});
     input.ProcessInput(0.02f);
     EXPECT_NEAR(input.GetAxis("Mouse X"), 0.2f, 1e-6f);
@@ -255,7 +255,7 @@ TEST(InputAxes, MouseAxesScaleThisFramesMovement)
 
 TEST(InputAxes, ButtonQueriesByAxisType)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     InputAxis look("Look");
     look.m_Type = InputAxisType::MouseMovement;
     look.m_PositiveButton = StringToKey("m");
@@ -270,7 +270,7 @@ TEST(InputAxes, ButtonQueriesByAxisType)
 
 TEST(InputAxes, ResetClearsLiveInputButNotThePointer)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.SetKeyState(kRight, true);
     input.SetMousePosition({100.0f, 50.0f});
     input.SetMouseDelta({1.0f, 1.0f, 0.0f});
@@ -297,7 +297,7 @@ TEST(InputAxes, ResetClearsLiveInputButNotThePointer)
 
 TEST(InputAxes, JoystickPositionsOutsideTheTableReadZero)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     for (auto [row, axis] : {std::pair{10, 0}, {0, 20}, {-1, 0}, {0, -1}})
     {
         input.SetJoystickPosition(row, axis, 1.0f);
@@ -307,7 +307,7 @@ TEST(InputAxes, JoystickPositionsOutsideTheTableReadZero)
 
 TEST(InputManagerState, DefaultAxesInOrder)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     const char* names[] = {"Horizontal", "Vertical",       "Fire1",          "Fire2", "Fire3", "Jump",
                            "Mouse X",    "Mouse Y",        "Mouse ScrollWheel", "Window Shake X", "Window Shake Y",
                            "Horizontal", "Vertical",       "Fire1",          "Fire2", "Fire3", "Jump"};
@@ -334,7 +334,7 @@ TEST(InputManagerState, DefaultAxesInOrder)
 
 TEST(InputManagerState, ResetRestoresTheDefaultAxes)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.GetAxes().resize(1);
     input.SetCompositionString("ka");
     input.Reset();
@@ -344,7 +344,7 @@ TEST(InputManagerState, ResetRestoresTheDefaultAxes)
 
 TEST(InputManagerState, QuitRequestAndCancel)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.QuitApplication();
     EXPECT_TRUE(input.GetShouldQuit());
     input.CancelQuitApplication();
@@ -353,7 +353,7 @@ TEST(InputManagerState, QuitRequestAndCancel)
 
 TEST(InputAxisTransfer, DescribesItsFieldsInFileOrder)
 {
-    InputManager input;
+    InputManager input(nullptr, ObjectCreationMode::Normal);
     input.GetAxes().resize(1);
     FieldListTransfer transfer;
     input.Transfer(transfer);

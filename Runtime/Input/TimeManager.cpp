@@ -1,6 +1,8 @@
 #include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Input/TimeSinceStartup.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <algorithm>
@@ -29,7 +31,9 @@ namespace
     }
 }
 
-TimeManager::TimeManager()
+FENRA_IMPLEMENT_CLASS(TimeManager)
+
+TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
     m_FixedTime.m_DeltaTime = kDefaultFixedTimestep;
     ResetTime();
@@ -221,7 +225,7 @@ void TimeManager::SetTimeScale(float scale)
         FENRA_ERROR("Time.timeScale is out of range. Needs to be between 0.01 and 100.");
 }
 
-void TimeManager::AfterLoad()
+void TimeManager::AfterLoad(AfterLoadMode mode)
 {
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
@@ -231,6 +235,16 @@ void TimeManager::CheckConsistency()
 {
     m_FixedTime.m_DeltaTime = ClampFixedTimestep(m_FixedTime.m_DeltaTime);
     m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.m_DeltaTime);
+}
+
+TimeManager& GetTimeManager()
+{
+    return *GetTimeManagerPtr();
+}
+
+TimeManager* GetTimeManagerPtr()
+{
+    return static_cast<TimeManager*>(GetGameManager(kTimeManager));
 }
 
 int32_t GetScriptTargetFrameRate()
@@ -251,4 +265,13 @@ int32_t CalculateTargetFrameRate(int32_t scriptRate, int32_t vSyncCount, int32_t
     if (rate < 0)
         return kHighestFrameRate;
     return std::min(rate, kHighestFrameRate);
+}
+
+int32_t GetTargetFrameRate()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    const int32_t vSyncCount = quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
+    const int32_t refreshRate = screen != nullptr ? screen->GetCurrentResolution().refreshRate : 0;
+    return CalculateTargetFrameRate(GetScriptTargetFrameRate(), vSyncCount, refreshRate);
 }

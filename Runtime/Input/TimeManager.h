@@ -4,6 +4,8 @@
 // Everything that asks for "the time" reads the exposed holder, which shows the fixed clock while a fixed step
 // runs and the frame clock otherwise. It also paces frames to the target frame rate. Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
+
 #include <cstdint>
 
 /// One clock's state.
@@ -16,10 +18,11 @@ struct TimeHolder
     float m_InvDeltaTime = 0.0f;
 };
 
-class TimeManager
+class TimeManager : public GlobalGameManager
 {
+    FENRA_OBJECT(TimeManager, GlobalGameManager)
 public:
-    TimeManager();
+    TimeManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
     /// Once per player-loop frame: advances the frame clock.
     void Update();
@@ -42,8 +45,19 @@ public:
     /// Above 0, every frame advances time by 1/rate regardless of real time.
     void SetCaptureFramerate(int32_t rate) { m_CaptureFramerate = rate; }
 
-    void AfterLoad();
-    void CheckConsistency();
+    /// Completes the fixed clock from the loaded "Fixed Timestep".
+    void AfterLoad(AfterLoadMode mode) override;
+    /// Clamps the fixed timestep to [0.0001, 10] and keeps the maximum step at least that long.
+    void CheckConsistency() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", 0x0800);
+        transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", 0x0800);
+        transfer.Transfer(m_TimeSpeedScale, "m_TimeScale", 0x0800);
+    }
 
     double GetCurTime() const { return m_ActiveTime.m_CurFrameTime; }
     float GetDeltaTime() const { return m_ActiveTime.m_DeltaTime; }
@@ -96,6 +110,10 @@ private:
     double m_LastFrameStartTime = 0.0;
 };
 
+/// The manager in slot 7.
+TimeManager& GetTimeManager();
+TimeManager* GetTimeManagerPtr();
+
 /// The frame rate scripts ask for (-1: none). Process-wide.
 int32_t GetScriptTargetFrameRate();
 void SetScriptTargetFrameRate(int32_t rate);
@@ -104,3 +122,5 @@ void SetScriptTargetFrameRate(int32_t rate);
 /// settings) and the screen's refresh rate: a positive vSyncCount paces to refresh / vSyncCount (60 Hz assumed
 /// when the refresh rate is unknown); no rate at all means 1000 frames a second, and 1000 is the ceiling.
 int32_t CalculateTargetFrameRate(int32_t scriptRate, int32_t vSyncCount, int32_t refreshRate);
+/// The pacer's rate now: the script's rate and the current quality level's vertical sync at the screen's rate.
+int32_t GetTargetFrameRate();

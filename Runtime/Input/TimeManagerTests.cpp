@@ -1,6 +1,7 @@
 #include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Input/TimeSinceStartup.h"
+#include "Runtime/Misc/FieldListTransfer.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ namespace
         }
 
         FakeClockScope m_Clock;
-        TimeManager m_Time;
+        TimeManager m_Time{nullptr, ObjectCreationMode::Normal};
     };
 }
 
@@ -139,7 +140,7 @@ TEST_F(TimeManagerTest, FrameDeltaFollowsRealTimeScaledAndCapped)
     };
     for (const Case& c : cases)
     {
-        TimeManager time;
+        TimeManager time(nullptr, ObjectCreationMode::Normal);
         time.Update();
         time.Update();
         Frame(time, 0.01);
@@ -243,7 +244,7 @@ TEST_F(TimeManagerTest, ScaleOutsideTheRangeIsRefusedWithTheMessage)
     };
     for (const Case& c : cases)
     {
-        TimeManager time;
+        TimeManager time(nullptr, ObjectCreationMode::Normal);
         time.SetTimeScale(1.5f);
         s_Errors.clear();
         time.SetTimeScale(c.scale);
@@ -263,7 +264,7 @@ TEST_F(TimeManagerTest, ScaleOutsideTheRangeIsRefusedWithTheMessage)
 
 TEST_F(TimeManagerTest, FixedAndMaximumStepsAreClamped)
 {
-    TimeManager time;
+    TimeManager time(nullptr, ObjectCreationMode::Normal);
     time.SetFixedDeltaTime(20.0f);
     EXPECT_EQ(time.GetFixedDeltaTime(), 10.0f);
     EXPECT_EQ(time.GetMaximumDeltaTime(), 10.0f);
@@ -282,14 +283,14 @@ TEST_F(TimeManagerTest, FixedAndMaximumStepsAreClamped)
 
 TEST_F(TimeManagerTest, DefaultsAndLoadedValuesAreMadeConsistent)
 {
-    TimeManager time;
+    TimeManager time(nullptr, ObjectCreationMode::Normal);
     EXPECT_EQ(time.GetFixedDeltaTime(), 0.02f);
     EXPECT_EQ(time.GetMaximumDeltaTime(), 0.33333334f);
     EXPECT_EQ(time.GetTimeScale(), 1.0f);
 
     time.SetFixedDeltaTime(0.5f);
     time.CheckConsistency();
-    time.AfterLoad();
+    time.AfterLoad(AfterLoadMode::Default);
     EXPECT_EQ(time.GetFixedDeltaTime(), 0.5f);
     EXPECT_EQ(time.GetMaximumDeltaTime(), 0.5f);
 }
@@ -367,4 +368,13 @@ TEST(TargetFrameRate, ComesFromTheScriptOrFromVerticalSync)
             << c.scriptRate << " " << c.vSyncCount << " " << c.refreshRate;
     }
     EXPECT_EQ(GetScriptTargetFrameRate(), -1) << "no script rate at start-up";
+}
+
+TEST_F(TimeManagerTest, DescribesItsFieldsInFileOrder)
+{
+    FieldListTransfer transfer;
+    m_Time.Transfer(transfer);
+    const std::vector<std::string> expected = {"float Fixed Timestep 2048", "float Maximum Allowed Timestep 2048",
+                                               "float m_TimeScale 2048"};
+    EXPECT_EQ(transfer.lines, expected);
 }

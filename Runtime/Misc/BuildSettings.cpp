@@ -69,6 +69,18 @@ namespace
     }
 }
 
+FENRA_IMPLEMENT_CLASS(BuildSettings)
+
+BuildSettings& GetBuildSettings()
+{
+    return *GetBuildSettingsPtr();
+}
+
+BuildSettings* GetBuildSettingsPtr()
+{
+    return static_cast<BuildSettings*>(GetGameManager(kBuildSettings));
+}
+
 uint32_t GetNumericVersion(const std::string& version)
 {
     if (version.empty())
@@ -114,7 +126,7 @@ uint32_t GetNumericVersion(const std::string& version)
            ((build / 100) << 8) | ((build / 10 % 10) << 4) | (build % 10);
 }
 
-void BuildSettings::AfterLoad()
+void BuildSettings::AfterLoad(AfterLoadMode mode)
 {
     m_SceneFiles = m_Levels;
     if (m_Levels.empty())

@@ -1,17 +1,20 @@
 #pragma once
 // The build's scene list and version. Scene 0 is read from "mainData", scene i from "level<i-1>".
 
+#include "Runtime/BaseClasses/GameManager.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class BuildSettings
+class BuildSettings : public GlobalGameManager
 {
+    FENRA_OBJECT(BuildSettings, GlobalGameManager)
 public:
-    BuildSettings() = default;
+    BuildSettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 
     /// Builds the scene file list from "levels" and the numeric version from "m_Version".
-    void AfterLoad();
+    void AfterLoad(AfterLoadMode mode) override;
 
     /// The file of scene i, or empty out of range.
     std::string GetLevelPath(int32_t index) const;
@@ -32,6 +35,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Super::Transfer(transfer);
         transfer.SetVersion(2);
         transfer.Transfer(m_Levels, "levels", 0);
         transfer.Transfer(m_EnableDynamicBatching, "enableDynamicBatching", 0);
@@ -49,6 +53,10 @@ private:
     std::vector<std::string> m_SceneFiles;
     uint32_t m_NumericVersion = 0;
 };
+
+/// The manager in slot 11.
+BuildSettings& GetBuildSettings();
+BuildSettings* GetBuildSettingsPtr();
 
 /// "3.4.0f5" -> 0x3408005: one hexadecimal digit per decimal digit of major (one or two), minor, patch, the
 /// release type (a 0x4000, b 0x6000, d 0x2000, f and r 0x8000) and up to three digits of the build number.

@@ -39,8 +39,8 @@ TEST(NumericVersion, MalformedTextStaysWithinEachDigitsBits)
 
 TEST(BuildSettings, EmptyBuildHasTheMainDataScene)
 {
-    BuildSettings settings;
-    settings.AfterLoad();
+    BuildSettings settings(nullptr, ObjectCreationMode::Normal);
+    settings.AfterLoad(AfterLoadMode::Default);
     EXPECT_EQ(settings.GetLevelCount(), 1);
     EXPECT_EQ(settings.GetLevelPath(0), "mainData");
     EXPECT_EQ(settings.GetLevelPath(1), "");
@@ -49,10 +49,10 @@ TEST(BuildSettings, EmptyBuildHasTheMainDataScene)
 
 TEST(BuildSettings, ScenesAreFoundByFileNameIgnoringCase)
 {
-    BuildSettings settings;
+    BuildSettings settings(nullptr, ObjectCreationMode::Normal);
     settings.GetLevels() = {"Assets/Scenes/Menu.scene", "Assets/Levels/Game.scene", "Game", "Assets/v1.2/Intro"};
     settings.SetVersion("3.4.0f5");
-    settings.AfterLoad();
+    settings.AfterLoad(AfterLoadMode::Default);
 
     EXPECT_EQ(settings.GetLevelCount(), 4);
     EXPECT_EQ(settings.GetLevelIndexByName("game"), 1) << "the first of equal names wins";
@@ -72,7 +72,7 @@ TEST(BuildSettings, ScenesAreFoundByFileNameIgnoringCase)
 
 TEST(BuildSettings, DescribesItsFieldsInFileOrder)
 {
-    BuildSettings settings;
+    BuildSettings settings(nullptr, ObjectCreationMode::Normal);
     FieldListTransfer transfer;
     settings.Transfer(transfer);
     const std::vector<std::string> expected = {

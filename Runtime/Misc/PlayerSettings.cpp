@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+FENRA_IMPLEMENT_CLASS(PlayerSettings)
+
+PlayerSettings& GetPlayerSettings()
+{
+    return *GetPlayerSettingsPtr();
+}
+
+PlayerSettings* GetPlayerSettingsPtr()
+{
+    return static_cast<PlayerSettings*>(GetGameManager(kPlayerSettings));
+}
+
 void PlayerSettings::CheckConsistency()
 {
     m_RenderingPath = std::clamp(m_RenderingPath, 0, 2);

@@ -1,6 +1,8 @@
 #pragma once
 // The project's player settings: product names, default screen, allowed orientations and run-time switches.
 
+#include "Runtime/BaseClasses/GameManager.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,12 +37,14 @@ namespace AllowedOrientation
     constexpr int32_t LandscapeLeft = 3;
 }
 
-class PlayerSettings
+class PlayerSettings : public GlobalGameManager
 {
+    FENRA_OBJECT(PlayerSettings, GlobalGameManager)
 public:
-    PlayerSettings() = default;
+    PlayerSettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 
-    void CheckConsistency();
+    /// Keeps the rendering path within 0..2.
+    void CheckConsistency() override;
 
     bool UseOSAutorotation() const { return m_UseOSAutorotation; }
     bool Use32BitDisplayBuffer() const { return m_Use32BitDisplayBuffer; }
@@ -66,6 +70,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Super::Transfer(transfer);
         transfer.SetVersion(2);
         transfer.Transfer(m_AndroidProfiler, "AndroidProfiler", 0);
         transfer.Align();
@@ -130,3 +135,7 @@ private:
     bool m_XboxSkinOnGPU = true;
     AspectRatios m_SupportedAspectRatios;
 };
+
+/// The manager in slot 0.
+PlayerSettings& GetPlayerSettings();
+PlayerSettings* GetPlayerSettingsPtr();

@@ -27,7 +27,7 @@ namespace
 
 TEST(PlayerSettings, AllowedAutorotationByIndexAndOutOfRange)
 {
-    PlayerSettings settings;
+    PlayerSettings settings(nullptr, ObjectCreationMode::Normal);
     for (int32_t index = 0; index < 4; ++index)
         EXPECT_TRUE(settings.GetAllowedAutorotation(index)) << index;
 
@@ -45,7 +45,7 @@ TEST(PlayerSettings, SwitchingRunInBackgroundOnResumesThePlayer)
 {
     s_PauseCalls.clear();
     GetNeighbourServices().setPlayerPause = RecordPause;
-    PlayerSettings settings;
+    PlayerSettings settings(nullptr, ObjectCreationMode::Normal);
     settings.SetRunInBackground(false);
     EXPECT_TRUE(s_PauseCalls.empty()) << "no change";
     settings.SetRunInBackground(true);
@@ -60,7 +60,7 @@ TEST(PlayerSettings, SwitchingRunInBackgroundOnResumesThePlayer)
 
 TEST(PlayerSettings, DefaultsAndConsistency)
 {
-    PlayerSettings settings;
+    PlayerSettings settings(nullptr, ObjectCreationMode::Normal);
     EXPECT_EQ(settings.GetDefaultScreenOrientation(), 0);
     EXPECT_EQ(settings.GetDefaultScreenWidth(), 1024);
     EXPECT_EQ(settings.GetDefaultScreenHeight(), 768);
@@ -76,7 +76,7 @@ TEST(PlayerSettings, DefaultsAndConsistency)
 
 TEST(PlayerSettings, DescribesItsFieldsInFileOrder)
 {
-    PlayerSettings settings;
+    PlayerSettings settings(nullptr, ObjectCreationMode::Normal);
     FieldListTransfer transfer;
     settings.Transfer(transfer);
     const std::vector<std::string> expected = {

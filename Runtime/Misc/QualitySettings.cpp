@@ -57,7 +57,9 @@ namespace
     }
 }
 
-QualitySettings::QualitySettings()
+FENRA_IMPLEMENT_CLASS(QualitySettings)
+
+QualitySettings::QualitySettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
     m_QualitySettings[0] = MakeLevel(0, 0, 0, 1, 15.0f, 1, 1, 0, 0, false, false, 0);
     m_QualitySettings[1] = MakeLevel(0, 0, 0, 1, 20.0f, 2, 0, 0, 0, false, false, 0);
@@ -67,7 +69,7 @@ QualitySettings::QualitySettings()
     m_QualitySettings[5] = MakeLevel(4, 2, 2, 4, 150.0f, 4, 0, 2, 2, true, true, 1);
 }
 
-void QualitySettings::AfterLoad()
+void QualitySettings::AfterLoad(AfterLoadMode mode)
 {
     m_CurrentQuality = ClampLevel(PlayerPrefs::GetInt(kQualityPreference, m_CurrentQuality));
     ApplyCurrentLevel(-1, false);
@@ -172,4 +174,14 @@ void QualitySettings::SetVSyncCount(int32_t count)
     current.vSyncCount = count;
     CheckConsistency();
     RequestSurfaceRecreation();
+}
+
+QualitySettings& GetQualitySettings()
+{
+    return *GetQualitySettingsPtr();
+}
+
+QualitySettings* GetQualitySettingsPtr()
+{
+    return static_cast<QualitySettings*>(GetGameManager(kQualitySettings));
 }

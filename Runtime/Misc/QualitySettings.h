@@ -2,6 +2,8 @@
 // The six quality levels ("Fastest" to "Fantastic") and the current one. The current level persists across runs
 // in the preference "FenraGraphicsQuality".
 
+#include "Runtime/BaseClasses/GameManager.h"
+
 #include <cstdint>
 
 /// The values of one quality level.
@@ -45,17 +47,19 @@ struct QualitySetting
     }
 };
 
-class QualitySettings
+class QualitySettings : public GlobalGameManager
 {
+    FENRA_OBJECT(QualitySettings, GlobalGameManager)
 public:
     static constexpr int32_t kLevelCount = 6;
     static constexpr const char* kQualityPreference = "FenraGraphicsQuality";
 
-    QualitySettings();
+    QualitySettings(BaseAllocator* allocator, ObjectCreationMode mode);
 
     /// The stored level gives way to the saved preference; then the level is applied without rebuilding the surface.
-    void AfterLoad();
-    void CheckConsistency();
+    void AfterLoad(AfterLoadMode mode) override;
+    /// Maps every level's values onto the allowed ones.
+    void CheckConsistency() override;
 
     int32_t GetCurrentIndex() const { return m_CurrentQuality; }
     const QualitySetting& GetCurrent() const { return m_QualitySettings[m_CurrentQuality]; }
@@ -80,6 +84,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Super::Transfer(transfer);
         transfer.SetVersion(3);
         transfer.Transfer(m_DefaultStandaloneQuality, "m_DefaultStandaloneQuality", 0x0800);
         transfer.Transfer(m_DefaultWebPlayerQuality, "m_DefaultWebPlayerQuality", 0x0800);
@@ -104,3 +109,7 @@ private:
     int32_t m_CurrentQuality = 3;
     QualitySetting m_QualitySettings[kLevelCount];
 };
+
+/// The manager in slot 13.
+QualitySettings& GetQualitySettings();
+QualitySettings* GetQualitySettingsPtr();

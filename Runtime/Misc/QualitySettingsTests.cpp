@@ -36,7 +36,7 @@ namespace
 
 TEST_F(QualitySettingsTest, DefaultLevelsMatchTheTable)
 {
-    QualitySettings settings;
+    QualitySettings settings(nullptr, ObjectCreationMode::Normal);
     struct Row
     {
         int32_t pixelLights, shadows, shadowResolution, cascades;
@@ -85,9 +85,9 @@ TEST_F(QualitySettingsTest, SavedPreferenceChoosesTheLevelClamped)
         PlayerPrefs::DeleteAll();
         if (c.stored)
             PlayerPrefs::SetInt("FenraGraphicsQuality", c.preference);
-        QualitySettings settings;
+        QualitySettings settings(nullptr, ObjectCreationMode::Normal);
         s_AnisoModes.clear();
-        settings.AfterLoad();
+        settings.AfterLoad(AfterLoadMode::Default);
         EXPECT_EQ(settings.GetCurrentIndex(), c.expectedLevel) << c.preference;
         ASSERT_EQ(s_AnisoModes.size(), 1u) << "the level is applied once";
         EXPECT_EQ(s_AnisoModes[0], settings.GetCurrent().anisotropicTextures);
@@ -105,7 +105,7 @@ TEST_F(QualitySettingsTest, ConsistencyMapsValuesOntoTheAllowedOnes)
                           {4, 4, 4},  {7, 4, 4}, {8, 8, 4}, {40, 8, 4}};
     for (const Case& c : cases)
     {
-        QualitySettings settings;
+        QualitySettings settings(nullptr, ObjectCreationMode::Normal);
         QualitySetting& level = settings.GetLevel(2);
         level.antiAliasing = c.in;
         level.shadowCascades = c.in;
@@ -140,7 +140,7 @@ TEST_F(QualitySettingsTest, ChangingTheLevelSavesItAndRebuildsTheSurfaceOnlyWhen
     ScreenManager& global = GetScreenManager();
     global.SetSize(320, 480);
 
-    QualitySettings settings;
+    QualitySettings settings(nullptr, ObjectCreationMode::Normal);
     settings.SetCurrentLevel(3, true);
     EXPECT_FALSE(PlayerPrefs::HasKey("FenraGraphicsQuality")) << "the same level changes nothing";
     EXPECT_TRUE(s_AnisoModes.empty());
@@ -178,7 +178,7 @@ TEST_F(QualitySettingsTest, AntiAliasingAndVSyncSettersRebuildOnlyOnChange)
 {
     CreateScreenManager();
     GetScreenManager().SetSize(320, 480);
-    QualitySettings settings;
+    QualitySettings settings(nullptr, ObjectCreationMode::Normal);
 
     settings.SetAntiAliasing(0);
     GetScreenManager().ApplyPendingChanges();
@@ -202,7 +202,7 @@ TEST_F(QualitySettingsTest, AntiAliasingAndVSyncSettersRebuildOnlyOnChange)
 
 TEST_F(QualitySettingsTest, ScriptSettersOfTheCurrentLevel)
 {
-    QualitySettings settings;
+    QualitySettings settings(nullptr, ObjectCreationMode::Normal);
     settings.SetPixelLightCount(-2);
     EXPECT_EQ(settings.GetCurrent().pixelLightCount, -2) << "stored unchanged";
     settings.SetShadowProjection(7);
@@ -225,7 +225,7 @@ TEST_F(QualitySettingsTest, ScriptSettersOfTheCurrentLevel)
 
 TEST_F(QualitySettingsTest, DescribesItsFieldsInFileOrder)
 {
-    QualitySettings settings;
+    QualitySettings settings(nullptr, ObjectCreationMode::Normal);
     FieldListTransfer transfer;
     settings.Transfer(transfer);
 
