@@ -119,11 +119,9 @@ namespace
             return result->pw_dir;
         return std::string();
     }
-}
+} // namespace
 
-PlayerPrefsFile::PlayerPrefsFile(std::string path) : m_Path(std::move(path))
-{
-}
+PlayerPrefsFile::PlayerPrefsFile(std::string path) : m_Path(std::move(path)) {}
 
 PlayerPrefMap PlayerPrefsFile::Load()
 {

@@ -31,6 +31,7 @@ private:
 };
 
 /// "$XDG_CONFIG_HOME/<application>/playerprefs", with "$HOME/.config" when XDG_CONFIG_HOME is unset, empty or
-/// not absolute (the base-directory rules of the data and cache folders). The application name becomes one path component: '/' and NUL are replaced by '_', and an empty
-/// name, "." and ".." by "_". Empty when no home folder can be found.
+/// not absolute (the base-directory rules of the data and cache folders). The application name becomes one path
+/// component: '/' and NUL are replaced by '_', and an empty name, "." and ".." by "_". Empty when no home folder can be
+/// found.
 std::string GetPlayerPrefsPathForApplication(const std::string& applicationName);

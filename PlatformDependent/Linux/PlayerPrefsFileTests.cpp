@@ -77,7 +77,7 @@ namespace
         entries["player name"] = "J\xc3\xb6rg"s;
         return entries;
     }
-}
+} // namespace
 
 TEST_F(PlayerPrefsFileTest, SaveThenLoadGivesTheSameEntries)
 {
@@ -168,7 +168,8 @@ TEST_F(PlayerPrefsFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
 TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousContents)
 {
     constexpr int kEntries = 300;
-    const auto makeVersion = [](int32_t version) {
+    const auto makeVersion = [](int32_t version)
+    {
         PlayerPrefMap entries;
         entries["version"] = version;
         for (int i = 0; i < kEntries; ++i)
@@ -185,7 +186,8 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(PlayerPrefsFile(m_Path).Save(makeVersion(0)));
-    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto oneSave =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     // Kill anywhere within about three saves, but keep the whole test within a few seconds on slow disks.
     const int64_t maxDelayMicroseconds = std::clamp<int64_t>(3 * oneSave.count(), 500, 20000);
 

@@ -10,7 +10,10 @@ namespace
     constexpr std::string_view kEndWord = "end";
     const char kHexDigits[] = "0123456789ABCDEF";
 
-    bool IsPlainByte(unsigned char c) { return c >= '!' && c <= '~' && c != '%'; }
+    bool IsPlainByte(unsigned char c)
+    {
+        return c >= '!' && c <= '~' && c != '%';
+    }
 
     void AppendEscaped(std::string& out, std::string_view bytes)
     {
@@ -128,7 +131,7 @@ namespace
         error = FormatString("line %zu: %s", lineNumber, what);
         return false;
     }
-}
+} // namespace
 
 std::string WritePlayerPrefs(const PlayerPrefMap& entries)
 {

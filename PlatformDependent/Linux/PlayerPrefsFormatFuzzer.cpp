@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string written = WritePlayerPrefs(entries);
     PlayerPrefMap again;
-    if (!ParsePlayerPrefs(written, again, error) || again.size() != entries.size() || WritePlayerPrefs(again) != written)
+    if (!ParsePlayerPrefs(written, again, error) || again.size() != entries.size() ||
+        WritePlayerPrefs(again) != written)
         abort();
     return 0;
 }

@@ -51,7 +51,7 @@ namespace
         entries["tenth"] = 0.1f;
         return entries;
     }
-}
+} // namespace
 
 TEST(PlayerPrefsFormat, WritesTheDocumentedText)
 {

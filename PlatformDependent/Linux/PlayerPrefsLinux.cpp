@@ -42,8 +42,7 @@ namespace
         return store.entries;
     }
 
-    template<class T>
-    const T* Find(const std::string& key)
+    template <class T> const T* Find(const std::string& key)
     {
         const PlayerPrefMap& entries = Entries();
         const auto it = entries.find(key);
@@ -56,7 +55,7 @@ namespace
         GetStore().dirty = true;
         return true;
     }
-}
+} // namespace
 
 bool PlayerPrefs::SetInt(const std::string& key, int32_t value)
 {

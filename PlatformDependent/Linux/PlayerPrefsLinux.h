@@ -9,4 +9,4 @@ namespace PlayerPrefsLinux
     /// Uses this exact file. Pending changes are saved to the previous file first; the new file is read on next use.
     void SetFilePath(const std::string& path);
     const std::string& GetFilePath();
-}
+} // namespace PlayerPrefsLinux

@@ -58,8 +58,8 @@ TEST(PlayerPrefs, SetterReplacesAValueOfAnyKind)
 TEST(PlayerPrefs, KeysAreKeptUnchanged)
 {
     ScopedPlayerPrefsFile scope;
-    const std::string keys[] = {"Level 1 Stars", "level 1 stars", " padded ", "\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc",
-                                "", "a\0b"s, "100%"};
+    const std::string keys[] = {
+        "Level 1 Stars", "level 1 stars", " padded ", "\xe3\x82\xb9\xe3\x82\xbf\xe3\x83\xbc", "", "a\0b"s, "100%"};
     for (size_t i = 0; i < std::size(keys); ++i)
         PlayerPrefs::SetInt(keys[i], static_cast<int32_t>(i));
     PlayerPrefs::Sync();

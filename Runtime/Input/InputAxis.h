@@ -15,7 +15,7 @@ namespace InputAxisType
     constexpr int32_t MouseMovement = 1;
     constexpr int32_t JoystickAxis = 2;
     constexpr int32_t WindowShake = 3;
-}
+} // namespace InputAxisType
 
 class InputAxis
 {
@@ -56,8 +56,7 @@ public:
 
     static const char* GetTypeString() { return "InputAxis"; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(3);
         transfer.Transfer(m_Name, "m_Name");
@@ -82,7 +81,7 @@ private:
     void ApplyGravity(float deltaTime);
 
     // Buttons are stored by key name, so files stay readable and independent of the code numbering.
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void TransferButton(TransferFunction& transfer, int32_t& code, const char* name, uint32_t metaFlags)
     {
         std::string keyName;

@@ -50,7 +50,7 @@ namespace
     };
 
     // Of the matching axes, the reading of largest magnitude; the first of equal magnitudes wins.
-    template<class Reading>
+    template <class Reading>
     float StrongestReading(const std::vector<InputAxis>& axes, const std::string& name, Reading reading)
     {
         float result = 0.0f;
@@ -64,7 +64,7 @@ namespace
         }
         return result;
     }
-}
+} // namespace
 
 FENRA_IMPLEMENT_CLASS(InputManager)
 
@@ -129,9 +129,11 @@ float InputManager::GetAxis(const std::string& name) const
 
 float InputManager::GetAxisRaw(const std::string& name) const
 {
-    return StrongestReading(m_Axes, name, [](const InputAxis& axis) {
-        return axis.m_Type == InputAxisType::KeyOrMouseButton ? axis.GetValueRaw() : axis.GetValue();
-    });
+    return StrongestReading(m_Axes, name,
+                            [](const InputAxis& axis) {
+                                return axis.m_Type == InputAxisType::KeyOrMouseButton ? axis.GetValueRaw()
+                                                                                      : axis.GetValue();
+                            });
 }
 
 bool InputManager::GetButton(const std::string& name) const
@@ -162,8 +164,8 @@ bool InputManager::GetButtonUp(const std::string& name) const
     for (const InputAxis& axis : m_Axes)
     {
         if (axis.m_Name == name && axis.m_Type == InputAxisType::KeyOrMouseButton &&
-            (GetKeyUp(axis.m_PositiveButton) || GetKeyUp(axis.m_NegativeButton) ||
-             GetKeyUp(axis.m_AltPositiveButton) || GetKeyUp(axis.m_AltNegativeButton)))
+            (GetKeyUp(axis.m_PositiveButton) || GetKeyUp(axis.m_NegativeButton) || GetKeyUp(axis.m_AltPositiveButton) ||
+             GetKeyUp(axis.m_AltNegativeButton)))
             return true;
     }
     return false;

@@ -37,8 +37,7 @@ namespace
         static constexpr bool IsReading() { return true; }
         void SetVersion(int32_t) {}
         void Align() {}
-        template<class T>
-        void Transfer(T& value, const char* name, uint32_t = 0)
+        template <class T> void Transfer(T& value, const char* name, uint32_t = 0)
         {
             if constexpr (std::is_same_v<T, std::string>)
             {
@@ -57,14 +56,13 @@ namespace
         static constexpr bool IsReading() { return false; }
         void SetVersion(int32_t) {}
         void Align() {}
-        template<class T>
-        void Transfer(T& value, const char* name, uint32_t = 0)
+        template <class T> void Transfer(T& value, const char* name, uint32_t = 0)
         {
             if constexpr (std::is_same_v<T, std::string>)
                 written[name] = value;
         }
     };
-}
+} // namespace
 
 TEST(InputKeys, PressAndReleaseWithinOneFrameReadsAsHeldPressedAndReleased)
 {
@@ -196,8 +194,8 @@ TEST(InputAxes, JoystickDeadZoneAndRange)
     {
         float input, expected;
     };
-    const Case cases[] = {{0.1f, 0.0f}, {0.19f, 0.0f}, {-0.18f, 0.0f}, {0.595f, 0.5f},
-                          {-0.595f, -0.5f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {-3.0f, -1.0f}};
+    const Case cases[] = {{0.1f, 0.0f},     {0.19f, 0.0f}, {-0.18f, 0.0f}, {0.595f, 0.5f},
+                          {-0.595f, -0.5f}, {1.0f, 1.0f},  {1.5f, 1.0f},   {-3.0f, -1.0f}};
     for (const Case& c : cases)
     {
         InputManager input(nullptr, ObjectCreationMode::Normal);
@@ -308,9 +306,23 @@ TEST(InputAxes, JoystickPositionsOutsideTheTableReadZero)
 TEST(InputManagerState, DefaultAxesInOrder)
 {
     InputManager input(nullptr, ObjectCreationMode::Normal);
-    const char* names[] = {"Horizontal", "Vertical",       "Fire1",          "Fire2", "Fire3", "Jump",
-                           "Mouse X",    "Mouse Y",        "Mouse ScrollWheel", "Window Shake X", "Window Shake Y",
-                           "Horizontal", "Vertical",       "Fire1",          "Fire2", "Fire3", "Jump"};
+    const char* names[] = {"Horizontal",
+                           "Vertical",
+                           "Fire1",
+                           "Fire2",
+                           "Fire3",
+                           "Jump",
+                           "Mouse X",
+                           "Mouse Y",
+                           "Mouse ScrollWheel",
+                           "Window Shake X",
+                           "Window Shake Y",
+                           "Horizontal",
+                           "Vertical",
+                           "Fire1",
+                           "Fire2",
+                           "Fire3",
+                           "Jump"};
     ASSERT_EQ(input.GetAxes().size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(input.GetAxes()[i].m_Name, names[i]) << i;
@@ -395,8 +407,11 @@ TEST(InputAxisTransfer, ButtonsAreStoredByKeyName)
 
     InputAxis loaded;
     StoredStringsTransfer read;
-    read.stored = {{"m_Name", "Jump"}, {"positiveButton", "space"}, {"negativeButton", "no such key"},
-                   {"altPositiveButton", "joystick 2 button 5"}, {"altNegativeButton", ""}};
+    read.stored = {{"m_Name", "Jump"},
+                   {"positiveButton", "space"},
+                   {"negativeButton", "no such key"},
+                   {"altPositiveButton", "joystick 2 button 5"},
+                   {"altNegativeButton", ""}};
     loaded.Transfer(read);
     EXPECT_EQ(loaded.m_Name, "Jump");
     EXPECT_EQ(loaded.m_PositiveButton, 32);

@@ -51,9 +51,9 @@ namespace
         for (int32_t i = 0; i <= 9; ++i)
             Name(256 + i, FormatString("[%d]", i));
 
-        const char* const keypadAndCursor[] = {"[.]",  "[/]",  "[*]", "[-]",    "[+]",  "enter",   "equals",
-                                               "up",   "down", "right", "left", "insert", "home", "end",
-                                               "page up", "page down"};
+        const char* const keypadAndCursor[] = {"[.]",    "[/]", "[*]",     "[-]",      "[+]",  "enter",
+                                               "equals", "up",  "down",    "right",    "left", "insert",
+                                               "home",   "end", "page up", "page down"};
         int32_t code = 266;
         for (const char* name : keypadAndCursor)
             Name(code++, name);
@@ -61,11 +61,11 @@ namespace
         for (int32_t i = 1; i <= 15; ++i)
             Name(281 + i, FormatString("f%d", i));
 
-        const char* const modifiers[] = {"numlock",    "caps lock",   "scroll lock", "right shift", "left shift",
-                                         "right ctrl", "left ctrl",   "right alt",   "left alt",    "right cmd",
-                                         "left cmd",   "left super",  "right super", "alt gr",      "compose",
-                                         "help",       "print screen", "sys req",    "break",       "menu",
-                                         "power",      "euro",        "undo"};
+        const char* const modifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                                         "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                                         "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                                         "help",       "print screen", "sys req",     "break",       "menu",
+                                         "power",      "euro",         "undo"};
         code = 300;
         for (const char* name : modifiers)
             Name(code++, name);
@@ -84,7 +84,7 @@ namespace
             }
         }
     }
-}
+} // namespace
 
 void InitializeKeyNames()
 {

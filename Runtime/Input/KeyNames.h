@@ -15,7 +15,7 @@ namespace KeyCode
     constexpr int32_t ButtonsPerJoystick = 20;
     /// One past the last code.
     constexpr int32_t Count = 530;
-}
+} // namespace KeyCode
 
 /// Builds the two name tables; later calls do nothing.
 void InitializeKeyNames();

@@ -29,7 +29,7 @@ namespace
     {
         return std::clamp(deltaTime, kMinimumFixedTimestep, kMaximumFixedTimestep);
     }
-}
+} // namespace
 
 FENRA_IMPLEMENT_CLASS(TimeManager)
 
@@ -54,8 +54,7 @@ void TimeManager::SetTime(double time)
 {
     m_DynamicTime.m_LastFrameTime = m_DynamicTime.m_CurFrameTime;
     m_DynamicTime.m_CurFrameTime = time;
-    const float deltaTime =
-        time == 0.0 ? kPauseStep : static_cast<float>(time - m_DynamicTime.m_LastFrameTime);
+    const float deltaTime = time == 0.0 ? kPauseStep : static_cast<float>(time - m_DynamicTime.m_LastFrameTime);
     AdvanceDynamicDelta(deltaTime);
     m_ZeroTime = GetTimeSinceStartup() - time;
 }

@@ -50,8 +50,7 @@ public:
     /// Clamps the fixed timestep to [0.0001, 10] and keeps the maximum step at least that long.
     void CheckConsistency() override;
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", 0x0800);

@@ -88,7 +88,8 @@ namespace
             while (time.StepFixedTime() && stepTimes.size() < 100)
             {
                 EXPECT_TRUE(time.IsUsingFixedTimeStep());
-                EXPECT_FLOAT_EQ(time.GetDeltaTime(), time.GetFixedDeltaTime()) << "a fixed step exposes the fixed delta";
+                EXPECT_FLOAT_EQ(time.GetDeltaTime(), time.GetFixedDeltaTime())
+                    << "a fixed step exposes the fixed delta";
                 stepTimes.push_back(time.GetCurTime());
             }
             EXPECT_FALSE(time.IsUsingFixedTimeStep());
@@ -98,7 +99,7 @@ namespace
         FakeClockScope m_Clock;
         TimeManager m_Time{nullptr, ObjectCreationMode::Normal};
     };
-}
+} // namespace
 
 TEST_F(TimeManagerTest, FirstFramesAfterAResetAreTimeZeroThenOneFixedStep)
 {
@@ -129,14 +130,8 @@ TEST_F(TimeManagerTest, FrameDeltaFollowsRealTimeScaledAndCapped)
         double expectedDelta;
     };
     const Case cases[] = {
-        {1.0f, 0.016, 0.016},
-        {1.0f, 2.0, 1.0 / 3.0},
-        {2.0f, 2.0, 2.0 / 3.0},
-        {0.5f, 0.1, 0.05},
-        {0.5f, 2.0, 1.0 / 6.0},
-        {0.0f, 0.1, 0.0},
-        {3.0f, 0.000001, 0.00001},
-        {1.0f, 0.0, 0.00001},
+        {1.0f, 0.016, 0.016},   {1.0f, 2.0, 1.0 / 3.0}, {2.0f, 2.0, 2.0 / 3.0},    {0.5f, 0.1, 0.05},
+        {0.5f, 2.0, 1.0 / 6.0}, {0.0f, 0.1, 0.0},       {3.0f, 0.000001, 0.00001}, {1.0f, 0.0, 0.00001},
     };
     for (const Case& c : cases)
     {
@@ -147,7 +142,8 @@ TEST_F(TimeManagerTest, FrameDeltaFollowsRealTimeScaledAndCapped)
         time.SetTimeScale(c.scale);
         const double before = time.GetCurTime();
         Frame(time, c.realSeconds);
-        EXPECT_NEAR(time.GetCurTime() - before, c.expectedDelta, 1e-6) << "scale " << c.scale << ", " << c.realSeconds << " s";
+        EXPECT_NEAR(time.GetCurTime() - before, c.expectedDelta, 1e-6)
+            << "scale " << c.scale << ", " << c.realSeconds << " s";
         EXPECT_NEAR(time.GetDeltaTime(), c.expectedDelta, 1e-6) << "scale " << c.scale << ", " << c.realSeconds << " s";
     }
 }
@@ -233,14 +229,8 @@ TEST_F(TimeManagerTest, ScaleOutsideTheRangeIsRefusedWithTheMessage)
         bool accepted;
     };
     const Case cases[] = {
-        {0.0f, true},
-        {0.001f, true},
-        {99.9f, true},
-        {100.0f, false},
-        {250.0f, false},
-        {-1.0f, false},
-        {-0.001f, false},
-        {std::numeric_limits<float>::quiet_NaN(), false},
+        {0.0f, true},    {0.001f, true}, {99.9f, true},    {100.0f, false},
+        {250.0f, false}, {-1.0f, false}, {-0.001f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
     };
     for (const Case& c : cases)
     {
@@ -359,8 +349,8 @@ TEST(TargetFrameRate, ComesFromTheScriptOrFromVerticalSync)
         int32_t scriptRate, vSyncCount, refreshRate, expected;
     };
     const Case cases[] = {
-        {-1, 0, 60, 1000}, {30, 0, 60, 30},   {5000, 0, 60, 1000}, {0, 0, 60, 0},
-        {-1, 1, 60, 60},   {120, 2, 60, 30},  {-1, 1, 0, 60},      {-1, 2, 75, 37},
+        {-1, 0, 60, 1000}, {30, 0, 60, 30},  {5000, 0, 60, 1000}, {0, 0, 60, 0},
+        {-1, 1, 60, 60},   {120, 2, 60, 30}, {-1, 1, 0, 60},      {-1, 2, 75, 37},
     };
     for (const Case& c : cases)
     {

@@ -29,7 +29,7 @@ namespace
     const MonotonicClock* s_Clock = &s_SystemClock;
     bool s_Started = false;
     uint64_t s_StartNanoseconds = 0;
-}
+} // namespace
 
 double GetTimeSinceStartup()
 {

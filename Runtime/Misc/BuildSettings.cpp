@@ -67,7 +67,7 @@ namespace
         }
         return true;
     }
-}
+} // namespace
 
 FENRA_IMPLEMENT_CLASS(BuildSettings)
 

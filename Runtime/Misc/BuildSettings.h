@@ -32,8 +32,7 @@ public:
     std::vector<std::string>& GetLevels() { return m_Levels; }
     void SetVersion(const std::string& version) { m_Version = version; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(2);

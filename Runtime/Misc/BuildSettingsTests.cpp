@@ -12,10 +12,20 @@ TEST(NumericVersion, PacksEachDigitIntoFourBits)
         uint32_t expected;
     };
     const Case cases[] = {
-        {"3.4.0f5", 0x3408005},  {"1.6.0", 0x1608000},   {"3.2.0a1", 0x3204001}, {"12.3.1b123", 0x12316123},
-        {"", 0},                 {"3", 0x3008000},       {"3.4", 0x3408000},     {"2.6.1d45", 0x2612045},
-        {"4.0.0R2", 0x4008002},  {"4.0.0x2", 0x4000002}, {"4.0.0f", 0x4008000},  {"4.0.0f12345", 0x4008123},
-        {"4.0.0B9", 0x4006009},  {"1.2.3A4", 0x1234004},
+        {"3.4.0f5", 0x3408005},
+        {"1.6.0", 0x1608000},
+        {"3.2.0a1", 0x3204001},
+        {"12.3.1b123", 0x12316123},
+        {"", 0},
+        {"3", 0x3008000},
+        {"3.4", 0x3408000},
+        {"2.6.1d45", 0x2612045},
+        {"4.0.0R2", 0x4008002},
+        {"4.0.0x2", 0x4000002},
+        {"4.0.0f", 0x4008000},
+        {"4.0.0f12345", 0x4008123},
+        {"4.0.0B9", 0x4006009},
+        {"1.2.3A4", 0x1234004},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetNumericVersion(c.text), c.expected) << '"' << c.text << '"';
@@ -76,8 +86,8 @@ TEST(BuildSettings, DescribesItsFieldsInFileOrder)
     FieldListTransfer transfer;
     settings.Transfer(transfer);
     const std::vector<std::string> expected = {
-        "version Base 2",           "vector levels 0",   "string levels.data 0", "bool enableDynamicBatching 0",
-        "bool isDebugBuild 0",      "align",             "string m_Version 0",
+        "version Base 2",      "vector levels 0", "string levels.data 0", "bool enableDynamicBatching 0",
+        "bool isDebugBuild 0", "align",           "string m_Version 0",
     };
     EXPECT_EQ(transfer.lines, expected);
 }

@@ -22,8 +22,7 @@ public:
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
 
-    template<class T>
-    void Transfer(T& value, const char* name, uint32_t metaFlags = 0)
+    template <class T> void Transfer(T& value, const char* name, uint32_t metaFlags = 0)
     {
         lines.push_back(std::string(TypeName<T>()) + " " + Path(name) + " " + std::to_string(metaFlags));
         if constexpr (IsVector<T>::value)
@@ -42,17 +41,14 @@ public:
     }
 
 private:
-    template<class T>
-    struct IsVector : std::false_type
+    template <class T> struct IsVector : std::false_type
     {
     };
-    template<class T>
-    struct IsVector<std::vector<T>> : std::true_type
+    template <class T> struct IsVector<std::vector<T>> : std::true_type
     {
     };
 
-    template<class T>
-    static const char* TypeName()
+    template <class T> static const char* TypeName()
     {
         if constexpr (std::is_same_v<T, bool>)
             return "bool";

@@ -7,8 +7,14 @@ namespace
     void IgnoreAnisoFilteringMode(int32_t) {}
     void IgnoreMasterTextureLimit(int32_t, bool) {}
     void IgnoreWindowRect(float, float, float, float) {}
-    bool GetScreenCanDarkenFlag() { return s_ScreenCanDarken; }
-    void SetScreenCanDarkenFlag(bool canDarken) { s_ScreenCanDarken = canDarken; }
+    bool GetScreenCanDarkenFlag()
+    {
+        return s_ScreenCanDarken;
+    }
+    void SetScreenCanDarkenFlag(bool canDarken)
+    {
+        s_ScreenCanDarken = canDarken;
+    }
     void IgnorePlayerPause(int32_t) {}
 
     NeighbourServices Defaults()
@@ -18,7 +24,7 @@ namespace
     }
 
     NeighbourServices s_Services = Defaults();
-}
+} // namespace
 
 NeighbourServices& GetNeighbourServices()
 {

@@ -17,8 +17,7 @@ struct AspectRatios
 
     static const char* GetTypeString() { return "AspectRatios"; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_4_3, "4:3", 0);
         transfer.Transfer(m_5_4, "5:4", 0);
@@ -35,7 +34,7 @@ namespace AllowedOrientation
     constexpr int32_t PortraitUpsideDown = 1;
     constexpr int32_t LandscapeRight = 2;
     constexpr int32_t LandscapeLeft = 3;
-}
+} // namespace AllowedOrientation
 
 class PlayerSettings : public GlobalGameManager
 {
@@ -67,8 +66,7 @@ public:
     bool GetUsePlayerLog() const { return m_UsePlayerLog; }
     const AspectRatios& GetSupportedAspectRatios() const { return m_SupportedAspectRatios; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(2);

@@ -22,8 +22,11 @@ namespace
     }
 
     std::vector<int32_t> s_PauseCalls;
-    void RecordPause(int32_t pause) { s_PauseCalls.push_back(pause); }
-}
+    void RecordPause(int32_t pause)
+    {
+        s_PauseCalls.push_back(pause);
+    }
+} // namespace
 
 TEST(PlayerSettings, AllowedAutorotationByIndexAndOutOfRange)
 {

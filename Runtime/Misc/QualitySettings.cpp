@@ -55,7 +55,7 @@ namespace
             return 4;
         return 8;
     }
-}
+} // namespace
 
 FENRA_IMPLEMENT_CLASS(QualitySettings)
 
@@ -127,8 +127,7 @@ void QualitySettings::RequestSurfaceRecreation()
     if (screen == nullptr)
         return;
     const ScreenResolution resolution = screen->GetCurrentResolution();
-    screen->RequestResolution(screen->GetWidth(), screen->GetHeight(), screen->IsFullScreen(),
-                              resolution.refreshRate);
+    screen->RequestResolution(screen->GetWidth(), screen->GetHeight(), screen->IsFullScreen(), resolution.refreshRate);
 }
 
 void QualitySettings::SetPixelLightCount(int32_t count)

@@ -25,8 +25,7 @@ struct QualitySetting
 
     static const char* GetTypeString() { return "QualitySetting"; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(pixelLightCount, "pixelLightCount", 0x0800);
@@ -81,8 +80,7 @@ public:
     void SetAntiAliasing(int32_t samples);
     void SetVSyncCount(int32_t count);
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(3);

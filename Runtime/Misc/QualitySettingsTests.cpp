@@ -15,8 +15,14 @@ namespace
 {
     std::vector<int32_t> s_AnisoModes;
     std::vector<int32_t> s_TextureLimits;
-    void RecordAniso(int32_t mode) { s_AnisoModes.push_back(mode); }
-    void RecordLimit(int32_t limit, bool) { s_TextureLimits.push_back(limit); }
+    void RecordAniso(int32_t mode)
+    {
+        s_AnisoModes.push_back(mode);
+    }
+    void RecordLimit(int32_t limit, bool)
+    {
+        s_TextureLimits.push_back(limit);
+    }
 
     class QualitySettingsTest : public ::testing::Test
     {
@@ -32,7 +38,7 @@ namespace
 
         ScopedPlayerPrefsFile m_Prefs;
     };
-}
+} // namespace
 
 TEST_F(QualitySettingsTest, DefaultLevelsMatchTheTable)
 {
@@ -235,16 +241,23 @@ TEST_F(QualitySettingsTest, DescribesItsFieldsInFileOrder)
     for (const char* level : {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"})
     {
         const std::string p = std::string(level) + ".";
-        const std::vector<std::string> fields = {
-            "QualitySetting " + std::string(level) + " 2048", "version " + std::string(level) + " 2",
-            "SInt32 " + p + "pixelLightCount 2048",       "SInt32 " + p + "shadows 2048",
-            "SInt32 " + p + "shadowResolution 2048",      "SInt32 " + p + "shadowProjection 2048",
-            "SInt32 " + p + "shadowCascades 2048",        "float " + p + "shadowDistance 2048",
-            "SInt32 " + p + "blendWeights 2048",          "SInt32 " + p + "textureQuality 2048",
-            "SInt32 " + p + "anisotropicTextures 2048",   "SInt32 " + p + "antiAliasing 2048",
-            "bool " + p + "softParticles 2048",           "bool " + p + "softVegetation 2049",
-            "align",                                      "SInt32 " + p + "vSyncCount 2048",
-            "align"};
+        const std::vector<std::string> fields = {"QualitySetting " + std::string(level) + " 2048",
+                                                 "version " + std::string(level) + " 2",
+                                                 "SInt32 " + p + "pixelLightCount 2048",
+                                                 "SInt32 " + p + "shadows 2048",
+                                                 "SInt32 " + p + "shadowResolution 2048",
+                                                 "SInt32 " + p + "shadowProjection 2048",
+                                                 "SInt32 " + p + "shadowCascades 2048",
+                                                 "float " + p + "shadowDistance 2048",
+                                                 "SInt32 " + p + "blendWeights 2048",
+                                                 "SInt32 " + p + "textureQuality 2048",
+                                                 "SInt32 " + p + "anisotropicTextures 2048",
+                                                 "SInt32 " + p + "antiAliasing 2048",
+                                                 "bool " + p + "softParticles 2048",
+                                                 "bool " + p + "softVegetation 2049",
+                                                 "align",
+                                                 "SInt32 " + p + "vSyncCount 2048",
+                                                 "align"};
         expected.insert(expected.end(), fields.begin(), fields.end());
     }
     EXPECT_EQ(transfer.lines, expected);

@@ -11,7 +11,7 @@ namespace
     std::unique_ptr<ScreenManager> s_ScreenManager;
 
     constexpr float kSleepTimeoutWhileDimmingAllowed = 15.0f;
-}
+} // namespace
 
 bool ScreenManager::SetResolutionImmediate(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {

@@ -18,7 +18,7 @@ namespace ScreenOrientation
     constexpr int32_t LandscapeRight = 4;
     /// Automatic rotation (only ever requested).
     constexpr int32_t AutoRotation = 5;
-}
+} // namespace ScreenOrientation
 
 /// Bits of the autorotation mask.
 namespace AutorotationBit
@@ -27,7 +27,7 @@ namespace AutorotationBit
     constexpr int32_t PortraitUpsideDown = 2;
     constexpr int32_t LandscapeLeft = 4;
     constexpr int32_t LandscapeRight = 8;
-}
+} // namespace AutorotationBit
 
 struct ScreenResolution
 {

@@ -59,7 +59,7 @@ namespace
         ScopedPlayerPrefsFile m_Prefs;
         ScreenManagerIPhone m_Screen;
     };
-}
+} // namespace
 
 TEST_F(ScreenManagerTest, LandscapeOrientationSwapsTheSidesAndStoresThem)
 {
@@ -87,9 +87,9 @@ TEST_F(ScreenManagerTest, ResolutionFollowsTheOrientation)
     };
     // Requests of 1024 x 768 and of 768 x 1024 give the same screen for each orientation.
     const Case cases[] = {
-        {ScreenOrientation::Portrait, 768, 1024},       {ScreenOrientation::PortraitUpsideDown, 768, 1024},
-        {ScreenOrientation::LandscapeLeft, 1024, 768},  {ScreenOrientation::LandscapeRight, 1024, 768},
-        {ScreenOrientation::AutoRotation, 320, 480},    {ScreenOrientation::Unknown, 320, 480},
+        {ScreenOrientation::Portrait, 768, 1024},      {ScreenOrientation::PortraitUpsideDown, 768, 1024},
+        {ScreenOrientation::LandscapeLeft, 1024, 768}, {ScreenOrientation::LandscapeRight, 1024, 768},
+        {ScreenOrientation::AutoRotation, 320, 480},   {ScreenOrientation::Unknown, 320, 480},
     };
     for (const Case& c : cases)
     {

@@ -16,7 +16,8 @@ namespace
 {
     void RegisterClassesOnce()
     {
-        static const bool s_Registered = [] {
+        static const bool s_Registered = []
+        {
             RegisterAllClasses();
             Object::InitializeAllClasses();
             return true;
@@ -47,10 +48,13 @@ namespace
         Object* m_Object = nullptr;
     };
 
-    uint64_t FrozenClock() { return 0; }
+    uint64_t FrozenClock()
+    {
+        return 0;
+    }
     void NoSleep(double) {}
     const MonotonicClock s_FrozenClock = {FrozenClock, NoSleep};
-}
+} // namespace
 
 TEST(SettingsManagers, RegisteredUnderTheirClassIDsAndSlots)
 {
@@ -62,7 +66,7 @@ TEST(SettingsManagers, RegisteredUnderTheirClassIDsAndSlots)
         int32_t slot;
     };
     const Case cases[] = {
-        {"TimeManager", 5, kTimeManager},         {"InputManager", 13, kInputManager},
+        {"TimeManager", 5, kTimeManager},          {"InputManager", 13, kInputManager},
         {"QualitySettings", 47, kQualitySettings}, {"PlayerSettings", 129, kPlayerSettings},
         {"BuildSettings", 141, kBuildSettings},
     };
