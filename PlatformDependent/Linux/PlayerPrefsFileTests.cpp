@@ -164,7 +164,9 @@ TEST_F(PlayerPrefsFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
 
 // A child process saves new versions of a large store back to back and is killed at a random moment, 100 times.
 // Whatever the moment, the file afterwards is complete and holds the last version whose save returned, or the one
-// after it; a kill never costs the previous contents.
+// after it; a kill never costs the previous contents. A killed process leaves the kernel's page cache intact, so
+// the folder may live in memory (/dev/shm, when there is one): that keeps the test fast, and only the flushes,
+// which guard against power loss rather than process death, do less there.
 TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousContents)
 {
     constexpr int kEntries = 300;
@@ -184,12 +186,30 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
         return entries;
     };
 
+    std::string folder = m_Folder;
+    std::string memoryFolder = "/dev/shm/fenra-prefskill-XXXXXX";
+    if (fs::is_directory("/dev/shm") && mkdtemp(memoryFolder.data()) != nullptr)
+        folder = memoryFolder;
+    struct RemoveFolder
+    {
+        std::string folder;
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeFolder{folder};
+    const std::string path = folder + "/playerprefs";
+
+    constexpr int kTimedSaves = 3;
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PlayerPrefsFile(m_Path).Save(makeVersion(0)));
-    const auto oneSave =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    for (int i = 0; i < kTimedSaves; ++i)
+        ASSERT_TRUE(PlayerPrefsFile(path).Save(makeVersion(0)));
+    const int64_t oneSave =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() /
+        kTimedSaves;
     // Kill anywhere within about three saves, but keep the whole test within a few seconds on slow disks.
-    const int64_t maxDelayMicroseconds = std::clamp<int64_t>(3 * oneSave.count(), 500, 20000);
+    const int64_t maxDelayMicroseconds = std::clamp<int64_t>(3 * oneSave, 200, 20000);
 
     std::mt19937 random(20240607u);
     std::uniform_int_distribution<int64_t> delay(0, maxDelayMicroseconds);
@@ -206,7 +226,7 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
         {
             close(channel[0]);
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            PlayerPrefsFile file(m_Path);
+            PlayerPrefsFile file(path);
             const PlayerPrefMap current = file.Load();
             const auto it = current.find("version");
             int32_t version = it != current.end() ? std::get<int32_t>(it->second) : -1000;
@@ -240,7 +260,7 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
         close(channel[0]);
         const int32_t floor = lastReturned.value_or(durableVersion);
 
-        const PlayerPrefMap onDisk = PlayerPrefsFile(m_Path).Load();
+        const PlayerPrefMap onDisk = PlayerPrefsFile(path).Load();
         ASSERT_TRUE(s_Errors.empty()) << "run " << run << ": " << s_Errors[0];
         ASSERT_EQ(onDisk.count("version"), 1u) << "run " << run << ": the store was lost";
         const int32_t version = std::get<int32_t>(onDisk.at("version"));
@@ -251,7 +271,7 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
             ++killedMidSave;
         durableVersion = version;
     }
-    EXPECT_FALSE(fs::exists(m_Path + ".corrupt"));
+    EXPECT_FALSE(fs::exists(path + ".corrupt"));
     RecordProperty("KilledBeforeTheSaveInFlightLanded", killedMidSave);
 }
 
