@@ -5,6 +5,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 void RegisterAllClasses()
 {
@@ -14,9 +19,14 @@ void RegisterAllClasses()
     Fenra::GameObject::RegisterClass();
     Fenra::Component::RegisterClass();
     LevelGameManager::RegisterClass();
+    TimeManager::RegisterClass();
     GlobalGameManager::RegisterClass();
     GameManager::RegisterClass();
+    InputManager::RegisterClass();
     EditorExtension::RegisterClass();
+    QualitySettings::RegisterClass();
     TagManager::RegisterClass();
+    PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
+    BuildSettings::RegisterClass();
 }
