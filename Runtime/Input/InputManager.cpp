@@ -75,7 +75,7 @@ InputManager& GetInputManager()
 
 InputManager* GetInputManagerPtr()
 {
-    return static_cast<InputManager*>(GetGameManager(kInputManager));
+    return static_cast<InputManager*>(GetGameManager(ManagerSlot::kInputManager));
 }
 
 InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -243,7 +243,7 @@ TimeManager& GetTimeManager()
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetGameManager(kTimeManager));
+    return static_cast<TimeManager*>(GetGameManager(ManagerSlot::kTimeManager));
 }
 
 int32_t GetScriptTargetFrameRate()

@@ -78,7 +78,7 @@ BuildSettings& GetBuildSettings()
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetGameManager(kBuildSettings));
+    return static_cast<BuildSettings*>(GetGameManager(ManagerSlot::kBuildSettings));
 }
 
 uint32_t GetNumericVersion(const std::string& version)

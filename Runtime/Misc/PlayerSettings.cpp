@@ -14,7 +14,7 @@ PlayerSettings& GetPlayerSettings()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetGameManager(kPlayerSettings));
+    return static_cast<PlayerSettings*>(GetGameManager(ManagerSlot::kPlayerSettings));
 }
 
 void PlayerSettings::CheckConsistency()

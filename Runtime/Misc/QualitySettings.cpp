@@ -182,5 +182,5 @@ QualitySettings& GetQualitySettings()
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetGameManager(kQualitySettings));
+    return static_cast<QualitySettings*>(GetGameManager(ManagerSlot::kQualitySettings));
 }

@@ -66,9 +66,9 @@ TEST(SettingsManagers, RegisteredUnderTheirClassIDsAndSlots)
         int32_t slot;
     };
     const Case cases[] = {
-        {"TimeManager", 5, kTimeManager},          {"InputManager", 13, kInputManager},
-        {"QualitySettings", 47, kQualitySettings}, {"PlayerSettings", 129, kPlayerSettings},
-        {"BuildSettings", 141, kBuildSettings},
+        {"TimeManager", 5, ManagerSlot::kTimeManager},          {"InputManager", 13, ManagerSlot::kInputManager},
+        {"QualitySettings", 47, ManagerSlot::kQualitySettings}, {"PlayerSettings", 129, ManagerSlot::kPlayerSettings},
+        {"BuildSettings", 141, ManagerSlot::kBuildSettings},
     };
     for (const Case& c : cases)
     {
@@ -88,11 +88,11 @@ TEST(SettingsManagers, RegisteredUnderTheirClassIDsAndSlots)
 TEST(SettingsManagers, GettersReachTheManagersInTheTable)
 {
     ScopedPlayerPrefsFile prefs;
-    ManagerInSlot time(TimeManager::kClassID, kTimeManager);
-    ManagerInSlot input(InputManager::kClassID, kInputManager);
-    ManagerInSlot quality(QualitySettings::kClassID, kQualitySettings);
-    ManagerInSlot player(PlayerSettings::kClassID, kPlayerSettings);
-    ManagerInSlot build(BuildSettings::kClassID, kBuildSettings);
+    ManagerInSlot time(TimeManager::kClassID, ManagerSlot::kTimeManager);
+    ManagerInSlot input(InputManager::kClassID, ManagerSlot::kInputManager);
+    ManagerInSlot quality(QualitySettings::kClassID, ManagerSlot::kQualitySettings);
+    ManagerInSlot player(PlayerSettings::kClassID, ManagerSlot::kPlayerSettings);
+    ManagerInSlot build(BuildSettings::kClassID, ManagerSlot::kBuildSettings);
 
     EXPECT_EQ(&GetTimeManager(), time.Get());
     EXPECT_EQ(&GetInputManager(), input.Get());
@@ -106,8 +106,8 @@ TEST(SettingsManagers, AxesAdvanceByTheTimeManagersDelta)
 {
     ScopedPlayerPrefsFile prefs;
     SetMonotonicClock(&s_FrozenClock);
-    ManagerInSlot time(TimeManager::kClassID, kTimeManager);
-    ManagerInSlot input(InputManager::kClassID, kInputManager);
+    ManagerInSlot time(TimeManager::kClassID, ManagerSlot::kTimeManager);
+    ManagerInSlot input(InputManager::kClassID, ManagerSlot::kInputManager);
     GetTimeManager().SetCaptureFramerate(10);
     GetTimeManager().Update();
 
@@ -123,7 +123,7 @@ TEST(SettingsManagers, TargetFrameRateFollowsTheQualityLevelsVerticalSync)
     SetScriptTargetFrameRate(-1);
     EXPECT_EQ(GetTargetFrameRate(), 1000) << "no quality settings, no script rate";
 
-    ManagerInSlot quality(QualitySettings::kClassID, kQualitySettings);
+    ManagerInSlot quality(QualitySettings::kClassID, ManagerSlot::kQualitySettings);
     GetQualitySettings().SetCurrentLevel(0, false);
     EXPECT_EQ(GetTargetFrameRate(), 1000) << "vSyncCount 0";
 
