@@ -71,7 +71,7 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
         }
         case InputAxisType::MouseMovement:
         {
-            const InputVector3 delta = input.GetMouseDelta();
+            const Vector3f delta = input.GetMouseDelta();
             const float d = m_Axis == 0 ? delta.x : m_Axis == 1 ? delta.y : delta.z;
             m_RawValue = d;
             m_Value = d * m_Sensitivity;
@@ -96,7 +96,7 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
         }
         case InputAxisType::WindowShake:
         {
-            const InputVector2 shake = input.GetWindowShakeDelta();
+            const Vector2f shake = input.GetWindowShakeDelta();
             const float d = m_Axis == 0 ? shake.x : shake.y;
             m_RawValue = d;
             m_Value = d * m_Sensitivity;

@@ -204,8 +204,8 @@ void InputManager::InputEndFrame()
 {
     m_KeysDownThisFrame.reset();
     m_KeysUpThisFrame.reset();
-    m_MouseDelta = InputVector3();
-    m_WindowShakeDelta = InputVector2();
+    m_MouseDelta = Vector3f();
+    m_WindowShakeDelta = Vector2f();
     m_InputString.clear();
 }
 
@@ -218,8 +218,8 @@ void InputManager::ResetInputAxes()
     m_KeysUpThisFrame.reset();
     for (std::vector<float>& row : m_JoystickAxes)
         std::fill(row.begin(), row.end(), 0.0f);
-    m_MouseDelta = InputVector3();
-    m_WindowShakeDelta = InputVector2();
+    m_MouseDelta = Vector3f();
+    m_WindowShakeDelta = Vector2f();
 }
 
 void InputManager::Reset()

@@ -8,23 +8,13 @@
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyNames.h"
 
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
 #include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct InputVector2
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-struct InputVector3
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
 
 class InputManager : public GlobalGameManager
 {
@@ -59,17 +49,17 @@ public:
     float GetJoystickPosition(int32_t row, int32_t axis) const;
     void SetJoystickPosition(int32_t row, int32_t axis, float value);
 
-    const InputVector2& GetMousePosition() const { return m_MousePosition; }
-    void SetMousePosition(const InputVector2& position) { m_MousePosition = position; }
-    const InputVector3& GetMouseDelta() const { return m_MouseDelta; }
-    void SetMouseDelta(const InputVector3& delta) { m_MouseDelta = delta; }
-    const InputVector2& GetWindowShakeDelta() const { return m_WindowShakeDelta; }
+    const Vector2f& GetMousePosition() const { return m_MousePosition; }
+    void SetMousePosition(const Vector2f& position) { m_MousePosition = position; }
+    const Vector3f& GetMouseDelta() const { return m_MouseDelta; }
+    void SetMouseDelta(const Vector3f& delta) { m_MouseDelta = delta; }
+    const Vector2f& GetWindowShakeDelta() const { return m_WindowShakeDelta; }
 
     const std::string& GetInputString() const { return m_InputString; }
     const std::string& GetCompositionString() const { return m_CompositionString; }
     void SetCompositionString(const std::string& text) { m_CompositionString = text; }
-    const InputVector2& GetTextFieldCursorPos() const { return m_TextFieldCursorPos; }
-    void SetTextFieldCursorPos(const InputVector2& position) { m_TextFieldCursorPos = position; }
+    const Vector2f& GetTextFieldCursorPos() const { return m_TextFieldCursorPos; }
+    void SetTextFieldCursorPos(const Vector2f& position) { m_TextFieldCursorPos = position; }
     bool GetTextFieldInput() const { return m_TextFieldInput; }
     void SetTextFieldInput(bool input) { m_TextFieldInput = input; }
     bool GetEatKeyPressOnTextFieldFocus() const { return m_EatKeyPressOnTextFieldFocus; }
@@ -108,13 +98,13 @@ private:
     KeySet m_KeysHeld;
     KeySet m_KeysDownThisFrame;
     KeySet m_KeysUpThisFrame;
-    InputVector3 m_MouseDelta;
-    InputVector2 m_MousePosition;
-    InputVector2 m_WindowShakeDelta;
+    Vector3f m_MouseDelta;
+    Vector2f m_MousePosition;
+    Vector2f m_WindowShakeDelta;
     std::vector<std::vector<float>> m_JoystickAxes;
     std::string m_InputString;
     std::string m_CompositionString;
-    InputVector2 m_TextFieldCursorPos;
+    Vector2f m_TextFieldCursorPos;
     bool m_TextFieldInput = false;
     bool m_EatKeyPressOnTextFieldFocus = true;
     bool m_QuitRequested = false;

@@ -1,6 +1,7 @@
 #include "Runtime/Input/TimeSinceStartup.h"
 
-#include <cerrno>
+#include "Runtime/Threads/Thread.h"
+
 #include <ctime>
 
 namespace
@@ -12,20 +13,7 @@ namespace
         return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
     }
 
-    void SystemSleepSeconds(double seconds)
-    {
-        if (!(seconds > 0.0))
-            return;
-        const double wholeSeconds = static_cast<double>(static_cast<int64_t>(seconds));
-        timespec remaining;
-        remaining.tv_sec = static_cast<time_t>(wholeSeconds);
-        remaining.tv_nsec = static_cast<long>((seconds - wholeSeconds) * 1e9);
-        while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
-        {
-        }
-    }
-
-    const MonotonicClock s_SystemClock = {SystemNowNanoseconds, SystemSleepSeconds};
+    const MonotonicClock s_SystemClock = {SystemNowNanoseconds, Thread::Sleep};
     const MonotonicClock* s_Clock = &s_SystemClock;
     bool s_Started = false;
     uint64_t s_StartNanoseconds = 0;

@@ -17,6 +17,6 @@ struct MonotonicClock
     void (*sleepSeconds)(double seconds);
 };
 
-/// Replaces the clock (nullptr: back to CLOCK_MONOTONIC and nanosleep). The next GetTimeSinceStartup records
+/// Replaces the clock (nullptr: back to CLOCK_MONOTONIC and Thread::Sleep). The next GetTimeSinceStartup records
 /// its start again.
 void SetMonotonicClock(const MonotonicClock* clock);

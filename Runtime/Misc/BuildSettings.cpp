@@ -1,6 +1,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 namespace
 {
@@ -43,29 +45,12 @@ namespace
     // "Assets/Scenes/Menu.scene" -> "Menu".
     std::string SceneName(const std::string& path)
     {
-        const size_t slash = path.rfind('/');
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        const size_t dot = name.rfind('.');
-        if (dot != std::string::npos)
-            name.erase(dot);
-        return name;
-    }
-
-    char AsciiLower(char c)
-    {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return DeletePathNameExtension(GetLastPathNameComponent(path));
     }
 
     bool EqualIgnoringCase(const std::string& a, const std::string& b)
     {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            if (AsciiLower(a[i]) != AsciiLower(b[i]))
-                return false;
-        }
-        return true;
+        return a.size() == b.size() && StrICmp(a.c_str(), b.c_str()) == 0;
     }
 } // namespace
 
