@@ -47,11 +47,6 @@ namespace
     {
         return DeletePathNameExtension(GetLastPathNameComponent(path));
     }
-
-    bool EqualIgnoringCase(const std::string& a, const std::string& b)
-    {
-        return a.size() == b.size() && StrICmp(a.c_str(), b.c_str()) == 0;
-    }
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(BuildSettings)
@@ -139,7 +134,7 @@ int32_t BuildSettings::GetLevelIndexByName(const std::string& name) const
 {
     for (size_t i = 0; i < m_Levels.size(); ++i)
     {
-        if (EqualIgnoringCase(SceneName(m_Levels[i]), name))
+        if (EqualsIgnoringCase(SceneName(m_Levels[i]), name))
             return static_cast<int32_t>(i);
     }
     return -1;

@@ -1,21 +1,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include "Runtime/Utilities/StringUtility.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace
 {
-    char ToLowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                                  [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); });
-    }
-
     // The "." that starts the extension of the last component, or npos.
     size_t ExtensionDot(const std::string& path)
     {
@@ -90,7 +81,7 @@ bool IsPathInFolder(const std::string& path, const std::string& folder)
 {
     if (path.size() < folder.size())
         return false;
-    if (!EqualsIgnoringAsciiCase(std::string_view(path).substr(0, folder.size()), folder))
+    if (!EqualsIgnoringCase(std::string_view(path).substr(0, folder.size()), folder))
         return false;
     return path.size() == folder.size() || folder.empty() || path[folder.size()] == '/';
 }
@@ -102,9 +93,9 @@ bool IsIgnoredFileName(const char* name, size_t length)
     const std::string_view text(name, length);
     if (text.front() == '.' || text.back() == '~')
         return true;
-    if (EqualsIgnoringAsciiCase(text, "cvs"))
+    if (EqualsIgnoringCase(text, "cvs"))
         return true;
-    return text.size() >= 4 && EqualsIgnoringAsciiCase(text.substr(text.size() - 4), ".tmp");
+    return text.size() >= 4 && EqualsIgnoringCase(text.substr(text.size() - 4), ".tmp");
 }
 
 bool IsAbsolutePath(const std::string& path)

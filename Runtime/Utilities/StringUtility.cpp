@@ -24,6 +24,18 @@ void ToUpperInPlace(std::string& text)
         c = ToUpperChar(c);
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (ToLowerChar(a[i]) != ToLowerChar(b[i]))
+            return false;
+    }
+    return true;
+}
+
 int StrICmp(const char* a, const char* b)
 {
     for (;; ++a, ++b)

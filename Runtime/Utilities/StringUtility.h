@@ -24,6 +24,9 @@ void ToUpperInPlace(std::string& text);
 /// taken as signed 8-bit values, 0 when the strings are equal.
 int StrICmp(const char* a, const char* b);
 
+/// Equal after ToLowerChar, over the whole views (embedded NULs included).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 /// Case-sensitive prefix test.
 bool BeginsWith(std::string_view text, std::string_view prefix);
 

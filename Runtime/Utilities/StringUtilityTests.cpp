@@ -57,6 +57,16 @@ TEST(StringUtility, StrICmpReturnsTheFirstSignedDifference)
         EXPECT_EQ(StrICmp(c.a, c.b), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
 }
 
+TEST(StringUtility, EqualsIgnoringCaseFoldsAsciiOnlyAndComparesWholeViews)
+{
+    using namespace std::string_literals;
+    EXPECT_TRUE(EqualsIgnoringCase("Level1", "lEVEL1"));
+    EXPECT_TRUE(EqualsIgnoringCase("", ""));
+    EXPECT_FALSE(EqualsIgnoringCase("abc", "abcd")) << "a prefix is not equal";
+    EXPECT_FALSE(EqualsIgnoringCase("\xC4", "\xE4")) << "bytes of 128 and above are not folded";
+    EXPECT_FALSE(EqualsIgnoringCase("a\0b"s, "a\0c"s)) << "characters after a NUL still count";
+}
+
 TEST(StringUtility, BeginsWithIsCaseSensitive)
 {
     EXPECT_TRUE(BeginsWith("Runtime/Utilities", "Runtime/"));
