@@ -1,0 +1,9 @@
+#include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+
+void RegisterAllInternalCalls()
+{
+    RegisterApplicationBindings();
+    RegisterDebugBindings();
+    RegisterGUIUtilityBindings();
+    RegisterMonoBehaviourBindings();
+}
