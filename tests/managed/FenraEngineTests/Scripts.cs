@@ -176,6 +176,8 @@ namespace FenraEngineTests.Scripts
 
     public static class Thrower
     {
+        // Kept a frame of its own, so the trace shows where the exception came from.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
         public static void Fail()
         {
             throw new System.InvalidOperationException("thrown on purpose");
