@@ -9,6 +9,8 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3
+    # script host: the Mono runtime, its embedding headers and the C# compiler for the managed assemblies
+    mono-runtime mono-mcs libmono-2.0-dev
 )
 
 missing=()
