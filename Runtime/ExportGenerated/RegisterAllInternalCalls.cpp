@@ -3,6 +3,7 @@
 void RegisterAllInternalCalls()
 {
     RegisterApplicationBindings();
+    RegisterBaseClassBindings();
     RegisterDebugBindings();
     RegisterGUIUtilityBindings();
     RegisterMonoBehaviourBindings();

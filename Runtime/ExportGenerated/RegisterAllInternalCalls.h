@@ -5,6 +5,7 @@
 void RegisterAllInternalCalls();
 
 void RegisterApplicationBindings();
+void RegisterBaseClassBindings();
 void RegisterDebugBindings();
 void RegisterGUIUtilityBindings();
 void RegisterMonoBehaviourBindings();

@@ -29,8 +29,8 @@ namespace
         size_t offset;
     };
     const FieldOffset kFieldOffsets[] = {
-        {"Object", "m_InstanceID", offsetof(MonoLayouts::ManagedEngineObject, instanceID)},
-        {"Object", "m_CachedPtr", offsetof(MonoLayouts::ManagedEngineObject, cachedPtr)},
+        {"Object", "m_InstanceID", offsetof(ScriptingObjectLayout, instanceID)},
+        {"Object", "m_CachedPtr", offsetof(ScriptingObjectLayout, cachedPtr)},
         {"NativeRefObject", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
@@ -50,9 +50,9 @@ bool MonoLayouts::VerifyEngineLayouts(MonoImage* engineImage)
         return false;
 
     bool ok = true;
-    if (sizeof(MonoObject) != sizeof(ManagedObjectHeader))
+    if (sizeof(MonoObject) != sizeof(ScriptingObjectHeader))
         ok = Mismatch(FormatString("the object header is %zu bytes, the mirror %zu", sizeof(MonoObject),
-                                   sizeof(ManagedObjectHeader)));
+                                   sizeof(ScriptingObjectHeader)));
 
     for (const FieldOffset& expected : kFieldOffsets)
     {
@@ -101,5 +101,5 @@ int32_t MonoLayouts::GetInstanceIDOfManagedObject(MonoObject* object)
 {
     if (!IsManagedEngineObject(object))
         return 0;
-    return reinterpret_cast<ManagedEngineObject*>(object)->instanceID;
+    return reinterpret_cast<ScriptingObjectLayout*>(object)->instanceID;
 }

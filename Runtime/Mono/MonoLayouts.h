@@ -1,7 +1,10 @@
 #pragma once
 // Layouts of managed records that native code reads and writes in place. The offsets and sizes come from the
 // runtime when the engine assembly loads, and are checked against the native mirrors below: a mismatch means
-// native code would read the wrong bytes, so the engine assembly is refused.
+// native code would read the wrong bytes, so the engine assembly is refused. FenraEngine.Object
+// (scripting-api/core/Object.cs) is mirrored by ScriptingObjectLayout.
+
+#include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,26 +14,11 @@ typedef struct _MonoObject MonoObject;
 
 namespace MonoLayouts
 {
-    /// The runtime's object header: the vtable and the synchronisation word.
-    struct ManagedObjectHeader
-    {
-        void* vtable;
-        void* synchronisation;
-    };
-
-    /// FenraEngine.Object (scripting-api/core/Object.cs).
-    struct ManagedEngineObject
-    {
-        ManagedObjectHeader header;
-        int32_t instanceID;
-        void* cachedPtr;
-    };
-
     /// Managed classes that own native data which is no engine object (scripting-api/core/NativeRefObject.cs,
     /// Coroutine.cs, AsyncOperation.cs).
     struct ManagedHandleObject
     {
-        ManagedObjectHeader header;
+        ScriptingObjectHeader header;
         void* nativePtr;
     };
 

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -91,6 +92,7 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
         return false;
 
     mono_thread_set_main(mono_thread_current());
+    InstallScriptingGCHandles();
     RegisterAllInternalCalls();
     s_RuntimeRunning = true;
     return true;

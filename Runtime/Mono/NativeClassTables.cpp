@@ -1,5 +1,8 @@
 #include "Runtime/Mono/NativeClassTables.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+
 #include <algorithm>
 
 namespace
@@ -79,4 +82,25 @@ void NativeClassTables::SetMessages(std::vector<ScriptMessageInfo> messages)
 const std::vector<ScriptMessageInfo>& NativeClassTables::GetMessages()
 {
     return s_Messages;
+}
+
+void NativeClassTables::FillFromEngine()
+{
+    std::vector<NativeClassInfo> classes;
+    for (int32_t classID = 0; classID < Object::GetMaxClassID(); ++classID)
+    {
+        const RTTI* rtti = Object::ClassIDToRTTI(classID);
+        if (rtti != nullptr)
+            classes.push_back({classID, rtti->base != nullptr ? rtti->base->classID : -1, rtti->className});
+    }
+    SetClasses(std::move(classes));
+
+    std::vector<ScriptMessageInfo> messages;
+    const MessageHandler& handler = GetMessageHandler();
+    for (int32_t messageID = 0; messageID < handler.GetMessageCount(); ++messageID)
+    {
+        const MessageRecord& record = handler.GetMessage(messageID);
+        messages.push_back({record.name, record.scriptParameterName, record.parameterType, record.options});
+    }
+    SetMessages(std::move(messages));
 }

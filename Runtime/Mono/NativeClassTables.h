@@ -55,5 +55,7 @@ namespace NativeClassTables
     int32_t GetHighestClassID();
 
     void SetMessages(std::vector<ScriptMessageInfo> messages);
+    /// Both tables from the engine's class registry and its numbered messages (in message-ID order).
+    void FillFromEngine();
     const std::vector<ScriptMessageInfo>& GetMessages();
 }

@@ -3,11 +3,14 @@
 // "N passed, N failed". The exit status is 0 only when no test failed.
 //     fenra_script_test_host <data folder>
 
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Log.h"
@@ -44,8 +47,25 @@ namespace
         return MonoStringNew(nullptr);
     }
 
+    // An active game object made by the engine, as a level would hold it.
+    MonoObject* NativeHooks_CreateGameObject(MonoString* name)
+    {
+        Fenra::GameObject* gameObject = ObjectTest::Create<Fenra::GameObject>(Fenra::GameObject::kClassID);
+        gameObject->Reset();
+        gameObject->SetName(MonoStringToStd(name).c_str());
+        gameObject->Activate();
+        return ObjectToManagedWrapper(gameObject);
+    }
+
+    MonoObject* NativeHooks_WrapperOf(int32_t instanceID)
+    {
+        return InstanceIDToManagedWrapper(instanceID);
+    }
+
     void RegisterTestHooks()
     {
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseNullReference", NativeHooks_RaiseNullReference);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RoundTripString", NativeHooks_RoundTripString);
@@ -85,6 +105,9 @@ int main(int argc, char** argv)
     const std::string dataFolder = argv[1];
     CurrentThread::RecordAsMainThread();
     SetConsoleReadyQuery(ConsoleAlwaysReady);
+    // The engine's classes and messages, as start-up registers them (with stand-ins for classes without code).
+    ObjectTest::StartClassRegistry();
+    NativeClassTables::FillFromEngine();
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";

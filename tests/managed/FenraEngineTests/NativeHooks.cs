@@ -16,6 +16,12 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string StringFromNullText();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.GameObject CreateGameObject(string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.Object WrapperOf(int instanceID);
     }
 
     // Declared and never registered: the internal-call self-test must name it.
