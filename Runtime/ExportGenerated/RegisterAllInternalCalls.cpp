@@ -6,5 +6,6 @@ void RegisterAllInternalCalls()
     RegisterBaseClassBindings();
     RegisterDebugBindings();
     RegisterGUIUtilityBindings();
+    RegisterLayerMaskBindings();
     RegisterMonoBehaviourBindings();
 }

@@ -8,4 +8,5 @@ void RegisterApplicationBindings();
 void RegisterBaseClassBindings();
 void RegisterDebugBindings();
 void RegisterGUIUtilityBindings();
+void RegisterLayerMaskBindings();
 void RegisterMonoBehaviourBindings();

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
@@ -221,6 +222,16 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
     if (!m_Images.empty())
         FENRA_ERROR("Reload Assembly may not be called multiple times in the player");
 
+    // Wrappers made by the old assemblies must not be handed out again. Script components drop their
+    // instances themselves once they exist in this engine.
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(Object::kClassID, objects);
+    for (Object* object : objects)
+    {
+        if (object->GetCachedScriptingObject() != nullptr)
+            Object::SetCachedScriptingObject(object, nullptr);
+    }
+
     mono_security_set_core_clr_platform_callback(
         [](const char* path) -> mono_bool { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
 
@@ -257,6 +268,11 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
 
     BuildClassIDTable(engineImage);
     CacheCommonClasses();
+    // Script objects made before the assemblies were loaded were made without their classes.
+    if (Object::FindAllDerivedObjects(NativeClassTables::kMonoBehaviourClassID, nullptr) != 0)
+        FENRA_ERROR("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+    if (Object::FindAllDerivedObjects(NativeClassTables::kMonoScriptClassID, nullptr) != 0)
+        FENRA_ERROR("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     InstallScriptLogPreprocessing();
     return result;
 }

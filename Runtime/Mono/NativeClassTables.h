@@ -42,6 +42,7 @@ namespace NativeClassTables
 {
     constexpr int32_t kObjectClassID = 0;
     constexpr int32_t kMonoBehaviourClassID = 114;
+    constexpr int32_t kMonoScriptClassID = 115;
 
     void SetClasses(std::vector<NativeClassInfo> classes);
     const std::vector<NativeClassInfo>& GetClasses();

@@ -4,7 +4,11 @@
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <cstring>
 
@@ -108,6 +112,45 @@ MonoObject* InstanceIDToManagedWrapper(int32_t instanceID)
     if (instanceID == 0)
         return nullptr;
     return ObjectToManagedWrapper(FindOrLoadObjectByInstanceID(instanceID));
+}
+
+MonoObject* NativeRefToManagedObject(void* record, uint32_t& gcHandle, MonoClass* klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    if (gcHandle != 0)
+    {
+        MonoObject* target = mono_gchandle_get_target(gcHandle);
+        if (target != nullptr)
+            return target;
+        mono_gchandle_free(gcHandle);
+        gcHandle = 0;
+    }
+    MonoObject* managed = MonoObjectNew(klass);
+    if (managed == nullptr)
+        return nullptr;
+    reinterpret_cast<MonoLayouts::ManagedHandleObject*>(managed)->nativePtr = record;
+    gcHandle = mono_gchandle_new(managed, 1);
+    return managed;
+}
+
+int32_t ScriptingStringToTag(MonoString* name)
+{
+    const std::string text = MonoStringToStd(name);
+    const int32_t tag = StringToTag(text);
+    if (tag == -1)
+        RaiseFenraException("Tag: %s is not defined!", text.c_str());
+    return tag;
+}
+
+MonoClassField* GetListItemsField(int typeCode, MonoClass* klass)
+{
+    if (typeCode != MONO_TYPE_GENERICINST || klass == nullptr || mono_class_get_image(klass) != mono_get_corlib() ||
+        std::strcmp(mono_class_get_name(klass), "List`1") != 0)
+        return nullptr;
+    void* iterator = nullptr;
+    mono_class_get_fields(klass, &iterator);
+    return mono_class_get_fields(klass, &iterator);
 }
 
 MonoArray* CreateScriptingArray(MonoClass* elementClass, size_t length)

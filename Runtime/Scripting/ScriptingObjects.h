@@ -11,6 +11,8 @@ class Object;
 typedef struct _MonoArray MonoArray;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoObject MonoObject;
+typedef struct _MonoString MonoString;
+typedef struct _MonoClassField MonoClassField;
 
 /// Null for a null handle, a destroyed object or an ID that no file holds. The cached pointer is trusted as it
 /// is; otherwise the instance ID is dereferenced, loading the object from its file when needed.
@@ -30,6 +32,18 @@ MonoObject* ObjectToManagedWrapper(Object* object);
 MonoObject* ConnectManagedWrapper(MonoObject* managed, Object* object);
 /// The handle of the object with that ID (loaded from its file when needed); ID 0 gives null.
 MonoObject* InstanceIDToManagedWrapper(int32_t instanceID);
+
+/// The managed handle object of a native record that is no engine object (its native pointer after the header is
+/// the record's address). `gcHandle` is the record's handle slot: while its target lives that object is returned;
+/// otherwise a new object is made (without constructor) and held by a new pinned handle. Null record gives null.
+MonoObject* NativeRefToManagedObject(void* record, uint32_t& gcHandle, MonoClass* klass);
+
+/// The tag number of a tag name; an unknown name raises FenraException "Tag: %s is not defined!" (and -1
+/// comes back, which the binding returns at once).
+int32_t ScriptingStringToTag(MonoString* name);
+
+/// For a generic List`1 of the base library, its item-array field; null for any other type.
+MonoClassField* GetListItemsField(int typeCode, MonoClass* klass);
 
 /// A new managed array of `length` elements of the class.
 MonoArray* CreateScriptingArray(MonoClass* elementClass, size_t length);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/Mono/MonoExportUtility.h"
+#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/ScriptHostTestFixture.h"
 
 #include <atomic>
@@ -143,6 +144,56 @@ namespace
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(ObjectToManagedWrapper(script), nullptr) << "a script component's handle is its script instance";
         DestroyObjectImmediate(script);
+    }
+
+    TEST_F(ScriptingObjectsTest, LoadingAssembliesAgainUnlinksEveryWrapper)
+    {
+        Fenra::GameObject* gameObject = NewGameObject("Relinked");
+        MonoObject* before = ObjectToManagedWrapper(gameObject);
+        Object* script = ObjectTest::Create(NativeClassTables::kMonoBehaviourClassID);
+        m_CreatedIDs.push_back(script->GetInstanceID());
+
+        m_Manager->LoadAssemblies(m_Manager->GetAssembliesToLoad());
+        EXPECT_EQ(Layout(before)->cachedPtr, nullptr) << "the old wrapper lets go";
+        EXPECT_EQ(gameObject->GetCachedScriptingObject(), nullptr);
+        MonoObject* after = ObjectToManagedWrapper(gameObject);
+        EXPECT_NE(after, before) << "a new wrapper is made on the next request";
+        EXPECT_TRUE(Logged("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0", LogType::Error));
+    }
+
+    struct NativeRecord
+    {
+        int value = 0;
+        uint32_t gcHandle = 0;
+    };
+
+    TEST_F(ScriptingObjectsTest, HandleObjectsOfNativeRecords)
+    {
+        MonoClass* klass = m_Manager->FindEngineClass("AsyncOperation", false);
+        NativeRecord record;
+        EXPECT_EQ(NativeRefToManagedObject(nullptr, record.gcHandle, klass), nullptr);
+        MonoObject* first = NativeRefToManagedObject(&record, record.gcHandle, klass);
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(record.gcHandle, 0u) << "the record holds its handle object";
+        EXPECT_EQ(reinterpret_cast<MonoLayouts::ManagedHandleObject*>(first)->nativePtr, &record);
+        EXPECT_EQ(NativeRefToManagedObject(&record, record.gcHandle, klass), first) << "while it lives, the same one";
+        mono_gchandle_free(record.gcHandle);
+    }
+
+    TEST_F(ScriptingObjectsTest, ListItemsField)
+    {
+        MonoClass* list = mono_class_from_name(mono_get_corlib(), "System.Collections", "ArrayList");
+        EXPECT_EQ(GetListItemsField(mono_type_get_type(mono_class_get_type(list)), list), nullptr)
+            << "a list that is no generic List`1";
+
+        char name[] = "System.Collections.Generic.List`1[System.Int32]";
+        MonoType* type = mono_reflection_type_from_name(name, mono_get_corlib());
+        ASSERT_NE(type, nullptr);
+        MonoClass* listOfInt = mono_class_from_mono_type(type);
+        MonoClassField* items = GetListItemsField(mono_type_get_type(mono_class_get_type(listOfInt)), listOfInt);
+        ASSERT_NE(items, nullptr);
+        EXPECT_STREQ(mono_field_get_name(items), "_items");
+        EXPECT_EQ(GetListItemsField(MONO_TYPE_CLASS, listOfInt), nullptr) << "the type code must say generic";
     }
 
     TEST_F(ScriptingObjectsTest, FindsByMode)

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace FenraEngine
@@ -18,6 +19,14 @@ namespace FenraEngine
         {
             return mask.m_Mask;
         }
+
+        // The name of layer 0 to 31; the empty string for any other index.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LayerToName(int layer);
+
+        // The index of the named layer, or -1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToLayer(string layerName);
 
         public static implicit operator LayerMask(int mask)
         {

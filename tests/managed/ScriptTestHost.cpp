@@ -62,8 +62,14 @@ namespace
         return InstanceIDToManagedWrapper(instanceID);
     }
 
+    int32_t NativeHooks_TagOf(MonoString* name)
+    {
+        return ScriptingStringToTag(name);
+    }
+
     void RegisterTestHooks()
     {
+        InternalCalls::Register("FenraEngineTests.NativeHooks::TagOf", NativeHooks_TagOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);

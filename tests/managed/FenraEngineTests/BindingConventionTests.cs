@@ -55,6 +55,27 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void TagNames()
+        {
+            Assert.AreEqual(0, NativeHooks.TagOf("Untagged"), "a built-in tag");
+            Assert.AreEqual(5, NativeHooks.TagOf("MainCamera"), "a built-in tag");
+            FenraException e = Assert.Throws<FenraException>(() => NativeHooks.TagOf("Nope"), "an unknown tag");
+            Assert.AreEqual("Tag: Nope is not defined!", e.Message, "names the tag");
+        }
+
+        [Test]
+        public static void LayerNames()
+        {
+            Assert.AreEqual("Ignore Raycast", LayerMask.LayerToName(2), "a built-in layer");
+            Assert.AreEqual(4, LayerMask.NameToLayer("Water"), "by name");
+            Assert.AreEqual(-1, LayerMask.NameToLayer("Nope"), "an unknown name");
+            Assert.AreEqual(-1, LayerMask.NameToLayer(null), "no name");
+            Assert.AreEqual("", LayerMask.LayerToName(3), "an unnamed layer");
+            Assert.AreEqual("", LayerMask.LayerToName(32), "past the last layer");
+            Assert.AreEqual("", LayerMask.LayerToName(-1), "before the first");
+        }
+
+        [Test]
         public static void NullStringsBecomeEmpty()
         {
             Assert.AreEqual("", NativeHooks.RoundTripString(null), "a null managed string reads as empty");

@@ -22,6 +22,9 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern FenraEngine.Object WrapperOf(int instanceID);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TagOf(string name);
     }
 
     // Declared and never registered: the internal-call self-test must name it.
