@@ -560,6 +560,16 @@ void MonoManager::CacheCommonClasses()
     c.event = engine("Event");
     c.proceduralPropertyDescription = quiet("ProceduralPropertyDescription");
 
+    // What scripts write to the console goes to the engine console from now on.
+    MonoMethod* classLibraryStartup = FindEngineMethodQuiet("ClassLibraryStartup", "Init");
+    if (classLibraryStartup != nullptr)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(classLibraryStartup, nullptr, nullptr, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, 0, "");
+    }
+
     MonoMethod* setProjectFolder = FindEngineMethodQuiet("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)
     {

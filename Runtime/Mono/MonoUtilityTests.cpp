@@ -204,6 +204,27 @@ namespace
         EXPECT_EQ(Entries()[0].type, LogType::Log);
     }
 
+    TEST_F(MonoUtilityTest, ConsoleOutputOfScriptsReachesTheEngineConsole)
+    {
+        MonoClass* console = mono_class_from_name(mono_get_corlib(), "System", "Console");
+        MonoMethod* writeString = nullptr;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(console, &iterator))
+        {
+            MonoMethodSignature* signature = mono_method_signature(method);
+            void* parameters = nullptr;
+            if (std::string(mono_method_get_name(method)) == "Write" && mono_signature_get_param_count(signature) == 1 &&
+                mono_type_get_type(mono_signature_get_params(signature, &parameters)) == MONO_TYPE_STRING)
+                writeString = method;
+        }
+        ASSERT_NE(writeString, nullptr);
+        void* args[] = {MonoStringNew("written by a script")};
+        ::testing::internal::CaptureStdout();
+        mono_runtime_invoke(writeString, nullptr, args, nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "written by a script")
+            << "printed unchanged, without file, line or line end";
+    }
+
     TEST_F(MonoUtilityTest, MethodLookups)
     {
         MonoClass* derived = TestClass("FenraEngineTests.Scripts", "DerivedScript");
