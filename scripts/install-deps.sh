@@ -13,6 +13,8 @@ packages=(
     libssl-dev
     # object model: the instance-ID map (header-only dense hash map)
     libsparsehash-dev
+    # script host: the Mono runtime, its embedding headers and the C# compiler for the managed assemblies
+    mono-runtime mono-mcs libmono-2.0-dev
 )
 
 missing=()

@@ -1,0 +1,112 @@
+// Bindings of FenraEngine.Object (scripting-api/core/Object.cs).
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Mono/MonoExportUtility.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+    ScriptingBool Object_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
+    {
+        return CompareBaseObjectsNative(lhs, rhs) ? 1 : 0;
+    }
+
+    // A null or destroyed object is ignored.
+    void Object_DestroyImmediate(MonoObject* object, ScriptingBool /*allowDestroyingAssets*/)
+    {
+        DestroyObjectImmediate(ManagedWrapperToObject(object));
+    }
+
+    MonoArray* Object_FindObjectsOfType(MonoReflectionType* type)
+    {
+        return FindAllObjectsOfType(type, FindObjectsMode::SceneObjects);
+    }
+
+    MonoArray* Object_FindSceneObjectsOfType(MonoReflectionType* type)
+    {
+        return FindAllObjectsOfType(type, FindObjectsMode::SceneObjects);
+    }
+
+    MonoArray* Object_FindObjectsOfTypeIncludingAssets(MonoReflectionType* type)
+    {
+        return FindAllObjectsOfType(type, FindObjectsMode::IncludingAssets);
+    }
+
+    MonoString* Object_get_name(MonoObject* self)
+    {
+        Object* object = ManagedWrapperToObject(self);
+        if (object == nullptr)
+        {
+            RaiseNullReferenceException(self);
+            return nullptr;
+        }
+        return MonoStringNew(object->GetName());
+    }
+
+    void Object_set_name(MonoObject* self, MonoString* name)
+    {
+        Object* object = ManagedWrapperToObject(self);
+        if (object == nullptr)
+        {
+            RaiseNullReferenceException(self);
+            return;
+        }
+        object->SetName(MonoStringToStd(name).c_str());
+    }
+
+    int32_t Object_get_hideFlags(MonoObject* self)
+    {
+        Object* object = ManagedWrapperToObject(self);
+        if (object == nullptr)
+        {
+            RaiseNullReferenceException(self);
+            return 0;
+        }
+        return static_cast<int32_t>(object->GetHideFlags());
+    }
+
+    void Object_set_hideFlags(MonoObject* self, int32_t flags)
+    {
+        Object* object = ManagedWrapperToObject(self);
+        if (object == nullptr)
+        {
+            RaiseNullReferenceException(self);
+            return;
+        }
+        object->SetHideFlags(static_cast<HideFlags>(flags));
+    }
+
+    MonoString* Object_ToString(MonoObject* self)
+    {
+        Object* object = ManagedWrapperToObject(self);
+        if (object == nullptr)
+            return MonoStringNew("null");
+        // A script component names its script's class; every other object its engine class.
+        const std::string typeName =
+            object->IsMonoBehaviour() && self != nullptr
+                ? std::string(mono_class_get_name(mono_object_get_class(self)))
+                : "FenraEngine." + object->GetClassName();
+        return MonoStringNewFromStd(FormatString("%s (%s)", object->GetName(), typeName.c_str()));
+    }
+}
+
+void RegisterBaseClassBindings()
+{
+    InternalCalls::Register("FenraEngine.Object::CompareBaseObjects", Object_CompareBaseObjects);
+    InternalCalls::Register("FenraEngine.Object::DestroyImmediate", Object_DestroyImmediate);
+    InternalCalls::Register("FenraEngine.Object::FindObjectsOfType", Object_FindObjectsOfType);
+    InternalCalls::Register("FenraEngine.Object::FindSceneObjectsOfType", Object_FindSceneObjectsOfType);
+    InternalCalls::Register("FenraEngine.Object::FindObjectsOfTypeIncludingAssets",
+                            Object_FindObjectsOfTypeIncludingAssets);
+    InternalCalls::Register("FenraEngine.Object::get_name", Object_get_name);
+    InternalCalls::Register("FenraEngine.Object::set_name", Object_set_name);
+    InternalCalls::Register("FenraEngine.Object::get_hideFlags", Object_get_hideFlags);
+    InternalCalls::Register("FenraEngine.Object::set_hideFlags", Object_set_hideFlags);
+    InternalCalls::Register("FenraEngine.Object::ToString", Object_ToString);
+}

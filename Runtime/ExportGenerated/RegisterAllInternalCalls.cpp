@@ -1,0 +1,11 @@
+#include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+
+void RegisterAllInternalCalls()
+{
+    RegisterApplicationBindings();
+    RegisterBaseClassBindings();
+    RegisterDebugBindings();
+    RegisterGUIUtilityBindings();
+    RegisterLayerMaskBindings();
+    RegisterMonoBehaviourBindings();
+}

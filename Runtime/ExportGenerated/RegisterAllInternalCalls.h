@@ -1,0 +1,12 @@
+#pragma once
+// Registration of every internal call. Each glue file registers its area's calls in one function; the runtime
+// start-up calls RegisterAllInternalCalls once, before any assembly is loaded.
+
+void RegisterAllInternalCalls();
+
+void RegisterApplicationBindings();
+void RegisterBaseClassBindings();
+void RegisterDebugBindings();
+void RegisterGUIUtilityBindings();
+void RegisterLayerMaskBindings();
+void RegisterMonoBehaviourBindings();

@@ -1,0 +1,105 @@
+#include "Runtime/Mono/MonoLayouts.h"
+
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+    MonoClass* s_EngineObjectClass = nullptr;
+
+    // Native mirrors of the managed value types that cross as raw memory. Their owners' math types must keep
+    // these sizes (the engine's own math types are checked against the same numbers).
+    struct ValueTypeSize
+    {
+        const char* name;
+        size_t size;
+    };
+    constexpr ValueTypeSize kValueTypeSizes[] = {
+        {"Vector2", 2 * sizeof(float)},    {"Vector3", sizeof(MonoLayouts::ScriptingVector3)},   {"Vector4", 4 * sizeof(float)},
+        {"Quaternion", 4 * sizeof(float)}, {"Color", sizeof(MonoLayouts::ScriptingColor)},     {"Color32", 4 * sizeof(uint8_t)},
+        {"Rect", 4 * sizeof(float)},       {"Matrix4x4", 16 * sizeof(float)}, {"Bounds", 6 * sizeof(float)},
+        {"Ray", 6 * sizeof(float)},        {"Plane", 4 * sizeof(float)},     {"LayerMask", sizeof(int32_t)},
+    };
+
+    struct FieldOffset
+    {
+        const char* className;
+        const char* fieldName;
+        size_t offset;
+    };
+    const FieldOffset kFieldOffsets[] = {
+        {"Object", "m_InstanceID", offsetof(ScriptingObjectLayout, instanceID)},
+        {"Object", "m_CachedPtr", offsetof(ScriptingObjectLayout, cachedPtr)},
+        {"NativeRefObject", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+    };
+
+    bool Mismatch(const std::string& what)
+    {
+        FENRA_ERROR(FormatString("Managed layout mismatch: %s", what.c_str()));
+        return false;
+    }
+}
+
+bool MonoLayouts::VerifyEngineLayouts(MonoImage* engineImage)
+{
+    s_EngineObjectClass = nullptr;
+    if (engineImage == nullptr)
+        return false;
+
+    bool ok = true;
+    if (sizeof(MonoObject) != sizeof(ScriptingObjectHeader))
+        ok = Mismatch(FormatString("the object header is %zu bytes, the mirror %zu", sizeof(MonoObject),
+                                   sizeof(ScriptingObjectHeader)));
+
+    for (const FieldOffset& expected : kFieldOffsets)
+    {
+        MonoClass* klass = mono_class_from_name(engineImage, "FenraEngine", expected.className);
+        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, expected.fieldName) : nullptr;
+        if (field == nullptr)
+        {
+            ok = Mismatch(FormatString("FenraEngine.%s has no field %s", expected.className, expected.fieldName));
+            continue;
+        }
+        const size_t offset = mono_field_get_offset(field);
+        if (offset != expected.offset)
+            ok = Mismatch(FormatString("FenraEngine.%s:%s is at %zu, the mirror at %zu", expected.className,
+                                       expected.fieldName, offset, expected.offset));
+    }
+
+    for (const ValueTypeSize& expected : kValueTypeSizes)
+    {
+        MonoClass* klass = mono_class_from_name(engineImage, "FenraEngine", expected.name);
+        if (klass == nullptr || !mono_class_is_valuetype(klass))
+        {
+            ok = Mismatch(FormatString("FenraEngine.%s is no value type", expected.name));
+            continue;
+        }
+        uint32_t alignment = 0;
+        const size_t size = static_cast<size_t>(mono_class_value_size(klass, &alignment));
+        if (size != expected.size)
+            ok = Mismatch(FormatString("FenraEngine.%s is %zu bytes, the mirror %zu", expected.name, size,
+                                       expected.size));
+    }
+
+    if (ok)
+        s_EngineObjectClass = mono_class_from_name(engineImage, "FenraEngine", "Object");
+    return ok;
+}
+
+bool MonoLayouts::IsManagedEngineObject(MonoObject* object)
+{
+    if (object == nullptr || s_EngineObjectClass == nullptr)
+        return false;
+    MonoClass* klass = mono_object_get_class(object);
+    return klass == s_EngineObjectClass || mono_class_is_subclass_of(klass, s_EngineObjectClass, false);
+}
+
+int32_t MonoLayouts::GetInstanceIDOfManagedObject(MonoObject* object)
+{
+    if (!IsManagedEngineObject(object))
+        return 0;
+    return reinterpret_cast<ScriptingObjectLayout*>(object)->instanceID;
+}

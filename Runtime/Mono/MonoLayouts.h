@@ -1,0 +1,42 @@
+#pragma once
+// Layouts of managed records that native code reads and writes in place. The offsets and sizes come from the
+// runtime when the engine assembly loads, and are checked against the native mirrors below: a mismatch means
+// native code would read the wrong bytes, so the engine assembly is refused. FenraEngine.Object
+// (scripting-api/core/Object.cs) is mirrored by ScriptingObjectLayout.
+
+#include "Runtime/BaseClasses/ScriptingObjectLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+
+typedef struct _MonoImage MonoImage;
+typedef struct _MonoObject MonoObject;
+
+namespace MonoLayouts
+{
+    /// Managed classes that own native data which is no engine object (scripting-api/core/NativeRefObject.cs,
+    /// Coroutine.cs, AsyncOperation.cs).
+    struct ManagedHandleObject
+    {
+        ScriptingObjectHeader header;
+        void* nativePtr;
+    };
+
+    // Native mirrors of the managed value types that bindings read through pointers (scripting-api/math/).
+    struct ScriptingVector3
+    {
+        float x, y, z;
+    };
+    struct ScriptingColor
+    {
+        float r, g, b, a;
+    };
+
+    /// Takes the layouts from the engine image and compares them with the mirrors; logs every mismatch.
+    bool VerifyEngineLayouts(MonoImage* engineImage);
+
+    /// The instance ID of a managed engine object, read straight from its field (no resolution).
+    int32_t GetInstanceIDOfManagedObject(MonoObject* object);
+    /// Whether the object's class is FenraEngine.Object or derives from it.
+    bool IsManagedEngineObject(MonoObject* object);
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The script runtime's manager: starts and stops the Mono runtime, loads the script assemblies, and keeps the
+// tables through which the engine finds managed classes (per native class ID, and the common classes by name).
+//
+// Runtime start-up (InitializeDomain) runs once per process, before the engine reads its data; assemblies load
+// when the manager's data has been read (AfterLoad). Everything here runs on the main thread.
+
+#include "Runtime/Mono/MonoCommonClasses.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _MonoImage MonoImage;
+typedef struct _MonoObject MonoObject;
+typedef struct MonoVTable MonoVTable;
+
+/// One bit per entry of the assembly-name list.
+using AssemblyMask = std::vector<bool>;
+
+enum class AssemblyLoadResult : int32_t
+{
+    Success = 0,
+    SomeFailed = 1,
+    EngineAssemblyMissing = 2,
+};
+
+class MonoManager
+{
+public:
+    /// Starts the runtime over the given assembly search folders (the first one holds the assemblies) and
+    /// registers every internal call. False when the runtime cannot be started; it starts once per process.
+    static bool InitializeDomain(const std::vector<std::string>& searchFolders, const std::string& configFolder);
+    /// Shuts the runtime down; after this no managed code runs in this process again.
+    static void CleanupRuntime();
+    static bool IsRuntimeRunning();
+    /// The search folders InitializeDomain was given.
+    static const std::vector<std::string>& GetSearchFolders();
+
+    /// `dataFolder` is the player's data folder: assemblies are "<dataFolder>/Managed/<name>".
+    explicit MonoManager(std::string dataFolder);
+    ~MonoManager();
+    MonoManager(const MonoManager&) = delete;
+    MonoManager& operator=(const MonoManager&) = delete;
+
+    /// Loads the assemblies of the name list once the manager's data has been read.
+    void AfterLoad();
+
+    AssemblyMask GetAssembliesToLoad() const;
+    AssemblyLoadResult LoadAssemblies(const AssemblyMask& assemblies);
+
+    /// "Managed/<name of that index>".
+    std::string GetAssemblyPath(int32_t index) const;
+    int32_t GetAssemblyIndexFromName(const std::string& name) const;
+    int32_t GetImageIndex(MonoImage* image) const;
+    MonoImage* GetImage(int32_t index) const;
+    /// Image 0; null when the engine assembly is not loaded.
+    MonoImage* GetEngineImage() const { return GetImage(0); }
+    const std::string& GetDataFolder() const { return m_DataFolder; }
+
+    /// The class of a script asset: the image of the assembly of that file name, or an already loaded assembly
+    /// whose name matches; null when the assembly or the class is unknown.
+    MonoClass* GetScriptClass(const std::string& assemblyName, const std::string& space,
+                              const std::string& className) const;
+    MonoClass* ClassIDToScriptClass(int32_t classID) const;
+
+    /// A class of the engine namespace in the engine assembly; logs when missing unless optional.
+    MonoClass* FindEngineClass(const char* name, bool optional) const;
+    /// The first loaded image, in index order, that holds the class.
+    MonoClass* FindClassInAssemblies(const char* name, const char* space) const;
+    MonoMethod* FindEngineMethod(const char* className, const char* methodName) const;
+    MonoMethod* FindEngineMethodQuiet(const char* className, const char* methodName) const;
+
+    const CommonMonoClasses& GetCommonClasses() const { return m_Common; }
+
+    /// Serialized: index 0 the engine assembly, index 1 never loaded, 2 and up the script assemblies.
+    std::vector<std::string> m_AssemblyNames;
+
+private:
+    void LoadAssemblyFiles(const AssemblyMask& assemblies);
+    void BuildClassIDTable(MonoImage* engineImage);
+    void CacheCommonClasses();
+    MonoClass* FindClassInEngineNamespace(const char* className) const;
+
+    std::string m_DataFolder;
+    std::vector<MonoImage*> m_Images;
+    std::vector<MonoClass*> m_ClassIDToClass;
+    std::vector<MonoVTable*> m_ClassIDToVTable;
+    CommonMonoClasses m_Common{};
+};
+
+/// The manager, or null when none exists.
+MonoManager* GetMonoManagerPtr();
+
+/// A new managed object of the class registered for the class ID, without running a constructor;
+/// null when the ID has no class.
+MonoObject* CreateManagedObjectForClassID(int32_t classID);
+/// A new object of the class in the current domain, without running a constructor; null class gives null.
+MonoObject* MonoObjectNew(MonoClass* klass);
+/// Searches the class in "FenraEngine", "FenraEditor" and "FenraEditorInternal" across all loaded assemblies,
+/// then the method by name with any parameter count.
+MonoMethod* FindMethodInEngineNamespaces(const char* className, const char* methodName);
+/// Whether a path lies in one of the start-up search folders; prints which, as the runtime asks.
+bool IsPlatformAssemblyCallback(const char* path);

@@ -1,0 +1,64 @@
+#include "Runtime/Scripting/ScriptingStrings.h"
+
+#include "Runtime/Mono/MonoIncludes.h"
+
+namespace
+{
+    // Short ASCII strings are narrowed here, without the runtime's conversion and its allocation.
+    constexpr int kShortStringLength = 256;
+}
+
+std::string MonoStringToStd(MonoString* string)
+{
+    if (string == nullptr)
+        return std::string();
+
+    const int length = mono_string_length(string);
+    const mono_unichar2* chars = mono_string_chars(string);
+    if (length <= kShortStringLength)
+    {
+        char buffer[kShortStringLength];
+        bool ascii = true;
+        for (int i = 0; i < length; ++i)
+        {
+            if (chars[i] >= 128)
+            {
+                ascii = false;
+                break;
+            }
+            buffer[i] = static_cast<char>(chars[i]);
+        }
+        if (ascii)
+            return std::string(buffer, static_cast<size_t>(length));
+    }
+
+    MonoError error;
+    char* utf8 = mono_string_to_utf8_checked(string, &error);
+    if (!mono_error_ok(&error))
+    {
+        mono_error_cleanup(&error);
+        return std::string();
+    }
+    std::string result = utf8 != nullptr ? utf8 : "";
+    mono_free(utf8);
+    return result;
+}
+
+MonoString* MonoStringNew(const char* text)
+{
+    MonoDomain* domain = mono_domain_get();
+    MonoString* result = text != nullptr ? mono_string_new(domain, text) : nullptr;
+    return result != nullptr ? result : mono_string_empty(domain);
+}
+
+MonoString* MonoStringNewFromStd(const std::string& text)
+{
+    return MonoStringNew(text.c_str());
+}
+
+MonoString* MonoStringNewFromBytes(const char* bytes, size_t length)
+{
+    if (bytes == nullptr)
+        return MonoStringNew(nullptr);
+    return MonoStringNewFromStd(std::string(bytes, length));
+}

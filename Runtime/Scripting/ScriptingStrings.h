@@ -1,0 +1,15 @@
+#pragma once
+// Strings across the script boundary: managed strings are UTF-16, engine strings UTF-8.
+
+#include <cstddef>
+#include <string>
+
+typedef struct _MonoString MonoString;
+
+/// A null managed string reads as the empty string.
+std::string MonoStringToStd(MonoString* string);
+/// A null text, or a text the runtime refuses, becomes the empty managed string.
+MonoString* MonoStringNew(const char* text);
+MonoString* MonoStringNewFromStd(const std::string& text);
+/// Copies `length` bytes, terminates them and converts them like MonoStringNew.
+MonoString* MonoStringNewFromBytes(const char* bytes, size_t length);

@@ -1,0 +1,111 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace FenraEngine
+{
+    // What scripts see is only a handle: the engine object lives in the engine's registry. The engine reads and
+    // writes both fields in place (ScriptingObjectLayout mirrors this layout): keep them first and in this order.
+    // Equality asks the engine, so a handle whose object was destroyed equals null.
+    [StructLayout(LayoutKind.Sequential)]
+    public class Object
+    {
+#pragma warning disable 0649
+        private int m_InstanceID;
+        private IntPtr m_CachedPtr;
+#pragma warning restore 0649
+
+        public Object()
+        {
+        }
+
+        public override bool Equals(object other)
+        {
+            return CompareBaseObjects(this, other as Object);
+        }
+
+        public override int GetHashCode()
+        {
+            return m_InstanceID;
+        }
+
+        public int GetInstanceID()
+        {
+            return m_InstanceID;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool CompareBaseObjects(Object lhs, Object rhs);
+
+        public static implicit operator bool(Object exists)
+        {
+            return !CompareBaseObjects(exists, null);
+        }
+
+        public static bool operator ==(Object x, Object y)
+        {
+            return CompareBaseObjects(x, y);
+        }
+
+        public static bool operator !=(Object x, Object y)
+        {
+            return !CompareBaseObjects(x, y);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+
+        public static void DestroyImmediate(Object obj)
+        {
+            DestroyImmediate(obj, false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindSceneObjectsOfType(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            // The engine answers null for a type it cannot search (and says why in the log).
+            if (objects != null && objects.Length > 0)
+                return objects[0];
+            return null;
+        }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern HideFlags hideFlags
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public override extern string ToString();
+    }
+
+    // Kept in 4 bits of the engine object's flag word.
+    [Flags]
+    public enum HideFlags
+    {
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSave = 4,
+        NotEditable = 8,
+        HideAndDontSave = 13,
+    }
+}

@@ -1,0 +1,15 @@
+using System.Runtime.InteropServices;
+
+namespace FenraEngine
+{
+    // Platform classes the engine looks up when the script host starts.
+
+    public sealed class iPhoneKeyboard
+    {
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct CacheIndex
+    {
+    }
+}

@@ -1,0 +1,36 @@
+using System.Runtime.InteropServices;
+
+namespace FenraEngine
+{
+    // Rendering classes the engine looks up when the script host starts.
+
+    public sealed class Camera : Behaviour
+    {
+    }
+
+    public class Texture : Object
+    {
+    }
+
+    public sealed class RenderTexture : Texture
+    {
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Resolution
+    {
+        private int m_Width;
+        private int m_Height;
+        private int m_RefreshRate;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Particle
+    {
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct BoneWeight
+    {
+    }
+}
