@@ -11,6 +11,8 @@ bash scripts/build.sh release
 bash scripts/build.sh sanitize
 
 export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 jobs="${FENRA_JOBS:-$(nproc)}"
 
 echo "== unit tests (release) =="
