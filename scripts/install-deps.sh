@@ -11,6 +11,8 @@ packages=(
     python3
     # device information: keyed hashes of the machine ID
     libssl-dev
+    # object model: the instance-ID map (header-only dense hash map)
+    libsparsehash-dev
 )
 
 missing=()
