@@ -1,0 +1,72 @@
+// The cost of handing 100 tiny jobs to the scheduler and waiting for them, against running the same jobs in a loop
+// on the calling thread: the ratio is the overhead a job must outweigh to be worth submitting.
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Threads/JobScheduler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    constexpr int kJobCount = 100;
+
+    struct TinyJob
+    {
+        uint32_t seed;
+
+        static uint32_t Run(void* userData)
+        {
+            uint32_t h = static_cast<TinyJob*>(userData)->seed;
+            for (int i = 0; i < 16; ++i)
+                h = h * 2654435761u + 0x9E3779B9u;
+            return h;
+        }
+    };
+
+    std::vector<TinyJob> MakeJobs()
+    {
+        std::vector<TinyJob> jobs(kJobCount);
+        for (int i = 0; i < kJobCount; ++i)
+            jobs[i].seed = static_cast<uint32_t>(i);
+        return jobs;
+    }
+
+    void SequentialLoop(benchmark::State& state)
+    {
+        std::vector<TinyJob> jobs = MakeJobs();
+        std::vector<uint32_t> results(kJobCount);
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kJobCount; ++i)
+                results[i] = TinyJob::Run(&jobs[i]);
+            benchmark::DoNotOptimize(results.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kJobCount);
+    }
+
+    void SubmitAndWait(benchmark::State& state)
+    {
+        // Argument -1 stands for the engine's own choice, one worker per processor beyond the first.
+        const int32_t workers = state.range(0) < 0 ? std::max(GetProcessorCount() - 1, 0) : int32_t(state.range(0));
+        JobScheduler scheduler(workers);
+        std::vector<TinyJob> jobs = MakeJobs();
+        std::vector<uint32_t> results(kJobCount);
+        for (auto _ : state)
+        {
+            const int32_t group = scheduler.BeginGroup();
+            for (int i = 0; i < kJobCount; ++i)
+                scheduler.SubmitJobOrRun(group, TinyJob::Run, &jobs[i], &results[i]);
+            scheduler.WaitForGroup(group);
+            benchmark::DoNotOptimize(results.data());
+            benchmark::ClobberMemory();
+        }
+        state.counters["workers"] = scheduler.GetWorkerCount();
+        state.SetItemsProcessed(state.iterations() * kJobCount);
+    }
+} // namespace
+
+BENCHMARK(SequentialLoop);
+BENCHMARK(SubmitAndWait)->Arg(-1)->Arg(1)->Arg(3)->UseRealTime();
