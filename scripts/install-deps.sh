@@ -9,6 +9,9 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3
+    # web requests (HTTP, HTTPS, file) and the streamed-bundle decoder; openssl makes the tests' throw-away
+    # certificate, xz is the decode benchmark's baseline
+    libcurl4-openssl-dev liblzma-dev openssl xz-utils
 )
 
 missing=()
