@@ -19,7 +19,9 @@ Routes (query arguments in brackets):
   /redirect [to]      302 to `to`
   /slow [chunks, size, delay]
                       `chunks` pieces of `size` bytes with `delay` seconds between them
-  /file [name]        a file from the --root folder
+  /file [name, announce]
+                      a file from the --root folder; with `announce`, that length is announced, the file sent and
+                      the connection closed
 """
 
 import argparse
@@ -127,7 +129,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 self.reply(404, b"no such file", "text/plain")
                 return
-            self.reply(200, data)
+            if "announce" in query:
+                self.send_response(200)
+                self.send_header("Content-Length", query["announce"])
+                self.end_headers()
+                self.wfile.write(data)
+                self.wfile.flush()
+                self.close_connection = True
+            else:
+                self.reply(200, data)
         else:
             self.reply(404, b"no such route", "text/plain")
 
@@ -135,6 +145,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # Clients that hang up early are part of the tests.
+        pass
 
 
 def main():
