@@ -56,6 +56,23 @@ namespace StreamedBundleWriter
         out.push_back('\0');
     }
 
+    /// One directory entry as stored, for directories a test lays out by hand.
+    inline std::string DirectoryEntry(const std::string& name, uint32_t offset, uint32_t size)
+    {
+        std::string out;
+        PutCString(out, name);
+        PutU32(out, offset);
+        PutU32(out, size);
+        return out;
+    }
+
+    inline std::string U32(uint32_t value)
+    {
+        std::string out;
+        PutU32(out, value);
+        return out;
+    }
+
     /// The directory bytes alone, for files laid out one after the other right behind it.
     inline std::string Directory(const std::vector<File>& files)
     {
@@ -121,8 +138,8 @@ namespace StreamedBundleWriter
         const size_t headerSizeAt = out.size();
         PutU32(out, 0);
         PutU32(out, header.levelsNeeded);
-        PutU32(out, header.levelCountOverride >= 0 ? uint32_t(header.levelCountOverride)
-                                                   : uint32_t(header.levels.size()));
+        PutU32(out,
+               header.levelCountOverride >= 0 ? uint32_t(header.levelCountOverride) : uint32_t(header.levels.size()));
         for (const Level& level : header.levels)
         {
             PutU32(out, level.compressedEnd);

@@ -60,8 +60,7 @@ namespace
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {"xz", "--format=lzma", "-d", "-c", path.c_str(), nullptr};
         pid_t pid = 0;
-        const int spawned =
-            posix_spawnp(&pid, "xz", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        const int spawned = posix_spawnp(&pid, "xz", &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return false;

@@ -65,8 +65,7 @@ bool CompressedFileStreamDiskCache::PrepareFirstChunk(const uint8_t* data, size_
 {
     DownloadCacheAccess* cache = GetDownloadCacheAccess();
     const int64_t total = int64_t(GetTotal());
-    if (cache == nullptr ||
-        (cache->GetMaximumSpace() - cache->GetSpaceUsed() < total && !cache->FreeSpace(total)))
+    if (cache == nullptr || (cache->GetMaximumSpace() - cache->GetSpaceUsed() < total && !cache->FreeSpace(total)))
     {
         SetError(CompressedFileStreamErrors::kNotEnoughCacheSpace);
         return false;
@@ -158,7 +157,8 @@ void CompressedFileStreamDiskCache::Complete()
     for (const CompressedFileEntry& entry : m_Directory)
         names.push_back(entry.pathName);
 
-    const int64_t infoSize = cache != nullptr ? cache->WriteEntryInfo(m_TemporaryFolder, names, int64_t(time(nullptr))) : 0;
+    const int64_t infoSize =
+        cache != nullptr ? cache->WriteEntryInfo(m_TemporaryFolder, names, int64_t(time(nullptr))) : 0;
     if (infoSize == 0)
     {
         SetError(CompressedFileStreamErrors::kWriteCacheHeader);

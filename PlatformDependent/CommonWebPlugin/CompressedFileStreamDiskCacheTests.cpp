@@ -1,10 +1,10 @@
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStreamDiskCache.h"
 
-#include "tests/DownloadCacheAccessFake.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/LogInternal.h"
+#include "tests/DownloadCacheAccessFake.h"
 #include "tests/StreamedBundleWriter.h"
 #include "tests/TemporaryFolder.h"
 
@@ -124,14 +124,9 @@ TEST_F(DiskCacheStoreTest, AFullCacheIsAskedForSpaceFirst)
 
 TEST_F(DiskCacheStoreTest, CorruptOrUnsafeDirectoriesWriteNothing)
 {
-    auto entry = [](const std::string& name, uint32_t offset, uint32_t size) {
-        std::string out;
-        Writer::PutCString(out, name);
-        Writer::PutU32(out, offset);
-        Writer::PutU32(out, size);
-        return out;
-    };
-    auto withFiles = [&](const std::string& entries, uint32_t count) {
+    const auto entry = Writer::DirectoryEntry;
+    auto withFiles = [&](const std::string& entries, uint32_t count)
+    {
         std::string decoded;
         Writer::PutU32(decoded, count);
         decoded += entries;

@@ -57,8 +57,8 @@ namespace
     {
         std::string out;
         for (uint64_t at = start; at < end; ++at)
-            out.push_back(char(blocks[at / CompressedFileStreamMemory::kBlockSize]
-                                     [at % CompressedFileStreamMemory::kBlockSize]));
+            out.push_back(
+                char(blocks[at / CompressedFileStreamMemory::kBlockSize][at % CompressedFileStreamMemory::kBlockSize]));
         return out;
     }
 } // namespace
@@ -213,18 +213,8 @@ TEST(CompressedFileStreamTest, ParseDirectoryReadsNamesOffsetsAndSizes)
 
 TEST(CompressedFileStreamTest, ParseDirectoryRefusesBrokenAndUnsafeDirectories)
 {
-    auto entry = [](const std::string& name, uint32_t offset, uint32_t size) {
-        std::string out;
-        Writer::PutCString(out, name);
-        Writer::PutU32(out, offset);
-        Writer::PutU32(out, size);
-        return out;
-    };
-    auto count = [](uint32_t n) {
-        std::string out;
-        Writer::PutU32(out, n);
-        return out;
-    };
+    const auto entry = Writer::DirectoryEntry;
+    const auto count = Writer::U32;
     const uint32_t total = 0xFFFFFFF0u;
     struct Case
     {
@@ -305,7 +295,8 @@ TEST(CompressedFileStreamMemoryTest, BlocksAreSetAsideAsDecodedBytesReachThem)
     size_t allocated = 0;
     for (size_t i = 0; i < store.GetBlockCount(); ++i)
         allocated += store.GetBlocks()[i] != nullptr;
-    EXPECT_EQ(allocated, (produced + CompressedFileStreamMemory::kBlockSize - 1) / CompressedFileStreamMemory::kBlockSize)
+    EXPECT_EQ(allocated,
+              (produced + CompressedFileStreamMemory::kBlockSize - 1) / CompressedFileStreamMemory::kBlockSize)
         << "only the blocks the decoded bytes reached";
 
     ASSERT_TRUE(store.RefreshDirectory());

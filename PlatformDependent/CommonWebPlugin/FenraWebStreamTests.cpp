@@ -86,11 +86,11 @@ namespace
             WebStreamFileRegistry registry;
             registry.lock = []() { ++s_Locks; };
             registry.unlock = []() { --s_Locks; };
-            registry.isStreamLoaded = [](const std::string& path) {
-                return std::find(s_Loaded.begin(), s_Loaded.end(), path) != s_Loaded.end();
-            };
-            registry.loadStreamFromMemory = [](const std::string& path, uint8_t* const* blocks, uint64_t start,
-                                               uint64_t end) {
+            registry.isStreamLoaded = [](const std::string& path)
+            { return std::find(s_Loaded.begin(), s_Loaded.end(), path) != s_Loaded.end(); };
+            registry.loadStreamFromMemory =
+                [](const std::string& path, uint8_t* const* blocks, uint64_t start, uint64_t end)
+            {
                 EXPECT_EQ(s_Locks, 1) << "files are opened under the persistent manager's lock";
                 s_Loaded.push_back(path);
                 s_Calls.push_back({path, end, blocks, start});
@@ -154,7 +154,8 @@ TEST(StreamedBundleHeaderTest, EveryPrefixOfAHeaderIsIncomplete)
 
 TEST(StreamedBundleHeaderTest, ImpossibleHeadersAreInvalidBeforeAnythingIsSizedFromThem)
 {
-    auto withHeader = [](const std::function<void(Writer::Header&)>& change) {
+    auto withHeader = [](const std::function<void(Writer::Header&)>& change)
+    {
         Writer::Header header;
         header.levels = {{10, 20}};
         change(header);
@@ -170,10 +171,18 @@ TEST(StreamedBundleHeaderTest, ImpossibleHeadersAreInvalidBeforeAnythingIsSizedF
         {"a signature that goes on", "FenraWebX"},
         {"text that is no bundle at all", "<html><body>not found</body></html>"},
         {"more levels needed than there are", withHeader([](Writer::Header& h) { h.levelsNeeded = 2; })},
-        {"a level count that no header holds",
-         withHeader([](Writer::Header& h) { h.levelCountOverride = 0xFFFFFFFF; h.levelsNeeded = 0; })},
-        {"a level table that runs past the header size",
-         withHeader([](Writer::Header& h) { h.levelCountOverride = 5; h.levelsNeeded = 0; })},
+        {"a level count that no header holds", withHeader(
+                                                   [](Writer::Header& h)
+                                                   {
+                                                       h.levelCountOverride = 0xFFFFFFFF;
+                                                       h.levelsNeeded = 0;
+                                                   })},
+        {"a level table that runs past the header size", withHeader(
+                                                             [](Writer::Header& h)
+                                                             {
+                                                                 h.levelCountOverride = 5;
+                                                                 h.levelsNeeded = 0;
+                                                             })},
         {"a header size smaller than its own fields", withHeader([](Writer::Header& h) { h.headerSizeOverride = 8; })},
     };
     for (const Case& c : cases)
@@ -192,8 +201,8 @@ TEST(FenraWebStreamTest, DecodesABundleWhateverPiecesItArrivesIn)
     const std::string bundle = Writer::Bundle(kThreeFiles);
     StreamedBundleHeader header;
     ASSERT_EQ(Parse(header, bundle), Result::Parsed);
-    for (size_t piece : {bundle.size(), size_t(1000), FenraWebStream::kBlockSize, FenraWebStream::kBlockSize - 1,
-                         size_t(200000)})
+    for (size_t piece :
+         {bundle.size(), size_t(1000), FenraWebStream::kBlockSize, FenraWebStream::kBlockSize - 1, size_t(200000)})
     {
         const size_t liveBefore = GetLiveWebStreamCount();
         StreamPtr stream = NewStream();
@@ -255,8 +264,8 @@ TEST(FenraWebStreamTest, BadBundlesEndWithTheirErrorText)
         {"no data at all", "", FenraWebStreamErrors::kParseHeader},
         {"a body shorter than its LZMA header", Writer::Bundle(body.substr(0, 12), 0),
          CompressedFileStreamErrors::kDecodeProperties},
-        {"a directory entry that climbs out of its folder",
-         Writer::Bundle({{"../CAB-escape", "bytes"}}), CompressedFileStreamErrors::kReadDirectory},
+        {"a directory entry that climbs out of its folder", Writer::Bundle({{"../CAB-escape", "bytes"}}),
+         CompressedFileStreamErrors::kReadDirectory},
     };
     for (const Case& c : cases)
     {
@@ -289,9 +298,12 @@ TEST(FenraWebStreamTest, LevelsCompleteAsTheirBytesAreDecodedAndTheirFilesAreReg
     stream->AddData(Bytes(bundle), 2 * FenraWebStream::kBlockSize, false);
     ASSERT_TRUE(WaitFor([&]() { return stream->GetStore().GetProduced() >= smallEnd; }));
     // The feeder may still be decoding the second block: read what the levels see once, then check against it.
-    ASSERT_TRUE(WaitFor([&]() {
-        return stream->GetCompressedBytesConsumed() == int64_t(2 * FenraWebStream::kBlockSize - stream->GetHeader().headerSize);
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&]()
+        {
+            return stream->GetCompressedBytesConsumed() ==
+                   int64_t(2 * FenraWebStream::kBlockSize - stream->GetHeader().headerSize);
+        }));
     stream->UpdateLevels();
 
     EXPECT_EQ(stream->GetLevelsComplete(), 1);

@@ -45,13 +45,15 @@ namespace
         const char* status = "PlatformDependent/Linux/FuzzCorpus/HttpStatusLine";
         return {
             {bundle, "header-v2", SeedKind::Header,
-             []() {
+             []()
+             {
                  Writer::Header header;
                  header.levels = {{1200, 4000}};
                  return Writer::HeaderBytes(header);
              }},
             {bundle, "header-v1-padded", SeedKind::Header,
-             []() {
+             []()
+             {
                  Writer::Header header;
                  header.formatVersion = 1;
                  header.padding = 12;
@@ -59,7 +61,8 @@ namespace
                  return Writer::HeaderBytes(header);
              }},
             {bundle, "header-three-levels", SeedKind::Header,
-             []() {
+             []()
+             {
                  Writer::Header header;
                  header.levelsNeeded = 2;
                  header.levels = {{100, 1000}, {900, 5000}, {1500, 9000}};
@@ -67,10 +70,13 @@ namespace
              }},
             {bundle, "directory-three-files", SeedKind::Directory, []() { return Writer::DecodedBody(kFiles); }},
             {bundle, "directory-one-file", SeedKind::Directory,
-             []() { return Writer::DecodedBody({{"CAB-only", "bytes"}}); }},
+             []() {
+                 return Writer::DecodedBody({{"CAB-only", "bytes"}});
+             }},
             {compressed, "bundle-three-files", SeedKind::Bundle, []() { return Writer::Bundle(kFiles); }},
             {compressed, "bundle-two-levels", SeedKind::Bundle,
-             []() {
+             []()
+             {
                  const std::vector<Writer::File> files = {{"CAB-first", Writer::RepetitiveBytes(600, 4)},
                                                           {"CAB-second", Writer::RepetitiveBytes(700, 5)}};
                  const std::string decoded = Writer::DecodedBody(files);
@@ -83,7 +89,9 @@ namespace
                  return Writer::Bundle(body, 0, header);
              }},
             {compressed, "bundle-empty-file", SeedKind::Bundle,
-             []() { return Writer::Bundle({{"CAB-empty", ""}}); }},
+             []() {
+                 return Writer::Bundle({{"CAB-empty", ""}});
+             }},
             {status, "ok", SeedKind::StatusLine, []() { return std::string("HTTP/1.1 200 OK\r\n"); }},
             {status, "not-found", SeedKind::StatusLine, []() { return std::string("HTTP/1.0 404 Not Found\r\n"); }},
             {status, "http2", SeedKind::StatusLine, []() { return std::string("HTTP/2 500\r\n"); }},

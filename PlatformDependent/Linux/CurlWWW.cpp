@@ -97,10 +97,12 @@ namespace
     {
         static std::once_flag s_Initialised;
         CurlTransfers& transfers = CurlTransfers::Get();
-        std::call_once(s_Initialised, [&transfers]() {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            transfers.multi = curl_multi_init();
-        });
+        std::call_once(s_Initialised,
+                       [&transfers]()
+                       {
+                           curl_global_init(CURL_GLOBAL_DEFAULT);
+                           transfers.multi = curl_multi_init();
+                       });
         return transfers.multi;
     }
 
@@ -214,9 +216,9 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
     } wipeOnExit{user, password};
 
     CURLU* parsed = curl_url();
-    const CURLUcode parseResult =
-        parsed != nullptr ? curl_url_set(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
-                          : CURLUE_OUT_OF_MEMORY;
+    const CURLUcode parseResult = parsed != nullptr
+                                      ? curl_url_set(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
+                                      : CURLUE_OUT_OF_MEMORY;
     char* connectUrl = nullptr;
     if (parseResult == CURLUE_OK)
     {

@@ -8,4 +8,4 @@ namespace CurlWWWInternal
     using Reallocate = void* (*)(void* block, size_t size);
     /// How the receive buffer grows; nullptr restores realloc.
     void SetReallocate(Reallocate reallocate);
-}
+} // namespace CurlWWWInternal

@@ -19,12 +19,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -437,9 +437,7 @@ TEST_F(CurlWWWTest, CredentialsNeverFollowARedirectToAnotherHost)
     TestWebServer second;
     const std::string secondAuth = second.Url("/auth?user=fenra&pass=s3cret");
     const std::string firstAuth = first.Url("/auth?user=fenra&pass=s3cret");
-    auto credentialed = [](const std::string& url) {
-        return url.substr(0, 7) + "fenra:s3cret@" + url.substr(7);
-    };
+    auto credentialed = [](const std::string& url) { return url.substr(0, 7) + "fenra:s3cret@" + url.substr(7); };
     struct Case
     {
         const char* what;
@@ -505,12 +503,15 @@ TEST_F(CurlWWWServerTest, ProgressFollowsTheAnnouncedLength)
     for (bool announced : {true, false})
     {
         const size_t size = 3 << 20;
-        RequestPtr request = Request(m_Server.Url("/bytes?n=" + std::to_string(size) + (announced ? "" : "&length=none")));
+        RequestPtr request =
+            Request(m_Server.Url("/bytes?n=" + std::to_string(size) + (announced ? "" : "&length=none")));
         bool progressWithoutLength = false;
-        ASSERT_TRUE(PumpUntil([&]() {
-            progressWithoutLength = progressWithoutLength || (!announced && request->GetProgress() != 0.0f);
-            return request->IsDone();
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&]()
+            {
+                progressWithoutLength = progressWithoutLength || (!announced && request->GetProgress() != 0.0f);
+                return request->IsDone();
+            }));
         EXPECT_EQ(request->GetError(), nullptr);
         EXPECT_EQ(request->GetSize(), size);
         EXPECT_TRUE(Text(*request) == Pattern(size));
@@ -669,9 +670,10 @@ TEST_F(CurlWWWTest, ACoroutineWaitingOnARequestResumesOnceItIsDone)
     s_Scheduled.clear();
     s_Resumed.clear();
     s_Cleaned.clear();
-    WWW::SetDelayedCallScheduler([](void* behaviour, WWW::PollFunction poll, void* record, WWW::RecordCleanup cleanup) {
-        s_Scheduled.push_back({behaviour, poll, record, cleanup});
-    });
+    WWW::SetDelayedCallScheduler(
+        [](void* behaviour, WWW::PollFunction poll, void* record, WWW::RecordCleanup cleanup) {
+            s_Scheduled.push_back({behaviour, poll, record, cleanup});
+        });
 
     TemporaryFolder folder;
     ASSERT_TRUE(WriteBytesToFile("abc", 3, folder / "a.txt"));

@@ -123,8 +123,7 @@ void WWW::SetDelayedCallScheduler(DelayedCallScheduler scheduler)
     s_Scheduler.store(scheduler, std::memory_order_release);
 }
 
-void WWW::CallWhenDone(WWW* www, DoneContinuation continuation, void* behaviour, void* userData,
-                       DoneCleanup cleanup)
+void WWW::CallWhenDone(WWW* www, DoneContinuation continuation, void* behaviour, void* userData, DoneCleanup cleanup)
 {
     www->Retain();
     DoneCallRecord* record = new DoneCallRecord{www, continuation, userData, cleanup};
