@@ -15,6 +15,9 @@ packages=(
     libsparsehash-dev
     # script host: the Mono runtime, its embedding headers and the C# compiler for the managed assemblies
     mono-runtime mono-mcs libmono-2.0-dev
+    # web requests (HTTP, HTTPS, file) and the streamed-bundle decoder; openssl makes the tests' throw-away
+    # certificate, xz is the decode benchmark's baseline
+    libcurl4-openssl-dev liblzma-dev openssl xz-utils
 )
 
 missing=()

@@ -1,0 +1,464 @@
+#include "PlatformDependent/Linux/CurlWWW.h"
+
+#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
+#include "PlatformDependent/Linux/CurlWWWInternal.h"
+#include "PlatformDependent/Linux/HttpStatusLine.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    const char* const kOutOfMemory = "WWW: out of memory";
+
+    std::atomic<CurlWWWInternal::Reallocate> s_Reallocate{nullptr};
+
+    void* Reallocate(void* block, size_t size)
+    {
+        CurlWWWInternal::Reallocate reallocate = s_Reallocate.load(std::memory_order_acquire);
+        return reallocate != nullptr ? reallocate(block, size) : std::realloc(block, size);
+    }
+
+    double MonotonicSeconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
+    // Overwrites a credential before its memory goes back to the heap.
+    void Wipe(std::string& text)
+    {
+        volatile char* bytes = text.data();
+        for (size_t i = 0; i < text.size(); ++i)
+            bytes[i] = 0;
+        text.clear();
+    }
+
+    CURLM* MultiHandle();
+} // namespace
+
+void CurlWWWInternal::SetReallocate(Reallocate reallocate)
+{
+    s_Reallocate.store(reallocate, std::memory_order_release);
+}
+
+// The one multi handle all transfers share, and the lock that keeps it to one thread at a time: the pump holds it
+// while transfers run, a request going away holds it to take its transfer out.
+struct CurlTransfers
+{
+    Mutex mutex;
+    CURLM* multi = nullptr;
+    size_t running = 0;
+
+    static CurlTransfers& Get()
+    {
+        // Lives to the end of the process, so a request released late still finds it.
+        static CurlTransfers* s_Transfers = new CurlTransfers;
+        return *s_Transfers;
+    }
+
+    static size_t OnData(char* bytes, size_t size, size_t count, void* request)
+    {
+        return static_cast<CurlWWW*>(request)->DidReceiveData(bytes, size * count);
+    }
+
+    static size_t OnHeader(char* line, size_t size, size_t count, void* request)
+    {
+        static_cast<CurlWWW*>(request)->DidReceiveHeaderLine(line, size * count);
+        return size * count;
+    }
+
+    static void EndTransfer(CurlWWW& request, CURLcode result)
+    {
+        CurlTransfers& transfers = Get();
+        curl_multi_remove_handle(transfers.multi, request.m_Easy);
+        request.m_InMulti = false;
+        --transfers.running;
+        request.DidEndTransfer(result);
+    }
+};
+
+namespace
+{
+    CURLM* MultiHandle()
+    {
+        static std::once_flag s_Initialised;
+        CurlTransfers& transfers = CurlTransfers::Get();
+        std::call_once(s_Initialised,
+                       [&transfers]()
+                       {
+                           curl_global_init(CURL_GLOBAL_DEFAULT);
+                           transfers.multi = curl_multi_init();
+                       });
+        return transfers.multi;
+    }
+
+    bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+    {
+        return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+    }
+
+    // Header fields in the order they are set; setting a name again (in any case) replaces its value.
+    void SetField(std::vector<std::pair<std::string, std::string>>& fields, const std::string& name,
+                  const std::string& value)
+    {
+        for (auto& field : fields)
+        {
+            if (EqualsIgnoringCase(field.first, name))
+            {
+                field.second = value;
+                return;
+            }
+        }
+        fields.emplace_back(name, value);
+    }
+} // namespace
+
+WWW* WWW::Create(const char* url, const void* postData, int64_t postLength, const WWWHeaders& headers, bool cached,
+                 int32_t cacheVersion)
+{
+    return new CurlWWW(url, postData, postLength, headers, cached, cacheVersion);
+}
+
+CurlWWW::CurlWWW(const char* url, const void* postData, int64_t postLength, const WWWHeaders& headers, bool cached,
+                 int32_t cacheVersion)
+    : WWW(cached, cacheVersion), m_ETA(std::numeric_limits<float>::infinity())
+{
+    StartConnection(url != nullptr ? url : "", postData, postLength, headers);
+}
+
+CurlWWW::~CurlWWW()
+{
+    if (m_Easy != nullptr)
+    {
+        CurlTransfers& transfers = CurlTransfers::Get();
+        MutexAutoLock lock(transfers.mutex);
+        if (m_InMulti)
+        {
+            curl_multi_remove_handle(transfers.multi, m_Easy);
+            --transfers.running;
+        }
+        curl_easy_cleanup(m_Easy);
+    }
+    curl_slist_free_all(m_HeaderList);
+    std::free(m_Data);
+}
+
+std::string CurlWWW::AddressWithoutCredentials(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+    const size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+    if (at == std::string::npos || at < authorityStart || at >= authorityEnd)
+        return url;
+    return url.substr(0, authorityStart) + url.substr(at + 1);
+}
+
+size_t CurlWWW::NextCapacity(size_t capacity, size_t size, size_t chunk, uint64_t expected)
+{
+    constexpr size_t kMax = std::numeric_limits<size_t>::max();
+    if (chunk > kMax - size || chunk > kMax - capacity || capacity / 2 > kMax - capacity - chunk)
+        return 0;
+    const size_t needed = size + chunk;
+    const size_t geometric = chunk + capacity + capacity / 2;
+    if (expected < uint64_t(chunk) + capacity)
+        return geometric;
+    // Trust the announced length only so far: a server may announce gigabytes it never sends.
+    const uint64_t ahead = std::max<uint64_t>(kPreallocationLimit, geometric);
+    return std::max(needed, size_t(std::min<uint64_t>(expected, ahead)));
+}
+
+float CurlWWW::EstimateDownloadETA(size_t size, uint64_t expected, double elapsedSeconds)
+{
+    const double remaining = expected > size ? double(expected - size) : 0.0;
+    const double elapsed = std::max(elapsedSeconds, 0.1);
+    const double rate = double(size) / elapsed;
+    if (rate <= 0.0)
+        return std::numeric_limits<float>::infinity();
+    return float(remaining / rate);
+}
+
+void CurlWWW::StartConnection(const char* url, const void* postData, int64_t postLength, const WWWHeaders& headers)
+{
+    m_Capacity = 2;
+    m_Data = static_cast<uint8_t*>(std::calloc(1, m_Capacity));
+    m_StartTime = MonotonicSeconds();
+    m_Url = AddressWithoutCredentials(url);
+
+    MultiHandle();
+    // libcurl splits the address; only its authority may carry a user name and password. libcurl keeps its own
+    // copies for the transfer, so ours are wiped as soon as they are handed over.
+    std::string user;
+    std::string password;
+    struct WipeOnExit
+    {
+        std::string& user;
+        std::string& password;
+        ~WipeOnExit()
+        {
+            Wipe(user);
+            Wipe(password);
+        }
+    } wipeOnExit{user, password};
+
+    CURLU* parsed = curl_url();
+    const CURLUcode parseResult = parsed != nullptr
+                                      ? curl_url_set(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
+                                      : CURLUE_OUT_OF_MEMORY;
+    char* connectUrl = nullptr;
+    if (parseResult == CURLUE_OK)
+    {
+        char* part = nullptr;
+        if (curl_url_get(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
+            user = part;
+        curl_free(part);
+        part = nullptr;
+        if (curl_url_get(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
+            password = part;
+        if (part != nullptr)
+        {
+            std::memset(part, 0, std::strlen(part));
+            curl_free(part);
+        }
+        curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        curl_url_get(parsed, CURLUPART_URL, &connectUrl, 0);
+    }
+    curl_url_cleanup(parsed);
+    if (parseResult != CURLUE_OK || connectUrl == nullptr)
+    {
+        curl_free(connectUrl);
+        Fail(curl_url_strerror(parseResult != CURLUE_OK ? parseResult : CURLUE_OUT_OF_MEMORY));
+        return;
+    }
+
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr)
+    {
+        curl_free(connectUrl);
+        Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        return;
+    }
+    m_Easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, connectUrl);
+    curl_free(connectUrl);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_CurlError);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfers::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfers::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!user.empty() || !password.empty())
+    {
+        // Answered to a challenge of the host asked, never sent on to another host after a redirect.
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+
+    if (postData != nullptr && postLength > 0)
+    {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postLength));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postData);
+
+        std::vector<std::pair<std::string, std::string>> fields;
+        SetField(fields, "Content-Length", FormatString("%lld", static_cast<long long>(postLength)));
+        for (const auto& [name, value] : headers)
+            SetField(fields, name, value);
+        bool hasExpect = false;
+        for (const auto& [name, value] : fields)
+        {
+            hasExpect = hasExpect || EqualsIgnoringCase(name, "Expect");
+            // "Name;" is libcurl's way of sending a field with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            m_HeaderList = curl_slist_append(m_HeaderList, line.c_str());
+        }
+        // No "Expect: 100-continue" round trip ahead of large bodies.
+        if (!hasExpect)
+            m_HeaderList = curl_slist_append(m_HeaderList, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
+    }
+
+    CurlTransfers& transfers = CurlTransfers::Get();
+    MutexAutoLock lock(transfers.mutex);
+    const CURLMcode added = curl_multi_add_handle(transfers.multi, easy);
+    if (added != CURLM_OK)
+    {
+        Fail(curl_multi_strerror(added));
+        return;
+    }
+    m_InMulti = true;
+    ++transfers.running;
+}
+
+void CurlWWW::Cancel()
+{
+    if (!m_Finished)
+        m_Aborted = true;
+}
+
+bool CurlWWW::IsDone()
+{
+    if (m_WebStream != nullptr)
+        return m_WebStream->IsFeederFinished() || m_WebStream->GetError() != nullptr;
+    return m_Finished;
+}
+
+float CurlWWW::GetProgress()
+{
+    if (m_EstimatedSize == 0)
+        return 0.0f;
+    return float(double(m_Size) / double(m_EstimatedSize));
+}
+
+bool CurlWWW::FinishWebStream()
+{
+    return m_WebStream != nullptr && m_WebStream->WaitForCompletion();
+}
+
+uint64_t CurlWWW::GetExpectedLength()
+{
+    if (m_EstimatedSize > 0)
+        return m_EstimatedSize;
+    if (m_WebStream != nullptr && m_WebStream->IsHeaderParsed())
+        return m_WebStream->GetHeader().GetDeclaredFileSize();
+    return 0;
+}
+
+void CurlWWW::Fail(const std::string& error)
+{
+    m_Error = error;
+    m_HasError = true;
+    m_Finished = true;
+    // A bundle reader waits for the end of the data; without it, it would wait for ever.
+    if (m_WebStream != nullptr)
+        FeedWebStream(true);
+}
+
+void CurlWWW::DidReceiveHeaderLine(const char* line, size_t length)
+{
+    // Redirects and authentication retries each bring a status line; the last one is the response's.
+    if (std::optional<std::string> status = ParseHttpStatusLine(line, length))
+        m_StatusText = std::move(*status);
+}
+
+void CurlWWW::DidReceiveResponse()
+{
+    m_ResponseSeen = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+        m_EstimatedSize = uint64_t(length);
+    m_UploadFinished = true;
+}
+
+size_t CurlWWW::DidReceiveData(const char* bytes, size_t count)
+{
+    if (count == 0)
+        return 0;
+    if (!m_ResponseSeen)
+        DidReceiveResponse();
+
+    if (count > m_Capacity - m_Size)
+    {
+        const size_t capacity = NextCapacity(m_Capacity, m_Size, count, GetExpectedLength());
+        void* grown = capacity != 0 ? Reallocate(m_Data, capacity) : nullptr;
+        if (grown == nullptr)
+        {
+            FENRA_ERROR(kOutOfMemory);
+            m_ConnectionCancelled = true;
+            Fail(kOutOfMemory);
+            return CURL_WRITEFUNC_ERROR;
+        }
+        m_Data = static_cast<uint8_t*>(grown);
+        m_Capacity = capacity;
+    }
+    std::memcpy(m_Data + m_Size, bytes, count);
+    m_Size += count;
+    m_ETA = EstimateDownloadETA(m_Size, m_EstimatedSize, MonotonicSeconds() - m_StartTime);
+
+    FeedWebStream(false);
+
+    if (m_Aborted)
+    {
+        m_ConnectionCancelled = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return count;
+}
+
+void CurlWWW::DidEndTransfer(int result)
+{
+    if (m_ConnectionCancelled)
+        return;
+    if (!m_ResponseSeen)
+        DidReceiveResponse();
+    if (result != CURLE_OK)
+    {
+        Fail(m_CurlError[0] != '\0' ? m_CurlError : curl_easy_strerror(CURLcode(result)));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400)
+    {
+        // The body stays readable; the error says what the server answered.
+        m_Error = !m_StatusText.empty() ? m_StatusText : FormatString("%ld", status);
+        m_HasError = true;
+    }
+    m_Finished = true;
+    FeedWebStream(true);
+}
+
+void PumpWebRequests(double maxWaitSeconds)
+{
+    CurlTransfers& transfers = CurlTransfers::Get();
+    CURLM* multi = MultiHandle();
+    MutexAutoLock lock(transfers.mutex);
+    if (transfers.running == 0)
+        return;
+    if (maxWaitSeconds > 0.0)
+        curl_multi_poll(multi, nullptr, 0, int(maxWaitSeconds * 1000.0), nullptr);
+    int stillRunning = 0;
+    curl_multi_perform(multi, &stillRunning);
+
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CurlWWW* request = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
+        const CURLcode result = message->data.result;
+        if (request != nullptr)
+            CurlTransfers::EndTransfer(*request, result);
+    }
+}
+
+size_t GetRunningWebRequestCount()
+{
+    CurlTransfers& transfers = CurlTransfers::Get();
+    MutexAutoLock lock(transfers.mutex);
+    return transfers.running;
+}
