@@ -6,6 +6,10 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Log.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,6 +194,91 @@ namespace SerializeTest
     template <class T> bool ReadValue(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     {
         return ReadFromMemory(bytes, flags, [&](BinaryReadTransfer& transfer) { value.Transfer(transfer); });
+    }
+
+    /// A fresh folder for the files of one test, removed with everything in it.
+    class TemporaryFolder
+    {
+    public:
+        TemporaryFolder()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "fenra-serialize-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) != nullptr)
+                m_Path = pattern;
+        }
+        ~TemporaryFolder()
+        {
+            std::error_code error;
+            if (!m_Path.empty())
+                std::filesystem::remove_all(m_Path, error);
+        }
+        std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+        /// Writes `bytes` to a file of this folder and returns its path.
+        std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+        {
+            const std::string path = File(name);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            return path;
+        }
+
+    private:
+        std::string m_Path;
+    };
+
+    /// Bytes 0, 1, 2, ... 255, 0, 1, ...: every position tells where it came from.
+    inline std::vector<uint8_t> CountingBytes(size_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; i++)
+            bytes[i] = static_cast<uint8_t>(i);
+        return bytes;
+    }
+
+    /// Walks `bytes` as `tree` describes them: leaves take their byte size, arrays their stored count of elements,
+    /// and AlignBytes moves to the next multiple of 4. False when the walk leaves the bytes.
+    inline bool WalkByTypeTree(const TypeTree& node, const std::vector<uint8_t>& bytes, size_t& position)
+    {
+        if (node.m_IsArray != 0)
+        {
+            if (node.m_Children.size() != 2 || bytes.size() - position < 4 || position > bytes.size())
+                return false;
+            int32_t count = 0;
+            std::memcpy(&count, bytes.data() + position, 4);
+            position += 4;
+            if (count < 0)
+                return false;
+            for (int32_t i = 0; i < count; i++)
+            {
+                if (!WalkByTypeTree(node.m_Children.back(), bytes, position))
+                    return false;
+            }
+        }
+        else if (node.m_Children.empty())
+        {
+            if (node.m_ByteSize <= 0 || bytes.size() < position + static_cast<size_t>(node.m_ByteSize))
+                return false;
+            position += static_cast<size_t>(node.m_ByteSize);
+        }
+        else
+        {
+            for (const TypeTree& child : node.m_Children)
+            {
+                if (!WalkByTypeTree(child, bytes, position))
+                    return false;
+            }
+        }
+        if ((node.m_MetaFlag & TransferMetaFlag::AlignBytes) != 0)
+            position = (position + 3) & ~size_t(3);
+        return position <= bytes.size();
+    }
+
+    /// The tree describes the bytes exactly: walking them by the tree ends at their end.
+    inline bool TypeTreeDescribes(const TypeTree& tree, const std::vector<uint8_t>& bytes)
+    {
+        size_t position = 0;
+        return WalkByTypeTree(tree, bytes, position) && position == bytes.size();
     }
 
     inline const char* const kCorruptionTail = "' is corrupted! Remove it and launch fenra again!\n[Position out of bounds!]";

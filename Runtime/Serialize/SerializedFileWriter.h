@@ -24,7 +24,7 @@ public:
     template <class WriteFields> bool AddObject(int32_t pathID, int16_t classID, WriteFields&& writeFields)
     {
         std::vector<uint8_t> data;
-        if (!WriteToMemory(data, TransferFlag::FileReferences, writeFields))
+        if (!::WriteToMemory(data, TransferFlag::FileReferences, writeFields))
             return false;
         return AddObjectData(pathID, classID, std::move(data));
     }
