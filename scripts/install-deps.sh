@@ -9,6 +9,10 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3
+    # device information: keyed hashes of the machine ID
+    libssl-dev
+    # object model: the instance-ID map (header-only dense hash map)
+    libsparsehash-dev
 )
 
 missing=()

@@ -1,0 +1,3 @@
+#include "Runtime/BaseClasses/EditorExtension.h"
+
+FENRA_IMPLEMENT_CLASS(EditorExtension)

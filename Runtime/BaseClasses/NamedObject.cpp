@@ -1,0 +1,14 @@
+#include "Runtime/BaseClasses/NamedObject.h"
+
+#include <cstring>
+
+FENRA_IMPLEMENT_CLASS(NamedObject)
+
+void NamedObject::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    // Leave an equal name alone: the string keeps its storage.
+    if (std::strcmp(m_Name.c_str(), name) != 0)
+        m_Name = name;
+}
