@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Runtime/Math/Vector3.h"
+
+class Vector4f
+{
+public:
+    float x;
+    float y;
+    float z;
+    float w;
+
+    constexpr Vector4f() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
+    constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Vector4f(const Vector3f& v, float inW) : x(v.x), y(v.y), z(v.z), w(inW) {}
+    explicit Vector4f(const float* values) : x(values[0]), y(values[1]), z(values[2]), w(values[3]) {}
+
+    void Set(float inX, float inY, float inZ, float inW)
+    {
+        x = inX;
+        y = inY;
+        z = inZ;
+        w = inW;
+    }
+
+    float* GetPtr() { return &x; }
+    const float* GetPtr() const { return &x; }
+    float& operator[](int i) { return (&x)[i]; }
+    const float& operator[](int i) const { return (&x)[i]; }
+
+    Vector4f operator-() const { return Vector4f(-x, -y, -z, -w); }
+    bool operator==(const Vector4f& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+    bool operator!=(const Vector4f& v) const { return !(*this == v); }
+
+    static const char* GetTypeString() { return "Vector4f"; }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
+
+inline Vector4f operator+(const Vector4f& a, const Vector4f& b)
+{
+    return Vector4f(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline Vector4f operator-(const Vector4f& a, const Vector4f& b)
+{
+    return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline Vector4f operator*(const Vector4f& v, float s)
+{
+    return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s);
+}
+inline Vector4f operator*(float s, const Vector4f& v)
+{
+    return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s);
+}
+inline Vector4f operator/(const Vector4f& v, float s)
+{
+    return Vector4f(v.x / s, v.y / s, v.z / s, v.w / s);
+}
+
+inline float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline Vector4f Lerp(const Vector4f& from, const Vector4f& to, float t)
+{
+    return from + (to - from) * t;
+}
