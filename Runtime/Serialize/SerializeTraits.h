@@ -46,6 +46,33 @@ template <class T> struct IsPlainTransferData : std::bool_constant<std::is_arith
 {
 };
 
+// The small math value types are stored as their memory image: arrays of them move in one copy.
+// (Their layouts are checked where the types are complete, in SerializeTraits.cpp.)
+class Vector2f;
+class Vector3f;
+class Vector4f;
+class Quaternionf;
+class ColorRGBAf;
+class Rectf;
+template <> struct IsPlainTransferData<Vector2f> : std::true_type
+{
+};
+template <> struct IsPlainTransferData<Vector3f> : std::true_type
+{
+};
+template <> struct IsPlainTransferData<Vector4f> : std::true_type
+{
+};
+template <> struct IsPlainTransferData<Quaternionf> : std::true_type
+{
+};
+template <> struct IsPlainTransferData<ColorRGBAf> : std::true_type
+{
+};
+template <> struct IsPlainTransferData<Rectf> : std::true_type
+{
+};
+
 /// Structures and classes: the type's own GetTypeString and Transfer.
 template <class T, class Enable = void> struct SerializeTraits
 {

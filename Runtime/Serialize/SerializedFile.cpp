@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Utilities/Log.h"
@@ -456,4 +457,52 @@ void SerializedFile::ReadEntry(const ObjectTableEntry& entry, uint32_t extraFlag
                                   className != nullptr ? className : "", static_cast<int32_t>(read),
                                   static_cast<int32_t>(entry.byteSize)),
                      0);
+}
+
+void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool persistent,
+                                Object*& object)
+{
+    const ObjectTableEntry* entry = FindEntry(pathID);
+    if (entry == nullptr || entry->destroyed != 0)
+        return;
+    if (object == nullptr)
+    {
+        object = Object::CreateByClassID(entry->classID, instanceID, nullptr, mode);
+        if (object == nullptr)
+        {
+            FENRA_LOG_AT(LogMode::Error, kSourcePath, 857,
+                         "Could not produce class with ID " + std::to_string(entry->classID), 0);
+            return;
+        }
+    }
+
+    uint32_t extraFlags = 0;
+    if (mode == ObjectCreationMode::FromLoadingThread)
+        extraFlags |= TransferFlag::LoadingThread;
+    Object::SetPersistent(object, persistent);
+    ReadEntry(
+        *entry, extraFlags, object->GetClassName().c_str(), object->GetDynamicClassID(),
+        [](void* context, BinaryReadTransfer& transfer) {
+            Object* target = static_cast<Object*>(context);
+            if ((transfer.GetFlags() & TransferFlag::SwapEndianess) != 0)
+                target->TransferReadSwapped(transfer);
+            else
+                target->TransferRead(transfer);
+        },
+        object);
+
+    if ((m_Options & TransferFlag::ReadAsHidden) != 0)
+        object->SetHideFlags(0xF);
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<int32_t>& pathIDs) const
+{
+    for (const ObjectTableEntry& entry : m_Objects)
+    {
+        if (entry.destroyed != 0)
+            continue;
+        const RTTI* record = Object::ClassIDToRTTI(entry.classID);
+        if (record != nullptr && record->factory != nullptr)
+            pathIDs.push_back(entry.pathID);
+    }
 }

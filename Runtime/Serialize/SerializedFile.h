@@ -17,9 +17,13 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class Object;
+enum class ObjectCreationMode : int32_t;
 
 struct ObjectTableEntry
 {
@@ -63,6 +67,13 @@ public:
     bool InitFromMemory(std::vector<uint8_t*> blocks, uint64_t totalLength, uint64_t base, uint32_t options);
     /// Stores the options and, with a cache, reads and checks the header and metadata.
     bool Init(uint32_t options);
+
+    /// Reads the object stored under `pathID` into `object`, creating it (with `instanceID`, by its stored class)
+    /// when `object` is null. Nothing happens for a missing or destroyed entry. The object's persistent flag is
+    /// set to `persistent`; objects of a file read as hidden get all hide flags. AfterLoad is the caller's.
+    void ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool persistent, Object*& object);
+    /// The path IDs, in table order, of the live entries whose class the registry can create.
+    void GetAllFileIDs(std::vector<int32_t>& pathIDs) const;
 
     bool IsAvailable(int32_t pathID) const;
     /// -1 when there is no entry.

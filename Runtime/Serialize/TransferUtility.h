@@ -10,7 +10,11 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 
+#include <set>
+#include <utility>
 #include <vector>
+
+class Object;
 
 namespace TransferUtilityDetail
 {
@@ -65,3 +69,20 @@ void GenerateTypeTreeOf(T& value, const char* typeName, TypeTree& tree, uint32_t
     transferFields(transfer);
     transfer.EndTransfer();
 }
+
+// [SECTION] Objects, through their transfer entries
+
+/// Resets `tree` and describes the object's class into it, with byte offsets into the object.
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options);
+/// Replaces `data` with the object's fields as the write pass produces them.
+bool WriteObjectToMemory(Object& object, std::vector<uint8_t>& data, uint32_t flags);
+/// Reads the object's fields back from `data`.
+bool ReadObjectFromMemory(Object& object, const std::vector<uint8_t>& data, uint32_t flags);
+/// Gives `target` the serialized values of `source` (references keep pointing at the same objects), then clears
+/// what must not be copied (ClearAfterCopy) and runs its AfterLoad as a copy.
+void CopySerialized(Object& source, Object& target);
+/// Points the object's references through a table of (old, new) instance IDs sorted by old ID; see
+/// RemapFunctorVectorMap for the options.
+void RemapObjectReferences(Object& object, const std::vector<std::pair<int32_t, int32_t>>& table, uint32_t options);
+/// Adds the object's instance ID and those of everything it reaches through strong references to `ids`.
+void CollectStrongReferences(Object& object, std::set<int32_t>& ids);
