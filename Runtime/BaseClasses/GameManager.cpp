@@ -8,7 +8,7 @@ FENRA_IMPLEMENT_CLASS(GameManager)
 FENRA_IMPLEMENT_CLASS(GlobalGameManager)
 FENRA_IMPLEMENT_CLASS(LevelGameManager)
 
-const char* const ManagerTable::kClassNames[kManagerCount] = {
+const char* const ManagerTable::kClassNames[ManagerSlot::kManagerCount] = {
     "PlayerSettings",      "InputManager",    "TagManager",       "AudioManager",          "ScriptMapper",
     "MonoManager",         "RenderManager",   "TimeManager",      "AnimationManager",      "DelayedCallManager",
     "PhysicsManager",      "BuildSettings",   "NotificationManager", "QualitySettings",    "ResourceManager",
@@ -31,7 +31,7 @@ namespace
     // The console may print once the player settings exist.
     bool IsConsoleReady()
     {
-        return s_Table.managers[kPlayerSettings] != nullptr;
+        return s_Table.managers[ManagerSlot::kPlayerSettings] != nullptr;
     }
 
     [[maybe_unused]] const bool s_ConsoleQueryInstalled = [] {
@@ -51,14 +51,14 @@ GameManager::~GameManager()
 
 Object* GetGameManager(int32_t index)
 {
-    if (index < 0 || index >= kManagerCount)
+    if (index < 0 || index >= ManagerSlot::kManagerCount)
         return nullptr;
     return s_Table.managers[index];
 }
 
 void SetGameManager(int32_t index, Object* manager)
 {
-    if (index < 0 || index >= kManagerCount)
+    if (index < 0 || index >= ManagerSlot::kManagerCount)
     {
         FENRA_ERROR("There is no manager slot " + std::to_string(index) + ".");
         return;
@@ -73,7 +73,7 @@ ManagerTable& GetGameManagerTable()
 
 void InitializeManagerClassIDs()
 {
-    for (int32_t i = 0; i < kManagerCount; ++i)
+    for (int32_t i = 0; i < ManagerSlot::kManagerCount; ++i)
         s_Table.expectedClassIDs[i] = Object::CStringToClassID(ManagerTable::kClassNames[i]);
 }
 

@@ -47,40 +47,40 @@ public:
 };
 
 /// Fixed slot indices.
-enum ManagerSlot : int32_t
+namespace ManagerSlot
 {
-    kPlayerSettings = 0,
-    kInputManager = 1,
-    kTagManager = 2,
-    kAudioManager = 3,
-    kScriptMapper = 4,
-    kMonoManager = 5,
-    kRenderManager = 6,
-    kTimeManager = 7,
-    kAnimationManager = 8,
-    kDelayedCallManager = 9,
-    kPhysicsManager = 10,
-    kBuildSettings = 11,
-    kNotificationManager = 12,
-    kQualitySettings = 13,
-    kResourceManager = 14,
-    kNetworkManager = 15,
-    kMasterServerInterface = 16,
-    kGlobalManagerCount = 17,
-    kScene = 17,
-    kRenderSettings = 18,
-    kHaloManager = 19,
-    kLightmapSettings = 20,
-    kManagerCount = 21,
-};
+    constexpr int32_t kPlayerSettings = 0;
+    constexpr int32_t kInputManager = 1;
+    constexpr int32_t kTagManager = 2;
+    constexpr int32_t kAudioManager = 3;
+    constexpr int32_t kScriptMapper = 4;
+    constexpr int32_t kMonoManager = 5;
+    constexpr int32_t kRenderManager = 6;
+    constexpr int32_t kTimeManager = 7;
+    constexpr int32_t kAnimationManager = 8;
+    constexpr int32_t kDelayedCallManager = 9;
+    constexpr int32_t kPhysicsManager = 10;
+    constexpr int32_t kBuildSettings = 11;
+    constexpr int32_t kNotificationManager = 12;
+    constexpr int32_t kQualitySettings = 13;
+    constexpr int32_t kResourceManager = 14;
+    constexpr int32_t kNetworkManager = 15;
+    constexpr int32_t kMasterServerInterface = 16;
+    constexpr int32_t kGlobalManagerCount = 17;
+    constexpr int32_t kScene = 17;
+    constexpr int32_t kRenderSettings = 18;
+    constexpr int32_t kHaloManager = 19;
+    constexpr int32_t kLightmapSettings = 20;
+    constexpr int32_t kManagerCount = 21;
+}
 
 /// The slots and, beside them, the class each slot must hold (-1 until InitializeManagerClassIDs).
 struct ManagerTable
 {
-    Object* managers[kManagerCount] = {};
-    int32_t expectedClassIDs[kManagerCount] = {};
+    Object* managers[ManagerSlot::kManagerCount] = {};
+    int32_t expectedClassIDs[ManagerSlot::kManagerCount] = {};
     /// The registered class name each slot expects.
-    static const char* const kClassNames[kManagerCount];
+    static const char* const kClassNames[ManagerSlot::kManagerCount];
 };
 
 /// The manager in the slot, or null (also for indices outside the table).

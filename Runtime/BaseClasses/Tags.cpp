@@ -38,7 +38,7 @@ namespace
 
     void LogDuplicate(const std::string& message, int32_t line)
     {
-        const Object* tagManager = GetGameManager(kTagManager);
+        const Object* tagManager = GetGameManager(ManagerSlot::kTagManager);
         FENRA_LOG_AT(LogMode::Log, kTagsSourcePath, line, message,
                      tagManager != nullptr ? tagManager->GetInstanceID() : 0);
     }
