@@ -257,7 +257,7 @@ namespace SerializeTest
         }
         else if (node.m_Children.empty())
         {
-            if (node.m_ByteSize <= 0 || bytes.size() < position + static_cast<size_t>(node.m_ByteSize))
+            if (node.m_ByteSize < 0 || bytes.size() < position + static_cast<size_t>(node.m_ByteSize))
                 return false;
             position += static_cast<size_t>(node.m_ByteSize);
         }

@@ -28,6 +28,12 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options)
     const int32_t size = record != nullptr ? static_cast<int32_t>(record->size) : 0;
     TypeTreeTransfer transfer(tree, options, &object, size);
     object.TransferTypeTree(transfer);
+    if (transfer.GetActiveNode() == nullptr && tree.m_Name.empty())
+    {
+        // A class without fields describes nothing; its tree is still the root of its class, holding no bytes.
+        transfer.BeginTransfer("Base", Object::ClassIDToString(object.GetDynamicClassID()).c_str(), &object, 0);
+        transfer.EndTransfer();
+    }
 }
 
 bool WriteObjectToMemory(Object& object, std::vector<uint8_t>& data, uint32_t flags)
