@@ -149,11 +149,13 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** start, uint8_t** end
         if (m_Blocks.size() >= m_MaximumCachedBlocks)
             FreeLeastRecentlyUsedBlock();
         CachedBlock fresh;
-        // Zeroed, so a file that shrank since it was measured reads zeros rather than stale memory.
-        fresh.buffer.reset(new uint8_t[m_BlockSize]());
+        fresh.buffer = m_SpareBuffer != nullptr ? std::move(m_SpareBuffer) : std::make_unique_for_overwrite<uint8_t[]>(m_BlockSize);
         const size_t length = BlockLength(block);
+        size_t got = 0;
         if (length > 0 && OpenFileTable::Open(m_File, m_Path))
-            m_File.ReadAt(fresh.buffer.get(), static_cast<uint64_t>(block) * m_BlockSize, length);
+            got = m_File.ReadAt(fresh.buffer.get(), static_cast<uint64_t>(block) * m_BlockSize, length);
+        // A file that shrank since it was measured reads zeros rather than stale memory.
+        std::memset(fresh.buffer.get() + got, 0, m_BlockSize - got);
         found = m_Blocks.emplace(block, std::move(fresh)).first;
     }
     CachedBlock& cached = found->second;
@@ -191,6 +193,7 @@ bool FileCacherRead::FreeLeastRecentlyUsedBlock()
     }
     if (oldest == m_Blocks.end())
         return false;
+    m_SpareBuffer = std::move(oldest->second.buffer);
     m_Blocks.erase(oldest);
     return true;
 }

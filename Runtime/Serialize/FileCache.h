@@ -81,4 +81,6 @@ private:
     CacheFile m_File;
     uint64_t m_UseCounter;
     std::map<size_t, CachedBlock> m_Blocks;
+    /// The buffer of the block freed last, for the next block to load: sequential reads allocate nothing.
+    std::unique_ptr<uint8_t[]> m_SpareBuffer;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileFuzzSupport.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -537,4 +538,28 @@ TEST(SerializedFileWriter, RefusesWhatTheFormatCannotHold)
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(writer.WriteToMemory(bytes));
     EXPECT_EQ(log.CountContaining("NUL byte"), 1u);
+}
+
+TEST(SerializedFileFuzzSeeds, AreWhatTheWriterMakesNow)
+{
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/SerializedFile/";
+    const bool rewrite = std::getenv("FENRA_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const SerializedFileFuzz::Seed& seed : SerializedFileFuzz::MakeSeeds())
+    {
+        const std::string path = folder + seed.name;
+        if (rewrite)
+        {
+            std::filesystem::create_directories(folder);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(committed, seed.bytes) << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+
+        // Every seed is a file the reader accepts.
+        std::vector<uint8_t> bytes = seed.bytes;
+        SerializedFile file;
+        EXPECT_TRUE(Open(file, bytes)) << seed.name;
+    }
 }

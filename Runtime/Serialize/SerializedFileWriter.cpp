@@ -53,13 +53,10 @@ namespace
 
 bool SerializedFileWriter::AddObjectData(int32_t pathID, int16_t classID, std::vector<uint8_t> data)
 {
-    for (const PendingObject& object : m_Objects)
+    if (!m_PathIDs.insert(pathID).second)
     {
-        if (object.pathID == pathID)
-        {
-            FENRA_ERROR(FormatString("Path ID %d is written twice; the second object is left out.", pathID));
-            return false;
-        }
+        FENRA_ERROR(FormatString("Path ID %d is written twice; the second object is left out.", pathID));
+        return false;
     }
     m_Objects.push_back({pathID, classID, std::move(data)});
     return true;

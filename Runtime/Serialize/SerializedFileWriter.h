@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,6 @@ private:
     };
 
     std::vector<PendingObject> m_Objects;
+    std::set<int32_t> m_PathIDs;
     std::vector<ExternalReference> m_ExternalReferences;
 };
