@@ -15,9 +15,9 @@ namespace
 
     // Assets first, then rigid bodies before the game objects and components that use them, scripts last.
     using Bucket = AwakeQueue::Bucket;
-    constexpr Bucket kProcessingOrder[] = {Bucket::Assets, Bucket::Rigidbodies, Bucket::Components,
-                                           Bucket::TerrainData, Bucket::Scripts};
-}
+    constexpr Bucket kProcessingOrder[] = {Bucket::Assets, Bucket::Rigidbodies, Bucket::Components, Bucket::TerrainData,
+                                           Bucket::Scripts};
+} // namespace
 
 AwakeQueue::Bucket AwakeQueue::BucketOfClass(int32_t classID)
 {

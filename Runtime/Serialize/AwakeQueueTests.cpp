@@ -38,8 +38,8 @@ namespace
         ~ReloadingProvider() override { Object::SetPersistentObjectProvider(nullptr); }
         Object* LoadObject(int32_t instanceID) override
         {
-            Object* object = new (GetDefaultAllocator().Allocate(sizeof(Awakened<NamedObject>)))
-                Awakened<NamedObject>(21);
+            Object* object =
+                new (GetDefaultAllocator().Allocate(sizeof(Awakened<NamedObject>))) Awakened<NamedObject>(21);
             object->SetInstanceID(instanceID);
             Object::RegisterInstanceID(object);
             loaded.push_back(object);
@@ -50,7 +50,7 @@ namespace
         void MakeObjectUnpersistent(int32_t, bool) override {}
         std::vector<Object*> loaded;
     };
-}
+} // namespace
 
 TEST(AwakeQueue, AwakesAssetsRigidBodiesGameObjectsTerrainDataThenScripts)
 {
@@ -73,11 +73,11 @@ TEST(AwakeQueue, AwakesAssetsRigidBodiesGameObjectsTerrainDataThenScripts)
 
     // Runtime IDs count down, so inside a bucket the later-made object comes first.
     const std::vector<int32_t> expected = {
-        manager->GetInstanceID(), material->GetInstanceID(), // data objects
-        body->GetInstanceID(),                               // rigid bodies
+        manager->GetInstanceID(),    material->GetInstanceID(), // data objects
+        body->GetInstanceID(),                                  // rigid bodies
         gameObject->GetInstanceID(), collider->GetInstanceID(), // game objects and components, ascending IDs
-        terrain->GetInstanceID(),                            // terrain data
-        script->GetInstanceID(),                             // scripts
+        terrain->GetInstanceID(),                               // terrain data
+        script->GetInstanceID(),                                // scripts
     };
     EXPECT_EQ(s_Awoken, expected);
 

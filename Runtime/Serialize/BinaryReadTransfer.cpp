@@ -15,8 +15,8 @@ uint64_t BinaryReadTransfer::ReadCount(uint64_t elementBytes)
     if (stored < 0 || static_cast<uint64_t>(stored) > remaining / elementBytes)
     {
         // Ask for what the count claims, so the reader reports the corruption once and reads zeros from here.
-        const uint64_t claimed = stored < 0 ? std::numeric_limits<uint64_t>::max()
-                                            : static_cast<uint64_t>(stored) * elementBytes;
+        const uint64_t claimed =
+            stored < 0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(stored) * elementBytes;
         m_Cache.CheckRange(m_Cache.GetPosition(), claimed);
         return 0;
     }

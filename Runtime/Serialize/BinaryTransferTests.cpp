@@ -39,7 +39,7 @@ namespace
         std::memcpy(&bits, &value, 4);
         AppendU32(bytes, bits);
     }
-}
+} // namespace
 
 TEST(BinaryWriteTransfer, EncodesEachKindOfFieldAsDocumented)
 {
@@ -59,49 +59,57 @@ TEST(BinaryWriteTransfer, EncodesEachKindOfFieldAsDocumented)
     };
     const Case cases[] = {
         {"\"ab\": length, bytes, padding",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              std::string s = "ab";
              t.Transfer(s, "m_Name");
          },
          0, Bytes({2, 0, 0, 0, 'a', 'b', 0, 0})},
         {"empty string: length only",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              std::string s;
              t.Transfer(s, "m_Name");
          },
          0, Bytes({0, 0, 0, 0})},
         {"3 bools: count, 3 bytes, 1 padding",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              std::vector<bool> v = {true, false, true};
              t.Transfer(v, "m_Bools");
          },
          0, Bytes({3, 0, 0, 0, 1, 0, 1, 0})},
         {"3 floats: count and 12 bytes, no padding",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              std::vector<float> v = {1.0f, 2.0f, -0.5f};
              t.Transfer(v, "m_Floats");
          },
          0, threeFloats},
         {"reference in memory: instance ID, then 0",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              Ref r{-42};
              t.Transfer(r, "m_Ref");
          },
          0, Bytes({0xD6, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0})},
         {"file reference: m_FileID, m_PathID",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              Ref r{3010};
              t.Transfer(r, "m_Ref");
          },
          TransferFlag::FileReferences, Bytes({3, 0, 0, 0, 5, 0, 0, 0})},
         {"null file reference: (0, 0)",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              Ref r{0};
              t.Transfer(r, "m_Ref");
          },
          TransferFlag::FileReferences, Bytes({0, 0, 0, 0, 0, 0, 0, 0})},
         {"empty typeless block after one byte: size, then padding",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              uint8_t b = 9;
              uint32_t size = 0;
              t.Transfer(b, "m_Byte");
@@ -110,20 +118,23 @@ TEST(BinaryWriteTransfer, EncodesEachKindOfFieldAsDocumented)
          },
          0, Bytes({9, 0, 0, 0, 0, 0, 0, 0})},
         {"map: count, then key and value of each pair",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              std::map<int32_t, int16_t> m = {{2, -1}, {1, 5}};
              t.Transfer(m, "m_Map");
          },
          0, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 2, 0, 0, 0, 0xFF, 0xFF})},
         {"bool then Align",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              bool b = true;
              t.Transfer(b, "m_Enabled");
              t.Align();
          },
          0, Bytes({1, 0, 0, 0})},
         {"enumeration: 4 bytes",
-         [](BinaryWriteTransfer& t) {
+         [](BinaryWriteTransfer& t)
+         {
              Mode m = Mode::On;
              t.Transfer(m, "m_Mode");
          },
@@ -185,7 +196,7 @@ namespace
             transfer.Transfer(m_Tail, "m_Tail");
         }
     };
-}
+} // namespace
 
 TEST(BinaryTransfer, EmptyTypelessBlockIsAlignedOnReadAsOnWrite)
 {
@@ -233,10 +244,12 @@ TEST(BinaryReadTransfer, StoredBytesOtherThanZeroReadAsTrue)
 {
     const std::vector<uint8_t> bytes = Bytes({0, 1, 2, 0xFF});
     bool values[4] = {true, false, false, false};
-    ReadFromMemory(bytes, 0, [&](BinaryReadTransfer& t) {
-        for (bool& value : values)
-            t.Transfer(value, "v");
-    });
+    ReadFromMemory(bytes, 0,
+                   [&](BinaryReadTransfer& t)
+                   {
+                       for (bool& value : values)
+                           t.Transfer(value, "v");
+                   });
     EXPECT_FALSE(values[0]);
     EXPECT_TRUE(values[1]);
     EXPECT_TRUE(values[2]);
@@ -250,11 +263,13 @@ TEST(BinaryReadTransfer, ReadingPastTheEndLogsOnceAndYieldsZeros)
     uint64_t wide = 0xFFFFFFFFFFFFFFFFull;
     int32_t later = -1;
     std::string text = "kept?";
-    const bool exact = ReadFromMemory(bytes, 0, [&](BinaryReadTransfer& t) {
-        t.Transfer(wide, "m_Wide");
-        t.Transfer(later, "m_Later");
-        t.Transfer(text, "m_Text");
-    });
+    const bool exact = ReadFromMemory(bytes, 0,
+                                      [&](BinaryReadTransfer& t)
+                                      {
+                                          t.Transfer(wide, "m_Wide");
+                                          t.Transfer(later, "m_Later");
+                                          t.Transfer(text, "m_Text");
+                                      });
     EXPECT_FALSE(exact);
     EXPECT_EQ(wide, 0u) << "all 8 bytes read as zeros, not just the missing 4";
     EXPECT_EQ(later, 0) << "every later read yields zeros";
@@ -304,7 +319,7 @@ namespace
         static const char* GetTypeString() { return "Element"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(a, "a"); }
     };
-}
+} // namespace
 
 TEST(BinaryReadTransfer, CountsThatTheDataCannotHoldAreCorrupt)
 {

@@ -13,7 +13,7 @@ namespace
     {
         return size > std::numeric_limits<uint64_t>::max() - position || position + size > limit;
     }
-}
+} // namespace
 
 CacheReader::CacheReader()
     : m_Current(nullptr), m_BlockStart(nullptr), m_End(nullptr), m_Cache(nullptr), m_Block(-1), m_BlockSize(0),
@@ -32,8 +32,8 @@ void CacheReader::InitRead(CacheBase& cache, uint64_t position, uint64_t size)
     m_Cache = &cache;
     m_BlockSize = cache.GetCacheSize();
     m_RangeStart = position;
-    m_RangeEnd = size > std::numeric_limits<uint64_t>::max() - position ? std::numeric_limits<uint64_t>::max()
-                                                                         : position + size;
+    m_RangeEnd =
+        size > std::numeric_limits<uint64_t>::max() - position ? std::numeric_limits<uint64_t>::max() : position + size;
     m_Failed = false;
     m_ActiveResourceImage = nullptr;
     LockBlockAt(position);

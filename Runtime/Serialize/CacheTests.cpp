@@ -81,9 +81,12 @@ TEST(CacheReader, RangeChecksReportEachWayOutOfBounds)
         bool inside;
     };
     const Case cases[] = {
-        {"inside", 10, 6, true},         {"ends at the range end", 10, 10, true},
-        {"past the range end", 10, 11, false}, {"before the range start", 9, 1, false},
-        {"past the cache", 60, 8, false},      {"size that wraps around", 10, ~0ull, false},
+        {"inside", 10, 6, true},
+        {"ends at the range end", 10, 10, true},
+        {"past the range end", 10, 11, false},
+        {"before the range start", 9, 1, false},
+        {"past the cache", 60, 8, false},
+        {"size that wraps around", 10, ~0ull, false},
     };
     for (const Case& c : cases)
     {
@@ -220,7 +223,8 @@ TEST(FileCacherRead, SixthOpenFileClosesTheLeastRecentlyUsed)
         const std::vector<uint8_t> bytes(8, static_cast<uint8_t>(i));
         caches.push_back(std::make_unique<FileCacherRead>(folder.Write("f" + std::to_string(i), bytes), 8, 1));
     }
-    auto touch = [](FileCacherRead& cache) {
+    auto touch = [](FileCacherRead& cache)
+    {
         uint8_t value = 0xFF;
         cache.DirectRead(&value, 0, 1);
         return value;

@@ -38,7 +38,7 @@ namespace
             return 0;
         return static_cast<uint64_t>(info.st_size);
     }
-}
+} // namespace
 
 bool CacheFile::Open(const std::string& path)
 {
@@ -99,8 +99,7 @@ bool OpenFileTable::Open(CacheFile& file, const std::string& path)
     oldest->stamp = s_OpenCounter;
     if (!file.Open(path))
     {
-        FENRA_LOG_AT(LogMode::Error, kSourcePath, 73, FormatString("Could not open file %s for read", path.c_str()),
-                     0);
+        FENRA_LOG_AT(LogMode::Error, kSourcePath, 73, FormatString("Could not open file %s for read", path.c_str()), 0);
         oldest->file = nullptr;
         oldest->stamp = 0;
         return false;
@@ -149,7 +148,8 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** start, uint8_t** end
         if (m_Blocks.size() >= m_MaximumCachedBlocks)
             FreeLeastRecentlyUsedBlock();
         CachedBlock fresh;
-        fresh.buffer = m_SpareBuffer != nullptr ? std::move(m_SpareBuffer) : std::make_unique_for_overwrite<uint8_t[]>(m_BlockSize);
+        fresh.buffer = m_SpareBuffer != nullptr ? std::move(m_SpareBuffer)
+                                                : std::make_unique_for_overwrite<uint8_t[]>(m_BlockSize);
         const size_t length = BlockLength(block);
         size_t got = 0;
         if (length > 0 && OpenFileTable::Open(m_File, m_Path))

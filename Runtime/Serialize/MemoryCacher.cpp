@@ -13,7 +13,7 @@ namespace
             return 0;
         return static_cast<size_t>(std::min<uint64_t>(blockSize, length - begin));
     }
-}
+} // namespace
 
 MemoryCacher::MemoryCacher(std::vector<uint8_t>& data, uint64_t length) : m_Data(data), m_Length(length), m_LockCount(0)
 {

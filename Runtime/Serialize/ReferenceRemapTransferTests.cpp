@@ -45,7 +45,7 @@ namespace
         transfer.SetGenerateIDFunctor(&functor);
         value.Transfer(transfer);
     }
-}
+} // namespace
 
 TEST(ReferenceRemapTransfer, VisitsEveryReferenceWithTheFlagsAroundIt)
 {
@@ -61,12 +61,9 @@ TEST(ReferenceRemapTransfer, VisitsEveryReferenceWithTheFlagsAroundIt)
     RecordingFunctor functor;
     Remap(holder, functor, true);
     const std::vector<std::pair<int32_t, uint32_t>> expected = {
-        {10, 0x1},
-        {20, 0x40},
-        {22, 0x40},
-        {30, 0x4 | 0x40} /* the vector's flags ORed with the reference's own */,
-        {32, 0x4 | 0x80},
-        {40, 0x2},
+        {10, 0x1},        {20, 0x40},
+        {22, 0x40},       {30, 0x4 | 0x40} /* the vector's flags ORed with the reference's own */,
+        {32, 0x4 | 0x80}, {40, 0x2},
     };
     EXPECT_EQ(functor.seen, expected);
 
@@ -156,7 +153,7 @@ namespace
         EXPECT_EQ(functor.GenerateInstanceID(root, TransferMetaFlag::StrongReference), root);
         return ids;
     }
-}
+} // namespace
 
 TEST(IDCollectorFunctor, FollowsStrongReferencesOnceEachThroughCycles)
 {

@@ -11,10 +11,9 @@ int32_t RemapFunctorVectorMap::GenerateInstanceID(int32_t instanceID, uint32_t m
     if ((metaFlags & TransferMetaFlag::KeepReference) != 0)
         return instanceID;
 
-    const auto found = std::lower_bound(m_Table.begin(), m_Table.end(), instanceID,
-                                        [](const std::pair<int32_t, int32_t>& entry, int32_t id) {
-                                            return entry.first < id;
-                                        });
+    const auto found =
+        std::lower_bound(m_Table.begin(), m_Table.end(), instanceID,
+                         [](const std::pair<int32_t, int32_t>& entry, int32_t id) { return entry.first < id; });
     if (found != m_Table.end() && found->first == instanceID)
         return found->second;
 

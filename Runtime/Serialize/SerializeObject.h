@@ -35,22 +35,31 @@ namespace SerializeObjectDetail
         object.Transfer(transfer);
         transfer.EndTransfer();
     }
-}
+} // namespace SerializeObjectDetail
 
-#define FENRA_DECLARE_OBJECT_SERIALIZE()                                                                   \
-public:                                                                                                    \
-    void TransferTypeTree(::TypeTreeTransfer& transfer) override;                                          \
-    void TransferWrite(::BinaryWriteTransfer& transfer) override;                                          \
-    void TransferRead(::BinaryReadTransfer& transfer) override;                                            \
-    void TransferRemap(::ReferenceRemapTransfer& transfer) override;                                       \
-                                                                                                           \
+#define FENRA_DECLARE_OBJECT_SERIALIZE()                                                                               \
+public:                                                                                                                \
+    void TransferTypeTree(::TypeTreeTransfer& transfer) override;                                                      \
+    void TransferWrite(::BinaryWriteTransfer& transfer) override;                                                      \
+    void TransferRead(::BinaryReadTransfer& transfer) override;                                                        \
+    void TransferRemap(::ReferenceRemapTransfer& transfer) override;                                                   \
+                                                                                                                       \
 private:
 
-#define FENRA_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                        \
-    void ClassName::TransferTypeTree(::TypeTreeTransfer& transfer)                                         \
-    {                                                                                                      \
-        ::SerializeObjectDetail::TransferTypeTree(*this, transfer);                                        \
-    }                                                                                                      \
-    void ClassName::TransferWrite(::BinaryWriteTransfer& transfer) { Transfer(transfer); }                 \
-    void ClassName::TransferRead(::BinaryReadTransfer& transfer) { Transfer(transfer); }                   \
-    void ClassName::TransferRemap(::ReferenceRemapTransfer& transfer) { Transfer(transfer); }
+#define FENRA_IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                                                    \
+    void ClassName::TransferTypeTree(::TypeTreeTransfer& transfer)                                                     \
+    {                                                                                                                  \
+        ::SerializeObjectDetail::TransferTypeTree(*this, transfer);                                                    \
+    }                                                                                                                  \
+    void ClassName::TransferWrite(::BinaryWriteTransfer& transfer)                                                     \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void ClassName::TransferRead(::BinaryReadTransfer& transfer)                                                       \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void ClassName::TransferRemap(::ReferenceRemapTransfer& transfer)                                                  \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }

@@ -54,7 +54,7 @@ namespace
                 Object::DeleteWithAllocator(object);
         }
     };
-}
+} // namespace
 
 TEST(SerializeObject, EveryRegisteredClassRoundTripsAndIsDescribedByItsTypeTree)
 {
@@ -124,8 +124,8 @@ TEST(SerializeObject, GameObjectAndComponentTypeTrees)
     const TypeTree* name = FindTypeTreeNode(tree, "m_Name");
     ASSERT_GE(name->m_ByteOffset, 0);
     gameObject->SetName("located");
-    const auto* located = reinterpret_cast<const std::string*>(reinterpret_cast<const uint8_t*>(gameObject) +
-                                                                name->m_ByteOffset);
+    const auto* located =
+        reinterpret_cast<const std::string*>(reinterpret_cast<const uint8_t*>(gameObject) + name->m_ByteOffset);
     EXPECT_EQ(*located, "located");
 
     auto* component = made.Create(Fenra::Component::kClassID);
@@ -162,7 +162,7 @@ namespace
             transfer.Transfer(m_Path, "m_Path");
         }
     };
-}
+} // namespace
 
 TEST(SerializeObject, MathValueTypesMarkTheirOwnNodesAndMoveAsPlainData)
 {
@@ -206,7 +206,7 @@ namespace
             transfer.Transfer(m_Cached, "m_Cached");
         }
     };
-}
+} // namespace
 
 TEST(SerializeObject, ReferencesAreStoredAsFileAndPathID)
 {
@@ -335,7 +335,7 @@ namespace
         std::map<int32_t, int32_t> pathIDs;
         int32_t readBase = 20000;
     };
-}
+} // namespace
 
 TEST(SerializedFile, GameObjectWithComponentsReadsBackThroughAFile)
 {
@@ -394,9 +394,9 @@ TEST(SerializedFile, ReadObjectCreatesByClassAndReportsWhatItCannot)
     StartClassRegistry();
     SerializedFileWriter writer;
     const std::vector<uint8_t> empty;
-    writer.AddObjectData(1, 7, {});                    // no such class
-    writer.AddObjectData(2, 18, {});                   // EditorExtension: no fields
-    writer.AddObjectData(3, 18, {1, 2, 3, 4});         // 4 bytes nobody reads
+    writer.AddObjectData(1, 7, {});                                     // no such class
+    writer.AddObjectData(2, 18, {});                                    // EditorExtension: no fields
+    writer.AddObjectData(3, 18, {1, 2, 3, 4});                          // 4 bytes nobody reads
     writer.AddObjectData(4, Fenra::GameObject::kClassID, {0, 0, 0, 0}); // too short for a game object
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(writer.WriteToMemory(bytes));
@@ -442,8 +442,8 @@ TEST(SerializedFile, ReadObjectCreatesByClassAndReportsWhatItCannot)
         file.ReadObject(4, 0, ObjectCreationMode::Normal, true, shortGameObject);
         made.Add(shortGameObject);
         ASSERT_NE(shortGameObject, nullptr);
-        EXPECT_EQ(log.Count("The file 'none' is corrupted! Remove it and launch fenra again!\n[Position out of bounds!]"),
-                  1);
+        EXPECT_EQ(
+            log.Count("The file 'none' is corrupted! Remove it and launch fenra again!\n[Position out of bounds!]"), 1);
         EXPECT_EQ(log.Count("Mismatched serialization in the builtin class 'GameObject'. (Read 4 bytes but expected 4 "
                             "bytes)"),
                   0)

@@ -281,5 +281,6 @@ namespace SerializeTest
         return WalkByTypeTree(tree, bytes, position) && position == bytes.size();
     }
 
-    inline const char* const kCorruptionTail = "' is corrupted! Remove it and launch fenra again!\n[Position out of bounds!]";
-}
+    inline const char* const kCorruptionTail =
+        "' is corrupted! Remove it and launch fenra again!\n[Position out of bounds!]";
+} // namespace SerializeTest

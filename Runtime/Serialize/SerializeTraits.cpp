@@ -12,9 +12,9 @@
 
 #include <cstddef>
 
-#define FENRA_CHECK_PLAIN_LAYOUT(Type, count, first, last)                                                 \
-    static_assert(std::is_trivially_copyable_v<Type> && sizeof(Type) == (count) * sizeof(float) &&        \
-                      offsetof(Type, first) == 0 && offsetof(Type, last) == ((count) - 1) * sizeof(float), \
+#define FENRA_CHECK_PLAIN_LAYOUT(Type, count, first, last)                                                             \
+    static_assert(std::is_trivially_copyable_v<Type> && sizeof(Type) == (count) * sizeof(float) &&                     \
+                      offsetof(Type, first) == 0 && offsetof(Type, last) == ((count)-1) * sizeof(float),               \
                   #Type " is marked as plain transfer data but is not laid out as its serialized floats")
 
 FENRA_CHECK_PLAIN_LAYOUT(Vector2f, 2, x, y);

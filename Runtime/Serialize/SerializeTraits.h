@@ -98,10 +98,10 @@ template <class T> struct BasicSerializeTraits
     static constexpr uint64_t kMinimumBytes = sizeof(T);
 };
 
-#define FENRA_BASIC_SERIALIZE_TYPE(Type, Name)                                                             \
-    template <> struct SerializeTraits<Type> : BasicSerializeTraits<Type>                                  \
-    {                                                                                                      \
-        static const char* GetTypeString() { return Name; }                                               \
+#define FENRA_BASIC_SERIALIZE_TYPE(Type, Name)                                                                         \
+    template <> struct SerializeTraits<Type> : BasicSerializeTraits<Type>                                              \
+    {                                                                                                                  \
+        static const char* GetTypeString() { return Name; }                                                            \
     }
 
 FENRA_BASIC_SERIALIZE_TYPE(float, "float");
@@ -124,7 +124,7 @@ template <class T> struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>
 };
 
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct IsPlainTransferData<T> : std::true_type
 {
 };
@@ -204,9 +204,15 @@ template <class Container, const char* (*TypeName)()> struct AssociativeSerializ
 
 namespace SerializeTypeNames
 {
-    inline const char* Map() { return "map"; }
-    inline const char* Set() { return "set"; }
-}
+    inline const char* Map()
+    {
+        return "map";
+    }
+    inline const char* Set()
+    {
+        return "set";
+    }
+} // namespace SerializeTypeNames
 
 template <class Key, class Value, class Compare, class Allocator>
 struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
@@ -236,6 +242,6 @@ template <class T> constexpr bool kIsStdPair = false;
 template <class First, class Second> constexpr bool kIsStdPair<std::pair<First, Second>> = true;
 
 /// std::vector<bool> holds bits, not bools: its elements go through a temporary.
-template <class Container> constexpr bool kIsBitVector =
-    std::is_same_v<typename Container::value_type, bool> &&
+template <class Container>
+constexpr bool kIsBitVector = std::is_same_v<typename Container::value_type, bool>&&
     std::is_same_v<Container, std::vector<bool, typename Container::allocator_type>>;

@@ -75,7 +75,7 @@ namespace
         const uint8_t* m_End;
         bool m_BigEndian;
     };
-}
+} // namespace
 
 SerializedFile::SerializedFile()
     : m_Base(0), m_SwapEndian(false), m_Dirty(false), m_MemoryBacked(false), m_Options(0), m_TargetPlatform(-2)
@@ -92,8 +92,7 @@ bool SerializedFile::InitFromFile(const std::string& path, std::array<std::uniqu
     return Init(options);
 }
 
-bool SerializedFile::InitFromMemory(std::vector<uint8_t*> blocks, uint64_t totalLength, uint64_t base,
-                                    uint32_t options)
+bool SerializedFile::InitFromMemory(std::vector<uint8_t*> blocks, uint64_t totalLength, uint64_t base, uint32_t options)
 {
     m_MemoryBacked = true;
     m_Base = base;
@@ -161,7 +160,8 @@ bool SerializedFile::ReadHeader()
         const uint64_t metadataEnd = uint64_t(SerializedFileFormat::kHeaderSize) + metadataSize;
         if (headerDataOffset < metadataEnd || headerDataOffset > fileSize)
         {
-            Reject(FormatString("Data offset %u does not lie between the metadata end %" PRIu64 " and the file size %u.",
+            Reject(FormatString("Data offset %u does not lie between the metadata end %" PRIu64
+                                " and the file size %u.",
                                 headerDataOffset, metadataEnd, fileSize));
             return false;
         }
@@ -482,7 +482,8 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     Object::SetPersistent(object, persistent);
     ReadEntry(
         *entry, extraFlags, object->GetClassName().c_str(), object->GetDynamicClassID(),
-        [](void* context, BinaryReadTransfer& transfer) {
+        [](void* context, BinaryReadTransfer& transfer)
+        {
             Object* target = static_cast<Object*>(context);
             if ((transfer.GetFlags() & TransferFlag::SwapEndianess) != 0)
                 target->TransferReadSwapped(transfer);

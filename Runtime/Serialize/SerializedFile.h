@@ -50,7 +50,7 @@ namespace SerializedFileFormat
     constexpr uint32_t kCurrentVersion = 9;
     constexpr uint32_t kTargetPlatform = 9;
     constexpr const char* kEngineVersion = "3.4.0f5";
-}
+} // namespace SerializedFileFormat
 
 class SerializedFile
 {

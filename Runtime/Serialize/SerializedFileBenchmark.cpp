@@ -13,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -182,4 +182,4 @@ namespace
             state.counters["vs_raw"] = rawSeconds / readSeconds;
     }
     BENCHMARK(BM_ReadSerializedFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-}
+} // namespace

@@ -22,7 +22,8 @@ namespace SerializedFileFuzz
     /// The class registry as the engine starts it. Once per process.
     inline void StartEngineClasses()
     {
-        static const bool s_Started = [] {
+        static const bool s_Started = []
+        {
             CurrentThread::RecordAsMainThread();
             RegisterAllClasses();
             Object::InitializeAllClasses();
@@ -72,7 +73,8 @@ namespace SerializedFileFuzz
     {
         StartEngineClasses();
         std::vector<Seed> seeds;
-        auto finish = [&](const char* name, SerializedFileWriter& writer) {
+        auto finish = [&](const char* name, SerializedFileWriter& writer)
+        {
             Seed seed{name, {}};
             writer.WriteToMemory(seed.bytes);
             seeds.push_back(std::move(seed));
@@ -95,12 +97,12 @@ namespace SerializedFileFuzz
                                    {first->GetInstanceID(), {0, 2}},
                                    {second->GetInstanceID(), {0, 3}}};
             SerializedFileWriter writer;
-            for (Object* object : {static_cast<Object*>(gameObject), static_cast<Object*>(first),
-                                   static_cast<Object*>(second)})
+            for (Object* object :
+                 {static_cast<Object*>(gameObject), static_cast<Object*>(first), static_cast<Object*>(second)})
                 AddObject(writer, resolver, *object);
             finish("game-object", writer);
-            for (Object* object : {static_cast<Object*>(first), static_cast<Object*>(second),
-                                   static_cast<Object*>(gameObject)})
+            for (Object* object :
+                 {static_cast<Object*>(first), static_cast<Object*>(second), static_cast<Object*>(gameObject)})
                 Object::DeleteWithAllocator(object);
         }
         {
@@ -136,4 +138,4 @@ namespace SerializedFileFuzz
         }
         return seeds;
     }
-}
+} // namespace SerializedFileFuzz

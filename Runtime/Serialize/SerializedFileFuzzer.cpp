@@ -49,7 +49,7 @@ namespace
             std::abort();
         Object::DeleteWithAllocator(copy);
     }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -198,7 +198,7 @@ namespace
             EXPECT_EQ(read, samples[i]) << "path ID " << pathIDs[i];
         }
     }
-}
+} // namespace
 
 TEST(SerializedFile, WriterOutputReadsBackFromMemoryAndDisk)
 {
@@ -246,9 +246,8 @@ TEST(SerializedFile, RejectsBadHeadersWithAMessageAndWithoutReadingFurther)
     SerializedFileWriter writer;
     std::vector<Sample> samples;
     const std::vector<uint8_t> good = WrittenSamples(writer, samples);
-    auto header = [&](size_t at) {
-        return uint32_t(good[at]) << 24 | uint32_t(good[at + 1]) << 16 | uint32_t(good[at + 2]) << 8 | good[at + 3];
-    };
+    auto header = [&](size_t at)
+    { return uint32_t(good[at]) << 24 | uint32_t(good[at + 1]) << 16 | uint32_t(good[at + 2]) << 8 | good[at + 3]; };
     const uint32_t metadataSize = header(0);
     const uint32_t fileSize = header(4);
     // Metadata: "3.4.0f5\0", platform, type-tree flag, long-ID flag, count, then 20-byte entries.
@@ -265,11 +264,13 @@ TEST(SerializedFile, RejectsBadHeadersWithAMessageAndWithoutReadingFurther)
         std::function<void(std::vector<uint8_t>&)> damage;
         const char* message;
     };
-    auto setBig = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    auto setBig = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+    {
         for (int i = 0; i < 4; i++)
             bytes[at + i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
     };
-    auto setLittle = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    auto setLittle = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+    {
         for (int i = 0; i < 4; i++)
             bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
     };
@@ -285,7 +286,8 @@ TEST(SerializedFile, RejectsBadHeadersWithAMessageAndWithoutReadingFurther)
         {"byte order 2", [&](auto& b) { b[16] = 2; }, "Byte order 2"},
         {"object one byte past the data end", [&](auto& b) { setLittle(b, lastSizeAt, lastSize + 1); },
          "lies outside the object data"},
-        {"object count beyond the metadata", [&](auto& b) { setLittle(b, countAt, 0x40000000); }, "object table claims"},
+        {"object count beyond the metadata", [&](auto& b) { setLittle(b, countAt, 0x40000000); },
+         "object table claims"},
         {"reference count beyond the metadata", [&](auto& b) { setLittle(b, referenceCountAt, 0xFFFFFFFF); },
          "external references"},
         {"shorter than a header", [&](auto& b) { b.resize(19); }, "shorter than its 20-byte header"},
@@ -551,7 +553,8 @@ TEST(SerializedFileFuzzSeeds, AreWhatTheWriterMakesNow)
         {
             std::filesystem::create_directories(folder);
             std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+                .write(reinterpret_cast<const char*>(seed.bytes.data()),
+                       static_cast<std::streamsize>(seed.bytes.size()));
         }
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

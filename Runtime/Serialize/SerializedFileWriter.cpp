@@ -49,7 +49,7 @@ namespace
         }
         std::vector<uint8_t> m_Bytes;
     };
-}
+} // namespace
 
 bool SerializedFileWriter::AddObjectData(int32_t pathID, int16_t classID, std::vector<uint8_t> data)
 {

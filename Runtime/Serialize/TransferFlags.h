@@ -29,7 +29,7 @@ namespace TransferMetaFlag
     constexpr uint32_t AlignBytes = 0x4000;
     /// Some descendant carries AlignBytes; never inherited downwards.
     constexpr uint32_t AnyChildUsesAlignBytes = 0x8000;
-}
+} // namespace TransferMetaFlag
 
 namespace TransferFlag
 {
@@ -45,10 +45,10 @@ namespace TransferFlag
     constexpr uint32_t LoadingThread = 0x800000;
     /// Objects are read as hidden (the built-in resources file).
     constexpr uint32_t ReadAsHidden = 0x1000000;
-}
+} // namespace TransferFlag
 
 namespace TypeTreeOption
 {
     /// Fields flagged NotIndexed get index -1 and take no number.
     constexpr uint32_t SkipNotIndexed = 0x20;
-}
+} // namespace TypeTreeOption

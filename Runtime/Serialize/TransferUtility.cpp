@@ -19,7 +19,7 @@ namespace TransferUtilityDetail
         FENRA_LOG_AT(LogMode::Error, "Runtime/Serialize/TransferUtility", 216, "Error while reading serialized data.",
                      0);
     }
-}
+} // namespace TransferUtilityDetail
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options)
 {
@@ -73,7 +73,7 @@ namespace
         object->TransferRemap(transfer);
         return true;
     }
-}
+} // namespace
 
 void CollectStrongReferences(Object& object, std::set<int32_t>& ids)
 {

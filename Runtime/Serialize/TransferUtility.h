@@ -20,11 +20,12 @@ namespace TransferUtilityDetail
 {
     void ReportWriteError();
     void ReportReadError();
-}
+} // namespace TransferUtilityDetail
 
 /// Replaces `data` with the bytes the write pass produces. Logs "Error while writing serialized data." when
 /// the bytes written and the vector disagree.
-template <class TransferFields> bool WriteToMemory(std::vector<uint8_t>& data, uint32_t flags, TransferFields&& transferFields)
+template <class TransferFields>
+bool WriteToMemory(std::vector<uint8_t>& data, uint32_t flags, TransferFields&& transferFields)
 {
     data.clear();
     MemoryCacher cache(data, 0);
@@ -61,7 +62,8 @@ bool ReadFromMemory(const std::vector<uint8_t>& data, uint32_t flags, TransferFi
 /// The type tree of a value described by `transferFields`: a root node "Base" typed `typeName` holding the
 /// fields. The value's address and size locate the byte offsets.
 template <class T, class TransferFields>
-void GenerateTypeTreeOf(T& value, const char* typeName, TypeTree& tree, uint32_t options, TransferFields&& transferFields)
+void GenerateTypeTreeOf(T& value, const char* typeName, TypeTree& tree, uint32_t options,
+                        TransferFields&& transferFields)
 {
     tree.Clear();
     TypeTreeTransfer transfer(tree, options, &value, static_cast<int32_t>(sizeof(T)));

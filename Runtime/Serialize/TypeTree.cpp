@@ -27,9 +27,9 @@ TypeTree& TypeTree::operator=(const TypeTree& other)
 
 TypeTree::TypeTree(TypeTree&& other) noexcept
     : m_Children(std::move(other.m_Children)), m_Father(nullptr), m_Type(std::move(other.m_Type)),
-      m_Name(std::move(other.m_Name)), m_ByteSize(other.m_ByteSize), m_Index(other.m_Index),
-      m_IsArray(other.m_IsArray), m_Version(other.m_Version), m_MetaFlag(other.m_MetaFlag),
-      m_ByteOffset(other.m_ByteOffset), m_DirectPtr(other.m_DirectPtr)
+      m_Name(std::move(other.m_Name)), m_ByteSize(other.m_ByteSize), m_Index(other.m_Index), m_IsArray(other.m_IsArray),
+      m_Version(other.m_Version), m_MetaFlag(other.m_MetaFlag), m_ByteOffset(other.m_ByteOffset),
+      m_DirectPtr(other.m_DirectPtr)
 {
     AdoptChildren();
 }

@@ -58,7 +58,7 @@ namespace
             transfer.Transfer(m_Plain, "m_Plain");
         }
     };
-}
+} // namespace
 
 TEST(TypeTreeTransfer, FixedSizeClassSumsItsLeaves)
 {
@@ -200,8 +200,8 @@ TEST(FindTypeTreeNode, FollowsDottedPathsBelowTheRoot)
         const char* expectedName;
     };
     const Case cases[] = {
-        {"m_Point.x", "x"},   {"m_Point", "m_Point"}, {"m_Point.w", nullptr}, {"", nullptr},
-        {"Base", nullptr},    {"m_Point.", nullptr},  {"m_Poin", nullptr},    {"m_Table.Array.data.first", "first"},
+        {"m_Point.x", "x"},    {"m_Point", "m_Point"}, {"m_Point.w", nullptr}, {"", nullptr},
+        {"Base", nullptr},     {"m_Point.", nullptr},  {"m_Poin", nullptr},    {"m_Table.Array.data.first", "first"},
         {".m_Point", nullptr},
     };
     for (const Case& c : cases)

@@ -4,7 +4,7 @@ namespace
 {
     // Flags that describe a node itself and are never handed down to its fields.
     constexpr uint32_t kNotInherited = TransferMetaFlag::AnyChildUsesAlignBytes | TransferMetaFlag::CompactValue;
-}
+} // namespace
 
 TypeTreeTransfer::TypeTreeTransfer(TypeTree& root, uint32_t options, const void* objectBase, int32_t objectSize)
     : TransferBase(options), m_Root(root), m_Active(nullptr), m_ObjectBase(static_cast<const uint8_t*>(objectBase)),
