@@ -1,17 +1,13 @@
 #pragma once
-// Shared by the object-file fuzzer and its seed test: the engine's class start-up, and the small files the writer
-// makes as seeds (Runtime/Serialize/FuzzCorpus/SerializedFile/). The seed test fails when a change of the writer or
-// of a class's fields makes the committed seeds stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
+// Shared by the object-file fuzzer and its seed test: the small files the writer makes as seeds
+// (Runtime/Serialize/FuzzCorpus/SerializedFile/). The seed test fails when a change of the writer or of a class's
+// fields makes the committed seeds stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 #include <map>
 #include <string>
@@ -19,22 +15,6 @@
 
 namespace SerializedFileFuzz
 {
-    /// The class registry as the engine starts it. Once per process.
-    inline void StartEngineClasses()
-    {
-        static const bool s_Started = []
-        {
-            CurrentThread::RecordAsMainThread();
-            RegisterAllClasses();
-            Object::InitializeAllClasses();
-            MessageHandler::NumberMessages();
-            InitializeManagerClassIDs();
-            RegisterDefaultTagsAndLayers();
-            return true;
-        }();
-        (void)s_Started;
-    }
-
     /// Writes references between the objects of one file as (0, path ID), and to a few outside objects as
     /// (1, path ID).
     class SeedResolver : public FileReferenceResolver
@@ -71,7 +51,7 @@ namespace SerializedFileFuzz
     /// another file.
     inline std::vector<Seed> MakeSeeds()
     {
-        StartEngineClasses();
+        ObjectTest::StartClassRegistry();
         std::vector<Seed> seeds;
         auto finish = [&](const char* name, SerializedFileWriter& writer)
         {

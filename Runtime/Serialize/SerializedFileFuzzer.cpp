@@ -53,7 +53,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SerializedFileFuzz::StartEngineClasses();
+    // The engine's classes, and a stand-in for every class of the table that has no code yet.
+    ObjectTest::StartClassRegistry();
     static FuzzResolver s_Resolver;
     SetFileReferenceResolver(&s_Resolver);
 
