@@ -12,9 +12,7 @@ namespace
 
 bool Object::ms_DestroyForbidden = false;
 
-Object::Object(BaseAllocator* allocator, ObjectCreationMode) : m_Allocator(allocator)
-{
-}
+Object::Object(BaseAllocator* allocator, ObjectCreationMode) : m_Allocator(allocator) {}
 
 Object::~Object()
 {
@@ -49,8 +47,7 @@ void* Object::AllocateInstanceMemory(BaseAllocator* allocator, size_t size)
     return allocator->Allocate(size);
 }
 
-Object* Object::CreateByClassID(int32_t classID, int32_t instanceID, BaseAllocator* allocator,
-                                ObjectCreationMode mode)
+Object* Object::CreateByClassID(int32_t classID, int32_t instanceID, BaseAllocator* allocator, ObjectCreationMode mode)
 {
     const RTTI* record = ClassIDToRTTI(classID);
     if (record == nullptr || record->factory == nullptr)
@@ -106,7 +103,7 @@ namespace
         if (handle != 0 && s_GCHandles.free != nullptr)
             s_GCHandles.free(handle);
     }
-}
+} // namespace
 
 void Object::SetCachedScriptingObject(Object* object, ScriptingObjectLayout* wrapper)
 {

@@ -179,8 +179,7 @@ public:
     static bool IsDerivedFromClassID(int32_t classID, int32_t baseClassID)
     {
         if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(ms_MaxClassID) ||
-            static_cast<uint32_t>(baseClassID) >= static_cast<uint32_t>(ms_MaxClassID) ||
-            ms_DerivationMatrix.empty())
+            static_cast<uint32_t>(baseClassID) >= static_cast<uint32_t>(ms_MaxClassID) || ms_DerivationMatrix.empty())
             return false;
         return ms_DerivationMatrix[static_cast<size_t>(classID) * static_cast<size_t>(ms_MaxClassID) +
                                    static_cast<size_t>(baseClassID)];
@@ -222,8 +221,7 @@ public:
     {
         if (ClassIDToRTTI(T::Super::kClassID) == nullptr)
             T::Super::InitializeClass();
-        AddClassToRegistry(T::kClassID, T::Super::kClassID, T::GetTypeString(), sizeof(T), &T::Produce,
-                           T::kIsAbstract);
+        AddClassToRegistry(T::kClassID, T::Super::kClassID, T::GetTypeString(), sizeof(T), &T::Produce, T::kIsAbstract);
     }
 
     // [SECTION] Instance IDs (the map itself lives in InstanceID.cpp)

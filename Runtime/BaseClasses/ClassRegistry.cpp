@@ -53,16 +53,16 @@ namespace
         if (row != nullptr && row->name == name && row->baseClassID == baseClassID && row->isAbstract == isAbstract)
             return true;
         if (row == nullptr)
-            FENRA_ERROR(FormatString("Class %d (%s) is not in the class table and cannot be registered.", classID,
-                                     name));
+            FENRA_ERROR(
+                FormatString("Class %d (%s) is not in the class table and cannot be registered.", classID, name));
         else
             FENRA_ERROR(FormatString("Class %d (%s, base %d, abstract %d) does not match the class table (%s, base "
                                      "%d, abstract %d) and is not registered.",
-                                     classID, name, baseClassID, isAbstract ? 1 : 0, row->name.data(),
-                                     row->baseClassID, row->isAbstract ? 1 : 0));
+                                     classID, name, baseClassID, isAbstract ? 1 : 0, row->name.data(), row->baseClassID,
+                                     row->isAbstract ? 1 : 0));
         return false;
     }
-}
+} // namespace
 
 int32_t Object::ms_MaxClassID = 0;
 std::vector<bool> Object::ms_DerivationMatrix;
@@ -73,8 +73,7 @@ void Object::InitializeClass()
         AddClassToRegistry(kClassID, -1, GetTypeString(), sizeof(Object), nullptr, true);
 }
 
-void Object::RegisterClassCallbacks(int32_t classID, ClassCallback init, ClassCallback postInit,
-                                    ClassCallback cleanup)
+void Object::RegisterClassCallbacks(int32_t classID, ClassCallback init, ClassCallback postInit, ClassCallback cleanup)
 {
     if (classID < 0)
         return;

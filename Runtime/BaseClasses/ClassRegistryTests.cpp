@@ -17,9 +17,15 @@ namespace
 
     int s_FirstInitCalls = 0;
     int s_SecondInitCalls = 0;
-    void FirstInit() { ++s_FirstInitCalls; }
-    void SecondInit() { ++s_SecondInitCalls; }
-}
+    void FirstInit()
+    {
+        ++s_FirstInitCalls;
+    }
+    void SecondInit()
+    {
+        ++s_SecondInitCalls;
+    }
+} // namespace
 
 TEST(ClassTable, HoldsEveryFileFormatClassWithBasesInTheTable)
 {
@@ -36,9 +42,9 @@ TEST(ClassTable, HoldsEveryFileFormatClassWithBasesInTheTable)
             EXPECT_NE(ClassTable::FindRow(row.baseClassID), nullptr) << row.name << " names an unknown base";
         }
     }
-    const std::pair<const char*, int32_t> spots[] = {{"Object", 0},        {"Transform", 4},       {"Behaviour", 8},
-                                                     {"TagManager", 78},   {"MonoBehaviour", 114}, {"NamedObject", 130},
-                                                     {"Tree", 193},        {"Pipeline", 17},       {"transform", -1}};
+    const std::pair<const char*, int32_t> spots[] = {{"Object", 0},      {"Transform", 4},       {"Behaviour", 8},
+                                                     {"TagManager", 78}, {"MonoBehaviour", 114}, {"NamedObject", 130},
+                                                     {"Tree", 193},      {"Pipeline", 17},       {"transform", -1}};
     for (const auto& [name, id] : spots)
         EXPECT_EQ(ClassTable::IDOf(name), id) << name;
 }
@@ -82,9 +88,23 @@ TEST_F(ClassRegistryTest, DerivationIsOneBitAndRefusesIDsOutsideTheMatrix)
         bool derived;
     };
     const Case cases[] = {
-        {114, 8, true}, {114, 2, true},   {114, 18, true},  {114, 0, true},  {2, 8, false},  {4, 4, true},
-        {65, 56, true}, {89, 27, true},   {56, 65, false},  {7, 7, false},   {7, 0, false},  {-1, 0, false},
-        {0, -1, false}, {200, 0, false},  {1000, 2, false}, {2, 1000, false}, {-2147483647 - 1, 0, false},
+        {114, 8, true},
+        {114, 2, true},
+        {114, 18, true},
+        {114, 0, true},
+        {2, 8, false},
+        {4, 4, true},
+        {65, 56, true},
+        {89, 27, true},
+        {56, 65, false},
+        {7, 7, false},
+        {7, 0, false},
+        {-1, 0, false},
+        {0, -1, false},
+        {200, 0, false},
+        {1000, 2, false},
+        {2, 1000, false},
+        {-2147483647 - 1, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Object::IsDerivedFromClassID(c.classID, c.baseID), c.derived) << c.classID << " from " << c.baseID;
@@ -165,4 +185,37 @@ TEST(ClassRegistryAssertion, MaxClassIDBelowTheLargestRegisteredIDIsReported)
     // EditorExtension (18) has no row in a matrix of side 10.
     EXPECT_TRUE(Object::IsDerivedFromClassID(1, 0));
     EXPECT_FALSE(Object::IsDerivedFromClassID(1, 18));
+}
+
+namespace
+{
+    std::vector<std::string> s_CallbackOrder;
+    template <int ID> void PostInit()
+    {
+        s_CallbackOrder.push_back("post" + std::to_string(ID));
+    }
+    template <int ID> void Cleanup()
+    {
+        s_CallbackOrder.push_back("cleanup" + std::to_string(ID));
+    }
+} // namespace
+
+TEST(ClassCallbacks, PostInitAndCleanupRunInAscendingClassOrder)
+{
+    Object::RegisterClassCallbacks(198, nullptr, &PostInit<198>, &Cleanup<198>);
+    Object::RegisterClassCallbacks(197, nullptr, &PostInit<197>, &Cleanup<197>);
+    Object::CallPostInitializeClasses();
+    Object::CleanupAllClasses();
+    Object::CleanupAllClasses();
+    EXPECT_EQ(s_CallbackOrder, (std::vector<std::string>{"post197", "post198", "cleanup197", "cleanup198"}))
+        << "cleanup frees the callback table, so a second cleanup calls nothing";
+}
+
+TEST(DestroyForbidden, IsOneProcessWideFlag)
+{
+    EXPECT_FALSE(Object::IsDestroyForbidden());
+    Object::SetDestroyForbidden(true);
+    EXPECT_TRUE(Object::IsDestroyForbidden());
+    Object::SetDestroyForbidden(false);
+    EXPECT_FALSE(Object::IsDestroyForbidden());
 }

@@ -9,11 +9,13 @@ FENRA_IMPLEMENT_CLASS(GlobalGameManager)
 FENRA_IMPLEMENT_CLASS(LevelGameManager)
 
 const char* const ManagerTable::kClassNames[ManagerSlot::kManagerCount] = {
-    "PlayerSettings",      "InputManager",    "TagManager",       "AudioManager",          "ScriptMapper",
-    "MonoManager",         "RenderManager",   "TimeManager",      "AnimationManager",      "DelayedCallManager",
-    "PhysicsManager",      "BuildSettings",   "NotificationManager", "QualitySettings",    "ResourceManager",
-    "NetworkManager",      "MasterServerInterface", "Scene",      "RenderSettings",        "HaloManager",
-    "LightmapSettings",
+    "PlayerSettings",      "InputManager",          "TagManager",
+    "AudioManager",        "ScriptMapper",          "MonoManager",
+    "RenderManager",       "TimeManager",           "AnimationManager",
+    "DelayedCallManager",  "PhysicsManager",        "BuildSettings",
+    "NotificationManager", "QualitySettings",       "ResourceManager",
+    "NetworkManager",      "MasterServerInterface", "Scene",
+    "RenderSettings",      "HaloManager",           "LightmapSettings",
 };
 
 namespace
@@ -34,11 +36,12 @@ namespace
         return s_Table.managers[ManagerSlot::kPlayerSettings] != nullptr;
     }
 
-    [[maybe_unused]] const bool s_ConsoleQueryInstalled = [] {
+    [[maybe_unused]] const bool s_ConsoleQueryInstalled = []
+    {
         SetConsoleReadyQuery(IsConsoleReady);
         return true;
     }();
-}
+} // namespace
 
 GameManager::~GameManager()
 {

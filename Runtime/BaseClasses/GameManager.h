@@ -72,7 +72,7 @@ namespace ManagerSlot
     constexpr int32_t kHaloManager = 19;
     constexpr int32_t kLightmapSettings = 20;
     constexpr int32_t kManagerCount = 21;
-}
+} // namespace ManagerSlot
 
 /// The slots and, beside them, the class each slot must hold (-1 until InitializeManagerClassIDs).
 struct ManagerTable

@@ -10,7 +10,7 @@ namespace
     constexpr int32_t kDelayedCallManagerClassID = 98;
     constexpr int32_t kPlayerSettingsClassID = 129;
     constexpr int32_t kTexture2D = 28;
-}
+} // namespace
 
 TEST(ManagerTable, ExpectedClassIDsAreUnsetBeforeStartUp)
 {
@@ -21,8 +21,8 @@ TEST(ManagerTable, ExpectedClassIDsAreUnsetBeforeStartUp)
 TEST(ManagerTable, SlotsExpectTheirClassesAfterStartUp)
 {
     StartClassRegistry();
-    const int32_t expected[ManagerSlot::kManagerCount] = {129, 13, 78, 11, 94, 116, 30, 5,  71,  98, 55,
-                                             141, 52, 47, 147, 149, 155, 29, 104, 127, 157};
+    const int32_t expected[ManagerSlot::kManagerCount] = {129, 13, 78, 11,  94,  116, 30, 5,   71,  98, 55,
+                                                          141, 52, 47, 147, 149, 155, 29, 104, 127, 157};
     for (int32_t slot = 0; slot < ManagerSlot::kManagerCount; ++slot)
     {
         EXPECT_EQ(GetGameManagerTable().expectedClassIDs[slot], expected[slot]) << ManagerTable::kClassNames[slot];

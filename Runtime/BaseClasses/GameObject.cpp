@@ -19,7 +19,7 @@ namespace
     constexpr HideFlags kOrphanedComponentHideFlags = 13;
 
     Fenra::Component::DestroyedCallback s_DestroyedCallback = nullptr;
-}
+} // namespace
 
 // [SECTION] Active lists
 
@@ -59,9 +59,7 @@ namespace Fenra
 {
     // [SECTION] Component
 
-    Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode)
-    {
-    }
+    Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode) {}
 
     Component::~Component()
     {
@@ -417,4 +415,4 @@ namespace Fenra
         }
         return false;
     }
-}
+} // namespace Fenra

@@ -31,7 +31,7 @@ namespace Fenra
 {
     class GameObject;
     class Component;
-}
+} // namespace Fenra
 
 /// A node of an active game-object list.
 struct GameObjectListNode
@@ -232,4 +232,4 @@ namespace Fenra
         std::string m_Name;
         GameObjectListNode m_ActiveListNode;
     };
-}
+} // namespace Fenra

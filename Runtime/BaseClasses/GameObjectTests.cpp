@@ -66,7 +66,7 @@ namespace
         }
         return false;
     }
-}
+} // namespace
 
 TEST_F(GameObjectTest, NewGameObjectIsInactiveUntaggedAndEmpty)
 {
@@ -244,7 +244,7 @@ namespace
         entry.second.SetInstanceID(componentInstanceID);
         gameObject.GetComponentContainerInternal().push_back(entry);
     }
-}
+} // namespace
 
 TEST_F(GameObjectTest, ConsistencyDropsMissingComponentsAndAddsATransform)
 {
@@ -332,11 +332,9 @@ TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
 
     const RecordingTransfer gameObjectFields = DescribeFields(*gameObject);
     EXPECT_EQ(gameObjectFields.version, 3);
-    EXPECT_EQ(gameObjectFields.fields, (std::vector<FieldRecord>{{"m_Component", 0x10061},
-                                                                 {"m_Layer", 0},
-                                                                 {"m_Name", 0},
-                                                                 {"m_Tag", 0},
-                                                                 {"m_IsActive", 1}}));
+    EXPECT_EQ(gameObjectFields.fields,
+              (std::vector<FieldRecord>{
+                  {"m_Component", 0x10061}, {"m_Layer", 0}, {"m_Name", 0}, {"m_Tag", 0}, {"m_IsActive", 1}}));
     EXPECT_EQ(DescribeFields(static_cast<Component&>(*component)).fields,
               (std::vector<FieldRecord>{{"m_GameObject", 0x10061}}));
 

@@ -26,7 +26,8 @@ namespace
     // still find them.
     InstanceIDMap& GetMap()
     {
-        static InstanceIDMap* s_Map = [] {
+        static InstanceIDMap* s_Map = []
+        {
             InstanceIDMap* map = new InstanceIDMap(kExpectedObjects);
             map->set_empty_key(kEmptyKey);
             map->set_deleted_key(kDeletedKey);
@@ -48,7 +49,7 @@ namespace
     {
         return instanceID == kEmptyKey || instanceID == kDeletedKey;
     }
-}
+} // namespace
 
 // [SECTION] Assignment and registration
 

@@ -9,4 +9,4 @@ namespace InstanceIDInternal
     /// is alive.
     void ResetRuntimeInstanceIDCounter();
     size_t GetMapBucketCount();
-}
+} // namespace InstanceIDInternal

@@ -76,13 +76,13 @@ namespace
 
     constexpr int32_t kTexture2D = 28;
     constexpr int32_t kBoxCollider = 65;
-}
+} // namespace
 
 TEST(InstanceIDHash, IsJenkinsIntegerHash)
 {
     const std::pair<int32_t, uint32_t> cases[] = {
-        {0, 0x6b4ed927u},      {1, 0xb48681b6u}, {2, 0xe267b84cu}, {-12, 0x8a5e3b9bu},
-        {10000, 0xf4d2674du}, {0x7fffffff, 0xeb5744b1u},
+        {0, 0x6b4ed927u},   {1, 0xb48681b6u},     {2, 0xe267b84cu},
+        {-12, 0x8a5e3b9bu}, {10000, 0xf4d2674du}, {0x7fffffff, 0xeb5744b1u},
     };
     for (const auto& [id, hash] : cases)
         EXPECT_EQ(InstanceIDHash()(id), hash) << id;
@@ -133,8 +133,8 @@ TEST_F(InstanceIDTest, CreationModesDecideWhetherTheObjectEntersTheMap)
     Object* normal = Make(Fenra::GameObject::kClassID, 600);
     EXPECT_EQ(InstanceIDToObject(600), normal);
 
-    Object* threaded = Object::CreateByClassID(Fenra::GameObject::kClassID, 602, nullptr,
-                                               ObjectCreationMode::FromLoadingThread);
+    Object* threaded =
+        Object::CreateByClassID(Fenra::GameObject::kClassID, 602, nullptr, ObjectCreationMode::FromLoadingThread);
     ASSERT_NE(threaded, nullptr);
     EXPECT_EQ(threaded->GetInstanceID(), 602);
     EXPECT_EQ(InstanceIDToObject(602), nullptr) << "entered later, when integrated";
@@ -143,8 +143,8 @@ TEST_F(InstanceIDTest, CreationModesDecideWhetherTheObjectEntersTheMap)
     Keep(threaded);
 
     Object::LockInstanceIDMap();
-    Object* locked = Object::CreateByClassID(Fenra::GameObject::kClassID, 0, nullptr,
-                                             ObjectCreationMode::InstanceIDLockHeld);
+    Object* locked =
+        Object::CreateByClassID(Fenra::GameObject::kClassID, 0, nullptr, ObjectCreationMode::InstanceIDLockHeld);
     Object::UnlockInstanceIDMap();
     Keep(locked);
     EXPECT_LT(locked->GetInstanceID(), 0);
@@ -322,7 +322,8 @@ namespace
             functions.newStrongPinned = [](ScriptingObjectLayout* o) { return NewHandle(o, "strong"); };
             functions.newWeakTrackResurrection = [](ScriptingObjectLayout* o) { return NewHandle(o, "weak"); };
             functions.getTarget = [](uint32_t handle) { return s_Handles[handle]; };
-            functions.free = [](uint32_t handle) {
+            functions.free = [](uint32_t handle)
+            {
                 s_Handles.erase(handle);
                 s_HandleCalls.push_back("free" + std::to_string(handle));
             };
@@ -334,7 +335,7 @@ namespace
             InstanceIDTest::TearDown();
         }
     };
-}
+} // namespace
 
 TEST(ScriptingObjectLayout, InstanceIDFollowsTheHeaderThenAPointer)
 {

@@ -47,7 +47,7 @@ namespace
             record.willHandle = base.willHandle;
         }
     }
-}
+} // namespace
 
 MessageHandler& GetMessageHandler()
 {

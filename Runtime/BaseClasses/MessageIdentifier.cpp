@@ -70,7 +70,7 @@ namespace
     constexpr int32_t kColliderClassID = 56;
     constexpr int32_t kGameObjectClassID = 1;
     constexpr int32_t kComponentClassID = 2;
-}
+} // namespace
 
 // Construction order is the order of the global list.
 MessageIdentifier kOnTriggerEnter("OnTriggerEnter", kColliderClassID, kScripts);
@@ -87,7 +87,8 @@ MessageIdentifier kDidDelete("OnDidModifyMeshDelete", 0);
 MessageIdentifier kDidModifyBounds("OnDidModifyMeshBounds", 0);
 MessageIdentifier kDidModifyMesh("OnDidModifyMesh", 0);
 MessageIdentifier kLayersChanged("OnLayersChanged", 0);
-MessageIdentifier kDestroyedComponentNotification("OnDestroyedComponent", 0, MessageIdentifier::kUseNotificationManager);
+MessageIdentifier kDestroyedComponentNotification("OnDestroyedComponent", 0,
+                                                  MessageIdentifier::kUseNotificationManager);
 MessageIdentifier kDidAddComponent("OnDidAddComponent", kComponentClassID);
 MessageIdentifier kBecameVisible("OnBecameVisible", 0, kScripts);
 MessageIdentifier kBecameInvisible("OnBecameInvisible", 0, kScripts);

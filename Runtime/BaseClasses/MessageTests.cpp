@@ -29,8 +29,8 @@ namespace
 
     template <int N> void Handler(Component* receiver, int32_t messageID, MessageData& data)
     {
-        s_Deliveries.push_back({"native" + std::to_string(N), receiver->GetInstanceID(), messageID, data.type,
-                                data.data});
+        s_Deliveries.push_back(
+            {"native" + std::to_string(N), receiver->GetInstanceID(), messageID, data.type, data.data});
     }
     void ScriptHandler(Component* receiver, int32_t messageID, MessageData& data)
     {
@@ -81,7 +81,7 @@ namespace
 
         std::vector<int32_t> m_Created;
     };
-}
+} // namespace
 
 TEST_F(MessageTest, BuiltInMessagesAreNumberedByName)
 {
@@ -238,8 +238,7 @@ TEST_F(MessageTest, ScriptHandlerTakesScriptMessagesAndItsQueryDecides)
     EXPECT_TRUE(gameObject->WillHandleMessage(kLevelWasLoaded));
 
     gameObject->SendMessage(kLevelWasLoaded, MessageData::FromInt(3));
-    EXPECT_EQ(s_Deliveries,
-              (std::vector<Delivery>{{"script", script->GetInstanceID(), 22, MessageData::kInt, 3}}));
+    EXPECT_EQ(s_Deliveries, (std::vector<Delivery>{{"script", script->GetInstanceID(), 22, MessageData::kInt, 3}}));
 }
 
 TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)

@@ -42,10 +42,7 @@ namespace ObjectTest
         uint32_t GetSupportedMessages() override { return supportedMessages; }
         void OnSupportedMessagesChanged(uint32_t mask) override { Record("MaskChanged" + std::to_string(mask)); }
         void OnBeforeDestroy() override { Record("OnBeforeDestroy"); }
-        void Deactivate(DeactivateMode mode) override
-        {
-            Record("Deactivate" + std::to_string(static_cast<int>(mode)));
-        }
+        void Deactivate(DeactivateMode mode) override { Record("Deactivate" + std::to_string(static_cast<int>(mode))); }
 
         uint32_t supportedMessages = 0;
 
@@ -102,7 +99,8 @@ namespace ObjectTest
     /// derivation matrix, the numbered messages and the managers' class IDs. Once per process.
     inline void StartClassRegistry()
     {
-        static const bool s_Started = [] {
+        static const bool s_Started = []
+        {
             CurrentThread::RecordAsMainThread();
             RegisterAllClasses();
             Object::InitializeAllClasses();
@@ -173,8 +171,8 @@ namespace ObjectTest
         void Clear() { LogRecords().clear(); }
 
     private:
-        static void Record(std::string message, std::string&, std::string&, int32_t, std::string& file,
-                           int32_t& line, uint32_t mode, int32_t instanceID)
+        static void Record(std::string message, std::string&, std::string&, int32_t, std::string& file, int32_t& line,
+                           uint32_t mode, int32_t instanceID)
         {
             LogRecords().push_back({message, file, line, mode, instanceID});
         }
@@ -239,4 +237,4 @@ namespace ObjectTest
         object.Transfer(transfer);
         return transfer;
     }
-}
+} // namespace ObjectTest

@@ -16,7 +16,7 @@ namespace
         static Mutex* s_Lock = new Mutex();
         return *s_Lock;
     }
-}
+} // namespace
 
 Object* PPtrDetail::ResolveInstanceID(int32_t instanceID)
 {

@@ -40,7 +40,7 @@ namespace PPtrDetail
             return static_cast<T*>(object);
         }
     }
-}
+} // namespace PPtrDetail
 
 template <class T> class PPtr
 {

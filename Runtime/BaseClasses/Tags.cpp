@@ -42,7 +42,7 @@ namespace
         FENRA_LOG_AT(LogMode::Log, kTagsSourcePath, line, message,
                      tagManager != nullptr ? tagManager->GetInstanceID() : 0);
     }
-}
+} // namespace
 
 const std::string& TagToString(uint32_t tag)
 {

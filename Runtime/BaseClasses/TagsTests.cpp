@@ -52,13 +52,13 @@ namespace
         std::map<std::string, std::string> strings;
         std::map<std::string, std::vector<std::string>> lists;
     };
-}
+} // namespace
 
 TEST_F(TagsTest, BuiltInTagsAndLayers)
 {
-    const std::pair<const char*, int32_t> tags[] = {{"Untagged", 0},   {"Respawn", 1},        {"Finish", 2},
-                                                    {"EditorOnly", 3}, {"MainCamera", 5},     {"Player", 6},
-                                                    {"GameController", 7}, {"player", -1}, {"", -1}};
+    const std::pair<const char*, int32_t> tags[] = {{"Untagged", 0},       {"Respawn", 1},    {"Finish", 2},
+                                                    {"EditorOnly", 3},     {"MainCamera", 5}, {"Player", 6},
+                                                    {"GameController", 7}, {"player", -1},    {"", -1}};
     for (const auto& [name, tag] : tags)
         EXPECT_EQ(StringToTag(name), tag) << name;
     EXPECT_EQ(TagToString(4), "");
@@ -171,9 +171,10 @@ TEST_F(TagsTest, FieldsAreDescribedWithTheirMetaFlags)
 
 TEST(HighestBit, FindsTheTopSetBit)
 {
-    const std::pair<uint32_t, int> cases[] = {{0, -1},  {1, 0},          {2, 1},           {3, 1},   {15, 3},
-                                              {16, 4},  {255, 7},        {256, 8},         {65535, 15},
-                                              {65537, 16}, {0x80000000u, 31}, {0xFFFFFFFFu, 31}, {0x00F00000u, 23}};
+    const std::pair<uint32_t, int> cases[] = {
+        {0, -1},          {1, 0},   {2, 1},      {3, 1},      {15, 3},           {16, 4},
+        {255, 7},         {256, 8}, {65535, 15}, {65537, 16}, {0x80000000u, 31}, {0xFFFFFFFFu, 31},
+        {0x00F00000u, 23}};
     for (const auto& [value, bit] : cases)
         EXPECT_EQ(HighestBit(value), bit) << value;
 }
