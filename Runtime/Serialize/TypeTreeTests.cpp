@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 
 using namespace SerializeTest;
 
@@ -180,9 +179,11 @@ TEST(TypeTreeTransfer, OffsetsLocateFieldsInsideTheObjectOnly)
     Sample value = FilledSample(2);
     const TypeTree tree = TreeOf(value);
     EXPECT_EQ(tree.m_ByteOffset, 0);
-    EXPECT_EQ(Node(tree, "m_Name").m_ByteOffset, static_cast<int32_t>(offsetof(Sample, m_Name)));
-    EXPECT_EQ(Node(tree, "m_Point.y").m_ByteOffset,
-              static_cast<int32_t>(offsetof(Sample, m_Point) + offsetof(Point, y)));
+    auto offsetOf = [&](const void* field) {
+        return static_cast<int32_t>(static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&value));
+    };
+    EXPECT_EQ(Node(tree, "m_Name").m_ByteOffset, offsetOf(&value.m_Name));
+    EXPECT_EQ(Node(tree, "m_Point.y").m_ByteOffset, offsetOf(&value.m_Point.y));
     EXPECT_EQ(Node(tree, "m_Point.y").m_DirectPtr, &value.m_Point.y);
     EXPECT_EQ(Node(tree, "m_Name.Array.size").m_ByteOffset, -1) << "an array's count is never inside the object";
     EXPECT_EQ(Node(tree, "m_Floats.Array.data").m_ByteOffset, -1) << "vector contents lie outside the object";
