@@ -9,6 +9,8 @@
 
 FENRA_IMPLEMENT_CLASS(Fenra::GameObject)
 FENRA_IMPLEMENT_CLASS(Fenra::Component)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(Fenra::GameObject)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(Fenra::Component)
 
 namespace
 {

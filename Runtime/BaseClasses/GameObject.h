@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <string>
@@ -86,6 +87,7 @@ namespace Fenra
     class Component : public EditorExtension
     {
         FENRA_OBJECT(Component, EditorExtension)
+        FENRA_DECLARE_OBJECT_SERIALIZE()
     public:
         Component(BaseAllocator* allocator, ObjectCreationMode mode);
         ~Component() override;
@@ -138,6 +140,7 @@ namespace Fenra
     class GameObject : public EditorExtension
     {
         FENRA_OBJECT(GameObject, EditorExtension)
+        FENRA_DECLARE_OBJECT_SERIALIZE()
     public:
         /// (the component's class ID when it was added, the component)
         using ComponentPair = std::pair<int32_t, CachedPPtr<Component>>;

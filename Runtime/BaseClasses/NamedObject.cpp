@@ -3,6 +3,7 @@
 #include <cstring>
 
 FENRA_IMPLEMENT_CLASS(NamedObject)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(NamedObject)
 
 void NamedObject::SetName(const char* name)
 {

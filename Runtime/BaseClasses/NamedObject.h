@@ -2,12 +2,14 @@
 // The base of every asset: an object with a serialized name.
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <string>
 
 class NamedObject : public EditorExtension
 {
     FENRA_OBJECT(NamedObject, EditorExtension)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     NamedObject(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode) {}
 

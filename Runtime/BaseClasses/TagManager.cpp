@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/StringFormat.h"
 
 FENRA_IMPLEMENT_CLASS(TagManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(TagManager)
 
 std::string TagManager::LayerFieldName(int32_t layer)
 {

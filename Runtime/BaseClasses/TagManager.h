@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 class TagManager : public GlobalGameManager
 {
     FENRA_OBJECT(TagManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     TagManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 
