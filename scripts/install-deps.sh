@@ -9,6 +9,8 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3
+    # graphics device: OpenGL ES 2.0 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the window
+    libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
 )
 
 missing=()
