@@ -67,12 +67,9 @@ namespace
             return display;
         return EGL_NO_DISPLAY;
     }
-}
+} // namespace
 
-GLContext::GLContext()
-    : m_Native(std::make_unique<Native>())
-{
-}
+GLContext::GLContext() : m_Native(std::make_unique<Native>()) {}
 
 GLContext::~GLContext()
 {
@@ -98,7 +95,8 @@ GLContext::~GLContext()
             eglDestroySurface(native.display, native.surface);
         if (native.context != EGL_NO_CONTEXT)
             eglDestroyContext(native.display, native.context);
-        eglTerminate(native.display);
+        // The display stays initialised for the rest of the process: terminating it unloads the driver, which
+        // the next context would only load again.
     }
 }
 
@@ -120,10 +118,21 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
         FENRA_ERROR("Could not create the headless OpenGL ES context: EGL has no OpenGL ES");
         return nullptr;
     }
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                       EGL_RED_SIZE,        8,                  EGL_GREEN_SIZE,   8,
-                                       EGL_BLUE_SIZE,       8,                  EGL_ALPHA_SIZE,   8,
-                                       EGL_DEPTH_SIZE,      16,                 EGL_NONE};
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES2_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       16,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(native.display, configAttributes, &config, 1, &configCount) || configCount < 1)
@@ -252,8 +261,10 @@ bool GLContext::CreateOwnFramebufferIfNeeded()
     FENRA_GL_CHK(gGLES2.GenFramebuffers(1, &framebuffer));
     m_OwnFramebuffer = framebuffer;
     FENRA_GL_CHK(gGLES2.BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
-    FENRA_GL_CHK(gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_OwnColorBuffer));
-    FENRA_GL_CHK(gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_OwnDepthBuffer));
+    FENRA_GL_CHK(
+        gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_OwnColorBuffer));
+    FENRA_GL_CHK(
+        gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_OwnDepthBuffer));
     FENRA_GL_CHK(
         gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_OwnDepthBuffer));
     FENRA_GL_CHK(status = gGLES2.CheckFramebufferStatus(GL_FRAMEBUFFER));

@@ -9,10 +9,10 @@
 
 enum class BuiltinVector : int
 {
-    LightColor0 = 0,       // 0..3: colour times intensity of light i
-    LightPosition0 = 4,    // 4..7: eye-space position (w 0 for directional lights)
+    LightColor0 = 0,         // 0..3: colour times intensity of light i
+    LightPosition0 = 4,      // 4..7: eye-space position (w 0 for directional lights)
     LightSpotDirection0 = 8, // 8..11
-    LightAtten0 = 12,      // 12..15
+    LightAtten0 = 12,        // 12..15
     LightModelAmbient = 16,
     Scale = 40,
     FFColor = 74,

@@ -10,7 +10,7 @@ namespace
     // A copy, not the driver's pointer: the text must outlive the context it came from.
     std::string s_ExtensionString;
     bool s_HaveExtensionString = false;
-}
+} // namespace
 
 bool ContainsWholeWord(const char* list, const char* name)
 {

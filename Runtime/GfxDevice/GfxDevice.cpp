@@ -11,7 +11,7 @@ namespace
 
     // Immediate primitives are flushed in pieces of at most this many vertices.
     constexpr size_t kImmediatePieceVertices = 252;
-}
+} // namespace
 
 GfxDevice::GfxDevice()
 {
@@ -31,9 +31,7 @@ bool GfxDevice::IsRenderTargetSizeSupported(int width, int height) const
     return width <= gGraphicsCaps.maxRenderTextureSize && height <= gGraphicsCaps.maxRenderTextureSize;
 }
 
-void GfxDevice::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags)
-{
-}
+void GfxDevice::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags) {}
 
 uint32_t GfxDevice::GetSurfaceFlags(RenderSurfaceHandle surface) const
 {

@@ -189,8 +189,8 @@ public:
                                  int height, TextureFormat format, int mipCount, uint32_t uploadFlags,
                                  int skipMipLevels) = 0;
     /// A rectangle of one level.
-    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
-                                        int width, int height, TextureFormat format) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                        int height, TextureFormat format) = 0;
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
                                    TextureFormat format, int mipCount) = 0;
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
@@ -230,8 +230,8 @@ public:
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
     /// Copies a rectangle of the current target into the render texture's texture.
-    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                       int width, int height) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                       int height) = 0;
     /// Must be called right before every draw: flushes matrices, texture transforms, lights and fog into the API.
     virtual void BeforeDrawCall(bool immediateMode) = 0;
 
@@ -318,7 +318,7 @@ namespace ReloadResourceFlags
     constexpr uint32_t ReloadShaders = 2;
     constexpr uint32_t ReloadTextures = 4;
     constexpr uint32_t All = 7;
-}
+} // namespace ReloadResourceFlags
 
 /// The routines ReloadAllResources runs; the texture, shader and render-texture code install theirs. A missing
 /// routine means there is nothing of that kind to reload.

@@ -140,7 +140,7 @@ namespace ClearFlags
     constexpr uint32_t Depth = 2;
     constexpr uint32_t Stencil = 4;
     constexpr uint32_t All = Color | Depth | Stencil;
-}
+} // namespace ClearFlags
 
 /// Colour write mask bits of GfxBlendState.
 namespace ColorWriteMask
@@ -150,7 +150,7 @@ namespace ColorWriteMask
     constexpr uint32_t Green = 4;
     constexpr uint32_t Red = 8;
     constexpr uint32_t All = Red | Green | Blue | Alpha;
-}
+} // namespace ColorWriteMask
 
 /// Depth formats of render surfaces.
 enum class DepthBufferFormat : int32_t
@@ -288,4 +288,4 @@ namespace GfxRenderer
 {
     constexpr int32_t OpenGLES11 = 7;
     constexpr int32_t OpenGLES20 = 8;
-}
+} // namespace GfxRenderer

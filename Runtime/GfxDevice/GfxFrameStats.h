@@ -66,8 +66,7 @@ struct GfxFrameStats
 
     /// One draw: triangles as the caller counts them, vertices, the ticks before and after submission, and the
     /// primitives the API drew (below 1: the triangle count stands in).
-    void AddDrawCall(int32_t triangles, int32_t vertices, int64_t ticksBefore, int64_t ticksAfter,
-                     int32_t primitives);
+    void AddDrawCall(int32_t triangles, int32_t vertices, int64_t ticksBefore, int64_t ticksAfter, int32_t primitives);
     /// One merged draw of several objects.
     void AddBatch(int32_t objects, int32_t triangles, int32_t vertices, int64_t ticks);
 

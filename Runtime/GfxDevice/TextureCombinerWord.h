@@ -54,7 +54,10 @@ namespace CombinerWord
     constexpr uint32_t kUnused = 0xFFFFFFFFu;
     constexpr uint32_t kThreeOperandBit = 1u << 15;
 
-    constexpr bool IsThreeOperand(uint32_t word) { return (word & kThreeOperandBit) != 0; }
+    constexpr bool IsThreeOperand(uint32_t word)
+    {
+        return (word & kThreeOperandBit) != 0;
+    }
 
     constexpr CombinerSource GetSource(uint32_t word, int argument)
     {
@@ -66,7 +69,9 @@ namespace CombinerWord
     /// does.
     constexpr CombinerOperand GetOperand(uint32_t word, int argument, bool alphaWord)
     {
-        uint32_t operand = argument == 0 ? (word >> 18) & 0x3Fu : argument == 1 ? (word >> 2) & 0x3Fu : (word >> 10) & 7u;
+        uint32_t operand = argument == 0   ? (word >> 18) & 0x3Fu
+                           : argument == 1 ? (word >> 2) & 0x3Fu
+                                           : (word >> 10) & 7u;
         if (alphaWord || argument == 2)
             operand |= 1u;
         return static_cast<CombinerOperand>(operand & 3u);
@@ -84,7 +89,10 @@ namespace CombinerWord
         return static_cast<CombinerThreeOperandFunction>((word >> 13) & 3u);
     }
 
-    constexpr int GetScale(uint32_t word) { return static_cast<int>(word >> 24); }
+    constexpr int GetScale(uint32_t word)
+    {
+        return static_cast<int>(word >> 24);
+    }
 
     /// A two-operand combine: operation (argument 0, argument 1) times scale.
     constexpr uint32_t Make(CombinerOperation operation, CombinerSource source0, CombinerOperand operand0,
@@ -105,4 +113,4 @@ namespace CombinerWord
                (static_cast<uint32_t>(function) << 13) | kThreeOperandBit | (static_cast<uint32_t>(source0) << 16) |
                (static_cast<uint32_t>(operand0) << 18) | (static_cast<uint32_t>(scale) << 24);
     }
-}
+} // namespace CombinerWord

@@ -5,9 +5,9 @@
 TEST(TextureCombinerWord, FieldsSitInTheirBits)
 {
     // modulate(texture colour, previous one-minus-alpha) x 2
-    const uint32_t word = CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture,
-                                             CombinerOperand::Color, CombinerSource::Previous,
-                                             CombinerOperand::OneMinusAlpha, 2);
+    const uint32_t word =
+        CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture, CombinerOperand::Color,
+                           CombinerSource::Previous, CombinerOperand::OneMinusAlpha, 2);
     EXPECT_EQ(word, (2u << 24) | (0u << 18) | (1u << 16) | (1u << 8) | (3u << 2) | 0u);
     EXPECT_FALSE(CombinerWord::IsThreeOperand(word));
     EXPECT_EQ(CombinerWord::GetOperation(word), CombinerOperation::Modulate);
@@ -20,10 +20,10 @@ TEST(TextureCombinerWord, FieldsSitInTheirBits)
 
 TEST(TextureCombinerWord, ThreeOperandWordsCarrySourceTwoAndTheirFunction)
 {
-    const uint32_t word = CombinerWord::MakeThreeOperand(
-        CombinerThreeOperandFunction::MultiplyAdd, CombinerSource::Texture, CombinerOperand::Color,
-        CombinerSource::PrimaryColor, CombinerOperand::OneMinusColor, CombinerSource::Constant,
-        CombinerOperand::Alpha, 4);
+    const uint32_t word = CombinerWord::MakeThreeOperand(CombinerThreeOperandFunction::MultiplyAdd,
+                                                         CombinerSource::Texture, CombinerOperand::Color,
+                                                         CombinerSource::PrimaryColor, CombinerOperand::OneMinusColor,
+                                                         CombinerSource::Constant, CombinerOperand::Alpha, 4);
     EXPECT_TRUE(CombinerWord::IsThreeOperand(word));
     EXPECT_NE(word & (1u << 15), 0u);
     EXPECT_EQ(CombinerWord::GetThreeOperandFunction(word), CombinerThreeOperandFunction::MultiplyAdd);
@@ -52,10 +52,9 @@ TEST(TextureCombinerWord, AlphaWordsAndOperandTwoAlwaysReadAlpha)
     };
     for (const Case& c : cases)
     {
-        const uint32_t word = CombinerWord::MakeThreeOperand(CombinerThreeOperandFunction::Lerp,
-                                                             CombinerSource::Texture, c.stored,
-                                                             CombinerSource::Previous, c.stored,
-                                                             CombinerSource::Constant, c.stored);
+        const uint32_t word =
+            CombinerWord::MakeThreeOperand(CombinerThreeOperandFunction::Lerp, CombinerSource::Texture, c.stored,
+                                           CombinerSource::Previous, c.stored, CombinerSource::Constant, c.stored);
         EXPECT_EQ(CombinerWord::GetOperand(word, c.argument, c.alphaWord), c.read)
             << "argument " << c.argument << (c.alphaWord ? " of an alpha word" : " of a colour word");
     }

@@ -10,7 +10,7 @@ namespace Tintforge
 {
     class PropertySheet;
     class TextureStage;
-}
+} // namespace Tintforge
 
 struct TextureCombiners
 {

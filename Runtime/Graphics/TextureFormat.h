@@ -33,7 +33,7 @@ namespace TexFormat
     };
     /// One past the highest code: the size of per-format tables.
     constexpr int kCount = 37;
-}
+} // namespace TexFormat
 
 /// Render-texture colour formats 0 to 6; 7 stands for the device's default format.
 using RenderTextureFormat = int32_t;
@@ -50,7 +50,7 @@ namespace RenderTexFormat
         Default = 7,
     };
     constexpr int kCount = 8;
-}
+} // namespace RenderTexFormat
 
 /// Formats 1 and 3 hold depth only.
 inline bool IsDepthRenderTextureFormat(RenderTextureFormat format)

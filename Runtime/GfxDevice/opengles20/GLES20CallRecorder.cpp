@@ -10,8 +10,7 @@ namespace
     // The entry points the wrappers forward to.
     GLES20Functions s_Forward;
 
-    template <typename T>
-    double RecordedValue(T value)
+    template <typename T> double RecordedValue(T value)
     {
         if constexpr (std::is_pointer_v<T>)
             return 0.0;
@@ -19,42 +18,36 @@ namespace
             return static_cast<double>(value);
     }
 
-    template <typename... A>
-    void RecordCall(GLES20Function function, A... args)
+    template <typename... A> void RecordCall(GLES20Function function, A... args)
     {
         if (s_Active == nullptr)
             return;
         GLES20RecordedCall call{function, 0, {}};
         ((call.argCount < GLES20RecordedCall::kMaxArgs ? (void)(call.args[call.argCount++] = RecordedValue(args))
-                                                        : (void)0),
+                                                       : (void)0),
          ...);
         s_Active->Record(call);
     }
 
-    template <typename Fn>
-    struct RecordingThunk;
+    template <typename Fn> struct RecordingThunk;
 
-    template <typename R, typename... A>
-    struct RecordingThunk<R (*)(A...)>
+    template <typename R, typename... A> struct RecordingThunk<R (*)(A...)>
     {
-        template <auto Member, GLES20Function Id>
-        static R Call(A... args)
+        template <auto Member, GLES20Function Id> static R Call(A... args)
         {
             RecordCall(Id, args...);
             return (s_Forward.*Member)(args...);
         }
     };
 
-    template <auto Member, GLES20Function Id, typename Fn>
-    void Wrap(Fn& entry)
+    template <auto Member, GLES20Function Id, typename Fn> void Wrap(Fn& entry)
     {
         if (entry != nullptr && Id != GLES20Function::GetError)
             entry = &RecordingThunk<Fn>::template Call<Member, Id>;
     }
-}
+} // namespace
 
-GLES20CallRecorder::GLES20CallRecorder()
-    : m_Saved(gGLES2)
+GLES20CallRecorder::GLES20CallRecorder() : m_Saved(gGLES2)
 {
     if (s_Active != nullptr)
     {
@@ -63,8 +56,7 @@ GLES20CallRecorder::GLES20CallRecorder()
     }
     s_Active = this;
     s_Forward = gGLES2;
-#define FENRA_GLES20_WRAP(name, type, ...)                                                                 \
-    Wrap<&GLES20Functions::name, GLES20Function::name>(gGLES2.name);
+#define FENRA_GLES20_WRAP(name, type, ...) Wrap<&GLES20Functions::name, GLES20Function::name>(gGLES2.name);
     FENRA_GLES20_CORE_FUNCTIONS(FENRA_GLES20_WRAP)
     FENRA_GLES20_EXTENSION_FUNCTIONS(FENRA_GLES20_WRAP)
 #undef FENRA_GLES20_WRAP

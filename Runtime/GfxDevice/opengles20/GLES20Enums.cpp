@@ -9,8 +9,16 @@ namespace
     static_assert(sizeof(s_CompareFunctions) / sizeof(GLenum) == static_cast<size_t>(CompareFunction::Count));
 
     const GLenum s_BlendModes[] = {
-        GL_ZERO,          GL_ONE,       GL_DST_COLOR,           GL_SRC_COLOR,           GL_ONE_MINUS_DST_COLOR,
-        GL_SRC_ALPHA,     GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
+        GL_ZERO,
+        GL_ONE,
+        GL_DST_COLOR,
+        GL_SRC_COLOR,
+        GL_ONE_MINUS_DST_COLOR,
+        GL_SRC_ALPHA,
+        GL_ONE_MINUS_SRC_COLOR,
+        GL_DST_ALPHA,
+        GL_ONE_MINUS_DST_ALPHA,
+        GL_SRC_ALPHA_SATURATE,
         GL_ONE_MINUS_SRC_ALPHA,
     };
     static_assert(sizeof(s_BlendModes) / sizeof(GLenum) == static_cast<size_t>(BlendMode::Count));
@@ -20,8 +28,7 @@ namespace
     };
     static_assert(sizeof(s_StencilOperations) / sizeof(GLenum) == static_cast<size_t>(StencilOperation::Count));
 
-    template <typename E, size_t N>
-    bool Lookup(const GLenum (&table)[N], E value, GLenum& out)
+    template <typename E, size_t N> bool Lookup(const GLenum (&table)[N], E value, GLenum& out)
     {
         const int index = static_cast<int>(value);
         if (index < 0 || index >= static_cast<int>(N))
@@ -29,7 +36,7 @@ namespace
         out = table[index];
         return true;
     }
-}
+} // namespace
 
 namespace GLES20Enums
 {
@@ -47,4 +54,4 @@ namespace GLES20Enums
     {
         return Lookup(s_StencilOperations, operation, out);
     }
-}
+} // namespace GLES20Enums

@@ -10,4 +10,4 @@ namespace GLES20Enums
     bool ToGL(CompareFunction function, GLenum& out);
     bool ToGL(BlendMode mode, GLenum& out);
     bool ToGL(StencilOperation operation, GLenum& out);
-}
+} // namespace GLES20Enums

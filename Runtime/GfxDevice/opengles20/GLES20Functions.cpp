@@ -17,7 +17,7 @@ namespace
     static_assert(sizeof(s_FunctionNames) / sizeof(s_FunctionNames[0]) == static_cast<size_t>(GLES20Function::Count));
 
     bool s_Loaded = false;
-}
+} // namespace
 
 const char* GetGLES20FunctionName(GLES20Function function)
 {
@@ -35,9 +35,9 @@ bool LoadGLES20Functions(GLES20ProcLookup lookup)
 
     GLES20Functions table;
     std::string missing;
-#define FENRA_GLES20_LOAD_CORE(name, type)                                                                 \
-    table.name = reinterpret_cast<type>(lookup("gl" #name));                                               \
-    if (table.name == nullptr)                                                                             \
+#define FENRA_GLES20_LOAD_CORE(name, type)                                                                             \
+    table.name = reinterpret_cast<type>(lookup("gl" #name));                                                           \
+    if (table.name == nullptr)                                                                                         \
         missing += " gl" #name;
     FENRA_GLES20_CORE_FUNCTIONS(FENRA_GLES20_LOAD_CORE)
 #undef FENRA_GLES20_LOAD_CORE

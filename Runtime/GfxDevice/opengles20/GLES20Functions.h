@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+// clang-format off
 // X(Name, pointer type): core entry points, all required.
 #define FENRA_GLES20_CORE_FUNCTIONS(X)                                                                     \
     X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                                                               \
@@ -83,6 +84,7 @@
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                     \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                               \
     X(TexParameterf, PFNGLTEXPARAMETERFPROC)                                                               \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                                                     \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                       \
     X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                     \
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                                                         \
@@ -94,6 +96,7 @@
 // X(Name, pointer type, lookup name): extension entry points; null when the context lacks them.
 #define FENRA_GLES20_EXTENSION_FUNCTIONS(X)                                                                \
     X(BindVertexArrayOES, PFNGLBINDVERTEXARRAYOESPROC, "glBindVertexArrayOES")
+// clang-format on
 
 struct GLES20Functions
 {
@@ -134,10 +137,10 @@ void ReportGLES20Errors(const char* file, int line);
 #ifdef NDEBUG
 #define FENRA_GL_CHK(call) (call)
 #else
-#define FENRA_GL_CHK(call)                                                                                 \
-    do                                                                                                     \
-    {                                                                                                      \
-        (call);                                                                                            \
-        ::ReportGLES20Errors(FENRA_SOURCE_PATH, __LINE__);                                                 \
+#define FENRA_GL_CHK(call)                                                                                             \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        (call);                                                                                                        \
+        ::ReportGLES20Errors(FENRA_SOURCE_PATH, __LINE__);                                                             \
     } while (0)
 #endif

@@ -19,7 +19,8 @@ namespace GLES20TestSupport
     /// Compiles and links; 0 on failure (the logs go to the returned text).
     inline GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string* errors = nullptr)
     {
-        auto compile = [errors](GLenum type, const char* source) -> GLuint {
+        auto compile = [errors](GLenum type, const char* source) -> GLuint
+        {
             GLuint shader = gGLES2.CreateShader(type);
             gGLES2.ShaderSource(shader, 1, &source, nullptr);
             gGLES2.CompileShader(shader);
@@ -81,9 +82,9 @@ namespace GLES20TestSupport
                                  "    v_color = TEXGEN ? vec4((glstate_matrix_texture0 * _glesVertex).xy, 0.0, 1.0)\n"
                                  "                     : _glesColor;\n"
                                  "}\n";
-            std::string vertexSource = std::string(output == Output::TextureMatrix0 ? "#define TEXGEN true\n"
-                                                                                    : "#define TEXGEN false\n") +
-                                       vertex;
+            std::string vertexSource =
+                std::string(output == Output::TextureMatrix0 ? "#define TEXGEN true\n" : "#define TEXGEN false\n") +
+                vertex;
             const char* plain = "precision mediump float;\n"
                                 "varying vec4 v_color;\n"
                                 "void main() { gl_FragColor = v_color; }\n";
@@ -119,10 +120,8 @@ namespace GLES20TestSupport
             device.BindProgram(variant.name);
             if (variant.alphaReferenceLocation != -1)
             {
-                const float reference =
-                    device.GetBuiltinParamValues().GetVector(BuiltinVector::FFAlphaTestReference).x;
-                gGLES2.Uniform4fv(variant.alphaReferenceLocation, 1,
-                                  Vector4f(reference, reference, reference, reference).GetPtr());
+                const float reference = device.GetBuiltinParamValues().GetVector(BuiltinVector::FFAlphaTestReference).x;
+                gGLES2.Uniform1fv(variant.alphaReferenceLocation, 1, &reference);
             }
             return &variant.table;
         }
@@ -195,6 +194,15 @@ namespace GLES20TestSupport
         ~DeviceSetup() { Destroy(); }
     };
 
+    /// A blend descriptor with the same factors for colour and alpha.
+    inline GfxBlendState Blend(BlendMode source, BlendMode destination)
+    {
+        GfxBlendState state;
+        state.srcBlend = source;
+        state.dstBlend = destination;
+        return state;
+    }
+
     /// The pixels of the current target, bottom row first, four bytes each.
     inline std::vector<uint8_t> ReadPixels(GfxDevice& device, int left = 0, int bottom = 0, int width = kSize,
                                            int height = kSize)
@@ -203,4 +211,4 @@ namespace GLES20TestSupport
         device.CaptureScreenshot(left, bottom, width, height, pixels.data());
         return pixels;
     }
-}
+} // namespace GLES20TestSupport

@@ -68,7 +68,7 @@ namespace
         }
         return value;
     }
-}
+} // namespace
 
 // [SECTION] Construction and invalidation
 
@@ -182,9 +182,7 @@ void GfxDeviceGLES20::DisableVertexAttributes()
     }
 }
 
-void GfxDeviceGLES20::ResetCachedPassState()
-{
-}
+void GfxDeviceGLES20::ResetCachedPassState() {}
 
 // [SECTION] Clearing
 
@@ -232,9 +230,7 @@ bool GfxDeviceGLES20::IsActiveColorSurfaceDepthFormat() const
            IsDepthRenderTextureFormat(m_ActiveColorSurface->format);
 }
 
-void GfxDeviceGLES20::SetProjectionFlipped(bool flipped)
-{
-}
+void GfxDeviceGLES20::SetProjectionFlipped(bool flipped) {}
 
 bool GfxDeviceGLES20::IsProjectionFlipped() const
 {
@@ -361,8 +357,8 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     uint32_t mask = IsActiveColorSurfaceDepthFormat() ? 0 : blend.sourceState.renderTargetWriteMask;
     if (gGraphicsCaps.gles20.needsFullColorMaskWithMSAA && mask != ColorWriteMask::All && !blend.blendingOff)
     {
-        const uint32_t framebuffer = m_ActiveColorSurface != nullptr ? m_Framebuffer
-                                                                     : static_cast<uint32_t>(GetMainFramebufferName());
+        const uint32_t framebuffer =
+            m_ActiveColorSurface != nullptr ? m_Framebuffer : static_cast<uint32_t>(GetMainFramebufferName());
         if (IsMultisampleActive(framebuffer))
             mask = ColorWriteMask::All;
     }
@@ -466,8 +462,8 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     else
     {
         FENRA_GL_CHK(gGLES2.StencilFuncSeparate(GL_FRONT_AND_BACK, stencil.funcFront, stencilRef, source.readMask));
-        FENRA_GL_CHK(gGLES2.StencilOpSeparate(GL_FRONT_AND_BACK, stencil.failFront, stencil.depthFailFront,
-                                              stencil.passFront));
+        FENRA_GL_CHK(
+            gGLES2.StencilOpSeparate(GL_FRONT_AND_BACK, stencil.failFront, stencil.depthFailFront, stencil.passFront));
     }
     FENRA_GL_CHK(gGLES2.StencilMask(source.writeMask));
 }
@@ -635,8 +631,8 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
     // Light data goes to the shaders in eye space, with the view that is current now.
     if (data.spotAngle > 0.0f)
     {
-        const Vector3f direction = m_ViewMatrix.MultiplyVector3(
-            Vector3f(data.spotDirection.x, data.spotDirection.y, data.spotDirection.z));
+        const Vector3f direction =
+            m_ViewMatrix.MultiplyVector3(Vector3f(data.spotDirection.x, data.spotDirection.y, data.spotDirection.z));
         values.SetVector(BuiltinVector::LightSpotDirection0 + light, Vector4f(-direction, 0.0f));
     }
     else
@@ -646,7 +642,8 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
 
     const Vector3f position(data.position.x, data.position.y, data.position.z);
     if (data.type == LightType::Directional)
-        values.SetVector(BuiltinVector::LightPosition0 + light, Vector4f(-m_ViewMatrix.MultiplyVector3(position), 0.0f));
+        values.SetVector(BuiltinVector::LightPosition0 + light,
+                         Vector4f(-m_ViewMatrix.MultiplyVector3(position), 0.0f));
     else
         values.SetVector(BuiltinVector::LightPosition0 + light, Vector4f(m_ViewMatrix.MultiplyPoint3(position), 1.0f));
 
@@ -801,8 +798,8 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension dimension, 
     else
         record.matrix = matrix;
     record.usesPositions = texGen == TexGenMode::Object || texGen == TexGenMode::EyeLinear;
-    record.usesNormals = texGen == TexGenMode::SphereMap || texGen == TexGenMode::CubeReflect ||
-                         texGen == TexGenMode::CubeNormal;
+    record.usesNormals =
+        texGen == TexGenMode::SphereMap || texGen == TexGenMode::CubeReflect || texGen == TexGenMode::CubeNormal;
     UpdateTexGenMasks();
 }
 
@@ -860,9 +857,7 @@ bool GfxDeviceGLES20::IsShaderActive() const
     return m_PassProgram != nullptr;
 }
 
-void GfxDeviceGLES20::ReleaseGpuProgram(GpuProgram* program)
-{
-}
+void GfxDeviceGLES20::ReleaseGpuProgram(GpuProgram* program) {}
 
 bool GfxDeviceGLES20::UnitUsesPositionTexGen(int unit) const
 {
@@ -1035,13 +1030,9 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 // [SECTION] Frames and queries
 
-void GfxDeviceGLES20::BeginFrame()
-{
-}
+void GfxDeviceGLES20::BeginFrame() {}
 
-void GfxDeviceGLES20::EndFrame()
-{
-}
+void GfxDeviceGLES20::EndFrame() {}
 
 bool GfxDeviceGLES20::IsProgrammable() const
 {

@@ -81,8 +81,8 @@ struct FixedFunctionStateGLES20
     uint32_t positionTexGenMask = 0;
     uint32_t normalTexGenMask = 0;
     int lightCount = 0;
-    LightType lightTypes[kMaxLightsGLES20] = {LightType::Directional, LightType::Directional,
-                                              LightType::Directional, LightType::Directional};
+    LightType lightTypes[kMaxLightsGLES20] = {LightType::Directional, LightType::Directional, LightType::Directional,
+                                              LightType::Directional};
     bool lighting = false;
     bool separateSpecular = false;
     ColorMaterialMode colorMaterial = ColorMaterialMode::Disabled;
@@ -152,8 +152,8 @@ public:
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
     void SetTextureCombiners(TextureCombiners* combiners, const Tintforge::PropertySheet* properties) override;
     void SetTexture(int unit, TextureID texture, TextureDimension dimension) override;
-    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap,
+                          int anisoLevel, bool hasMipMap) override;
     void SetTextureBias(int unit, float bias) override;
     void SetTextureTransform(int unit, TextureDimension dimension, TexGenMode texGen, bool identity,
                              const Matrix4x4f& matrix) override;
@@ -186,8 +186,8 @@ public:
                                 int height, TextureFormat format) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
                            int mipCount) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
-                         TextureFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth, TextureFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
     bool IsValidTextureID(TextureID texture) const override;
     void DeleteTexture(TextureID texture) override;
 

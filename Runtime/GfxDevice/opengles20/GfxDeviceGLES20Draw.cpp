@@ -54,7 +54,7 @@ namespace
             FENRA_GL_CHK(gGLES2.UniformMatrix4fv(param.location, 1, GL_FALSE, matrix.GetPtr()));
         }
     }
-}
+} // namespace
 
 void GfxDeviceGLES20::ImmediateTexCoordAll(float s, float t)
 {
@@ -82,21 +82,21 @@ void GfxDeviceGLES20::ImmediateEnd()
     const GLsizei stride = sizeof(::ImmediateVertex);
     const uint8_t* base = reinterpret_cast<const uint8_t*>(vertices.data());
     FENRA_GL_CHK(gGLES2.EnableVertexAttribArray(0));
-    FENRA_GL_CHK(gGLES2.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                                            base + offsetof(::ImmediateVertex, position)));
+    FENRA_GL_CHK(
+        gGLES2.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(::ImmediateVertex, position)));
     FENRA_GL_CHK(gGLES2.EnableVertexAttribArray(2));
-    FENRA_GL_CHK(gGLES2.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
-                                            base + offsetof(::ImmediateVertex, normal)));
+    FENRA_GL_CHK(
+        gGLES2.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(::ImmediateVertex, normal)));
     FENRA_GL_CHK(gGLES2.EnableVertexAttribArray(1));
-    FENRA_GL_CHK(gGLES2.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                            base + offsetof(::ImmediateVertex, color)));
+    FENRA_GL_CHK(
+        gGLES2.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(::ImmediateVertex, color)));
     const int texCoordUnits = std::min(gGraphicsCaps.maxTextureCoords, kImmediateTexCoordUnits);
     for (int unit = 0; unit < texCoordUnits && 3 + unit < gGraphicsCaps.gles20.maxVertexAttribs; ++unit)
     {
         FENRA_GL_CHK(gGLES2.EnableVertexAttribArray(3 + unit));
-        FENRA_GL_CHK(gGLES2.VertexAttribPointer(3 + unit, 2, GL_FLOAT, GL_FALSE, stride,
-                                                base + offsetof(::ImmediateVertex, texCoords) +
-                                                    unit * sizeof(float) * 2));
+        FENRA_GL_CHK(
+            gGLES2.VertexAttribPointer(3 + unit, 2, GL_FLOAT, GL_FALSE, stride,
+                                       base + offsetof(::ImmediateVertex, texCoords) + unit * sizeof(float) * 2));
     }
     m_FF.vertexColorsActive = true;
 
@@ -157,8 +157,7 @@ void GfxDeviceGLES20::BeforeDrawCall(bool immediateMode)
     {
         values.SetVector(BuiltinVector::FFFogColor, ToVector(m_FogParams.color));
         const float range = m_FogParams.end - m_FogParams.start;
-        const float scale =
-            m_FogParams.mode == FogMode::Linear && std::fabs(range) > 0.0001f ? 1.0f / range : 0.0f;
+        const float scale = m_FogParams.mode == FogMode::Linear && std::fabs(range) > 0.0001f ? 1.0f / range : 0.0f;
         const float density = m_FogParams.density;
         values.SetVector(BuiltinVector::FFFogParams,
                          Vector4f(density * kSqrtLog2e, density * kLog2e, -scale, scale * m_FogParams.end));
@@ -239,9 +238,7 @@ void GfxDeviceGLES20::UploadDeviceMatrices(const DeviceMatrixParamTable& table)
 {
     const DeviceMatrixParam* params = table.params;
     auto uses = [params](DeviceMatrix matrix) { return params[static_cast<int>(matrix)].location != -1; };
-    auto param = [params](DeviceMatrix matrix) -> const DeviceMatrixParam& {
-        return params[static_cast<int>(matrix)];
-    };
+    auto param = [params](DeviceMatrix matrix) -> const DeviceMatrixParam& { return params[static_cast<int>(matrix)]; };
     const Matrix4x4f& modelView = m_WorldViewMatrix;
     const bool rescale = m_FF.normalization == NormalizationMode::Rescale;
     const float scale = m_BuiltinParamValues.GetVector(BuiltinVector::Scale).w;

@@ -59,14 +59,14 @@ namespace
         FENRA_GL_CHK(gGLES2.DeleteFramebuffers(1, &framebuffer));
         return status == GL_FRAMEBUFFER_COMPLETE;
     }
-}
+} // namespace
 
 void ProbeGraphicsCapsGLES20(const GLES20ProbeOptions& options)
 {
     GraphicsCaps& caps = gGraphicsCaps;
 
-    caps.rendererName = options.rendererOverride != nullptr ? options.rendererOverride
-                                                            : GetContextString(GL_RENDERER, "OpenGLES2.0");
+    caps.rendererName =
+        options.rendererOverride != nullptr ? options.rendererOverride : GetContextString(GL_RENDERER, "OpenGLES2.0");
     caps.vendorName = GetContextString(GL_VENDOR, "POWERVR");
     caps.versionText = GetContextString(GL_VERSION, "OpenGL ES 2.0");
     caps.deviceVersionText = caps.versionText;
@@ -102,10 +102,9 @@ void ProbeGraphicsCapsGLES20(const GLES20ProbeOptions& options)
     caps.hasMipLodBias = IsGLExtensionSupported("GL_EXT_texture_lod_bias");
     caps.hasMipMaxLevel = IsGLExtensionSupported("GL_APPLE_texture_max_level");
     caps.hasMultisampledRenderTargets = IsGLExtensionSupported("GL_APPLE_framebuffer_multisample");
-    caps.npotLevel = IsGLExtensionSupported("GL_OES_texture_npot") ||
-                             IsGLExtensionSupported("GL_ARB_texture_non_power_of_two")
-                         ? 2
-                         : 1;
+    caps.npotLevel =
+        IsGLExtensionSupported("GL_OES_texture_npot") || IsGLExtensionSupported("GL_ARB_texture_non_power_of_two") ? 2
+                                                                                                                   : 1;
     caps.canRenderToTexture = true;
     caps.hasRenderToCubemap = true;
     caps.hasMipMapRenderTextures = false;
