@@ -111,6 +111,16 @@ TEST_F(GLES20DeviceTest, ImmediateQuadsRenderTheirColorAndCount)
     EXPECT_EQ(vertex.color[2], 127);
     EXPECT_EQ(vertex.color[3], 254);
 
+    // One coordinate for every texture image unit at once.
+    m_Device->ImmediateTexCoordAll(0.5f, 0.25f);
+    m_Device->ImmediateVertex(0, 0, 0);
+    const ImmediateVertex& textured = m_Device->GetImmediateVertices().back();
+    for (int unit = 0; unit < gGraphicsCaps.maxTextureImageUnits; ++unit)
+    {
+        EXPECT_EQ(textured.texCoords[unit][0], 0.5f) << "unit " << unit;
+        EXPECT_EQ(textured.texCoords[unit][1], 0.25f) << "unit " << unit;
+    }
+
     // The constant colour becomes the immediate colour too.
     m_Device->SetColor(ColorRGBAf(0, 1, 0, 0.5f));
     m_Device->ImmediateVertex(0, 0, 0);
