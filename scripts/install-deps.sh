@@ -18,6 +18,8 @@ packages=(
     # web requests (HTTP, HTTPS, file) and the streamed-bundle decoder; openssl makes the tests' throw-away
     # certificate, xz is the decode benchmark's baseline
     libcurl4-openssl-dev liblzma-dev openssl xz-utils
+    # graphics device: OpenGL ES 2.0 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the window
+    libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
 )
 
 missing=()

@@ -1,0 +1,66 @@
+#pragma once
+// The OpenGL ES 2.0 rendering context of the player and the tests. A context made here loads the engine's GL
+// function table and publishes the framebuffer that stands for the screen. A headless context without a window
+// framebuffer gets a framebuffer object of its own (colour and packed depth-stencil) in its place.
+
+#include <cstdint>
+#include <memory>
+
+/// The graphics API a context speaks.
+enum class GfxApi
+{
+    None = 0,
+    OpenGLES11 = 1,
+    OpenGLES20 = 2,
+};
+
+class GLContext
+{
+public:
+    struct Settings
+    {
+        int width = 64;
+        int height = 64;
+    };
+
+    /// No window at all: an EGL context without surfaces (or on a pbuffer where that is not possible). Null when
+    /// no ES 2.0 context can be made; the reason is logged.
+    static std::unique_ptr<GLContext> CreateHeadless(const Settings& settings);
+    /// An SDL window with an ES 2.0 context. SDL_VIDEODRIVER=offscreen gives one without a display.
+    static std::unique_ptr<GLContext> CreateWindowed(const char* title, const Settings& settings);
+
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    GfxApi GetApi() const { return m_Api; }
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    /// The framebuffer standing for the screen: 0 for a window, the own framebuffer object otherwise.
+    uint32_t GetMainFramebuffer() const { return m_MainFramebuffer; }
+    bool HasOwnFramebuffer() const { return m_OwnFramebuffer != 0; }
+
+    /// Makes the context current on this thread and loads the GL function table from it.
+    bool MakeCurrent();
+    /// Shows the finished frame: swaps a window's buffers, or finishes submitting into the own framebuffer.
+    void Present();
+
+    /// The context made current last, or null.
+    static GLContext* GetCurrent();
+
+private:
+    struct Native;
+
+    GLContext();
+    bool CreateOwnFramebufferIfNeeded();
+    void DestroyOwnFramebuffer();
+
+    std::unique_ptr<Native> m_Native;
+    GfxApi m_Api = GfxApi::None;
+    int m_Width = 0;
+    int m_Height = 0;
+    uint32_t m_MainFramebuffer = 0;
+    uint32_t m_OwnFramebuffer = 0;
+    uint32_t m_OwnColorBuffer = 0;
+    uint32_t m_OwnDepthBuffer = 0;
+};

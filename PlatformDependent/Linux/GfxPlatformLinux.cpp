@@ -1,0 +1,60 @@
+// The platform services the graphics device calls, and device creation.
+
+#include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/Utilities/Log.h"
+
+namespace
+{
+    int32_t s_MainFramebufferName = -1;
+}
+
+int32_t GetMainFramebufferName()
+{
+    return s_MainFramebufferName;
+}
+
+void SetMainFramebufferName(int32_t name)
+{
+    s_MainFramebufferName = name;
+}
+
+void PresentGfxFrame()
+{
+    if (GLContext* context = GLContext::GetCurrent())
+        context->Present();
+}
+
+// The Linux platform layer renders without a multisampled framebuffer of its own.
+bool IsMultisampleActive(uint32_t framebuffer)
+{
+    return false;
+}
+
+bool ResolveMultisampleInto(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorRenderbuffer,
+                            uint32_t depthTexture, uint32_t depthRenderbuffer)
+{
+    return false;
+}
+
+GfxDevice* CreateGfxDevice(GfxApi api, const GLES20ProbeOptions& options)
+{
+    if (IsGfxDevice())
+    {
+        FENRA_ERROR("The graphics device exists already; there is one per process");
+        return nullptr;
+    }
+    if (api != GfxApi::OpenGLES20 || GLContext::GetCurrent() == nullptr || !AreGLES20FunctionsLoaded())
+        return nullptr;
+    GfxDevice* device = CreateGfxDeviceGLES20(options);
+    SetGfxDevice(device);
+    return device;
+}
+
+void DestroyGfxDevice()
+{
+    delete GetGfxDevicePointer();
+    SetGfxDevice(nullptr);
+}

@@ -1,0 +1,11 @@
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+
+BuiltinShaderParamValues::BuiltinShaderParamValues()
+{
+    for (Matrix4x4f& matrix : m_Matrices)
+        matrix.SetZero();
+    for (TextureID& texture : m_Textures)
+        texture = 0;
+    for (int light = 0; light < 4; ++light)
+        m_Vectors[BuiltinVector::LightPosition0 + light].x = 1.0f;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the graphics device needs of the platform layer. The platform layer defines the routines; the main
+// framebuffer name is a value both sides share.
+
+#include <cstdint>
+
+/// The framebuffer that stands for the screen; -1 until the platform layer (or the first render-target change)
+/// knows it. A headless context without a window framebuffer publishes a framebuffer object of its own here.
+int32_t GetMainFramebufferName();
+void SetMainFramebufferName(int32_t name);
+
+/// Presents the finished frame of the current context.
+void PresentGfxFrame();
+
+/// True when the platform renders through its own multisampled framebuffer and `framebuffer` is not one of the
+/// platform's own.
+bool IsMultisampleActive(uint32_t framebuffer);
+
+/// With multisampled rendering active and a framebuffer that is not the platform's own: attaches the given
+/// colour and depth (texture, else renderbuffer) to it, resolves the screen into it, restores the previous
+/// binding and answers true. Otherwise changes nothing and answers false.
+bool ResolveMultisampleInto(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorRenderbuffer,
+                            uint32_t depthTexture, uint32_t depthRenderbuffer);
