@@ -10,6 +10,7 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <bitset>
 #include <cstdint>
@@ -19,6 +20,7 @@
 class InputManager : public GlobalGameManager
 {
     FENRA_OBJECT(InputManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kJoystickRows = 10;
     static constexpr int32_t kJoystickAxesPerRow = 20;
