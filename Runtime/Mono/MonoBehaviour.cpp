@@ -37,8 +37,6 @@ namespace
     constexpr float kAwakeDelay = -1000.0f;
     constexpr float kStartDelay = -10.0f;
     constexpr float kSmallestRepeatRate = 0.00001f;
-    // The GUI layer's "event used" type.
-    constexpr int32_t kUsedEventType = 12;
 
     MonoBehaviour::GUIEventFunctions s_GUIEventFunctions;
     MonoBehaviour::CollisionToManaged s_CollisionToManaged = nullptr;

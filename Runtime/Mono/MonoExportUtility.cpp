@@ -208,3 +208,50 @@ Fenra::GameObject& CreateGameObjectFromScript(MonoString* name)
     const std::string gameObjectName = name != nullptr ? MonoStringToStd(name) : std::string("New Game Object");
     return CreateGameObject(gameObjectName, {"Transform"});
 }
+
+// [SECTION] Scriptable objects
+
+MonoScript* FindScriptForScriptableObject(MonoClass* klass)
+{
+    if (klass == nullptr)
+    {
+        FENRA_ERROR("Instance couldn't be created because type was null.");
+        return nullptr;
+    }
+    const char* name = mono_class_get_name(klass);
+    MonoScript* script = FindMonoScriptForClass(klass);
+    if (script == nullptr)
+    {
+        FENRA_ERROR(
+            FormatString("Instance of %s couldn't be created because there is no script with that name.", name));
+        return nullptr;
+    }
+    if (script->GetStatus() != ScriptClassStatus::ScriptableObject &&
+        script->GetStatus() != ScriptClassStatus::EditorScriptableObject)
+    {
+        FENRA_ERROR(FormatString(
+            "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name));
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        FENRA_ERROR(
+            FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+        return nullptr;
+    }
+    return script;
+}
+
+MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type)
+{
+    MonoScript* script = FindScriptForScriptableObject(ManagedTypeToClass(type));
+    if (script == nullptr)
+        return nullptr;
+    auto* behaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(MonoBehaviour::kClassID));
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script);
+    behaviour->Reset();
+    behaviour->AfterLoad(AfterLoadMode::CreatedOrCopied);
+    return behaviour->GetInstance();
+}

@@ -14,6 +14,7 @@ typedef struct _MonoClass MonoClass;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoReflectionType MonoReflectionType;
 typedef struct _MonoString MonoString;
+class MonoScript;
 
 namespace Fenra
 {
@@ -56,3 +57,9 @@ MonoObject* AddComponentFromScriptType(Fenra::GameObject& gameObject, MonoReflec
 MonoObject* AddComponentFromScriptName(Fenra::GameObject& gameObject, MonoString* name);
 /// A new active game object with a transform, named (null: "New Game Object").
 Fenra::GameObject& CreateGameObjectFromScript(MonoString* name);
+
+/// The script asset for a scriptable-object class; null, with the reason logged, when there is none or it is no
+/// usable scriptable object.
+MonoScript* FindScriptForScriptableObject(MonoClass* klass);
+/// A new script component without game object running the class (awake and enabled); its instance, or null.
+MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);

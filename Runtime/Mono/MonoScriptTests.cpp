@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoScript.h"
+
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Mono/ScriptHostTestFixture.h"
 
 #include <map>
@@ -196,5 +198,46 @@ namespace
         EXPECT_EQ(script->GetStatus(), ScriptClassStatus::Unresolved);
         script->AfterLoad(AfterLoadMode::Default);
         EXPECT_EQ(script->GetStatus(), ScriptClassStatus::MonoBehaviour);
+    }
+} // namespace
+
+namespace
+{
+    TEST(MonoScriptFields, TheNamedObjectFieldsThenTheScriptsOwn)
+    {
+        MonoScript script(nullptr, ObjectCreationMode::Normal);
+        const ObjectTest::RecordingTransfer transfer = ObjectTest::DescribeFields(script);
+        const std::vector<ObjectTest::FieldRecord> expected = {
+            {"m_Name", 1},       {"m_ExecutionOrder", 16}, {"m_PropertiesHash", 16}, {"m_ClassName", 16},
+            {"m_Namespace", 16}, {"m_AssemblyName", 16},   {"m_IsEditorScript", 1},
+        };
+        EXPECT_EQ(transfer.fields, expected) << "the text asset's own fields are no part of a script asset";
+        EXPECT_EQ(transfer.version, 4);
+        EXPECT_EQ(script.GetStatus(), ScriptClassStatus::Unresolved) << "unresolved until loaded";
+
+        TextAsset text(nullptr, ObjectCreationMode::Normal);
+        const std::vector<ObjectTest::FieldRecord> textFields = {{"m_Name", 1}, {"m_Script", 1}, {"m_PathName", 1}};
+        EXPECT_EQ(ObjectTest::DescribeFields(text).fields, textFields);
+        EXPECT_EQ(text.GetScriptClassName(), "") << "a text asset stands for no class";
+    }
+
+    TEST_F(MonoScriptTest, TheScriptSetFindsAssetsByClassAndNamesAndForgetsDestroyedOnes)
+    {
+        ObjectTest::StartClassRegistry();
+        MonoClass* plain = TestClass("FenraEngineTests.Scripts", "PlainStart");
+        MonoScript* script = CreateMonoScriptForClass(plain);
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetStatus(), ScriptClassStatus::MonoBehaviour) << "resolved when made";
+        EXPECT_EQ(script->GetScriptClassName(), "PlainStart");
+        EXPECT_EQ(FindMonoScriptForClass(plain), script);
+        EXPECT_EQ(FindMonoScriptByClassName("PlainStart"), script);
+        EXPECT_EQ(FindMonoScript("PlainStart", "FenraEngineTests.Scripts", script->m_AssemblyName), script);
+        EXPECT_EQ(FindMonoScript("PlainStart", "Elsewhere", script->m_AssemblyName), nullptr);
+        EXPECT_EQ(FindMonoScriptForClass(TestClass("FenraEngineTests.Scripts", "CoroutineStart")), nullptr);
+        EXPECT_EQ(FindMonoScriptForClass(nullptr), nullptr);
+
+        DestroyObjectImmediate(script);
+        EXPECT_EQ(FindMonoScriptByClassName("PlainStart"), nullptr);
+        EXPECT_TRUE(m_Manager->GetScriptSet().empty()) << "the destroyed asset's entry is erased on the way";
     }
 } // namespace

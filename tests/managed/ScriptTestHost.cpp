@@ -15,6 +15,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -292,6 +293,23 @@ namespace
         return 0;
     }
 
+    MonoObject* NativeHooks_CreateScriptableObject(MonoReflectionType* type)
+    {
+        return CreateScriptableObjectFromType(type);
+    }
+
+    // Destroys the script asset a behaviour runs, as unloading it would.
+    void NativeHooks_DestroyScriptAsset(MonoObject* behaviour)
+    {
+        MonoBehaviour* script = ManagedWrapperToObjectOfClass<MonoBehaviour>(behaviour);
+        if (script == nullptr || script->GetScript() == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        DestroyObjectImmediate(script->GetScript());
+    }
+
     int32_t NativeHooks_LiveCoroutineCount()
     {
         return static_cast<int32_t>(Coroutine::GetLiveCount());
@@ -370,6 +388,9 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendEngineMessage", NativeHooks_SendEngineMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendObjectMessage", NativeHooks_SendObjectMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::IsInList", NativeHooks_IsInList);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateScriptableObject",
+                                NativeHooks_CreateScriptableObject);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DestroyScriptAsset", NativeHooks_DestroyScriptAsset);
         InternalCalls::Register("FenraEngineTests.NativeHooks::LiveCoroutineCount", NativeHooks_LiveCoroutineCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::PendingReleaseCount", NativeHooks_PendingReleaseCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateOperation", NativeHooks_CreateOperation);

@@ -416,6 +416,43 @@ namespace FenraEngineTests.Behaviours
         }
     }
 
+    public class AssetScript : ScriptableObject
+    {
+        void Awake()
+        {
+            Journal.Add("AssetScript", "Awake");
+        }
+
+        void OnEnable()
+        {
+            Journal.Add("AssetScript", "OnEnable");
+        }
+
+        void OnDisable()
+        {
+            Journal.Add("AssetScript", "OnDisable");
+        }
+
+        void OnDestroy()
+        {
+            Journal.Add("AssetScript", "OnDestroy");
+        }
+    }
+
+    // The script of the script-asset destruction test: its asset is destroyed, so no other test uses it.
+    public class Disposable : MonoBehaviour
+    {
+        void Tick()
+        {
+            Journal.Add("Disposable", "Tick");
+        }
+
+        void Update()
+        {
+            Journal.Add("Disposable", "Update");
+        }
+    }
+
     public class InvokeBase : MonoBehaviour
     {
         public int baseCalls;

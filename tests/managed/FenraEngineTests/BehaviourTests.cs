@@ -237,6 +237,47 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void AScriptableObjectIsEnabledBeforeItWakes()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                ScriptableObject asset = NativeHooks.CreateScriptableObject(typeof(AssetScript));
+                Assert.IsTrue(asset != null, "made");
+                Assert.AreEqual("AssetScript:OnEnable AssetScript:Awake", Journal.Text(), "OnEnable first");
+                Journal.Entries.Clear();
+                Object.DestroyImmediate(asset);
+                Assert.AreEqual("AssetScript:OnDisable AssetScript:OnDestroy", Journal.Text(), "and on destruction");
+                Assert.IsTrue(asset == null, "gone");
+            }
+        }
+
+        [Test]
+        public static void DestroyingTheScriptAssetDropsTheInstanceAndItsCalls()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Disposable script = scene.Add<Disposable>("Orphan");
+                script.Invoke("Tick", 0.0f);
+                NativeHooks.DestroyScriptAsset(script);
+                Assert.IsTrue(script == null, "the script object no longer stands for the component");
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual("", Journal.Text(), "no Update and no invoked call");
+            }
+        }
+
+        [Test]
+        public static void PrintLogsTheObject()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                MonoBehaviour.print(42);
+                Assert.AreEqual(1, scene.Log.Count, "one entry");
+                Assert.AreEqual("42", scene.Log[0].message, "the object's text");
+                Assert.AreEqual(LogType.Log, scene.Log[0].type, "a plain log");
+            }
+        }
+
+        [Test]
         public static void UseGUILayoutStartsTrueAndIsKept()
         {
             using (TestScene scene = new TestScene())

@@ -69,6 +69,13 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool IsInList(FenraEngine.MonoBehaviour behaviour, string list);
 
+        // A script component without game object running the scriptable-object class.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.ScriptableObject CreateScriptableObject(System.Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyScriptAsset(FenraEngine.MonoBehaviour behaviour);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int LiveCoroutineCount();
 
