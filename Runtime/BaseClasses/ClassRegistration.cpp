@@ -14,6 +14,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 void RegisterAllClasses()
 {
@@ -31,9 +34,12 @@ void RegisterAllClasses()
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     QualitySettings::RegisterClass();
+    TextAsset::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     DelayedCallManager::RegisterClass();
+    MonoBehaviour::RegisterClass();
+    MonoScript::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
