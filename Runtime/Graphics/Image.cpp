@@ -161,8 +161,8 @@ ImageReference ImageReference::ClipImage(int x, int y, int width, int height) co
     // 64-bit sums: a caller's huge width must not wrap around.
     const int clippedWidth = static_cast<int>(
         std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(left) + std::max(width, 0), m_Width) - left, 0));
-    const int clippedHeight = static_cast<int>(std::max<int64_t>(
-        std::min<int64_t>(static_cast<int64_t>(bottom) + std::max(height, 0), m_Height) - bottom, 0));
+    const int clippedHeight = static_cast<int>(
+        std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(bottom) + std::max(height, 0), m_Height) - bottom, 0));
     uint8_t* start = m_Data + static_cast<ptrdiff_t>(bottom) * m_RowBytes +
                      static_cast<ptrdiff_t>(left) * GetBytesFromTextureFormat(m_Format);
     return ImageReference(clippedWidth, clippedHeight, m_RowBytes, m_Format, start);

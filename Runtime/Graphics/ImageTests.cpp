@@ -87,7 +87,8 @@ TEST(ImageReference, ConvertCopiesTheOverlapFromTheFirstRowAndColumn)
     std::vector<uint8_t> small(2 * 2 * 4, 0xEE);
     ImageReference smallView(2, 2, 8, TexFormat::RGBA32, small.data());
     smallView.BlitImage(ImageReference(4, 4, 16, TexFormat::RGBA32, large.data()));
-    EXPECT_EQ(std::vector<uint8_t>(small.begin(), small.begin() + 8), std::vector<uint8_t>(large.begin(), large.begin() + 8));
+    EXPECT_EQ(std::vector<uint8_t>(small.begin(), small.begin() + 8),
+              std::vector<uint8_t>(large.begin(), large.begin() + 8));
     EXPECT_EQ(std::vector<uint8_t>(small.begin() + 8, small.end()),
               std::vector<uint8_t>(large.begin() + 16, large.begin() + 24));
 

@@ -113,7 +113,8 @@ namespace
             int weight = m_Neighbourhood.weight[localY][localX];
             if (m_Neighbourhood.averaged[localY][localX])
             {
-                const int sum = m_Neighbourhood.weight[localY - 1][localX] + m_Neighbourhood.weight[localY + 1][localX] +
+                const int sum = m_Neighbourhood.weight[localY - 1][localX] +
+                                m_Neighbourhood.weight[localY + 1][localX] +
                                 m_Neighbourhood.weight[localY][localX - 1] + m_Neighbourhood.weight[localY][localX + 1];
                 weight = (sum + 2) / 4;
             }

@@ -58,8 +58,8 @@ namespace
     // Sides are capped so that every product below fits comfortably in 64 bits.
     constexpr int kMaxSide = 1 << 16;
 
-    bool DecompressBlocks(const BlockFormat& format, int width, int height, const uint8_t* source,
-                          size_t sourceBytes, int destinationWidth, int destinationHeight, uint8_t* destination)
+    bool DecompressBlocks(const BlockFormat& format, int width, int height, const uint8_t* source, size_t sourceBytes,
+                          int destinationWidth, int destinationHeight, uint8_t* destination)
     {
         const int blocksX = (width + 3) / 4;
         const int blocksY = (height + 3) / 4;

@@ -128,7 +128,7 @@ TEST(DXTDecompression, DXT5AlphaModes)
         uint8_t expected;
     };
     const AlphaCase cases[] = {
-        {255, 0, 0, 255}, {255, 0, 1, 0},   {255, 0, 2, 218}, {255, 0, 7, 36}, // eight values
+        {255, 0, 0, 255}, {255, 0, 1, 0},   {255, 0, 2, 218}, {255, 0, 7, 36},  // eight values
         {0, 255, 2, 51},  {0, 255, 5, 204}, {0, 255, 6, 0},   {0, 255, 7, 255}, // six values, then 0 and 255
     };
     for (const AlphaCase& c : cases)
@@ -215,8 +215,7 @@ TEST(ATCDecompression, ColorMethods)
 
 TEST(ATCDecompression, RGBABlocksCarryInterpolatedAlpha)
 {
-    const Block4x4 out =
-        Decode(DecodeATCRGBABlock, Concat(AlphaBlock(0, 255, 3), ColorBlock(31u << 10, kBlue565)));
+    const Block4x4 out = Decode(DecodeATCRGBABlock, Concat(AlphaBlock(0, 255, 3), ColorBlock(31u << 10, kBlue565)));
     EXPECT_EQ(out.At(0, 1), (Pixel{255, 0, 0, 102}));
     EXPECT_EQ(out.At(3, 1), (Pixel{0, 0, 255, 102}));
 }
@@ -343,8 +342,8 @@ namespace
 TEST(TextureDecompression, RefusesShortSourcesAndSmallDestinationsWithoutWriting)
 {
     const LevelCase cases[] = {
-        {TexFormat::DXT1, 6, 6},       {TexFormat::DXT3, 5, 9},      {TexFormat::DXT5, 4, 4},
-        {TexFormat::ETC1RGB, 6, 6},    {TexFormat::ATCRGB, 3, 7},    {TexFormat::ATCRGBA, 8, 4},
+        {TexFormat::DXT1, 6, 6},       {TexFormat::DXT3, 5, 9},       {TexFormat::DXT5, 4, 4},
+        {TexFormat::ETC1RGB, 6, 6},    {TexFormat::ATCRGB, 3, 7},     {TexFormat::ATCRGBA, 8, 4},
         {TexFormat::PVRTC4RGB, 8, 8},  {TexFormat::PVRTC4RGBA, 2, 4}, {TexFormat::PVRTC2RGB, 16, 16},
         {TexFormat::PVRTC2RGBA, 4, 2},
     };
@@ -365,11 +364,11 @@ TEST(TextureDecompression, RefusesShortSourcesAndSmallDestinationsWithoutWriting
                                             destinationWidth, destinationHeight, destination.data()));
         EXPECT_FALSE(DecompressTextureLevel(c.format, c.width, c.height, source.data(), sourceBytes,
                                             destinationWidth - 1, destinationHeight, destination.data()));
-        EXPECT_FALSE(DecompressTextureLevel(c.format, c.width, c.height, source.data(), sourceBytes,
-                                            destinationWidth, destinationHeight - 1, destination.data()));
+        EXPECT_FALSE(DecompressTextureLevel(c.format, c.width, c.height, source.data(), sourceBytes, destinationWidth,
+                                            destinationHeight - 1, destination.data()));
         EXPECT_EQ(destination, untouched) << "a refused call writes nothing";
-        EXPECT_TRUE(DecompressTextureLevel(c.format, c.width, c.height, source.data(), sourceBytes,
-                                           destinationWidth, destinationHeight, destination.data()));
+        EXPECT_TRUE(DecompressTextureLevel(c.format, c.width, c.height, source.data(), sourceBytes, destinationWidth,
+                                           destinationHeight, destination.data()));
         EXPECT_NE(destination, untouched);
     }
 }

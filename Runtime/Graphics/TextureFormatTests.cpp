@@ -48,12 +48,24 @@ TEST(TextureFormat, ValidAndCompressedCodes)
 TEST(TextureFormat, ImageSizeOfOneLevel)
 {
     const SizeCase cases[] = {
-        {1, 1, TexFormat::DXT1, 8},         {1, 1, TexFormat::ETC1RGB, 8},      {1, 1, TexFormat::ATCRGB, 8},
-        {1, 1, TexFormat::DXT3, 16},        {1, 1, TexFormat::DXT5, 16},        {1, 1, TexFormat::ATCRGBA, 16},
-        {1, 1, TexFormat::PVRTC2RGB, 32},   {1, 1, TexFormat::PVRTC2RGBA, 32},  {1, 1, TexFormat::PVRTC4RGB, 32},
-        {1, 1, TexFormat::PVRTC4RGBA, 32},  {2, 2, TexFormat::PVRTC4RGB, 32},   {6, 4, TexFormat::ETC1RGB, 12},
-        {6, 6, TexFormat::DXT1, 32},        {5, 3, TexFormat::RGB24, 45},       {3, 2, TexFormat::Float128, 96},
-        {16, 16, 13, 128},                  {9, 9, 13, 128},                    {4, 4, 19, 64},
+        {1, 1, TexFormat::DXT1, 8},
+        {1, 1, TexFormat::ETC1RGB, 8},
+        {1, 1, TexFormat::ATCRGB, 8},
+        {1, 1, TexFormat::DXT3, 16},
+        {1, 1, TexFormat::DXT5, 16},
+        {1, 1, TexFormat::ATCRGBA, 16},
+        {1, 1, TexFormat::PVRTC2RGB, 32},
+        {1, 1, TexFormat::PVRTC2RGBA, 32},
+        {1, 1, TexFormat::PVRTC4RGB, 32},
+        {1, 1, TexFormat::PVRTC4RGBA, 32},
+        {2, 2, TexFormat::PVRTC4RGB, 32},
+        {6, 4, TexFormat::ETC1RGB, 12},
+        {6, 6, TexFormat::DXT1, 32},
+        {5, 3, TexFormat::RGB24, 45},
+        {3, 2, TexFormat::Float128, 96},
+        {16, 16, 13, 128},
+        {9, 9, 13, 128},
+        {4, 4, 19, 64},
     };
     for (const SizeCase& c : cases)
     {

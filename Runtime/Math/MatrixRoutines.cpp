@@ -88,8 +88,7 @@ void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, siz
         MultiplyMatrices4x4_NEON(a + 16 * i, b + 16 * i, out + 16 * i);
 }
 
-void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out,
-                                         size_t count)
+void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, size_t count)
 {
     // The base stays in registers for the whole array, so out may even overlap it.
     const __m128 base0 = _mm_loadu_ps(base + 0);
@@ -139,8 +138,7 @@ void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, siz
     MultiplyMatrixArray4x4_VFP(a, b, out, count);
 }
 
-void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out,
-                                         size_t count)
+void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, size_t count)
 {
     float baseCopy[16];
     std::memcpy(baseCopy, base, sizeof(baseCopy));

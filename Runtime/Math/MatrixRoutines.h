@@ -31,8 +31,7 @@ void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, siz
 void MultiplyMatrixArray4x4_VFP(const float* a, const float* b, float* out, size_t count);
 /// out[i] = base * (a[i] * b[i]). Skinning builds its bone palette with it: the renderer's world-to-local matrix
 /// as base, the bones' world matrices as a and the bind poses as b.
-void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out,
-                                         size_t count);
+void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, size_t count);
 
 /// The two forms of the general inverse behind InvertMatrix4x4_Full (Matrix4x4.h), which uses the vector form
 /// where there is one. Same contract: false, with out all zeros, when a pivot is exactly 0.

@@ -272,7 +272,7 @@ namespace
 #define FENRA_SKIN_VECTOR_FORM SkinScalar
 #endif
 
-#define FENRA_DEFINE_SKIN_ROUTINE(name, bones, normals, tangents, copyWords)                                          \
+#define FENRA_DEFINE_SKIN_ROUTINE(name, bones, normals, tangents, copyWords)                                           \
     void name##_NEON(const Matrix4x4f* palette, const void* source, const void* sourceEnd, const void* weights,        \
                      void* destination)                                                                                \
     {                                                                                                                  \

@@ -52,8 +52,7 @@ namespace
 
         void Skin(SkinVerticesFunc routine)
         {
-            routine(palette.data(), vertices.data(), vertices.data() + vertices.size(), weights.data(),
-                    skinned.data());
+            routine(palette.data(), vertices.data(), vertices.data() + vertices.size(), weights.data(), skinned.data());
         }
     };
 

@@ -25,7 +25,10 @@ namespace
     };
 
 #define FENRA_SKIN_FORM(name, bones, normals, tangents, copyWords)                                                     \
-    SkinForm{#name, name##_NEON, name##_VFP, bones, normals, tangents, copyWords}
+    SkinForm                                                                                                           \
+    {                                                                                                                  \
+#name, name##_NEON, name##_VFP, bones, normals, tangents, copyWords                                            \
+    }
 
     const SkinForm kForms[] = {
         FENRA_SKIN_FORM(s_SkinVertices, 1, true, false, 2),

@@ -24,7 +24,8 @@ namespace
 
     // The copied-word and tangent streams are stepped only when the form reads them: callers may pass null for
     // the others.
-    template <int CopyWords, bool Tangents> inline void Advance(const uint8_t*& copy, const uint8_t*& tangent, int stride)
+    template <int CopyWords, bool Tangents>
+    inline void Advance(const uint8_t*& copy, const uint8_t*& tangent, int stride)
     {
         if constexpr (CopyWords > 0)
             copy += stride;
@@ -175,16 +176,16 @@ namespace
 #endif
 
 #define FENRA_DEFINE_TRANSFORM_ROUTINE(form, k, normals, tangents)                                                     \
-    void s_TransformVertices_Strided_##form##_##k##_NEON(const void* source, const void* sourceEnd,                   \
-                                                          const void* copySource, const Matrix4x4f* matrix,            \
-                                                          void* destination, int stride, const void* tangentSource)    \
+    void s_TransformVertices_Strided_##form##_##k##_NEON(const void* source, const void* sourceEnd,                    \
+                                                         const void* copySource, const Matrix4x4f* matrix,             \
+                                                         void* destination, int stride, const void* tangentSource)     \
     {                                                                                                                  \
         FENRA_TRANSFORM_VECTOR_FORM<normals, tangents, k>(source, sourceEnd, copySource, matrix, destination, stride,  \
                                                           tangentSource);                                              \
     }                                                                                                                  \
-    void s_TransformVertices_Strided_##form##_##k##_VFP(const void* source, const void* sourceEnd,                    \
-                                                         const void* copySource, const Matrix4x4f* matrix,             \
-                                                         void* destination, int stride, const void* tangentSource)     \
+    void s_TransformVertices_Strided_##form##_##k##_VFP(const void* source, const void* sourceEnd,                     \
+                                                        const void* copySource, const Matrix4x4f* matrix,              \
+                                                        void* destination, int stride, const void* tangentSource)      \
     {                                                                                                                  \
         TransformScalar<normals, tangents, k>(source, sourceEnd, copySource, matrix, destination, stride,              \
                                               tangentSource);                                                          \

@@ -22,8 +22,11 @@ namespace
     };
 
 #define FENRA_TRANSFORM(form, k)                                                                                       \
-    TransformRoutine{"s_TransformVertices_Strided_" #form "_" #k, s_TransformVertices_Strided_##form##_##k##_NEON,     \
-                     s_TransformVertices_Strided_##form##_##k##_VFP, StridedVertexForm::form, k}
+    TransformRoutine                                                                                                   \
+    {                                                                                                                  \
+        "s_TransformVertices_Strided_" #form "_" #k, s_TransformVertices_Strided_##form##_##k##_NEON,                  \
+            s_TransformVertices_Strided_##form##_##k##_VFP, StridedVertexForm::form, k                                 \
+    }
 #define FENRA_TRANSFORM_FORM(form)                                                                                     \
     FENRA_TRANSFORM(form, 0), FENRA_TRANSFORM(form, 1), FENRA_TRANSFORM(form, 2), FENRA_TRANSFORM(form, 3),            \
         FENRA_TRANSFORM(form, 4), FENRA_TRANSFORM(form, 5)
@@ -101,7 +104,7 @@ namespace
 
     /// Runs a routine into an output with one spare record; returns what it wrote and checks the spare stayed.
     std::vector<float> RunRoutine(TransformVerticesStridedFunc function, const TransformRoutine& routine,
-                           const std::vector<float>& stream, const Matrix4x4f& m)
+                                  const std::vector<float>& stream, const Matrix4x4f& m)
     {
         const size_t count = stream.size() / kStrideFloats;
         const size_t written = count * routine.OutputFloats();

@@ -242,8 +242,8 @@ bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceH
 
         if (IsDepthRenderTextureFormat(color->format) || color->textureID == 0)
         {
-            FENRA_GL_CHK(
-                gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color->renderbuffer));
+            FENRA_GL_CHK(gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                                        color->renderbuffer));
         }
         else
         {
@@ -263,8 +263,8 @@ bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceH
         }
         else
         {
-            FENRA_GL_CHK(
-                gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer));
+            FENRA_GL_CHK(gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                                        depth->renderbuffer));
             FENRA_GL_CHK(gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                                         packed ? depth->renderbuffer : 0));
         }
@@ -359,9 +359,9 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
                                                                  color->format, false, false, false, colorSize);
         const DepthBufferFormat depthFormat =
             depth != nullptr ? static_cast<DepthBufferFormat>(depth->format) : DepthBufferFormat::None;
-        RenderSurfaceHandle tempDepth = CreateRenderDepthSurface(
-            gGraphicsCaps.hasDepthTextures ? CreateTextureID() : 0, screenWidth, screenHeight, depthFormat, false,
-            false, depthSize);
+        RenderSurfaceHandle tempDepth =
+            CreateRenderDepthSurface(gGraphicsCaps.hasDepthTextures ? CreateTextureID() : 0, screenWidth, screenHeight,
+                                     depthFormat, false, false, depthSize);
         if (tempColor != nullptr && tempDepth != nullptr)
         {
             if (m_Framebuffer == 0)

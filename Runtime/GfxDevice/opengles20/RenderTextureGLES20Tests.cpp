@@ -80,8 +80,7 @@ protected:
     {
         surfaces.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), size, size, format, true,
                                                             false, mipMap, surfaces.colorSize);
-        surfaces.depth =
-            m_Device->CreateRenderDepthSurface(0, size, size, depth, true, false, surfaces.depthSize);
+        surfaces.depth = m_Device->CreateRenderDepthSurface(0, size, size, depth, true, false, surfaces.depthSize);
         ASSERT_NE(surfaces.color, nullptr);
         ASSERT_NE(surfaces.depth, nullptr);
     }
@@ -210,10 +209,10 @@ TEST_F(GLES20RenderTextureTest, DepthSurfaceFormats)
         {
         }
         Surfaces target{*m_Device};
-        target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16,
-                                                          RenderTexFormat::ARGB32, true, false, false, target.colorSize);
-        target.depth = m_Device->CreateRenderDepthSurface(c.texture ? m_Device->CreateTextureID() : 0, 16, 16,
-                                                          c.format, true, false, target.depthSize);
+        target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::ARGB32,
+                                                          true, false, false, target.colorSize);
+        target.depth = m_Device->CreateRenderDepthSurface(c.texture ? m_Device->CreateTextureID() : 0, 16, 16, c.format,
+                                                          true, false, target.depthSize);
         ASSERT_NE(target.depth, nullptr);
         EXPECT_EQ(gGLES2.GetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the format and type pair is valid";
         EXPECT_EQ(target.depthSize, 16 * 16 * c.bytesPerPixel);
@@ -234,17 +233,16 @@ TEST_F(GLES20RenderTextureTest, RequestsTheContextCannotServeGiveNoSurface)
 {
     int64_t size = -1;
     gGraphicsCaps.npotLevel = 0;
-    EXPECT_EQ(m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 300, 200, RenderTexFormat::ARGB32,
-                                                 false, false, false, size),
+    EXPECT_EQ(m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 300, 200, RenderTexFormat::ARGB32, false,
+                                                 false, false, size),
               nullptr)
         << "300 x 200 needs non-power-of-two textures";
     EXPECT_EQ(size, 0);
     EXPECT_EQ(m_Device->CreateRenderDepthSurface(0, 300, 200, DepthBufferFormat::Depth16, false, false, size), nullptr);
 
     Surfaces powerOfTwo{*m_Device};
-    powerOfTwo.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 256, 256,
-                                                          RenderTexFormat::ARGB32, true, false, false,
-                                                          powerOfTwo.colorSize);
+    powerOfTwo.color = m_Device->CreateRenderColorSurface(
+        m_Device->CreateTextureID(), 256, 256, RenderTexFormat::ARGB32, true, false, false, powerOfTwo.colorSize);
     EXPECT_NE(powerOfTwo.color, nullptr);
 
     gGraphicsCaps.renderTextureFormatSupported[RenderTexFormat::RGB565] = false;
@@ -256,8 +254,8 @@ TEST_F(GLES20RenderTextureTest, RequestsTheContextCannotServeGiveNoSurface)
         << "a format this device does not render";
 
     gGraphicsCaps.hasDepthTextures = false;
-    EXPECT_EQ(m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, DepthBufferFormat::Depth16,
-                                                 true, false, size),
+    EXPECT_EQ(m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, DepthBufferFormat::Depth16, true,
+                                                 false, size),
               nullptr);
     gGraphicsCaps.canRenderToTexture = false;
     EXPECT_EQ(m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::ARGB32, true,
@@ -270,8 +268,8 @@ TEST_F(GLES20RenderTextureTest, ADepthTypeColorSurfaceIsNeverWritten)
     // The probe of this device does not list the depth format; stand in for a context that does.
     gGraphicsCaps.renderTextureFormatSupported[RenderTexFormat::Depth] = true;
     Surfaces target{*m_Device};
-    target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::Depth,
-                                                      true, false, false, target.colorSize);
+    target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::Depth, true,
+                                                      false, false, target.colorSize);
     target.depth = m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 16, 16, DepthBufferFormat::Depth16,
                                                       true, false, target.depthSize);
     ASSERT_NE(target.color, nullptr);
@@ -292,8 +290,8 @@ TEST_F(GLES20RenderTextureTest, ADepthTypeColorSurfaceIsNeverWritten)
 TEST_F(GLES20RenderTextureTest, AColorSurfaceWithoutTextureIsARenderbuffer)
 {
     Surfaces target{*m_Device};
-    target.color = m_Device->CreateRenderColorSurface(0, 16, 16, RenderTexFormat::ARGB4444, true, false, false,
-                                                      target.colorSize);
+    target.color =
+        m_Device->CreateRenderColorSurface(0, 16, 16, RenderTexFormat::ARGB4444, true, false, false, target.colorSize);
     target.depth =
         m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::Depth16, true, false, target.depthSize);
     ASSERT_NE(target.color, nullptr);
@@ -305,7 +303,8 @@ TEST_F(GLES20RenderTextureTest, AColorSurfaceWithoutTextureIsARenderbuffer)
 
     // A depth surface of format "none" has no buffer at all.
     int64_t size = -1;
-    RenderSurfaceHandle none = m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::None, true, false, size);
+    RenderSurfaceHandle none =
+        m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::None, true, false, size);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->renderbuffer, 0u);
     EXPECT_EQ(size, 0);
@@ -372,8 +371,8 @@ TEST_F(GLES20RenderTextureTest, WithoutMipMapSupportTheChainIsDropped)
 TEST_F(GLES20RenderTextureTest, CubeSurfacesRenderIntoTheChosenFace)
 {
     Surfaces target{*m_Device};
-    target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, RenderTexFormat::ARGB32,
-                                                      true, true, false, target.colorSize);
+    target.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, RenderTexFormat::ARGB32, true,
+                                                      true, false, target.colorSize);
     target.depth =
         m_Device->CreateRenderDepthSurface(0, 8, 8, DepthBufferFormat::Depth16, true, false, target.depthSize);
     ASSERT_NE(target.color, nullptr);

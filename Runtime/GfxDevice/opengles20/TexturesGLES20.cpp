@@ -349,8 +349,8 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         uploadedLevels += isUploaded(level) ? 1 : 0;
     if (uploadedLevels == 0)
     {
-        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width,
-                                 height, maxSize));
+        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width, height,
+                                 maxSize));
         return;
     }
     if (gGraphicsCaps.hasMipMaxLevel)
@@ -414,8 +414,8 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
     if (IsCompressedTextureFormat(format))
     {
         // Neither the decoders nor the API's compressed sub-images cover arbitrary rectangles of every format.
-        FENRA_ERROR(FormatString("Compressed texture data (format %d) can not be uploaded into part of a texture",
-                                 format));
+        FENRA_ERROR(
+            FormatString("Compressed texture data (format %d) can not be uploaded into part of a texture", format));
         return;
     }
     const GLES20UploadChoice choice = ChooseUploadFormatGLES20(format);
@@ -512,8 +512,8 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
     const bool rowsContiguous = height == 1 || image.GetRowBytes() == width * bytesPerPixel;
     if (rowsContiguous && FindDirectReadFormat(format, directFormat))
     {
-        FENRA_GL_CHK(gGLES2.ReadPixels(left, bottom, width, height, directFormat, GL_UNSIGNED_BYTE,
-                                       destination.GetImageData()));
+        FENRA_GL_CHK(
+            gGLES2.ReadPixels(left, bottom, width, height, directFormat, GL_UNSIGNED_BYTE, destination.GetImageData()));
         return true;
     }
 

@@ -91,8 +91,7 @@ namespace
     {
         std::vector<uint8_t> padding;
         size_t bytes = 0;
-        const uint8_t* source =
-            PadCompressedLevel(format, width, height, stored.data(), stored.size(), padding, bytes);
+        const uint8_t* source = PadCompressedLevel(format, width, height, stored.data(), stored.size(), padding, bytes);
         int destinationWidth = 0;
         int destinationHeight = 0;
         GetDecompressionDestinationSize(format, width, height, destinationWidth, destinationHeight);
@@ -177,8 +176,7 @@ TEST_F(GLES20TextureTest, UploadsEveryLevelOfAMipChain)
     const std::vector<uint8_t> chain = SolidChain(8, kLevelColors);
     GLES20CallRecorder recorder;
     const TextureID texture = Upload(chain, 8, 8, TexFormat::RGBA32, 4);
-    EXPECT_EQ(TexImageLevels(recorder),
-              (std::vector<std::vector<double>>{{0, 8, 8}, {1, 4, 4}, {2, 2, 2}, {3, 1, 1}}));
+    EXPECT_EQ(TexImageLevels(recorder), (std::vector<std::vector<double>>{{0, 8, 8}, {1, 4, 4}, {2, 2, 2}, {3, 1, 1}}));
     EXPECT_EQ(recorder.Count(GLES20Function::PixelStorei, {GL_UNPACK_ALIGNMENT, 1}), 1);
     if (gGraphicsCaps.hasMipMaxLevel)
     {
@@ -267,7 +265,8 @@ TEST_F(GLES20TextureTest, UncompressedFormatsUploadAsStoredOrConverted)
 TEST_F(GLES20TextureTest, UnconvertibleTexelsUploadAsZeros)
 {
     const float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const std::vector<uint8_t> data(reinterpret_cast<const uint8_t*>(texel), reinterpret_cast<const uint8_t*>(texel + 4));
+    const std::vector<uint8_t> data(reinterpret_cast<const uint8_t*>(texel),
+                                    reinterpret_cast<const uint8_t*>(texel + 4));
     const TextureID texture = Upload(data, 1, 1, TexFormat::Float128);
     EXPECT_EQ(DrawTexture(*m_Device, texture, 1, 1, false), Rgba(0, 0, 0, 0));
     EXPECT_EQ(CountLogged("Float blitting is not supported in the standalone player", LogType::Error), 1);
@@ -375,8 +374,7 @@ TEST_F(GLES20TextureTest, DecodedLevelsKeepTheirTrueSizes)
     }
     GLES20CallRecorder recorder;
     const TextureID texture = Upload(chain, 8, 8, TexFormat::DXT5, 4);
-    EXPECT_EQ(TexImageLevels(recorder),
-              (std::vector<std::vector<double>>{{0, 8, 8}, {1, 4, 4}, {2, 2, 2}, {3, 1, 1}}));
+    EXPECT_EQ(TexImageLevels(recorder), (std::vector<std::vector<double>>{{0, 8, 8}, {1, 4, 4}, {2, 2, 2}, {3, 1, 1}}));
 
     // Level 2 (2 x 2) shows the top-left corner of its one decoded block.
     const size_t level2 = CalculateImageSize(8, 8, TexFormat::DXT5) + CalculateImageSize(4, 4, TexFormat::DXT5);
@@ -400,9 +398,9 @@ TEST_F(GLES20TextureTest, PVRTCDecodesWithAWarningOnThisContext)
 
     ConsoleCapture console;
     const TextureID texture = Upload(chain, 8, 8, TexFormat::PVRTC4RGBA, 4);
-    EXPECT_EQ(CountOccurrences(console.Finish(),
-                               "WARNING: PVRTC texture format is not supported, decompressing texture\n"),
-              1);
+    EXPECT_EQ(
+        CountOccurrences(console.Finish(), "WARNING: PVRTC texture format is not supported, decompressing texture\n"),
+        1);
     EXPECT_EQ(DrawTexture(*m_Device, texture, 8, 8, true), SolidLevel(8, 8, {255, 0, 0, 255}));
     EXPECT_EQ(DrawTexture(*m_Device, texture, 1, 1, true), Rgba(255, 0, 0, 255));
 }
@@ -414,9 +412,9 @@ TEST_F(GLES20TextureTest, ATCIsAlwaysDecoded)
         const std::vector<uint8_t> data = RandomBytes(CalculateImageSize(8, 4, format), format);
         ConsoleCapture console;
         const TextureID texture = Upload(data, 8, 4, format);
-        EXPECT_EQ(CountOccurrences(console.Finish(),
-                                   "WARNING: ATC texture format is not supported, decompressing texture\n"),
-                  1);
+        EXPECT_EQ(
+            CountOccurrences(console.Finish(), "WARNING: ATC texture format is not supported, decompressing texture\n"),
+            1);
         EXPECT_EQ(DrawTexture(*m_Device, texture, 8, 4, false), DecodeOnCpu(format, 8, 4, data)) << format;
     }
 }
@@ -517,8 +515,7 @@ TEST_F(GLES20TextureTest, CubeFacesUploadInOrderWithTheirChains)
         EXPECT_EQ(ReadTextureTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, texture, 0, 2, 2),
                   SolidLevel(2, 2, {red, 0, 255, 255}))
             << "face " << face;
-        EXPECT_EQ(ReadTextureTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, texture, 1, 1, 1),
-                  Rgba(255, 0, 0, 255))
+        EXPECT_EQ(ReadTextureTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, texture, 1, 1, 1), Rgba(255, 0, 0, 255))
             << "level 1 of face " << face;
     }
 }
@@ -534,8 +531,7 @@ TEST_F(GLES20TextureTest, SubDataUploadsARectangleConverted)
         for (int x = 0; x < 4; ++x)
         {
             const bool inside = x >= 1 && x < 3 && y >= 2;
-            EXPECT_EQ(PixelAt(pixels, 4, x, y), inside ? Rgba(10, 20, 30, 255) : Rgba(0, 0, 0, 255))
-                << x << ", " << y;
+            EXPECT_EQ(PixelAt(pixels, 4, x, y), inside ? Rgba(10, 20, 30, 255) : Rgba(0, 0, 0, 255)) << x << ", " << y;
         }
     }
 
@@ -640,8 +636,8 @@ TEST_F(GLES20TextureTest, ReadbackClipsTheSourceToTheTargetAndTheDestinationToTh
                 std::vector<uint8_t> expected(4, 0xCD);
                 if (written)
                 {
-                    expected = PixelAt(screen, GLES20TestSupport::kSize, c.fromX + x - c.writtenX,
-                                       c.fromY + y - c.writtenY);
+                    expected =
+                        PixelAt(screen, GLES20TestSupport::kSize, c.fromX + x - c.writtenX, c.fromY + y - c.writtenY);
                 }
                 ASSERT_EQ(std::vector<uint8_t>(actual, actual + 4), expected) << "image pixel " << x << ", " << y;
             }
