@@ -43,17 +43,7 @@ namespace
             palette[3][c] = second[c];
         }
 
-        for (int y = 0; y < 4; ++y)
-        {
-            uint8_t* row = rgba + y * rowBytes;
-            for (int x = 0; x < 4; ++x)
-            {
-                const int* color = palette[(indices >> (2 * (y * 4 + x))) & 3];
-                row[x * 4 + 0] = static_cast<uint8_t>(color[0]);
-                row[x * 4 + 1] = static_cast<uint8_t>(color[1]);
-                row[x * 4 + 2] = static_cast<uint8_t>(color[2]);
-            }
-        }
+        WriteIndexedColors(palette, indices, rgba, rowBytes);
     }
 } // namespace
 

@@ -19,6 +19,21 @@ namespace
     }
 } // namespace
 
+void WriteIndexedColors(const int palette[4][3], uint32_t indices, uint8_t* rgba, size_t rowBytes)
+{
+    for (int y = 0; y < 4; ++y)
+    {
+        uint8_t* row = rgba + y * rowBytes;
+        for (int x = 0; x < 4; ++x)
+        {
+            const int* color = palette[(indices >> (2 * (y * 4 + x))) & 3];
+            row[x * 4 + 0] = static_cast<uint8_t>(color[0]);
+            row[x * 4 + 1] = static_cast<uint8_t>(color[1]);
+            row[x * 4 + 2] = static_cast<uint8_t>(color[2]);
+        }
+    }
+}
+
 void DecodeDXTColorBlock(const uint8_t* block, uint8_t* rgba, size_t rowBytes, bool alwaysFourColors)
 {
     const uint32_t color0 = static_cast<uint32_t>(block[0]) | static_cast<uint32_t>(block[1]) << 8;
@@ -44,17 +59,13 @@ void DecodeDXTColorBlock(const uint8_t* block, uint8_t* rgba, size_t rowBytes, b
         }
     }
 
-    for (int y = 0; y < 4; ++y)
+    WriteIndexedColors(palette, indices, rgba, rowBytes);
+    if (!alwaysFourColors)
     {
-        uint8_t* row = rgba + y * rowBytes;
-        for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
         {
-            const int* color = palette[(indices >> (2 * (y * 4 + x))) & 3];
-            row[x * 4 + 0] = static_cast<uint8_t>(color[0]);
-            row[x * 4 + 1] = static_cast<uint8_t>(color[1]);
-            row[x * 4 + 2] = static_cast<uint8_t>(color[2]);
-            if (!alwaysFourColors)
-                row[x * 4 + 3] = 255;
+            for (int x = 0; x < 4; ++x)
+                rgba[y * rowBytes + x * 4 + 3] = 255;
         }
     }
 }

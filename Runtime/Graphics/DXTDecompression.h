@@ -23,3 +23,6 @@ void DecodeDXT5Block(const uint8_t* block, uint8_t* rgba, size_t rowBytes);
 void DecodeDXTColorBlock(const uint8_t* block, uint8_t* rgba, size_t rowBytes, bool alwaysFourColors);
 /// The alpha half of DXT5 (and of interpolated-alpha ATC): writes only the alpha bytes of rgba.
 void DecodeDXT5AlphaBlock(const uint8_t* block, uint8_t* rgba, size_t rowBytes);
+
+/// Writes the colour bytes of a 4 x 4 block: pixel (x, y) takes palette entry (indices >> 2 (x + 4 y)) & 3.
+void WriteIndexedColors(const int palette[4][3], uint32_t indices, uint8_t* rgba, size_t rowBytes);

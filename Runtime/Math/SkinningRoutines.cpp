@@ -1,6 +1,7 @@
 #include "Runtime/Math/SkinningRoutines.h"
 
 #include "Runtime/Math/MatrixRoutines.h"
+#include "Runtime/Math/VertexRoutinesInternal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +31,25 @@ namespace
         return bytes > 0 ? static_cast<size_t>(bytes) / recordBytes : 0;
     }
 
-    inline float LoadFloat(const uint8_t* address)
+    using VertexRoutines::LoadFloat;
+    using VertexRoutines::StoreFloat;
+
+    template <int Bones> constexpr size_t WeightStride()
     {
-        float value;
-        std::memcpy(&value, address, sizeof(value));
-        return value;
+        return Bones == 1 ? sizeof(int32_t) : Bones == 2 ? sizeof(BoneInfluence2) : sizeof(BoneInfluence);
     }
 
-    inline void StoreFloat(uint8_t* address, float value)
+    /// Calls skinVertex(input record, weight record, output record) for every record from source to sourceEnd.
+    template <size_t RecordBytes, int Bones, typename SkinVertex>
+    inline void ForEachRecord(const void* source, const void* sourceEnd, const void* weights, void* destination,
+                              SkinVertex skinVertex)
     {
-        std::memcpy(address, &value, sizeof(value));
+        const uint8_t* in = static_cast<const uint8_t*>(source);
+        const size_t count = RecordCount(in, sourceEnd, RecordBytes);
+        const uint8_t* weight = static_cast<const uint8_t*>(weights);
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        for (size_t i = 0; i < count; ++i, in += RecordBytes, out += RecordBytes, weight += WeightStride<Bones>())
+            skinVertex(in, weight, out);
     }
 
     // [SECTION] Scalar form
@@ -81,22 +91,12 @@ namespace
         }
     }
 
-    template <int Bones> constexpr size_t WeightStride()
-    {
-        return Bones == 1 ? sizeof(int32_t) : Bones == 2 ? sizeof(BoneInfluence2) : sizeof(BoneInfluence);
-    }
-
     template <int Bones, bool Normals, bool Tangents, int CopyWords>
     void SkinScalar(const Matrix4x4f* bones, const void* source, const void* sourceEnd, const void* weights,
                     void* destination)
     {
         using Record = SkinRecord<Normals, Tangents, CopyWords>;
-        const uint8_t* in = static_cast<const uint8_t*>(source);
-        const size_t count = RecordCount(in, sourceEnd, Record::kBytes);
-        const uint8_t* weight = static_cast<const uint8_t*>(weights);
-        uint8_t* out = static_cast<uint8_t*>(destination);
-
-        for (size_t i = 0; i < count; ++i, in += Record::kBytes, out += Record::kBytes, weight += WeightStride<Bones>())
+        auto skinVertex = [bones](const uint8_t* in, const uint8_t* weight, uint8_t* out)
         {
             float m[16];
             BlendScalar<Bones>(bones, weight, m);
@@ -134,7 +134,8 @@ namespace
                     StoreFloat(out + Record::kTangentOffset + 4 * r, m[r] * tx + m[4 + r] * ty + m[8 + r] * tz);
                 StoreFloat(out + Record::kTangentOffset + 12, tw);
             }
-        }
+        };
+        ForEachRecord<Record::kBytes, Bones>(source, sourceEnd, weights, destination, skinVertex);
     }
 
     // [SECTION] Vector form
@@ -216,12 +217,7 @@ namespace
                  void* destination)
     {
         using Record = SkinRecord<Normals, Tangents, CopyWords>;
-        const uint8_t* in = static_cast<const uint8_t*>(source);
-        const size_t count = RecordCount(in, sourceEnd, Record::kBytes);
-        const uint8_t* weight = static_cast<const uint8_t*>(weights);
-        uint8_t* out = static_cast<uint8_t*>(destination);
-
-        for (size_t i = 0; i < count; ++i, in += Record::kBytes, out += Record::kBytes, weight += WeightStride<Bones>())
+        auto skinVertex = [bones](const uint8_t* in, const uint8_t* weight, uint8_t* out)
         {
             // A few vertices ahead, so their records are in the cache by the time the loop gets there.
             _mm_prefetch(reinterpret_cast<const char*>(in + 8 * Record::kBytes), _MM_HINT_T0);
@@ -261,7 +257,8 @@ namespace
                 _mm_storeu_ps(reinterpret_cast<float*>(out + Record::kTangentOffset), tangent);
                 StoreFloat(out + Record::kTangentOffset + 12, tangentW);
             }
-        }
+        };
+        ForEachRecord<Record::kBytes, Bones>(source, sourceEnd, weights, destination, skinVertex);
     }
 #endif
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Math/VertexTransformRoutines.h"
 
 #include "Runtime/Math/MatrixRoutines.h"
+#include "Runtime/Math/VertexRoutinesInternal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,27 +23,31 @@ namespace
         static constexpr size_t kBytes = kTangentOffset + (Tangents ? 16 : 0);
     };
 
-    // The copied-word and tangent streams are stepped only when the form reads them: callers may pass null for
-    // the others.
-    template <int CopyWords, bool Tangents>
-    inline void Advance(const uint8_t*& copy, const uint8_t*& tangent, int stride)
-    {
-        if constexpr (CopyWords > 0)
-            copy += stride;
-        if constexpr (Tangents)
-            tangent += stride;
-    }
+    using VertexRoutines::LoadFloat;
+    using VertexRoutines::StoreFloat;
 
-    inline float LoadFloat(const uint8_t* address)
+    /// Calls transformVertex(position, copied words, tangent, output record) for each vertex until the position
+    /// reaches sourceEnd. The copied-word and tangent streams are stepped only when the form reads them: callers
+    /// may pass null for the others.
+    template <size_t RecordBytes, int CopyWords, bool Tangents, typename TransformVertex>
+    inline void ForEachVertex(const void* source, const void* sourceEnd, const void* copySource, void* destination,
+                              int stride, const void* tangentSource, TransformVertex transformVertex)
     {
-        float value;
-        std::memcpy(&value, address, sizeof(value));
-        return value;
-    }
-
-    inline void StoreFloat(uint8_t* address, float value)
-    {
-        std::memcpy(address, &value, sizeof(value));
+        const uint8_t* in = static_cast<const uint8_t*>(source);
+        const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
+        const uint8_t* copy = static_cast<const uint8_t*>(copySource);
+        const uint8_t* tangent = static_cast<const uint8_t*>(tangentSource);
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        if (stride <= 0)
+            return;
+        for (; in < end; in += stride, out += RecordBytes)
+        {
+            transformVertex(in, copy, tangent, out);
+            if constexpr (CopyWords > 0)
+                copy += stride;
+            if constexpr (Tangents)
+                tangent += stride;
+        }
     }
 
     template <bool Normals, bool Tangents, int CopyWords>
@@ -51,15 +56,7 @@ namespace
     {
         using Record = OutputRecord<Normals, Tangents, CopyWords>;
         const float* m = matrix->m_Data;
-        const uint8_t* in = static_cast<const uint8_t*>(source);
-        const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
-        const uint8_t* copy = static_cast<const uint8_t*>(copySource);
-        const uint8_t* tangent = static_cast<const uint8_t*>(tangentSource);
-        uint8_t* out = static_cast<uint8_t*>(destination);
-        if (stride <= 0)
-            return;
-
-        for (; in < end; in += stride, out += Record::kBytes)
+        auto transformVertex = [&](const uint8_t* in, const uint8_t* copy, const uint8_t* tangent, uint8_t* out)
         {
             const float px = LoadFloat(in), py = LoadFloat(in + 4), pz = LoadFloat(in + 8);
             float nx = 0.0f, ny = 0.0f, nz = 0.0f;
@@ -96,8 +93,9 @@ namespace
                     StoreFloat(out + Record::kTangentOffset + 4 * r, m[r] * tx + m[4 + r] * ty + m[8 + r] * tz);
                 StoreFloat(out + Record::kTangentOffset + 12, tw);
             }
-            Advance<CopyWords, Tangents>(copy, tangent, stride);
-        }
+        };
+        ForEachVertex<Record::kBytes, CopyWords, Tangents>(source, sourceEnd, copySource, destination, stride,
+                                                           tangentSource, transformVertex);
     }
 
 #if FENRA_MATH_SSE
@@ -127,15 +125,7 @@ namespace
         const __m128 c1 = _mm_loadu_ps(matrix->m_Data + 4);
         const __m128 c2 = _mm_loadu_ps(matrix->m_Data + 8);
         const __m128 c3 = _mm_loadu_ps(matrix->m_Data + 12);
-        const uint8_t* in = static_cast<const uint8_t*>(source);
-        const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
-        const uint8_t* copy = static_cast<const uint8_t*>(copySource);
-        const uint8_t* tangent = static_cast<const uint8_t*>(tangentSource);
-        uint8_t* out = static_cast<uint8_t*>(destination);
-        if (stride <= 0)
-            return;
-
-        for (; in < end; in += stride, out += Record::kBytes)
+        auto transformVertex = [&](const uint8_t* in, const uint8_t* copy, const uint8_t* tangent, uint8_t* out)
         {
             const __m128 position = _mm_add_ps(Transform3(c0, c1, c2, in), c3);
             __m128 normal = _mm_setzero_ps();
@@ -163,8 +153,9 @@ namespace
                 Store3(out + Record::kTangentOffset, tangentOut);
                 StoreFloat(out + Record::kTangentOffset + 12, tangentW);
             }
-            Advance<CopyWords, Tangents>(copy, tangent, stride);
-        }
+        };
+        ForEachVertex<Record::kBytes, CopyWords, Tangents>(source, sourceEnd, copySource, destination, stride,
+                                                           tangentSource, transformVertex);
     }
 #endif
 } // namespace

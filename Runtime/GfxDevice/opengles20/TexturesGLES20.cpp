@@ -309,13 +309,20 @@ namespace
         }
     }
 
-    /// The upload format's API description; logs and answers false when there is none.
-    bool FindApiFormat(const GLES20UploadChoice& choice, GLES20TextureUploadFormat& api)
+    /// Chooses what the format is uploaded as and finds its API description; logs and answers false when there is
+    /// none. Otherwise binds the texture on unit 0 and sets the unpack alignment every upload uses.
+    bool BeginUpload(GfxDeviceGLES20& device, TextureID texture, TextureDimension dimension, TextureFormat format,
+                     GLES20UploadChoice& choice, GLES20TextureUploadFormat& api)
     {
-        if (GetGLES20TextureUploadFormat(choice.uploadFormat, api))
-            return true;
-        FENRA_ERROR(FormatString("Format not supported: %u!", static_cast<unsigned>(choice.uploadFormat)));
-        return false;
+        choice = ChooseUploadFormatGLES20(format);
+        if (!GetGLES20TextureUploadFormat(choice.uploadFormat, api))
+        {
+            FENRA_ERROR(FormatString("Format not supported: %u!", static_cast<unsigned>(choice.uploadFormat)));
+            return false;
+        }
+        device.SetTexture(0, texture, dimension);
+        FENRA_GL_CHK(gGLES2.PixelStorei(GL_UNPACK_ALIGNMENT, 1));
+        return true;
     }
 } // namespace
 
@@ -332,13 +339,10 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
     }
     if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0)
         return;
-    const GLES20UploadChoice choice = ChooseUploadFormatGLES20(format);
+    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!FindApiFormat(choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
         return;
-
-    SetTexture(0, texture, TextureDimension::Tex2D);
-    FENRA_GL_CHK(gGLES2.PixelStorei(GL_UNPACK_ALIGNMENT, 1));
     const int skip = std::clamp(skipMipLevels, 0, mipCount - 1);
     const int maxSize = gGraphicsCaps.maxTextureSize;
     auto isUploaded = [&](int level)
@@ -381,13 +385,10 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, 
 {
     if (!gGraphicsCaps.hasCubemaps || data == nullptr || size <= 0 || mipCount <= 0)
         return;
-    const GLES20UploadChoice choice = ChooseUploadFormatGLES20(format);
+    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!FindApiFormat(choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Cube, format, choice, api))
         return;
-
-    SetTexture(0, texture, TextureDimension::Cube);
-    FENRA_GL_CHK(gGLES2.PixelStorei(GL_UNPACK_ALIGNMENT, 1));
     LevelPreparer preparer(format, choice);
     // +X, -X, +Y, -Y, +Z, -Z: the API's face targets are consecutive in that order.
     for (int face = 0; face < 6; ++face)
@@ -418,13 +419,10 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
             FormatString("Compressed texture data (format %d) can not be uploaded into part of a texture", format));
         return;
     }
-    const GLES20UploadChoice choice = ChooseUploadFormatGLES20(format);
+    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!FindApiFormat(choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
         return;
-
-    SetTexture(0, texture, TextureDimension::Tex2D);
-    FENRA_GL_CHK(gGLES2.PixelStorei(GL_UNPACK_ALIGNMENT, 1));
     LevelPreparer preparer(format, choice);
     const uint8_t* upload = nullptr;
     size_t bytes = 0;
