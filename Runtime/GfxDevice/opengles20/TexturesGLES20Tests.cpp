@@ -301,7 +301,7 @@ namespace
     /// ETC1 blocks whose differential colours stay inside 0..31, the only ones the format defines.
     std::vector<uint8_t> ValidETC1Blocks(std::vector<uint8_t> blocks)
     {
-        for (size_t at = 0; at < blocks.size(); at += 8)
+        for (size_t at = 0; at + 4 <= blocks.size(); at += 8)
         {
             if ((blocks[at + 3] & 2) == 0)
                 continue;
