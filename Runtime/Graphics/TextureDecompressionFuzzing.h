@@ -1,7 +1,7 @@
 #pragma once
 // The one harness behind the software decoders' fuzzers. An input is
 //   byte 0      which of the decoder's formats
-//   bytes 1, 2  width - 1, little-endian, below 512
+//   bytes 1, 2  width - 1, little-endian, taken below 128 (small levels keep the runs fast)
 //   bytes 3, 4  height - 1, the same
 //   byte 5      destination slack: low nibble - 4 added to the width, high nibble - 4 to the height
 //   the rest    the level's block bytes, exactly as many as the input holds
@@ -21,8 +21,8 @@ inline int FuzzTextureDecompression(const TextureFormat* formats, int formatCoun
     if (size < kHeaderBytes)
         return 0;
     const TextureFormat format = formats[data[0] % formatCount];
-    const int width = 1 + ((data[1] | data[2] << 8) % 512);
-    const int height = 1 + ((data[3] | data[4] << 8) % 512);
+    const int width = 1 + ((data[1] | data[2] << 8) % 128);
+    const int height = 1 + ((data[3] | data[4] << 8) % 128);
     int neededWidth = 0;
     int neededHeight = 0;
     GetDecompressionDestinationSize(format, width, height, neededWidth, neededHeight);
