@@ -31,6 +31,8 @@
     X(ClearStencil, PFNGLCLEARSTENCILPROC)                                                                 \
     X(ColorMask, PFNGLCOLORMASKPROC)                                                                       \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                                                               \
+    X(CompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC)                                                 \
+    X(CopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                       \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                                               \
     X(CreateShader, PFNGLCREATESHADERPROC)                                                                 \
     X(CullFace, PFNGLCULLFACEPROC)                                                                         \
@@ -53,12 +55,14 @@
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                                                 \
     X(FrontFace, PFNGLFRONTFACEPROC)                                                                       \
     X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                           \
+    X(GenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                             \
     X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                         \
     X(GenTextures, PFNGLGENTEXTURESPROC)                                                                   \
     X(GetActiveUniform, PFNGLGETACTIVEUNIFORMPROC)                                                         \
     X(GetBooleanv, PFNGLGETBOOLEANVPROC)                                                                   \
     X(GetError, PFNGLGETERRORPROC)                                                                         \
     X(GetFloatv, PFNGLGETFLOATVPROC)                                                                       \
+    X(GetFramebufferAttachmentParameteriv, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC)                   \
     X(GetIntegerv, PFNGLGETINTEGERVPROC)                                                                   \
     X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                       \
     X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                 \
@@ -84,6 +88,7 @@
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                     \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                               \
     X(TexParameterf, PFNGLTEXPARAMETERFPROC)                                                               \
+    X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                               \
     X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                                                     \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                       \
     X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                     \

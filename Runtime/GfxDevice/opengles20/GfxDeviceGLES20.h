@@ -221,6 +221,9 @@ public:
     void BindProgram(GLuint program);
     /// Sets the texture unit the API addresses, when it is not the active one already.
     void ActivateTextureUnit(int unit);
+    /// The size of what draws and reads reach: the bound render surfaces, else the main framebuffer. False when
+    /// the platform does not know the main framebuffer's size.
+    bool GetCurrentTargetSize(int& width, int& height) const;
 
     /// Off: every set operation reaches the API, as if nothing were cached. For hunting rendering faults.
     void SetStateShadowing(bool enabled) { m_StateShadowing = enabled; }
