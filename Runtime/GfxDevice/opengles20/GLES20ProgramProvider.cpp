@@ -21,12 +21,7 @@ GLES20ProgramProvider::~GLES20ProgramProvider()
 {
     if (!AreGLES20FunctionsLoaded())
         return;
-    if (m_Error.program != 0)
-        FENRA_GL_CHK(gGLES2.DeleteProgram(m_Error.program));
-    if (m_Error.vertexShader != 0)
-        FENRA_GL_CHK(gGLES2.DeleteShader(m_Error.vertexShader));
-    if (m_Error.fragmentShader != 0)
-        FENRA_GL_CHK(gGLES2.DeleteShader(m_Error.fragmentShader));
+    DeleteLinkedProgramGLES20(m_Error);
     ClearFixedFunctionProgramsGLES20(true);
 }
 

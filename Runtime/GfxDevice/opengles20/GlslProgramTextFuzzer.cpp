@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     const GlslProgramText split = SplitGlslProgramText(text);
     // Every source line knows where it came from, and no source is longer than the text plus its line breaks.
-    if (CountLines(split.vertex) != split.vertexLines.size() || CountLines(split.fragment) != split.fragmentLines.size())
+    if (CountLines(split.vertex) != split.vertexLines.size() ||
+        CountLines(split.fragment) != split.fragmentLines.size())
         __builtin_trap();
     if (split.vertex.size() > text.size() + 1 || split.fragment.size() > text.size() + 1)
         __builtin_trap();

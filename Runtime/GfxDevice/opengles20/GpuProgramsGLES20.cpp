@@ -338,19 +338,6 @@ namespace
         return linked != GL_FALSE;
     }
 
-    void DeleteLinked(GLES20LinkedProgram& linked)
-    {
-        if (linked.program != 0)
-            FENRA_GL_CHK(gGLES2.DeleteProgram(linked.program));
-        if (linked.vertexShader != 0)
-            FENRA_GL_CHK(gGLES2.DeleteShader(linked.vertexShader));
-        if (linked.fragmentShader != 0)
-            FENRA_GL_CHK(gGLES2.DeleteShader(linked.fragmentShader));
-        linked.program = 0;
-        linked.vertexShader = 0;
-        linked.fragmentShader = 0;
-    }
-
     // [SECTION] Uploads
 
     // True (and the new value remembered) when the parameter's value differs from what the program holds.
@@ -375,6 +362,19 @@ uint32_t GetGLES20ContextGeneration()
 void MarkGLES20ContextRecreated()
 {
     ++s_ContextGeneration;
+}
+
+void DeleteLinkedProgramGLES20(GLES20LinkedProgram& linked)
+{
+    if (linked.program != 0)
+        FENRA_GL_CHK(gGLES2.DeleteProgram(linked.program));
+    if (linked.vertexShader != 0)
+        FENRA_GL_CHK(gGLES2.DeleteShader(linked.vertexShader));
+    if (linked.fragmentShader != 0)
+        FENRA_GL_CHK(gGLES2.DeleteShader(linked.fragmentShader));
+    linked.program = 0;
+    linked.vertexShader = 0;
+    linked.fragmentShader = 0;
 }
 
 void GlslUniformValues::Reset(const GpuProgramParameters& params)
@@ -490,7 +490,7 @@ GlslGpuProgramGLES20::~GlslGpuProgramGLES20()
 
 void GlslGpuProgramGLES20::DeleteVariant(Variant& variant)
 {
-    DeleteLinked(variant.linked);
+    DeleteLinkedProgramGLES20(variant.linked);
 }
 
 bool GlslGpuProgramGLES20::Create(const std::string& text)

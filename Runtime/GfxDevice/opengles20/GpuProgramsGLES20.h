@@ -100,6 +100,9 @@ bool CompileGlslShader(GLuint shader, const std::string& source, std::string* lo
 /// collected. On link failure the info log is printed and the program deleted (program 0).
 bool LinkGeneratedProgramGLES20(GLES20LinkedProgram& linked);
 
+/// Deletes the program and both shaders, and forgets their names.
+void DeleteLinkedProgramGLES20(GLES20LinkedProgram& linked);
+
 /// Uploads every vector and matrix parameter whose value changed since the last upload into this program (the
 /// program must be bound), and binds texture parameter n to unit n.
 void UploadProgramParameters(const GpuProgramParameters& params, GlslUniformValues& uploaded,

@@ -2,9 +2,8 @@
 
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
+#include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/GfxDevice/opengles20/GLES20ProgramProvider.h"
-#include "Runtime/GfxDevice/opengles20/GLES20ProgramTestSupport.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/Utilities/LogInternal.h"
 
@@ -60,23 +59,19 @@ namespace
     };
 } // namespace
 
-class GLES20ProgramTest : public GLES20DeviceTest
+class GLES20ProgramTest : public GLES20DrawTest
 {
 protected:
     void SetUp() override
     {
-        GLES20DeviceTest::SetUp();
-        if (m_Device == nullptr)
-            return;
+        GLES20DrawTest::SetUp();
         InstallTestSheets();
-        m_Device->SetViewport(0, 0, kSize, kSize);
-        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     }
 
     void TearDown() override
     {
         SetShaderPropertyAccess(ShaderPropertyAccess());
-        GLES20DeviceTest::TearDown();
+        GLES20DrawTest::TearDown();
     }
 
     /// Covers the whole target through the pass program.

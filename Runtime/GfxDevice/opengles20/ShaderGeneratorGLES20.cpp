@@ -39,64 +39,62 @@ namespace
         return s_Caches;
     }
 
-    int64_t Word(uint32_t word)
+    // Writers of the signature fields, in the order the caches compare them.
+    void AppendVertexState(const FixedFunctionKey& key, int64_t*& out)
     {
-        return static_cast<int64_t>(word);
+        for (int64_t value :
+             {int64_t(key.lighting), int64_t(key.separateSpecular), int64_t(key.allLightsDirectional),
+              int64_t(key.lightCount), int64_t(key.constantColor), int64_t(key.colorMaterialAmbientAndDiffuse),
+              int64_t(key.colorMaterialEmission), int64_t(key.fogMode), int64_t(key.unitCount)})
+            *out++ = value;
+    }
+
+    void AppendUnits(const FixedFunctionKey& key, bool withCombiners, int64_t*& out)
+    {
+        for (int unit = 0; unit < kUnits; ++unit)
+        {
+            *out++ = key.cubeFlags[unit];
+            *out++ = key.texGenModes[unit];
+            if (!withCombiners)
+                continue;
+            *out++ = static_cast<int64_t>(key.colorCombiners[unit]);
+            *out++ = static_cast<int64_t>(key.alphaCombiners[unit]);
+        }
+    }
+
+    void AppendFragmentTail(const FixedFunctionKey& key, int64_t*& out)
+    {
+        *out++ = key.reserved;
+        *out++ = key.alphaTest;
     }
 
     ProgramSignature GetProgramSignature(const FixedFunctionKey& key)
     {
         ProgramSignature s{};
-        size_t i = 0;
-        for (int64_t value :
-             {int64_t(key.lighting), int64_t(key.separateSpecular), int64_t(key.allLightsDirectional),
-              int64_t(key.lightCount), int64_t(key.constantColor), int64_t(key.colorMaterialAmbientAndDiffuse),
-              int64_t(key.colorMaterialEmission), int64_t(key.fogMode), int64_t(key.unitCount)})
-            s[i++] = value;
-        for (int unit = 0; unit < kUnits; ++unit)
-        {
-            s[i++] = key.cubeFlags[unit];
-            s[i++] = key.texGenModes[unit];
-            s[i++] = Word(key.colorCombiners[unit]);
-            s[i++] = Word(key.alphaCombiners[unit]);
-        }
-        s[i++] = key.reserved;
-        s[i++] = key.alphaTest;
+        int64_t* out = s.data();
+        AppendVertexState(key, out);
+        AppendUnits(key, true, out);
+        AppendFragmentTail(key, out);
         return s;
     }
 
     VertexSignature GetVertexSignature(const FixedFunctionKey& key)
     {
         VertexSignature s{};
-        size_t i = 0;
-        for (int64_t value :
-             {int64_t(key.lighting), int64_t(key.separateSpecular), int64_t(key.allLightsDirectional),
-              int64_t(key.lightCount), int64_t(key.constantColor), int64_t(key.colorMaterialAmbientAndDiffuse),
-              int64_t(key.colorMaterialEmission), int64_t(key.fogMode), int64_t(key.unitCount)})
-            s[i++] = value;
-        for (int unit = 0; unit < kUnits; ++unit)
-        {
-            s[i++] = key.cubeFlags[unit];
-            s[i++] = key.texGenModes[unit];
-        }
+        int64_t* out = s.data();
+        AppendVertexState(key, out);
+        AppendUnits(key, false, out);
         return s;
     }
 
     FragmentSignature GetFragmentSignature(const FixedFunctionKey& key)
     {
         FragmentSignature s{};
-        size_t i = 0;
-        s[i++] = key.fogMode;
-        s[i++] = key.unitCount;
-        for (int unit = 0; unit < kUnits; ++unit)
-        {
-            s[i++] = key.cubeFlags[unit];
-            s[i++] = key.texGenModes[unit];
-            s[i++] = Word(key.colorCombiners[unit]);
-            s[i++] = Word(key.alphaCombiners[unit]);
-        }
-        s[i++] = key.reserved;
-        s[i++] = key.alphaTest;
+        int64_t* out = s.data();
+        *out++ = key.fogMode;
+        *out++ = key.unitCount;
+        AppendUnits(key, true, out);
+        AppendFragmentTail(key, out);
         return s;
     }
 

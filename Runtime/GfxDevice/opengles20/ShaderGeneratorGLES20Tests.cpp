@@ -4,8 +4,7 @@
 #include "Runtime/GfxDevice/TextureCombinerWord.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/CombinerGLES20.h"
-#include "Runtime/GfxDevice/opengles20/GLES20ProgramTestSupport.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
 
 #include <gtest/gtest.h>
@@ -256,16 +255,12 @@ TEST(ShaderGeneratorTextTest, AlphaTestsAndFog)
 
 // [SECTION] Drawing
 
-class GLES20GeneratorTest : public GLES20DeviceTest
+class GLES20GeneratorTest : public GLES20DrawTest
 {
 protected:
     void SetUp() override
     {
-        GLES20DeviceTest::SetUp();
-        if (m_Device == nullptr)
-            return;
-        m_Device->SetViewport(0, 0, kSize, kSize);
-        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        GLES20DrawTest::SetUp();
         SetApplyTextureStageFunction(&ApplyStage);
     }
 
@@ -274,7 +269,7 @@ protected:
         if (m_Combiners != nullptr)
             m_Device->DeleteTextureCombiners(m_Combiners);
         SetApplyTextureStageFunction(nullptr);
-        GLES20DeviceTest::TearDown();
+        GLES20DrawTest::TearDown();
     }
 
     /// Applies the stages as a fixed-function pass.

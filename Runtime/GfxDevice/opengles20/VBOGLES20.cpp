@@ -81,8 +81,9 @@ namespace
         const int index = static_cast<int>(channel);
         const ChannelFormat& format = s_ChannelFormats[index];
         const GLboolean normalized = channel == ShaderChannel::Color ? GL_TRUE : GL_FALSE;
-        FENRA_GL_CHK(gGLES2.VertexAttribPointer(location, format.components, format.type, normalized, stride,
-                                                base + offsets[index]));
+        // With a buffer bound the API reads the pointer as an offset into it.
+        const void* pointer = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offsets[index]);
+        FENRA_GL_CHK(gGLES2.VertexAttribPointer(location, format.components, format.type, normalized, stride, pointer));
     }
 
     // Points every target the wiring binds at its channel, disables what is no longer used and feeds units that
@@ -166,8 +167,12 @@ GLES2VBO::GLES2VBO() = default;
 GLES2VBO::~GLES2VBO()
 {
     // Without a context there is nothing left to free in the API.
-    if (!AreGLES20FunctionsLoaded())
-        return;
+    if (AreGLES20FunctionsLoaded())
+        DeleteApiStorage();
+}
+
+void GLES2VBO::DeleteApiStorage()
+{
     DeleteVertexArrays(true);
     for (GLuint& name : m_VertexBuffers)
     {
@@ -177,6 +182,7 @@ GLES2VBO::~GLES2VBO()
     }
     if (m_IndexBuffer != 0)
         FENRA_GL_CHK(gGLES2.DeleteBuffers(1, &m_IndexBuffer));
+    m_IndexBuffer = 0;
 }
 
 void GLES2VBO::UpdateVertexData(const VertexBufferData& data)
@@ -391,16 +397,7 @@ void GLES2VBO::Draw(const ChannelAssigns& channels, const void* indices, bool cl
 
 void GLES2VBO::Unload()
 {
-    DeleteVertexArrays(true);
-    for (GLuint& name : m_VertexBuffers)
-    {
-        if (name != 0)
-            FENRA_GL_CHK(gGLES2.DeleteBuffers(1, &name));
-        name = 0;
-    }
-    if (m_IndexBuffer != 0)
-        FENRA_GL_CHK(gGLES2.DeleteBuffers(1, &m_IndexBuffer));
-    m_IndexBuffer = 0;
+    DeleteApiStorage();
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0));
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }

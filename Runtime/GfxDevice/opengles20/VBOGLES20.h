@@ -53,6 +53,7 @@ private:
     void UploadVertexBuffers(bool sizeChanged);
     void UploadIndexBuffer();
     void DeleteVertexArrays(bool contextAlive);
+    void DeleteApiStorage();
     void Draw(const ChannelAssigns& channels, const void* indices, bool clientIndices, uint32_t indexCount, bool strip,
               uint32_t triangleCount, uint32_t vertexCount, uint32_t missingChannels);
 

@@ -1,7 +1,7 @@
 // Mesh buffers and the dynamic buffer, drawn for real on the headless context through the device's own programs.
 
 #include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +62,9 @@ namespace
     }
 } // namespace
 
-class GLES20VBOTest : public GLES20DeviceTest
+class GLES20VBOTest : public GLES20DrawTest
 {
 protected:
-    void SetUp() override
-    {
-        GLES20DeviceTest::SetUp();
-        if (m_Device == nullptr)
-            return;
-        m_Device->SetViewport(0, 0, kSize, kSize);
-        m_Device->Clear(ClearFlags::All, kClearColor, 1.0f, 0);
-    }
-
     std::unique_ptr<VBO> MakeTriangleBuffer(const TriangleMesh& mesh, VBOStreamKind kind = VBOStreamKind::Static)
     {
         std::unique_ptr<VBO> vbo(m_Device->CreateVBO());
@@ -210,7 +201,13 @@ TEST_F(GLES20VBOTest, DynamicChunkEdgeCases)
     void* vertices = nullptr;
     void* indices = nullptr;
 
-    // Zero maximum vertices still reserves eight, so the area never shrinks below a usable chunk.
+    // Zero maximum vertices still reserves eight; a release never counts more than was reserved.
+    ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex, 0, 0, DynamicVBOMode::TriangleStrip, &vertices, &indices));
+    std::memset(vertices, 0, 8 * 12);
+    dynamic.ReleaseChunk(9, 0);
+    m_Device->GetFrameStats().ClearCounters();
+    dynamic.DrawChunk(PositionAndColor(), 6);
+    EXPECT_EQ(m_Device->GetFrameStats().draws.vertices, 8);
     ASSERT_TRUE(dynamic.GetChunk(ChannelMask::All, 0, 0, DynamicVBOMode::TriangleStrip, &vertices, &indices));
     dynamic.ReleaseChunk(0, 0);
     EXPECT_EQ(dynamic.GetChannelMask(), 0u) << "no vertices: nothing to draw";

@@ -1,10 +1,12 @@
 #pragma once
-// What the program and generator tests share: property sheets of the tests' own (standing in for the material
-// system's), small solid textures, and pixel comparisons with a rounding tolerance.
+// What the buffer, program and generator tests share: a device with a cleared target and a full viewport,
+// property sheets of the tests' own (standing in for the material system's), small solid textures, and pixel
+// comparisons with a rounding tolerance.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
+#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -111,3 +113,17 @@ namespace GLES20ProgramTestSupport
             EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
     }
 } // namespace GLES20ProgramTestSupport
+
+/// The device, the viewport over the whole target, and the target cleared to opaque black.
+class GLES20DrawTest : public GLES20DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLES20DeviceTest::SetUp();
+        if (m_Device == nullptr)
+            return;
+        m_Device->SetViewport(0, 0, GLES20TestSupport::kSize, GLES20TestSupport::kSize);
+        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    }
+};
