@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Enums.h"
+#include "Runtime/GfxDevice/opengles20/GLES20ProgramProvider.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -89,6 +91,8 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_Renderer = GfxRenderer::OpenGLES20;
     m_UsesOpenGLConventions = true;
     m_UsesHalfTexelOffset = false;
+    m_OwnProgramProvider = std::make_unique<GLES20ProgramProvider>();
+    m_ProgramProvider = m_OwnProgramProvider.get();
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
@@ -170,16 +174,7 @@ void GfxDeviceGLES20::InvalidateState()
 
 void GfxDeviceGLES20::DisableVertexAttributes()
 {
-    if (gGraphicsCaps.gles20.hasVertexArrayObject && gGLES2.BindVertexArrayOES != nullptr)
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(0));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(1));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(2));
-    for (int unit = 0; unit < gGraphicsCaps.maxTextureCoords; ++unit)
-    {
-        if (3 + unit < gGraphicsCaps.gles20.maxVertexAttribs)
-            FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(3 + unit));
-    }
+    UnbindVertexAttributesGLES20();
 }
 
 void GfxDeviceGLES20::ResetCachedPassState() {}
@@ -897,12 +892,11 @@ void GfxDeviceGLES20::BindProgram(GLuint program)
 
 // [SECTION] Buffers, surfaces and textures
 //
-// Mesh vertex buffers arrive with this device's vertex-buffer code; until then the device has none to give out.
 // Texture uploads and readback live in TexturesGLES20.cpp, render surfaces in RenderTextureGLES20.cpp.
 
 VBO* GfxDeviceGLES20::CreateVBO()
 {
-    return nullptr;
+    return new GLES2VBO();
 }
 
 void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
@@ -913,7 +907,7 @@ void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
 DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = std::make_unique<DynamicVBO>();
+        m_DynamicVBO = std::make_unique<DynamicGLES2VBO>();
     return *m_DynamicVBO;
 }
 
@@ -980,9 +974,14 @@ bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int hei
 
 void GfxDeviceGLES20::ReloadResources()
 {
+    // Names made before belong to the lost context: programs of that context must not delete them from this one.
+    MarkGLES20ContextRecreated();
+    VBO::RecreateAllVBOs();
     ReloadAllResources(ReloadResourceFlags::All);
     if (m_ProgramProvider != nullptr)
         m_ProgramProvider->ForgetCachedPrograms();
+    if (m_OwnProgramProvider != nullptr && m_OwnProgramProvider.get() != m_ProgramProvider)
+        m_OwnProgramProvider->ForgetCachedPrograms();
     // The context was recreated: names of the old one mean nothing now.
     m_Framebuffer = 0;
     InvalidateState();
