@@ -324,6 +324,25 @@ TEST_F(GLES20GeneratorTest, EachStateIsGeneratedOnce)
     EXPECT_EQ(Pixel(10, 10), Rgba(255, 255, 0, 255));
 }
 
+TEST_F(GLES20GeneratorTest, ReloadingResourcesGeneratesAgain)
+{
+    // After a context loss the cached programs name nothing; the next draw of a known state generates anew.
+    const GLuint texture = MakeSolidTexture(255, 255, 255, 255);
+    SetStages({{kModulateTextureByColor, kModulateTextureByColor, ColorRGBAf(), texture}});
+    DrawQuad(0.0f, ColorRGBAf(1, 0, 0, 1));
+    const FixedFunctionGeneratorStats before = GetFixedFunctionGeneratorStats();
+
+    m_Device->ReloadResources();
+    m_Device->SetViewport(0, 0, kSize, kSize);
+    SetStages({{kModulateTextureByColor, kModulateTextureByColor, ColorRGBAf(), MakeSolidTexture(255, 255, 255, 255)}});
+    DrawQuad(0.0f, ColorRGBAf(0, 0, 1, 1));
+    const FixedFunctionGeneratorStats after = GetFixedFunctionGeneratorStats();
+    EXPECT_EQ(after.programs - before.programs, 1);
+    EXPECT_EQ(after.vertexShaders - before.vertexShaders, 1);
+    EXPECT_EQ(after.fragmentShaders - before.fragmentShaders, 1);
+    EXPECT_EQ(Pixel(10, 10), Rgba(0, 0, 255, 255));
+}
+
 TEST_F(GLES20GeneratorTest, CombinerOperationsDrawTheirResults)
 {
     // Texture T = (0.8, 0.6, 0.4, 0.2), vertex colour V = (0.2, 0.4, 0.6, 1), constant K = (0.5, 0.25, 1, 0.5).
