@@ -67,6 +67,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(InputManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(InputManager)
 
 InputManager& GetInputManager()
 {

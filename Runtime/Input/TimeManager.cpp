@@ -32,6 +32,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(TimeManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
 
 TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {

@@ -50,6 +50,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(BuildSettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 BuildSettings& GetBuildSettings()
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 FENRA_IMPLEMENT_CLASS(PlayerSettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 PlayerSettings& GetPlayerSettings()
 {

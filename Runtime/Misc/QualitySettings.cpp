@@ -58,6 +58,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(QualitySettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 QualitySettings::QualitySettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {

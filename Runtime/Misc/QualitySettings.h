@@ -3,6 +3,7 @@
 // in the preference "FenraGraphicsQuality".
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ struct QualitySetting
 class QualitySettings : public GlobalGameManager
 {
     FENRA_OBJECT(QualitySettings, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kLevelCount = 6;
     static constexpr const char* kQualityPreference = "FenraGraphicsQuality";
@@ -97,8 +99,11 @@ public:
         transfer.Transfer(m_QualitySettings[5], "Fantastic", 0x0800);
     }
 
-private:
+    /// Hands the current level's texture settings on; with requestSurface (and a previous level) a change of
+    /// anti-aliasing or vertical sync rebuilds the surface. Level loads call it with (-1, false).
     void ApplyCurrentLevel(int32_t previousLevel, bool requestSurface);
+
+private:
     void RequestSurfaceRecreation();
 
     int32_t m_DefaultStandaloneQuality = 3;
