@@ -66,7 +66,7 @@ namespace
 TEST(LevelState, LevelPathsFollowTheBuildSettings)
 {
     LevelFixture fixture;
-    for (const char* file : {"mainData", "level0", "level1"})
+    for (const char* file : {"mainData", "level0", "level2"})
         ASSERT_TRUE(WriteBytesToFile("x", 1, fixture.File(file)));
     fixture.Manager().InstanceIDForFileReference("BuildPlayer-Bonus", 1);
 
@@ -81,14 +81,14 @@ TEST(LevelState, LevelPathsFollowTheBuildSettings)
     };
     const Case cases[] = {
         {"", 0, true, "mainData", "sharedassets0.assets", 0},
-        {"", 2, true, "level1", "sharedassets2.assets", 2},
+        {"", 3, true, "level2", "sharedassets3.assets", 3},
         {"Arena", -1, true, "level0", "sharedassets1.assets", 1},
-        {"FOREST", -1, true, "level1", "sharedassets2.assets", 2},
+        {"CAVE", -1, true, "level2", "sharedassets3.assets", 3},
         {"Bonus", -1, true, "BuildPlayer-Bonus", "BuildPlayer-Bonus.sharedAssets", -1},
-        {"Cave", -1, false, "", "", -1},
-        {"", 3, false, "", "", -1},
+        {"Forest", -1, false, "", "", -1},
+        {"", 2, false, "", "", -1},
         {"Nowhere", -1, false, "", "", -1},
-        {"", 9, false, "", "", -1},
+        {"", 4, false, "", "", -1},
     };
     for (const Case& c : cases)
     {

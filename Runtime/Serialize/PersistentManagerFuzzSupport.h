@@ -8,87 +8,97 @@
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PersistentManagerFuzz
 {
     using SerializedFileFuzz::Seed;
-    using SerializedFileFuzz::SeedResolver;
 
-    inline ExternalReference Reference(const char* path)
+    /// One seed file: the objects under their path IDs, references to `outside` objects as (1, path ID) of the
+    /// one external reference. The objects are deleted afterwards.
+    struct SeedFile
     {
-        ExternalReference reference;
-        reference.pathName = path;
-        return reference;
-    }
+        std::vector<std::pair<Object*, int32_t>> objects;
+        std::vector<std::pair<Object*, int32_t>> outside;
+        const char* externalPath = nullptr;
+
+        template <class T = Object> T* Add(int32_t classID, int32_t pathID)
+        {
+            Object* object = Object::CreateByClassID(classID);
+            objects.push_back({object, pathID});
+            return static_cast<T*>(object);
+        }
+        Object* AddOutside(int32_t classID, int32_t pathID)
+        {
+            Object* object = Object::CreateByClassID(classID);
+            outside.push_back({object, pathID});
+            return object;
+        }
+
+        Seed Finish(const char* name)
+        {
+            Seed seed{name, {}};
+            {
+                SerializedFileFuzz::SeedResolver resolver;
+                for (const auto& [object, pathID] : objects)
+                    resolver.references[object->GetInstanceID()] = {0, pathID};
+                for (const auto& [object, pathID] : outside)
+                    resolver.references[object->GetInstanceID()] = {1, pathID};
+                SerializedFileWriter writer;
+                for (const auto& [object, pathID] : objects)
+                    SerializedFileFuzz::AddObject(writer, resolver, *object);
+                if (externalPath != nullptr)
+                {
+                    ExternalReference reference;
+                    reference.pathName = externalPath;
+                    writer.AddExternalReference(reference);
+                }
+                writer.WriteToMemory(seed.bytes);
+            }
+            // Components last in, first out: a game object's list points at them.
+            objects.insert(objects.end(), outside.begin(), outside.end());
+            for (auto i = objects.rbegin(); i != objects.rend(); ++i)
+                Object::DeleteWithAllocator(i->first);
+            return seed;
+        }
+    };
 
     inline std::vector<Seed> MakeSeeds()
     {
         ObjectTest::StartClassRegistry();
         std::vector<Seed> seeds;
-        auto finish = [&](const char* name, SerializedFileWriter& writer, std::vector<Object*>& objects)
         {
-            Seed seed{name, {}};
-            writer.WriteToMemory(seed.bytes);
-            seeds.push_back(std::move(seed));
-            for (auto i = objects.rbegin(); i != objects.rend(); ++i)
-                Object::DeleteWithAllocator(*i);
-        };
-        {
-            SeedResolver resolver;
-            std::vector<Object*> objects = {Object::CreateByClassID(104), Object::CreateByClassID(157)};
-            auto* gameObject = static_cast<Fenra::GameObject*>(Object::CreateByClassID(Fenra::GameObject::kClassID));
+            // Level managers, then a game object with two components; a reference into the shared assets.
+            SeedFile file;
+            file.Add(104, 1);
+            file.Add(157, 2);
+            auto* gameObject = file.Add<Fenra::GameObject>(Fenra::GameObject::kClassID, 3);
             gameObject->SetName("Floor");
-            auto* rigidbody = static_cast<Fenra::Component*>(Object::CreateByClassID(54));
-            auto* component = static_cast<Fenra::Component*>(Object::CreateByClassID(23));
-            gameObject->AddComponentInternal(rigidbody);
-            gameObject->AddComponentInternal(component);
-            objects.insert(objects.end(), {gameObject, rigidbody, component});
-            for (size_t i = 0; i < objects.size(); ++i)
-                resolver.references[objects[i]->GetInstanceID()] = {0, static_cast<int32_t>(i + 1)};
-            SerializedFileWriter writer;
-            for (Object* object : objects)
-                SerializedFileFuzz::AddObject(writer, resolver, *object);
-            writer.AddExternalReference(Reference("sharedassets1.assets"));
-            finish("level", writer, objects);
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(54, 4));
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(23, 5));
+            file.externalPath = "sharedassets1.assets";
+            seeds.push_back(file.Finish("level"));
         }
         {
-            SeedResolver resolver;
-            auto* preload = static_cast<PreloadData*>(Object::CreateByClassID(PreloadData::kClassID));
-            Object* material = Object::CreateByClassID(21);
-            Object* texture = Object::CreateByClassID(28);
-            Object* elsewhere = Object::CreateByClassID(43);
-            preload->m_Assets = {material, texture, elsewhere, PPtr<Object>()};
-            std::vector<Object*> objects = {preload, material, texture, elsewhere};
-            resolver.references = {{preload->GetInstanceID(), {0, 1}},
-                                   {material->GetInstanceID(), {0, 2}},
-                                   {texture->GetInstanceID(), {0, 3}},
-                                   {elsewhere->GetInstanceID(), {1, 5}}};
-            SerializedFileWriter writer;
-            for (Object* object : {static_cast<Object*>(preload), material, texture})
-                SerializedFileFuzz::AddObject(writer, resolver, *object);
-            writer.AddExternalReference(Reference("other.assets"));
-            finish("shared-assets", writer, objects);
+            // The preload list first, naming two assets of its file, one of another and none.
+            SeedFile file;
+            auto* preload = file.Add<PreloadData>(PreloadData::kClassID, 1);
+            preload->m_Assets = {file.Add(21, 2), file.Add(28, 3), file.AddOutside(43, 5), PPtr<Object>()};
+            file.externalPath = "other.assets";
+            seeds.push_back(file.Finish("shared-assets"));
         }
         {
-            SeedResolver resolver;
-            auto* resources = static_cast<ResourceManager*>(Object::CreateByClassID(ResourceManager::kClassID));
-            Object* material = Object::CreateByClassID(21);
-            auto* gameObject = static_cast<Fenra::GameObject*>(Object::CreateByClassID(Fenra::GameObject::kClassID));
-            auto* component = static_cast<Fenra::Component*>(Object::CreateByClassID(23));
-            gameObject->AddComponentInternal(component);
+            // The resource store at the slot's path ID, two entries sharing a key.
+            SeedFile file;
+            auto* resources = file.Add<ResourceManager>(ResourceManager::kClassID, 15);
+            Object* material = file.Add(21, 20);
+            auto* gameObject = file.Add<Fenra::GameObject>(Fenra::GameObject::kClassID, 21);
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(23, 22));
             resources->GetContainer().insert({"rock", PPtr<Object>(material)});
             resources->GetContainer().insert({"rock", PPtr<Object>(gameObject)});
             resources->GetContainer().insert({"ui/panel", PPtr<Object>(material)});
-            std::vector<Object*> objects = {resources, material, gameObject, component};
-            resolver.references = {{resources->GetInstanceID(), {0, 15}},
-                                   {material->GetInstanceID(), {0, 20}},
-                                   {gameObject->GetInstanceID(), {0, 21}},
-                                   {component->GetInstanceID(), {0, 22}}};
-            SerializedFileWriter writer;
-            for (Object* object : objects)
-                SerializedFileFuzz::AddObject(writer, resolver, *object);
-            finish("main-data", writer, objects);
+            seeds.push_back(file.Finish("main-data"));
         }
         return seeds;
     }

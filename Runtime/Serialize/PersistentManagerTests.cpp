@@ -13,12 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/FuzzSeedFiles.h"
 #include "tests/StreamedBundleWriter.h"
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 
 using namespace LoadingTest;
 
@@ -66,6 +65,61 @@ namespace
         }
         std::string Text() { return ::testing::internal::GetCapturedStdout(); }
         ~ConsoleCapture() { LogInternal::ForgetConsoleStream(); }
+    };
+    /// A loading thread that reads a whole file and waits until the main thread has integrated it. Constructed,
+    /// it has asked for integration (or is done already).
+    class FileLoader
+    {
+    public:
+        FileLoader(PersistentManager& manager, std::string path)
+            : m_Thread(
+                  [this, &manager, path]
+                  {
+                      manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+                      manager.WaitForThreadedIntegration();
+                      m_Done = true;
+                  })
+        {
+            while (!manager.IsIntegrationRequested() && !m_Done)
+                Thread::Sleep(0.001);
+        }
+        bool IsDone() const { return m_Done; }
+        void Join() { m_Thread.Join(); }
+
+    private:
+        std::atomic<bool> m_Done{false};
+        WorkerThread m_Thread;
+    };
+
+    /// Another thread holds the mutex from construction until Release.
+    class MutexHolder
+    {
+    public:
+        explicit MutexHolder(Mutex& mutex)
+            : m_Thread(
+                  [this, &mutex]
+                  {
+                      mutex.Lock();
+                      m_Holding = true;
+                      while (!m_Release)
+                          Thread::Sleep(0.001);
+                      mutex.Unlock();
+                  })
+        {
+            while (!m_Holding)
+                Thread::Sleep(0.001);
+        }
+        ~MutexHolder() { Release(); }
+        void Release()
+        {
+            m_Release = true;
+            m_Thread.Join();
+        }
+
+    private:
+        std::atomic<bool> m_Holding{false};
+        std::atomic<bool> m_Release{false};
+        WorkerThread m_Thread;
     };
 } // namespace
 
@@ -423,24 +477,14 @@ TEST(PersistentManager, TheFilesOfAStreamedBundleOpenFromTheStreamsMemory)
 TEST(PersistentManagerFuzzSeeds, AreWhatTheWriterMakesNow)
 {
     LoadingFixture fixture;
-    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/PersistentManager/";
-    const bool rewrite = std::getenv("FENRA_WRITE_FUZZ_SEEDS") != nullptr;
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/PersistentManager";
     FileReferenceResolver* previous = GetFileReferenceResolver();
     const std::vector<PersistentManagerFuzz::Seed> seeds = PersistentManagerFuzz::MakeSeeds();
     SetFileReferenceResolver(previous);
     ASSERT_EQ(seeds.size(), 3u);
     for (const PersistentManagerFuzz::Seed& seed : seeds)
     {
-        const std::string path = folder + seed.name;
-        if (rewrite)
-        {
-            std::filesystem::create_directories(folder);
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()),
-                       static_cast<std::streamsize>(seed.bytes.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
         EXPECT_EQ(committed, seed.bytes) << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
 
         std::vector<uint8_t> bytes = seed.bytes;
@@ -527,19 +571,10 @@ TEST(PersistentManager, IntegrationIsSpreadOverCallsWhileTheLoadingThreadWaits)
     fixture.Write(builder, "four.assets");
     PersistentManager& manager = fixture.Manager();
 
-    std::atomic<bool> waited{false};
-    WorkerThread loader(
-        [&]
-        {
-            manager.LoadFileCompletelyThreaded("four.assets", nullptr, nullptr, -1, false);
-            manager.WaitForThreadedIntegration();
-            waited = true;
-        });
-    while (!manager.IsIntegrationRequested() && !waited)
-        Thread::Sleep(0.001);
+    FileLoader loader(manager, "four.assets");
 
     std::vector<size_t> registeredAfterEachCall;
-    while (!waited)
+    while (!loader.IsDone())
     {
         manager.IntegrateThreadedObjects(0.0f);
         size_t registered = 0;
@@ -560,38 +595,15 @@ TEST(PersistentManager, IntegrationGoesOnWhileAnotherThreadHoldsTheMainMutex)
     LoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
-    std::atomic<bool> waited{false};
-    WorkerThread loader(
-        [&]
-        {
-            manager.LoadFileCompletelyThreaded("shared.assets", nullptr, nullptr, -1, false);
-            manager.WaitForThreadedIntegration();
-            waited = true;
-        });
-    while (!manager.IsIntegrationRequested() && !waited)
-        Thread::Sleep(0.001);
-
+    FileLoader loader(manager, "shared.assets");
     // As the loading thread holds it for every read.
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    WorkerThread holder(
-        [&]
-        {
-            manager.Lock();
-            holding = true;
-            while (!release)
-                Thread::Sleep(0.001);
-            manager.Unlock();
-        });
-    while (!holding)
-        Thread::Sleep(0.001);
-    while (!waited)
+    MutexHolder holder(manager.GetMainMutex());
+    while (!loader.IsDone())
     {
         manager.IntegrateThreadedObjects(1.0f);
         Thread::Sleep(0.001);
     }
-    release = true;
-    holder.Join();
+    holder.Release();
     loader.Join();
     EXPECT_NE(InstanceIDToObject(manager.InstanceIDForFileReference("shared.assets", 7)), nullptr);
 }
@@ -601,42 +613,20 @@ TEST(PersistentManager, IntegrationReturnsAtOnceWhenTheIntegrationMutexIsBusy)
     LoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
-    std::atomic<bool> done{false};
-    WorkerThread loader(
-        [&]
-        {
-            manager.LoadFileCompletelyThreaded("shared.assets", nullptr, nullptr, -1, false);
-            manager.WaitForThreadedIntegration();
-            done = true;
-        });
-    while (!manager.IsIntegrationRequested())
-        Thread::Sleep(0.001);
-
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    WorkerThread holder(
-        [&]
-        {
-            manager.GetIntegrationMutex().Lock();
-            holding = true;
-            while (!release)
-                Thread::Sleep(0.001);
-            manager.GetIntegrationMutex().Unlock();
-        });
-    while (!holding)
-        Thread::Sleep(0.001);
-    manager.IntegrateThreadedObjects(1.0f);
-    EXPECT_EQ(InstanceIDToObject(manager.InstanceIDForFileReference("shared.assets", 7)), nullptr)
-        << "a busy integration mutex makes the frame skip integration";
-    EXPECT_EQ(InstanceIDToObject(manager.InstanceIDForFileReference("shared.assets", 8)), nullptr);
-    release = true;
-    holder.Join();
-
-    while (!done)
+    FileLoader loader(manager, "shared.assets");
+    {
+        MutexHolder holder(manager.GetIntegrationMutex());
+        manager.IntegrateThreadedObjects(1.0f);
+        EXPECT_EQ(InstanceIDToObject(manager.InstanceIDForFileReference("shared.assets", 7)), nullptr)
+            << "a busy integration mutex makes the frame skip integration";
+        EXPECT_EQ(InstanceIDToObject(manager.InstanceIDForFileReference("shared.assets", 8)), nullptr);
+    }
+    while (!loader.IsDone())
     {
         manager.IntegrateThreadedObjects(1.0f);
         Thread::Sleep(0.001);
     }
+    loader.Join();
     EXPECT_FALSE(manager.HasThreadedObjects());
 }
 

@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "tests/FuzzSeedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -580,20 +581,10 @@ TEST(SerializedFileWriter, RefusesWhatTheFormatCannotHold)
 
 TEST(SerializedFileFuzzSeeds, AreWhatTheWriterMakesNow)
 {
-    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/SerializedFile/";
-    const bool rewrite = std::getenv("FENRA_WRITE_FUZZ_SEEDS") != nullptr;
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/SerializedFile";
     for (const SerializedFileFuzz::Seed& seed : SerializedFileFuzz::MakeSeeds())
     {
-        const std::string path = folder + seed.name;
-        if (rewrite)
-        {
-            std::filesystem::create_directories(folder);
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()),
-                       static_cast<std::streamsize>(seed.bytes.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
         EXPECT_EQ(committed, seed.bytes) << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
 
         // Every seed is a file the reader accepts.
