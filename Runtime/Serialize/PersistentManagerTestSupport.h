@@ -168,9 +168,12 @@ namespace LoadingTest
         {
             Resolver resolver(m_Names);
             SerializedFileWriter writer;
-            for (const auto& [object, pathID] : m_Objects)
-                writer.AddObject(pathID, static_cast<int16_t>(object->GetDynamicClassID()),
-                                 [&](BinaryWriteTransfer& transfer) { object->TransferWrite(transfer); });
+            for (const std::pair<Object*, int32_t>& entry : m_Objects)
+            {
+                Object* object = entry.first;
+                writer.AddObject(entry.second, static_cast<int16_t>(object->GetDynamicClassID()),
+                                 [object](BinaryWriteTransfer& transfer) { object->TransferWrite(transfer); });
+            }
             for (const ExternalReference& reference : m_References)
                 writer.AddExternalReference(reference);
             std::vector<uint8_t> bytes;
