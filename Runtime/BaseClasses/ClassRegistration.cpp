@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -40,6 +41,7 @@ void RegisterAllClasses()
     DelayedCallManager::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
