@@ -1,0 +1,70 @@
+using System;
+using FenraEngine;
+
+namespace FenraEngineTests
+{
+    namespace Behaviours
+    {
+        public class EventUser : MonoBehaviour
+        {
+            void OnGUI()
+            {
+                Journal.Add("EventUser", "OnGUI");
+            }
+        }
+    }
+
+    // The managed event of a GUI call carries the engine's event record, and the engine reads back whether a control
+    // used it.
+    public static class EventTests
+    {
+        [Test]
+        public static void TheEngineRecordArrivesFieldByField()
+        {
+            Event e = NativeHooks.EventFromEngine(3, 12.5f, 40.25f, 1, 2, 'q', 113, 1 | 64, "Copy");
+            Assert.AreEqual(EventType.MouseDrag, e.storedType, "type");
+            Assert.AreEqual(12.5f, e.mousePosition.x, "pointer x");
+            Assert.AreEqual(40.25f, e.mousePosition.y, "pointer y");
+            Assert.AreEqual(1, e.button, "button");
+            Assert.AreEqual(2, e.clickCount, "click count");
+            Assert.AreEqual('q', e.character, "character");
+            Assert.AreEqual(EventModifiers.Shift | EventModifiers.FunctionKey, e.modifiers, "modifiers");
+            Assert.IsTrue(e.shift && e.functionKey && !e.control, "modifier flags");
+            Assert.AreEqual(113, NativeHooks.KeyCodeOf(e), "key code, read back by the engine");
+            Assert.AreEqual("Copy", NativeHooks.CommandNameOf(e), "a copy of the command name");
+            Assert.IsFalse(NativeHooks.IsEventUsed(e), "not used yet");
+
+            e.control = true;
+            e.shift = false;
+            Assert.AreEqual(EventModifiers.Control | EventModifiers.FunctionKey, e.modifiers, "flags write the bits");
+            e.Use();
+            Assert.AreEqual(EventType.Used, e.storedType, "Use marks it used");
+            Assert.IsTrue(NativeHooks.IsEventUsed(e), "which the engine sees");
+        }
+
+        [Test]
+        public static void EventsWithoutCommandNamesAndTheirFinalizers()
+        {
+            Event e = NativeHooks.EventFromEngine(0, 0, 0, 0, 1, '\0', 0, 0, null);
+            Assert.AreEqual(null, NativeHooks.CommandNameOf(e), "no command name");
+            Assert.AreEqual(EventType.MouseDown, e.storedType, "type 0");
+            // Every event made so far gives its copy back on the finalizer thread without trouble.
+            for (int i = 0; i < 100; i++)
+                NativeHooks.EventFromEngine(4, 0, 0, 0, 0, 'a', 97, 0, "Paste");
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            Assert.IsTrue(new Event().storedType == EventType.MouseDown, "a new event is all zero");
+        }
+
+        [Test]
+        public static void AGUICallReportsAnUnusedEvent()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                scene.Add<Behaviours.EventUser>("GUI");
+                Assert.IsFalse(NativeHooks.SendGUIEvent(0, 5, 5), "an OnGUI that uses nothing leaves the event unused");
+                Assert.AreEqual("EventUser:OnGUI", Journal.Text(), "the GUI call ran");
+            }
+        }
+    }
+}
