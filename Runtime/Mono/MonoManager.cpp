@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Mono/ScriptGUICalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -149,6 +150,7 @@ MonoManager::~MonoManager()
     if (s_PublishedVTables == &m_ClassIDToVTable)
         s_PublishedVTables = nullptr;
     SetLogPreprocessCallback(nullptr);
+    UninstallScriptGUICalls();
 }
 
 void MonoManager::AddScript(const MonoScript& script)
@@ -293,6 +295,7 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
     if (Object::FindAllDerivedObjects(NativeClassTables::kMonoScriptClassID, nullptr) != 0)
         FENRA_ERROR("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     InstallScriptLogPreprocessing();
+    InstallScriptGUICalls();
     return result;
 }
 

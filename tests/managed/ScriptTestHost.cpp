@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -335,6 +336,15 @@ namespace
         return used ? 1 : 0;
     }
 
+    void NativeHooks_DispatchThroughGUIManager(int32_t type, float x, float y)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        // Input goes as the queue delivers it; a repaint as the frame sends it.
+        GetGUIManager().DispatchEvent(event, type != InputEventType::Repaint);
+    }
+
     // A script component for a script asset of the given names, made as a loaded scene makes it: without the
     // adding rules, so unusable scripts end up on the game object too. A null class name means no script at all.
     // Returns the component's instance ID.
@@ -531,6 +541,8 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::KeyCodeOf", NativeHooks_KeyCodeOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CommandNameOf", NativeHooks_CommandNameOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendGUIEvent", NativeHooks_SendGUIEvent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchThroughGUIManager",
+                                NativeHooks_DispatchThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::AddLoadedScript", NativeHooks_AddLoadedScript);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendEngineMessage", NativeHooks_SendEngineMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendObjectMessage", NativeHooks_SendObjectMessage);
@@ -613,6 +625,8 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
+    // The engine makes the GUI manager before it reads its data.
+    GUIManager::Create();
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";
@@ -638,5 +652,6 @@ int main(int argc, char** argv)
         PrintConsole("The test assemblies did not load\n");
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
+    GUIManager::Destroy();
     return status;
 }

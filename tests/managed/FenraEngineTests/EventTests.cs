@@ -1,5 +1,6 @@
 using System;
 using FenraEngine;
+using Object = FenraEngine.Object;
 
 namespace FenraEngineTests
 {
@@ -64,6 +65,35 @@ namespace FenraEngineTests
                 scene.Add<Behaviours.EventUser>("GUI");
                 Assert.IsFalse(NativeHooks.SendGUIEvent(0, 5, 5), "an OnGUI that uses nothing leaves the event unused");
                 Assert.AreEqual("EventUser:OnGUI", Journal.Text(), "the GUI call ran");
+            }
+        }
+
+        [Test]
+        public static void TheGUIManagerCallsTheEnabledGUIScripts()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Behaviours.EventUser script = scene.Add<Behaviours.EventUser>("Managed GUI");
+                NativeHooks.DispatchThroughGUIManager(0, 5, 5);
+                Assert.AreEqual("EventUser:OnGUI EventUser:OnGUI", Journal.Text(),
+                                "a layout pass, then the event itself");
+                Journal.Entries.Clear();
+                NativeHooks.DispatchThroughGUIManager(7, 5, 5);
+                Assert.AreEqual("EventUser:OnGUI EventUser:OnGUI", Journal.Text(), "a repaint: layout, then repaint");
+
+                Journal.Entries.Clear();
+                script.enabled = false;
+                NativeHooks.DispatchThroughGUIManager(0, 5, 5);
+                Assert.AreEqual("", Journal.Text(), "a disabled script leaves the GUI manager's scripts");
+                script.enabled = true;
+                NativeHooks.DispatchThroughGUIManager(0, 5, 5);
+                Assert.AreEqual("EventUser:OnGUI EventUser:OnGUI", Journal.Text(), "and joins them again");
+
+                Journal.Entries.Clear();
+                Object.DestroyImmediate(script);
+                NativeHooks.DispatchThroughGUIManager(0, 5, 5);
+                Assert.AreEqual("", Journal.Text(), "a destroyed one is gone");
+                Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
             }
         }
     }

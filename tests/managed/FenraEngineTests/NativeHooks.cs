@@ -91,6 +91,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SendGUIEvent(int type, float x, float y);
 
+        // One event of the type at the position through the engine's GUI manager.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DispatchThroughGUIManager(int type, float x, float y);
+
         // A script component made as a loaded scene makes it (no adding rules); a null class name means no script.
         // Returns its instance ID.
         [MethodImpl(MethodImplOptions.InternalCall)]
