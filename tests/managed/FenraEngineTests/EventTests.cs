@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using FenraEngine;
 using Object = FenraEngine.Object;
 
@@ -21,6 +22,15 @@ namespace FenraEngineTests
     {
         [Test]
         public static void TheEngineRecordArrivesFieldByField()
+        {
+            CheckARecord();
+            // The event's copy of the command name goes with its finalizer.
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void CheckARecord()
         {
             Event e = NativeHooks.EventFromEngine(3, 12.5f, 40.25f, 1, 2, 'q', 113, 1 | 64, "Copy");
             Assert.AreEqual(EventType.MouseDrag, e.storedType, "type");
@@ -49,12 +59,18 @@ namespace FenraEngineTests
             Event e = NativeHooks.EventFromEngine(0, 0, 0, 0, 1, '\0', 0, 0, null);
             Assert.AreEqual(null, NativeHooks.CommandNameOf(e), "no command name");
             Assert.AreEqual(EventType.MouseDown, e.storedType, "type 0");
-            // Every event made so far gives its copy back on the finalizer thread without trouble.
-            for (int i = 0; i < 100; i++)
-                NativeHooks.EventFromEngine(4, 0, 0, 0, 0, 'a', 97, 0, "Paste");
+            Assert.IsTrue(new Event().storedType == EventType.MouseDown, "a new event is all zero");
+            // Every event gives its copy of the command name back on the finalizer thread.
+            MakeEventsWithCommandNames(100);
             GC.Collect();
             GC.WaitForPendingFinalizers();
-            Assert.IsTrue(new Event().storedType == EventType.MouseDown, "a new event is all zero");
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void MakeEventsWithCommandNames(int count)
+        {
+            for (int i = 0; i < count; i++)
+                NativeHooks.EventFromEngine(4, 0, 0, 0, 0, 'a', 97, 0, "Paste");
         }
 
         [Test]
