@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -43,4 +44,5 @@ void RegisterAllClasses()
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
+    AssetBundle::RegisterClass();
 }
