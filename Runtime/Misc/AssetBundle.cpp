@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <algorithm>
+
 FENRA_IMPLEMENT_CLASS(AssetBundle)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
 
@@ -49,14 +51,13 @@ bool AssetBundle::Contains(const std::string& name) const
 
 void AssetBundle::LoadPreloadRange(const AssetInfo& info)
 {
-    // Indices come from the file: a range reaching outside the table is read only as far as it lies inside.
-    for (int64_t i = 0; i < info.preloadSize; ++i)
-    {
-        const int64_t index = int64_t(info.preloadIndex) + i;
-        if (index < 0 || index >= int64_t(m_PreloadTable.size()))
-            continue;
+    // Indices come from the file: only the part of the range that lies inside the table is read.
+    if (info.preloadSize <= 0)
+        return;
+    const int64_t first = std::max<int64_t>(info.preloadIndex, 0);
+    const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + info.preloadSize, int64_t(m_PreloadTable.size()));
+    for (int64_t index = first; index < end; ++index)
         m_PreloadTable[size_t(index)].Get();
-    }
 }
 
 Object* AssetBundle::LoadAssetByName(const std::string& name, int32_t classID)
