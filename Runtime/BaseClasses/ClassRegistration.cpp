@@ -14,7 +14,9 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -45,4 +47,6 @@ void RegisterAllClasses()
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
     AssetBundle::RegisterClass();
+    ResourceManager::RegisterClass();
+    PreloadData::RegisterClass();
 }
