@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/FuzzSeedFiles.h"
 #include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -289,5 +290,38 @@ TEST_F(AssetBundleTest, ScriptCompatibilityReportsEveryChangedLayout)
             EXPECT_EQ(entry.mode, uint32_t(LogMode::Warning));
         }
         EXPECT_EQ(warnings, c.warnings) << c.what;
+    }
+}
+
+TEST_F(AssetBundleTest, FuzzSeedsAreWhatTheWriterMakesNow)
+{
+    // The fuzzer starts from bundles our writer makes: an empty one, one with a main asset and a preload range,
+    // one with entries sharing a key, a range reaching past the table and a script list.
+    auto& empty = Make<AssetBundle>(AssetBundle::kClassID);
+    auto& hero = Make<AssetBundle>(AssetBundle::kClassID);
+    hero.SetName("hero bundle");
+    auto& texture = Make(kTexture2D);
+    hero.GetPreloadTable().push_back(PPtr<Object>(&texture));
+    Add(hero, "hero", texture, 0, 1);
+    hero.GetMainAssetInfo() = hero.GetContainer().begin()->second;
+    auto& mixed = Make<AssetBundle>(AssetBundle::kClassID);
+    mixed.GetPreloadTable().push_back(PPtr<Object>(&texture));
+    Add(mixed, "hero", texture, 0, 1);
+    Add(mixed, "hero", mixed, 1, 5);
+    Add(mixed, "textures/wall.png", texture, -1, 2);
+    mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Assembly-CSharp.dll", 0xABCD},
+                                      {"Arrow", "", "Assembly-CSharp.dll", 7}};
+
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Misc/FuzzCorpus/AssetBundle";
+    for (const auto& [name, bundle] : std::vector<std::pair<const char*, AssetBundle*>>{
+             {"empty", &empty}, {"main-asset-with-preload", &hero}, {"shared-keys-and-scripts", &mixed}})
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToMemory(*bundle, bytes, 0));
+        EXPECT_EQ(CommittedFuzzSeed(folder, name, bytes), bytes)
+            << name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+        auto& read = Make<AssetBundle>(AssetBundle::kClassID);
+        EXPECT_TRUE(ReadObjectFromMemory(read, bytes, 0)) << name;
+        EXPECT_EQ(read.GetContainer().size(), bundle->GetContainer().size()) << name;
     }
 }
