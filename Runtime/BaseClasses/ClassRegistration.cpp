@@ -18,6 +18,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -43,6 +44,7 @@ void RegisterAllClasses()
     DelayedCallManager::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
