@@ -189,12 +189,8 @@ TEST_F(WWWCachedTest, DisposingBeforeTheBundleWasTakenUnloadsIt)
 
 TEST_F(WWWCachedTest, CachedBundleOfOtherScriptLayoutsEndsWithTheCompatibilityError)
 {
-    MonoManager mono("");
-    auto* script = static_cast<MonoScript*>(Object::CreateByClassID(MonoScript::kClassID));
-    script->m_ClassName = "Walker";
-    script->m_AssemblyName = "Assembly-CSharp.dll";
-    script->m_PropertiesHash = 0x11;
-    mono.AddScript(*script);
+    ScopedScripts scripts;
+    scripts.Add("Walker", "", 0x11);
     m_Scripts = {{"Walker", "", "Assembly-CSharp.dll", 0x22}};
     const std::string url = "http://127.0.0.1/walkers/file";
     CacheEntry(url, 1);
@@ -206,7 +202,6 @@ TEST_F(WWWCachedTest, CachedBundleOfOtherScriptLayoutsEndsWithTheCompatibilityEr
                  "The asset bundle 'http://127.0.0.1/walkers/file' couldn't be loaded because it references scripts "
                  "that are not compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.");
     request->Cancel();
-    DestroyObjectImmediate(script);
 }
 
 TEST_F(WWWCachedTest, FileAlreadyLoadedFromAnotherBundleEndsWithTheDuplicateError)

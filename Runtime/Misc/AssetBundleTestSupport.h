@@ -3,7 +3,10 @@
 // as streamed bundles by our bundle writer, and streams decoded from them.
 
 #include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "tests/StreamedBundleWriter.h"
 
@@ -51,6 +54,41 @@ namespace BundleTest
     {
         return StreamedBundleWriter::Bundle({{kIndexFile, IndexFileBytes(scripts)}});
     }
+
+    /// A script manager in the manager table while it lives, with the script assets a test adds (assembly
+    /// "Assembly-CSharp.dll").
+    class ScopedScripts
+    {
+    public:
+        ScopedScripts() : m_Manager(ObjectTest::Create<MonoManager>(MonoManager::kClassID))
+        {
+            SetGameManager(ManagerSlot::kMonoManager, m_Manager);
+        }
+        ~ScopedScripts()
+        {
+            for (MonoScript* script : m_Scripts)
+                DestroyObjectImmediate(script);
+            SetGameManager(ManagerSlot::kMonoManager, nullptr);
+            DestroyObjectImmediate(m_Manager);
+        }
+        ScopedScripts(const ScopedScripts&) = delete;
+        ScopedScripts& operator=(const ScopedScripts&) = delete;
+
+        void Add(const char* className, const char* space, uint32_t hash)
+        {
+            auto* script = ObjectTest::Create<MonoScript>(MonoScript::kClassID);
+            script->m_ClassName = className;
+            script->m_Namespace = space;
+            script->m_AssemblyName = "Assembly-CSharp.dll";
+            script->m_PropertiesHash = hash;
+            m_Manager->AddScript(*script);
+            m_Scripts.push_back(script);
+        }
+
+    private:
+        MonoManager* m_Manager;
+        std::vector<MonoScript*> m_Scripts;
+    };
 
     /// A stream decoded from the bytes into memory; the caller releases it.
     inline FenraWebStream* DecodedStream(const std::string& bundle)

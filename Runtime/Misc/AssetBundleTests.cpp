@@ -1,6 +1,7 @@
 #include "Runtime/Misc/AssetBundle.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Misc/AssetBundleTestSupport.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -238,17 +239,8 @@ TEST_F(AssetBundleTest, LoadAllTakesAssetsAndComponentsInKeyOrder)
 
 TEST_F(AssetBundleTest, ScriptCompatibilityReportsEveryChangedLayout)
 {
-    MonoManager manager("");
-    auto script = [&](const char* className, const char* space, uint32_t hash) -> MonoScript&
-    {
-        auto& result = Make<MonoScript>(MonoScript::kClassID);
-        result.m_ClassName = className;
-        result.m_Namespace = space;
-        result.m_AssemblyName = "Assembly-CSharp.dll";
-        result.m_PropertiesHash = hash;
-        manager.AddScript(result);
-        return result;
-    };
+    BundleTest::ScopedScripts scripts;
+    auto script = [&](const char* className, const char* space, uint32_t hash) { scripts.Add(className, space, hash); };
     script("Walker", "Game.Actors", 0x0000ABCD);
     script("Arrow", "", 0x12345678);
     script("Goal", "", 0x00000001);

@@ -149,12 +149,8 @@ TEST_F(AssetBundleUtilityTest, FileThatDoesNotOpenLeavesNoFileOfTheAttemptOpen)
 
 TEST_F(AssetBundleUtilityTest, BundleBuiltAgainstOtherScriptLayoutsIsRefusedAndUnloaded)
 {
-    MonoManager mono("");
-    auto* script = static_cast<MonoScript*>(Object::CreateByClassID(MonoScript::kClassID));
-    script->m_ClassName = "Walker";
-    script->m_AssemblyName = "Assembly-CSharp.dll";
-    script->m_PropertiesHash = 0x11;
-    mono.AddScript(*script);
+    ScopedScripts scripts;
+    scripts.Add("Walker", "", 0x11);
 
     StreamPtr stream = Stream(HeroBundle({{"Walker", "", "Assembly-CSharp.dll", 0x22}}));
     EXPECT_EQ(LoadAssetBundle(stream.get(), "walkers"), nullptr);
@@ -164,7 +160,6 @@ TEST_F(AssetBundleUtilityTest, BundleBuiltAgainstOtherScriptLayoutsIsRefusedAndU
                             "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error."}));
     EXPECT_FALSE(m_Loading.Manager().IsStreamOpen(kIndexFile));
     EXPECT_EQ(InstanceIDToObject(stream->GetAssetBundleInstanceID()), nullptr);
-    DestroyObjectImmediate(script);
 }
 
 TEST_F(AssetBundleUtilityTest, UnloadingWithObjectsDeletesThemAndWithoutKeepsThemUntied)
