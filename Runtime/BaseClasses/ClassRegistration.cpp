@@ -13,7 +13,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -43,4 +45,6 @@ void RegisterAllClasses()
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
+    ResourceManager::RegisterClass();
+    PreloadData::RegisterClass();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyNames.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"

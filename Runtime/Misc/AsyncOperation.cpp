@@ -1,5 +1,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+
 AsyncOperation::~AsyncOperation() = default;
 
 void AsyncOperation::SetCoroutineCallback(CoroutineContinuation continuation, Object* owner, void* coroutine,
@@ -7,6 +9,7 @@ void AsyncOperation::SetCoroutineCallback(CoroutineContinuation continuation, Ob
 {
     m_Continuation = continuation;
     m_Owner = continuation != nullptr ? owner : nullptr;
+    m_OwnerInstanceID = m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
     m_Coroutine = continuation != nullptr ? coroutine : nullptr;
     m_Release = continuation != nullptr ? release : nullptr;
 }
@@ -20,9 +23,25 @@ void AsyncOperation::InvokeCoroutine()
     const CoroutineContinuation continuation = m_Continuation;
     const CoroutineRelease release = m_Release;
     Object* owner = m_Owner;
+    const bool ownerGone = owner != nullptr && InstanceIDToObject(m_OwnerInstanceID) != owner;
     void* coroutine = m_Coroutine;
     SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
-    continuation(owner, coroutine);
+    if (!ownerGone)
+        continuation(owner, coroutine);
+    if (release != nullptr)
+        release(coroutine);
+    Release();
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (m_Continuation == nullptr)
+        return;
+    // The release may let go of this operation as well.
+    Retain();
+    const CoroutineRelease release = m_Release;
+    void* coroutine = m_Coroutine;
+    SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
     if (release != nullptr)
         release(coroutine);
     Release();

@@ -33,6 +33,10 @@ public:
     virtual void SetCoroutineCallback(CoroutineContinuation continuation, Object* owner, void* coroutine,
                                       CoroutineRelease release);
 
+    /// For an operation that will never complete: gives the waiting coroutine back (its release runs) without
+    /// resuming it, and clears the callback.
+    void CleanupCoroutine();
+
     void Retain();
     /// Deletes the operation when this was the last reference.
     void Release();
@@ -41,7 +45,8 @@ public:
 protected:
     AsyncOperation() = default;
     /// Completion, on the main thread: resumes the waiting coroutine once. The callback is cleared before it
-    /// runs, so the coroutine may wait on another operation from inside it.
+    /// runs, so the coroutine may wait on another operation from inside it. An owner destroyed in the meantime is
+    /// not resumed; its coroutine is still released.
     void InvokeCoroutine();
 
 private:
@@ -51,5 +56,7 @@ private:
     CoroutineContinuation m_Continuation = nullptr;
     CoroutineRelease m_Release = nullptr;
     Object* m_Owner = nullptr;
+    /// The owner's instance ID, so completion can tell whether the owner still exists.
+    int32_t m_OwnerInstanceID = 0;
     void* m_Coroutine = nullptr;
 };

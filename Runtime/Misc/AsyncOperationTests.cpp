@@ -82,6 +82,24 @@ namespace
         EXPECT_TRUE(deleted);
     }
 
+    TEST(AsyncOperation, CleanupGivesTheCoroutineBackWithoutResumingIt)
+    {
+        bool deleted = false;
+        s_Calls.clear();
+        Operation* operation = new Operation(&deleted);
+        s_Current = operation;
+        std::string coroutine = "c";
+        operation->SetCoroutineCallback(&Continue, nullptr, &coroutine, &Release);
+        operation->CleanupCoroutine();
+        EXPECT_EQ(s_Calls, std::vector<std::string>{"release:c"});
+        EXPECT_FALSE(operation->HasCoroutineCallback());
+        operation->CleanupCoroutine();
+        operation->Complete();
+        EXPECT_EQ(s_Calls, std::vector<std::string>{"release:c"}) << "nothing waits any more";
+        operation->Release();
+        EXPECT_TRUE(deleted);
+    }
+
     TEST(AsyncOperation, TheLastReleaseDeletesEvenDuringCompletion)
     {
         bool deleted = false;
