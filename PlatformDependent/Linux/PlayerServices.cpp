@@ -20,14 +20,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace
 {
     constexpr const char* kEngineAssembly = "FenraEngine.dll";
-
-    std::unique_ptr<MonoManager> s_ScriptManager;
 
     MonoBehaviour* AsScript(Object* object)
     {
@@ -134,14 +131,13 @@ void StartScriptHost(const std::string& dataFolder)
     EnsureManager(ManagerSlot::kDelayedCallManager, DelayedCallManager::kClassID);
     EnsureManager(ManagerSlot::kNotificationManager, NotificationManager::kClassID);
 
-    s_ScriptManager = std::make_unique<MonoManager>(dataFolder);
-    s_ScriptManager->m_AssemblyNames = AssemblyNames(dataFolder + "/Managed");
-    const AssemblyLoadResult result = s_ScriptManager->LoadAssemblies(s_ScriptManager->GetAssembliesToLoad());
-    if (result == AssemblyLoadResult::EngineAssemblyMissing)
+    // The script manager comes with the global managers; one made with defaults knows no assemblies yet, so it
+    // takes those of the data folder.
+    EnsureManager(ManagerSlot::kMonoManager, MonoManager::kClassID);
+    MonoManager* scripts = GetMonoManagerPtr();
+    if (scripts == nullptr || !scripts->m_AssemblyNames.empty())
+        return;
+    scripts->m_AssemblyNames = AssemblyNames(dataFolder + "/Managed");
+    if (scripts->LoadAssemblies(scripts->GetAssembliesToLoad()) == AssemblyLoadResult::EngineAssemblyMissing)
         FENRA_WARNING("The data folder has no Managed/FenraEngine.dll: no script runs");
-}
-
-void StopScriptHost()
-{
-    s_ScriptManager.reset();
 }

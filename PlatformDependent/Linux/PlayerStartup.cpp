@@ -242,7 +242,6 @@ bool ShutdownPlayer(bool cleanupEngine, bool forced)
     if (cleanupEngine)
     {
         ShutdownEngine();
-        StopScriptHost();
         MonoManager::CleanupRuntime();
     }
     ShutdownPlatformInput();
