@@ -303,6 +303,17 @@ void GLContext::Present()
         FENRA_GL_CHK(gGLES2.Flush());
 }
 
+SDL_Window* GLContext::GetWindow() const
+{
+    return m_Native->window;
+}
+
+void GLContext::RefreshDrawableSize()
+{
+    if (m_Native->window != nullptr)
+        SDL_GL_GetDrawableSize(m_Native->window, &m_Width, &m_Height);
+}
+
 GLContext* GLContext::GetCurrent()
 {
     return s_Current;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+struct SDL_Window;
+
 /// The graphics API a context speaks.
 enum class GfxApi
 {
@@ -39,6 +41,11 @@ public:
     /// The framebuffer standing for the screen: 0 for a window, the own framebuffer object otherwise.
     uint32_t GetMainFramebuffer() const { return m_MainFramebuffer; }
     bool HasOwnFramebuffer() const { return m_OwnFramebuffer != 0; }
+
+    /// The window of a windowed context, else null.
+    SDL_Window* GetWindow() const;
+    /// A window's drawable may change size (resizing, rotation): takes its size again.
+    void RefreshDrawableSize();
 
     /// Makes the context current on this thread and loads the GL function table from it.
     bool MakeCurrent();

@@ -13,3 +13,7 @@ GfxDevice* CreateGfxDevice(GfxApi api, const GLES20ProbeOptions& options = GLES2
 
 /// Deletes the process-wide device and forgets it.
 void DestroyGfxDevice();
+
+/// The shell's present routine, which PresentGfxFrame calls; null: the current context presents itself.
+using PresentRoutine = void (*)();
+void SetPresentRoutine(PresentRoutine routine);

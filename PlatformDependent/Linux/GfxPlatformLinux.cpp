@@ -9,6 +9,12 @@
 namespace
 {
     int32_t s_MainFramebufferName = -1;
+    PresentRoutine s_PresentRoutine = nullptr;
+} // namespace
+
+void SetPresentRoutine(PresentRoutine routine)
+{
+    s_PresentRoutine = routine;
 }
 
 int32_t GetMainFramebufferName()
@@ -33,7 +39,9 @@ bool GetMainFramebufferSize(int& width, int& height)
 
 void PresentGfxFrame()
 {
-    if (GLContext* context = GLContext::GetCurrent())
+    if (s_PresentRoutine != nullptr)
+        s_PresentRoutine();
+    else if (GLContext* context = GLContext::GetCurrent())
         context->Present();
 }
 

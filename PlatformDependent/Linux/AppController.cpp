@@ -1,0 +1,444 @@
+#include "PlatformDependent/Linux/AppController.h"
+
+#include "PlatformDependent/Linux/CurlWWW.h"
+#include "PlatformDependent/Linux/GfxDeviceSetup.h"
+#include "PlatformDependent/Linux/PlayerStartup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeSinceStartup.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace
+{
+    AppController* s_Shell = nullptr;
+    volatile std::sig_atomic_t s_TerminationRequested = 0;
+
+    void PrintLifeCycle(const char* line)
+    {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
+
+    bool IsPortrait(int32_t orientation)
+    {
+        return orientation == ScreenOrientation::Portrait || orientation == ScreenOrientation::PortraitUpsideDown;
+    }
+
+    bool IsLandscape(int32_t orientation)
+    {
+        return orientation == ScreenOrientation::LandscapeLeft || orientation == ScreenOrientation::LandscapeRight;
+    }
+
+    ScreenshotRect s_ScreenshotRect;
+
+    ScreenshotRect ScreenshotRectOfSurface()
+    {
+        return s_ScreenshotRect;
+    }
+
+    bool ReadSurfacePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
+    {
+        if (!AreGLES20FunctionsLoaded())
+            return false;
+        gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gGLES2.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return gGLES2.GetError() == GL_NO_ERROR;
+    }
+
+    // The view is the window itself: the one view renders.
+    PlatformView* RenderingViewOf(PlatformView* mainView)
+    {
+        return mainView;
+    }
+} // namespace
+
+/// The context's framebuffer is the layer's colour storage.
+class AppController::Layer : public ViewLayer
+{
+public:
+    explicit Layer(GLContext& context) : m_Context(context) {}
+
+    int32_t GetWidth() const override
+    {
+        int32_t width = m_Context.GetWidth();
+        if (SDL_Window* window = m_Context.GetWindow())
+            SDL_GetWindowSize(window, &width, nullptr);
+        return width;
+    }
+    int32_t GetHeight() const override
+    {
+        int32_t height = m_Context.GetHeight();
+        if (SDL_Window* window = m_Context.GetWindow())
+            SDL_GetWindowSize(window, nullptr, &height);
+        return height;
+    }
+    float GetScreenScale() const override
+    {
+        const int32_t points = GetWidth();
+        return points > 0 ? static_cast<float>(m_Context.GetWidth()) / static_cast<float>(points) : 1.0f;
+    }
+    bool AllocateColorStorage(uint32_t colorFormat, uint32_t& framebuffer, bool& hasDepth) override
+    {
+        if (GLContext::GetCurrent() != &m_Context)
+            return false;
+        m_Context.RefreshDrawableSize();
+        framebuffer = m_Context.GetMainFramebuffer();
+        hasDepth = true;
+        return true;
+    }
+    bool Present() override
+    {
+        m_Context.Present();
+        return true;
+    }
+
+private:
+    GLContext& m_Context;
+};
+
+AppController::AppController(const PlayerOptions& options, std::string dataFolder)
+    : m_Options(options), m_DataFolder(std::move(dataFolder))
+{
+    s_Shell = this;
+    s_TerminationRequested = 0;
+    if (m_Options.fixedClock)
+        m_Clock = std::make_unique<FixedFrameClock>(kFramePeriod);
+}
+
+AppController::~AppController()
+{
+    SetPresentRoutine(nullptr);
+    SetScreenshotSources(nullptr, nullptr);
+    SetMainView(nullptr, nullptr);
+    if (m_SurfaceCreated)
+        DestroyViewSurface(m_Surface);
+    DestroyGfxDevice();
+    m_Layer.reset();
+    m_Context.reset();
+    if (m_SDLStarted)
+        SDL_Quit();
+    s_Shell = nullptr;
+}
+
+void AppController::RequestTermination()
+{
+    s_TerminationRequested = 1;
+}
+
+int AppController::Run()
+{
+    if (!Launch())
+        return m_ExitStatus;
+    while (RunFrame())
+    {
+    }
+    return m_ExitStatus;
+}
+
+bool AppController::Launch()
+{
+    PrintLifeCycle("-> applicationDidFinishLaunching()");
+    // Our own handlers below: the signals end the player through the orderly forced quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (m_Options.headless)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    m_SDLStarted = SDL_Init(SDL_INIT_EVENTS) == 0;
+    if (m_SDLStarted)
+        SDL_StartTextInput();
+    GetDeviceOrientation();
+
+    if (!iPhoneStartPlayer(m_DataFolder, &CreateWindowAndSurfaceEntry))
+    {
+        m_Quit = true;
+        m_ExitStatus = 1;
+        return false;
+    }
+    DetectSurfaceExtensions();
+    StartPacing();
+    Repaint();
+    if (!m_Quit)
+        Repaint();
+    return !m_Quit;
+}
+
+bool AppController::CreateWindowAndSurfaceEntry(int32_t& width, int32_t& height, GfxApi& api)
+{
+    return s_Shell != nullptr && s_Shell->CreateWindowAndSurface(width, height, api);
+}
+
+void AppController::ChooseWindowSize(int32_t& width, int32_t& height) const
+{
+    width = m_Options.width > 0 ? m_Options.width
+                                : PlayerPrefs::GetInt("Screenmanager Resolution Width", kDefaultLongSide);
+    height = m_Options.height > 0 ? m_Options.height
+                                  : PlayerPrefs::GetInt("Screenmanager Resolution Height", kDefaultShortSide);
+    if (width <= 0 || height <= 0)
+    {
+        width = kDefaultLongSide;
+        height = kDefaultShortSide;
+    }
+    // The window takes the shape of the orientation the player settings start in.
+    const ScreenManager* screen = GetScreenManagerPtr();
+    const int32_t requested = screen != nullptr ? screen->GetRequestedOrientation() : 0;
+    if ((IsLandscape(requested) && height > width) || (IsPortrait(requested) && width > height))
+        std::swap(width, height);
+}
+
+bool AppController::CreateWindowAndSurface(int32_t& width, int32_t& height, GfxApi& api)
+{
+    GLContext::Settings settings;
+    ChooseWindowSize(settings.width, settings.height);
+    if (!m_Context)
+    {
+        m_Context = m_Options.headless ? GLContext::CreateHeadless(settings)
+                                       : GLContext::CreateWindowed("Fenra", settings);
+        if (!m_Context)
+            return false;
+    }
+    if (SDL_Window* window = m_Context->GetWindow())
+    {
+        const bool fullScreen = m_Options.fullScreen >= 0
+                                    ? m_Options.fullScreen == 1
+                                    : PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", 0) != 0;
+        if (fullScreen)
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        int32_t points[2] = {0, 0};
+        SDL_GetWindowSize(window, &points[0], &points[1]);
+        m_Input.SetWindowSize(points[0], points[1]);
+    }
+    else
+        m_Input.SetWindowSize(settings.width, settings.height);
+
+    m_Layer = std::make_unique<Layer>(*m_Context);
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    const bool use32Bit = player == nullptr || player->Use32BitDisplayBuffer();
+    if (!CreateViewSurface(*m_Layer, use32Bit ? kViewColorFormatRGBA8 : kViewColorFormatRGB565, kViewDepthFormat16,
+                           GetAntialiasingSampleCount(0), m_Surface))
+        return false;
+    m_SurfaceCreated = true;
+    SetPresentRoutine([] { s_Shell->PresentMainSurface(); });
+    SetScreenshotSources(&ScreenshotRectOfSurface, &ReadSurfacePixels);
+    s_ScreenshotRect = {0, 0, static_cast<int32_t>(m_Surface.width), static_cast<int32_t>(m_Surface.height)};
+    SetMainView(reinterpret_cast<PlatformView*>(this), &RenderingViewOf);
+
+    gGLES2.Viewport(0, 0, static_cast<GLsizei>(m_Surface.width), static_cast<GLsizei>(m_Surface.height));
+    width = static_cast<int32_t>(m_Surface.width);
+    height = static_cast<int32_t>(m_Surface.height);
+    api = m_Context->GetApi();
+    return true;
+}
+
+void AppController::StartPacing()
+{
+    // Two refreshes a frame where the display paces; otherwise each frame sleeps out the rest of its 1/30 s.
+    if (!m_Clock && m_Context && m_Context->GetWindow() != nullptr)
+        m_PacedBySwapInterval = SDL_GL_SetSwapInterval(2) == 0;
+}
+
+void AppController::PresentMainSurface()
+{
+    if (m_Layer && m_SurfaceCreated)
+        PresentViewSurface(*m_Layer, m_Surface);
+}
+
+void AppController::PumpMainThread()
+{
+    SDL_Event event;
+    while (m_SDLStarted && !m_Quit && SDL_PollEvent(&event))
+        HandleEvent(event);
+    PumpWebRequests();
+    ManagedReleaseQueue::Drain();
+}
+
+bool AppController::RunFrame()
+{
+    if (m_Quit)
+        return false;
+    const double frameStart = GetTimeSinceStartup();
+    PumpMainThread();
+    if (!m_Quit && s_TerminationRequested != 0)
+        WillTerminate();
+    if (m_Quit)
+        return false;
+    if (m_Clock)
+        m_Clock->AdvanceFrame();
+    Repaint();
+    if (!m_Quit)
+        PaceFrame(frameStart);
+    return !m_Quit;
+}
+
+void AppController::PaceFrame(double frameStart)
+{
+    if (m_Clock || m_PacedBySwapInterval)
+        return;
+    const double remaining = kFramePeriod - (GetTimeSinceStartup() - frameStart);
+    if (remaining < -0.001)
+        SleepForSeconds(0.001);
+    else if (remaining > 0.0)
+        SleepForSeconds(remaining);
+}
+
+void AppController::HandleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT)
+    {
+        RequestClose();
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT)
+    {
+        switch (event.window.event)
+        {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                WillResignActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                DidBecomeActive();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                RequestClose();
+                return;
+            default:
+                break;
+        }
+    }
+    m_Input.HandleEvent(event);
+}
+
+void AppController::Repaint()
+{
+    if (m_Quit)
+        return;
+    iPhoneUpdateInput();
+    const bool running = GetPlayerPause() == PlayerPause::kRunning;
+    // The last frame asked for is the one in which the quit is requested, as a script would.
+    if (running && m_Options.frames > 0 && m_FrameCount + 1 >= m_Options.frames)
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->QuitApplication();
+    }
+    const bool quit = iPhonePlayerLoop();
+    if (running)
+        ++m_FrameCount;
+    if (quit)
+    {
+        FinishQuit();
+        return;
+    }
+    ApplyRequestedOrientation();
+    m_Watchdog.AfterFrame();
+}
+
+void AppController::FinishQuit()
+{
+    // The finished last frame is still in the surface: it was never presented.
+    if (!m_Options.screenshotPath.empty() && m_SurfaceCreated)
+    {
+        gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Surface.mainFramebuffer);
+        CaptureScreenshotToPath(m_Options.screenshotPath);
+        TakePendingScreenshot();
+    }
+    m_Quit = true;
+    m_ExitStatus = 0;
+}
+
+void AppController::ApplyRequestedOrientation()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return;
+    int32_t target = screen->GetRequestedOrientation();
+    if (target == ScreenOrientation::AutoRotation)
+        target = m_CurrentOrientation;
+    if (target == ScreenOrientation::Unknown || target == m_CurrentOrientation)
+        return;
+
+    SDL_Window* window = m_Context ? m_Context->GetWindow() : nullptr;
+    const bool windowIsPortrait = m_Surface.height > m_Surface.width;
+    const bool shapeChanges = (IsPortrait(target) && !windowIsPortrait) || (IsLandscape(target) && windowIsPortrait);
+    if (shapeChanges && window != nullptr)
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        SDL_SetWindowSize(window, height, width);
+        m_Input.SetWindowSize(height, width);
+    }
+    screen->SetCurrentOrientation(target);
+    m_CurrentOrientation = target;
+    if (shapeChanges && window != nullptr)
+    {
+        RecreateSurface();
+        // Two frames at the new size, shown once.
+        SetSuppressPresent(true);
+        iPhonePlayerLoop();
+        iPhonePlayerLoop();
+        if (IsGfxDevice())
+            GetGfxDevice().FinishRendering();
+        SetSuppressPresent(false);
+        PresentMainSurface();
+    }
+}
+
+void AppController::RecreateSurface()
+{
+    DestroyViewSurface(m_Surface);
+    m_SurfaceCreated = CreateViewSurface(*m_Layer, m_Surface.colorFormat, m_Surface.depthFormat,
+                                         GetAntialiasingSampleCount(0), m_Surface);
+    const int32_t width = static_cast<int32_t>(m_Surface.width);
+    const int32_t height = static_cast<int32_t>(m_Surface.height);
+    s_ScreenshotRect = {0, 0, width, height};
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetSize(width, height);
+    if (AreGLES20FunctionsLoaded())
+        gGLES2.Viewport(0, 0, width, height);
+}
+
+void AppController::WillResignActive()
+{
+    PrintLifeCycle("-> applicationDidResignActive()");
+    if (m_PausedByResign)
+        return;
+    iPhoneSetPause(true);
+    m_PausedByResign = true;
+}
+
+void AppController::DidBecomeActive()
+{
+    PrintLifeCycle("-> applicationDidBecomeActive()");
+    if (m_PausedByResign)
+        iPhoneSetPause(false);
+    m_PausedByResign = false;
+}
+
+void AppController::WillTerminate()
+{
+    PrintLifeCycle("-> applicationWillTerminate()");
+    if (m_Quit)
+        return;
+    iPhoneQuitPlayer();
+    FinishQuit();
+}
+
+bool AppController::RequestClose()
+{
+    if (m_Quit)
+        return true;
+    if (!ShutdownPlayer(true, false))
+        return false;
+    FinishQuit();
+    return true;
+}

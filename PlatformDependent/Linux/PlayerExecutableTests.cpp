@@ -1,0 +1,91 @@
+// The real player executable, headless, on data folders written by the engine's own writer.
+
+#include "PlatformDependent/Linux/PlayerTestSupport.h"
+#include "tests/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+    /// Each run keeps its preferences and Documents folder in the test's own scratch folder.
+    class PlayerExecutableTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
+        }
+
+        std::string DataFolder()
+        {
+            const std::string folder = m_Home.Path() + "/Data";
+            EXPECT_TRUE(PlayerTest::WriteDataFolder(folder));
+            return folder;
+        }
+
+        PlayerTest::PlayerRun Run(const std::vector<std::string>& arguments)
+        {
+            return PlayerTest::RunPlayer(arguments, m_Home.Path());
+        }
+
+        TemporaryFolder m_Home;
+    };
+
+    uint32_t BigEndian(const std::string& bytes, size_t at)
+    {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+    }
+} // namespace
+
+TEST_F(PlayerExecutableTest, WithoutDataItSaysWhyAndExitsWithOne)
+{
+    const PlayerTest::PlayerRun run = Run({"--headless", "--data", m_Home.Path() + "/nowhere"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errors.find("No mainData file was found, quitting player!\n   engine intialization failed\n"),
+              std::string::npos)
+        << run.errors;
+}
+
+TEST_F(PlayerExecutableTest, HeadlessRunOfSomeFramesQuitsWithZero)
+{
+    const PlayerTest::PlayerRun run = Run({"--data", DataFolder(), "--headless", "--fixed-clock", "--frames", "4"});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-> force accelerometer registration\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)
+{
+    const std::string shot = m_Home.Path() + "/last.png";
+    const PlayerTest::PlayerRun run = Run({"--data", DataFolder(), "--headless", "--fixed-clock", "--frames", "3",
+                                           "--width", "80", "--height", "60", "--screenshot", shot});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string png = PlayerTest::ReadAll(shot);
+    ASSERT_GT(png.size(), 33u) << "no PNG was written";
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(BigEndian(png, 16), 80u);
+    EXPECT_EQ(BigEndian(png, 20), 60u);
+    EXPECT_EQ(png[24], 8) << "8 bits a channel";
+    EXPECT_EQ(png[25], 2) << "RGB without alpha";
+}
+
+TEST_F(PlayerExecutableTest, HelpAndBadOptions)
+{
+    const PlayerTest::PlayerRun help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.output.find("--frames N"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("--screenshot FILE"), std::string::npos);
+
+    const PlayerTest::PlayerRun bad = Run({"--frames", "none"});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_NE(bad.errors.find("--frames needs a whole number of frames above 0"), std::string::npos) << bad.errors;
+}

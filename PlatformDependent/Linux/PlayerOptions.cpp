@@ -1,0 +1,96 @@
+#include "PlatformDependent/Linux/PlayerOptions.h"
+
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <charconv>
+#include <climits>
+
+namespace
+{
+    /// A whole number from min to max, nothing else around it.
+    bool ParseCount(const std::string& text, int32_t min, int32_t max, int32_t& value)
+    {
+        int64_t parsed = 0;
+        const char* end = text.data() + text.size();
+        const auto result = std::from_chars(text.data(), end, parsed);
+        if (text.empty() || result.ec != std::errc() || result.ptr != end || parsed < min || parsed > max)
+            return false;
+        value = static_cast<int32_t>(parsed);
+        return true;
+    }
+
+    constexpr int32_t kMaxWindowSide = 16384;
+} // namespace
+
+bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error)
+{
+    options = PlayerOptions();
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        auto value = [&]() -> const std::string& { return arguments[++i]; };
+
+        if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument == "--headless")
+            options.headless = true;
+        else if (argument == "--fixed-clock")
+            options.fixedClock = true;
+        else if (argument == "--fullscreen")
+            options.fullScreen = 1;
+        else if (argument == "--windowed")
+            options.fullScreen = 0;
+        else if (argument == "--data" || argument == "--screenshot")
+        {
+            if (!hasValue || arguments[i + 1].empty())
+            {
+                error = argument + " needs a path";
+                return false;
+            }
+            (argument == "--data" ? options.dataFolder : options.screenshotPath) = value();
+        }
+        else if (argument == "--frames" || argument == "--width" || argument == "--height")
+        {
+            const bool frames = argument == "--frames";
+            int32_t* target = frames ? &options.frames : (argument == "--width" ? &options.width : &options.height);
+            if (!hasValue || !ParseCount(value(), 1, frames ? INT32_MAX : kMaxWindowSide, *target))
+            {
+                error = frames ? "--frames needs a whole number of frames above 0"
+                               : argument + " needs a whole number of pixels from 1 to 16384";
+                return false;
+            }
+        }
+        else
+        {
+            error = "Unknown option: " + argument;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string GetPlayerUsage(const std::string& programName)
+{
+    return "Usage: " + programName +
+           " [options]\n"
+           "Plays the game in the data folder (\"Data\" beside the player unless --data names one).\n"
+           "\n"
+           "  --data DIR         the data folder (holds \"mainData\" and \"Managed\")\n"
+           "  --headless         no window, no sound: an offscreen context and the null audio output\n"
+           "  --frames N         quit after N frames, as a script's quit request would\n"
+           "  --fixed-clock      every frame advances exactly one frame period (repeatable runs, no waiting)\n"
+           "  --screenshot FILE  write the last frame to FILE as a PNG before quitting\n"
+           "  --width W          window width in pixels\n"
+           "  --height H         window height in pixels\n"
+           "  --fullscreen       full screen\n"
+           "  --windowed         in a window\n"
+           "  --help             this text\n";
+}
+
+std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath)
+{
+    if (!options.dataFolder.empty())
+        return options.dataFolder;
+    return AppendPathComponent(DeleteLastPathNameComponent(executablePath), "Data");
+}

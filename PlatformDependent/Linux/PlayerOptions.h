@@ -1,0 +1,35 @@
+#pragma once
+// The player's command line.
+//     fenra_player [--data DIR] [--headless] [--frames N] [--fixed-clock] [--screenshot FILE]
+//                  [--width W] [--height H] [--fullscreen | --windowed] [--help]
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlayerOptions
+{
+    /// Empty: "Data" beside the executable.
+    std::string dataFolder;
+    /// No window: the offscreen video driver and the null audio output.
+    bool headless = false;
+    /// Above 0: a quit is requested after that many frames, as a script's quit request would.
+    int32_t frames = 0;
+    /// Every frame advances exactly one frame period, so runs repeat exactly; frames run as fast as they can.
+    bool fixedClock = false;
+    /// The last frame is written here as a PNG before the player quits.
+    std::string screenshotPath;
+    /// 0: what the preferences hold, else the default.
+    int32_t width = 0;
+    int32_t height = 0;
+    /// -1: what the preferences hold; 0 windowed; 1 full screen.
+    int32_t fullScreen = -1;
+    bool help = false;
+};
+
+/// False with a message naming the first bad argument.
+bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error);
+/// The --help text.
+std::string GetPlayerUsage(const std::string& programName);
+/// The data folder the options name, else "Data" beside the executable.
+std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath);

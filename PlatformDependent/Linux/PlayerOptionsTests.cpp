@@ -1,0 +1,77 @@
+#include "PlatformDependent/Linux/PlayerOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(PlayerOptions, EveryOptionIsRead)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock",
+                                    "--screenshot", "last.png", "--width", "640", "--height", "480", "--fullscreen"},
+                                   options, error))
+        << error;
+    EXPECT_EQ(options.dataFolder, "/games/Data");
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 12);
+    EXPECT_TRUE(options.fixedClock);
+    EXPECT_EQ(options.screenshotPath, "last.png");
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_EQ(options.fullScreen, 1);
+    EXPECT_FALSE(options.help);
+
+    ASSERT_TRUE(ParsePlayerOptions({"--windowed"}, options, error));
+    EXPECT_EQ(options.fullScreen, 0);
+    EXPECT_EQ(options.frames, 0) << "each parse starts from the defaults";
+    ASSERT_TRUE(ParsePlayerOptions({}, options, error));
+    EXPECT_EQ(options.fullScreen, -1) << "without an option the preferences decide";
+}
+
+TEST(PlayerOptions, BadArgumentsAreNamed)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--frames"}, "--frames needs a whole number of frames above 0"},
+        {{"--frames", "0"}, "--frames needs a whole number of frames above 0"},
+        {{"--frames", "-3"}, "--frames needs a whole number of frames above 0"},
+        {{"--frames", "5x"}, "--frames needs a whole number of frames above 0"},
+        {{"--frames", "99999999999"}, "--frames needs a whole number of frames above 0"},
+        {{"--width", "16385"}, "--width needs a whole number of pixels from 1 to 16384"},
+        {{"--height", ""}, "--height needs a whole number of pixels from 1 to 16384"},
+        {{"--data"}, "--data needs a path"},
+        {{"--data", ""}, "--data needs a path"},
+        {{"--screenshot"}, "--screenshot needs a path"},
+        {{"--bogus"}, "Unknown option: --bogus"},
+        {{"Data"}, "Unknown option: Data"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(ParsePlayerOptions(c.arguments, options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerOptions({"--help"}, options, error));
+    EXPECT_TRUE(options.help);
+    const std::string usage = GetPlayerUsage("fenra_player");
+    for (const char* option : {"--data", "--headless", "--frames", "--fixed-clock", "--screenshot", "--width",
+                               "--height", "--fullscreen", "--windowed", "--help"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+
+    EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "/opt/fenra/fenra_player"), "/opt/fenra/Data");
+    options.dataFolder = "elsewhere/Data";
+    EXPECT_EQ(ResolveDataFolder(options, "/opt/fenra/fenra_player"), "elsewhere/Data");
+}

@@ -1,0 +1,297 @@
+#include "PlatformDependent/Linux/PlayerStartup.h"
+
+#include "PlatformDependent/Linux/GfxDeviceSetup.h"
+#include "PlatformDependent/Linux/PlayerServices.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/DeviceMotion.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/EngineSetup.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/LevelState.h"
+#include "Runtime/Misc/NeighbourServices.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+    constexpr const char* kMainData = "mainData";
+    constexpr const char* kFirstSharedAssets = "sharedassets0.assets";
+    constexpr const char* kBuiltinResourcesLogicalPath = "library/fenra default resources";
+    constexpr const char* kBuiltinResourcesFile = "fenra default resources";
+    // Few cache blocks per file: the player reads each file front to back once.
+    constexpr uint32_t kPersistentManagerCacheBlocks = 2;
+
+    bool s_PlayerStarted = false;
+    bool s_GyroscopeAtStartup = false;
+    PersistentManager* s_PersistentManager = nullptr;
+    std::string s_DataFolder;
+
+    /// The console stays silent until the player settings exist; standard error always tells the user why the
+    /// player stopped.
+    void ReportStartup(const std::string& text)
+    {
+        PrintConsole("%s", text.c_str());
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    void ApplyOrientationRules()
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        ScreenManager* screen = GetScreenManagerPtr();
+        if (settings == nullptr || screen == nullptr)
+            return;
+        auto& handheld = static_cast<ScreenManagerIPhone&>(*screen);
+        handheld.SetAllowedOrientation(AutorotationBit::Portrait,
+                                       settings->GetAllowedAutorotation(AllowedOrientation::Portrait));
+        handheld.SetAllowedOrientation(AutorotationBit::PortraitUpsideDown,
+                                       settings->GetAllowedAutorotation(AllowedOrientation::PortraitUpsideDown));
+        handheld.SetAllowedOrientation(AutorotationBit::LandscapeRight,
+                                       settings->GetAllowedAutorotation(AllowedOrientation::LandscapeRight));
+        handheld.SetAllowedOrientation(AutorotationBit::LandscapeLeft,
+                                       settings->GetAllowedAutorotation(AllowedOrientation::LandscapeLeft));
+        screen->SetRequestedOrientation(DefaultOrientationToRequested(settings->GetDefaultScreenOrientation()));
+    }
+
+    bool CreateWindowAndDevice(CreateWindowAndSurfaceFunction createWindow)
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        GfxApi api = GfxApi::None;
+        if (createWindow == nullptr || !createWindow(width, height, api))
+            return false;
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetSize(width, height);
+        GetNeighbourServices().setWindowRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+        return CreateGfxDevice(api) != nullptr;
+    }
+
+    void DeletePersistentManager()
+    {
+        delete s_PersistentManager;
+        s_PersistentManager = nullptr;
+    }
+} // namespace
+
+int32_t DefaultOrientationToRequested(int32_t defaultOrientation)
+{
+    switch (defaultOrientation)
+    {
+        case 0:
+            return ScreenOrientation::Portrait;
+        case 1:
+            return ScreenOrientation::PortraitUpsideDown;
+        case 2:
+            return ScreenOrientation::LandscapeRight;
+        case 3:
+            return ScreenOrientation::LandscapeLeft;
+        case 4:
+            return ScreenOrientation::AutoRotation;
+        default:
+            return ScreenOrientation::Unknown;
+    }
+}
+
+bool iPhoneStartPlayer(const std::string& dataFolder, CreateWindowAndSurfaceFunction createWindow)
+{
+    const std::string bundlePath = DeleteLastPathNameComponent(dataFolder);
+    const std::string managedFolder = AppendPathComponent(dataFolder, "Managed");
+
+    CurrentThread::RecordAsMainThread();
+    s_DataFolder = dataFolder;
+    InstallPlayerServices();
+    if (!MonoManager::InitializeDomain({managedFolder}, managedFolder))
+    {
+        ReportStartup("   mono intialization failed\n");
+        return false;
+    }
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+    {
+        ReportStartup("   engine intialization failed\n");
+        return false;
+    }
+    ApplyOrientationRules();
+    if (!CreateWindowAndDevice(createWindow))
+    {
+        ReportStartup("   gfx device intialization failed\n");
+        return false;
+    }
+    if (!PlayerInitEngineGraphics())
+    {
+        ReportStartup("   gfx intialization failed\n");
+        return false;
+    }
+    if (s_GyroscopeAtStartup)
+        iPhoneStartDeviceMotion();
+    InitializeTouchInput();
+    PlayerLoadFirstLevel();
+    if (IsGfxDevice())
+        GetGfxDevice().GetFrameStats().StartFrameTimer();
+    s_PlayerStarted = true;
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
+{
+    if (!IsFileCreated(AppendPathComponent(dataFolder, kMainData)))
+    {
+        ReportStartup("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    s_PersistentManager = new PathNamePersistentManager(kPersistentManagerCacheBlocks);
+    SetBaseDirectory(dataFolder);
+    // The built-in resources sit in the data folder, wherever the command line put it.
+    GetPersistentManager().SetPathRemap(kBuiltinResourcesLogicalPath,
+                                        AppendPathComponent(dataFolder, kBuiltinResourcesFile));
+    (void)bundlePath;
+
+    if (!InitializeEngine())
+    {
+        ReportStartup("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string error = PreloadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        ReportStartup(FormatString("PlayerInitEngineNoGraphics settings: %s\n", error.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ReportStartup("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string error = PlayerLoadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        ReportStartup(FormatString("PlayerInitEngineGraphics: %s\n", error.c_str()));
+        return false;
+    }
+    StartScriptHost(s_DataFolder);
+    return true;
+}
+
+void PlayerLoadFirstLevel()
+{
+    GetLevelState().Reset(0);
+    CollectLevelManagers({});
+    PreloadLevelOperation* operation =
+        PreloadLevelOperation::LoadLevel(kMainData, kFirstSharedAssets, 0, LevelLoadMode::FirstScene, true);
+    GetPreloadManager().WaitForAllOperations();
+    if (operation != nullptr)
+        operation->Release();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime();
+}
+
+bool SendApplicationQuit(bool forced)
+{
+    if (GetGameManager(ManagerSlot::kPlayerSettings) == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->QuitApplication();
+    SendMessageToEveryActiveGameObject(kApplicationQuit);
+    if (!forced && input != nullptr && !input->GetShouldQuit())
+        return false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetMouseInsideWindow(false);
+        screen->SetLockCursor(false);
+        screen->SetAllowCursorLock(false);
+    }
+    StopPreloadManager();
+    return true;
+}
+
+bool ShutdownPlayer(bool cleanupEngine, bool forced)
+{
+    SetPlayerPauseState(PlayerPause::kPaused);
+    if (!SendApplicationQuit(forced))
+    {
+        SetPlayerPauseState(PlayerPause::kRunning);
+        return false;
+    }
+    DeletePreloadManager();
+    PlayerPrefs::Sync();
+    if (cleanupEngine)
+    {
+        ShutdownEngine();
+        MonoManager::CleanupRuntime();
+    }
+    ShutdownPlatformInput();
+    DeletePersistentManager();
+    s_PlayerStarted = false;
+    return true;
+}
+
+void iPhoneQuitPlayer()
+{
+    ShutdownPlayer(true, true);
+}
+
+void iPhoneSetPause(bool pause)
+{
+    SetPlayerPause(pause ? PlayerPause::kPaused : PlayerPause::kRunning);
+    PlayerPrefs::Sync();
+}
+
+bool iPhonePlayerLoop()
+{
+    if (GetPlayerPause() != PlayerPause::kRunning)
+        return false;
+    PlayerLoop(false, true);
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || !input->GetShouldQuit())
+        return false;
+    iPhoneQuitPlayer();
+    return true;
+}
+
+void iPhoneUpdateInput()
+{
+    if (GetPlayerPause() != PlayerPause::kRunning)
+        return;
+    iPhoneUpdateDeviceMotion();
+    AdvanceTouchFrame();
+}
+
+bool IsPlayerStarted()
+{
+    return s_PlayerStarted;
+}
+
+void SetGyroscopeAtStartup(bool start)
+{
+    s_GyroscopeAtStartup = start;
+}
+
+bool GetGyroscopeAtStartup()
+{
+    return s_GyroscopeAtStartup;
+}

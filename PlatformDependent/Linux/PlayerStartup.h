@@ -1,0 +1,55 @@
+#pragma once
+// Player start-up and shutdown, and the platform's frame entries around PlayerLoop.
+//
+// Start-up runs, in this order: the script runtime over the data folder's "Managed" folder, the engine without
+// graphics (its settings from "mainData"), the orientation rules, the window with its context and the graphics
+// device, the engine's graphics half with every global manager, the touch tables and the first scene. A
+// failure prints the step's own message and one of the lines "   mono intialization failed",
+// "   engine intialization failed", "   gfx device intialization failed", "   gfx intialization failed"; the
+// console shows them only once the player settings exist, so every start-up failure is written to standard
+// error as well. Main thread only.
+
+#include "PlatformDependent/Linux/GLContext.h"
+
+#include <cstdint>
+#include <string>
+
+/// The shell's window step: creates the window, the view and its context and reports the surface size in
+/// pixels and the API; false when any of it fails.
+using CreateWindowAndSurfaceFunction = bool (*)(int32_t& width, int32_t& height, GfxApi& api);
+
+/// Starts the player over the data folder; false after a start-up failure (already reported), when the process
+/// must end with status 1.
+bool iPhoneStartPlayer(const std::string& dataFolder, CreateWindowAndSurfaceFunction createWindow);
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
+bool PlayerInitEngineGraphics();
+void PlayerLoadFirstLevel();
+
+/// Quits the player: "OnApplicationQuit" to every game object, the loading thread stopped, the preferences saved,
+/// with cleanupEngine the engine and the script runtime torn down, the input tables emptied, the persistent
+/// manager deleted. False, with nothing torn down and the player running again, when a script cancelled an
+/// unforced quit.
+bool ShutdownPlayer(bool cleanupEngine, bool forced);
+/// False when a script cancelled an unforced quit.
+bool SendApplicationQuit(bool forced);
+
+/// A quit that no script can cancel (a script's quit request, a signal, the system).
+void iPhoneQuitPlayer();
+/// Pauses (2) or resumes (0) the player and saves the preferences.
+void iPhoneSetPause(bool pause);
+/// One engine frame unless paused. True when the frame ended with a quit request, after which the player has
+/// been shut down and the process must end with status 0.
+bool iPhonePlayerLoop();
+/// The input of the frame: device motion, then the touch frame; nothing while paused.
+void iPhoneUpdateInput();
+
+/// True once start-up has finished, until shutdown.
+bool IsPlayerStarted();
+/// Whether start-up starts the motion sensors; the module registration turns it off.
+void SetGyroscopeAtStartup(bool start);
+bool GetGyroscopeAtStartup();
+
+/// Orientation from the player settings' default orientation: 0 portrait (1), 1 upside down (2), 2 landscape
+/// right (4), 3 landscape left (3), 4 automatic rotation (5), anything else 0.
+int32_t DefaultOrientationToRequested(int32_t defaultOrientation);

@@ -1,0 +1,10 @@
+#include "PlatformDependent/Linux/RegisterMonoModules.h"
+
+#include "PlatformDependent/Linux/PlayerStartup.h"
+
+const void* RegisterMonoModules()
+{
+    // Scripts may start the motion sensors themselves.
+    SetGyroscopeAtStartup(false);
+    return nullptr;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The view surface: the framebuffer the engine renders into and that the window shows. Its colour storage
+// belongs to the view's layer (the window's own framebuffer, or the headless context's framebuffer object), the
+// surface adds what the layer lacks and presents through the layer. Everything here runs with the shell's
+// context current. Main thread only.
+
+#include <cstdint>
+
+constexpr uint32_t kViewColorFormatRGBA8 = 0x8058;
+constexpr uint32_t kViewColorFormatRGB565 = 0x8D62;
+constexpr uint32_t kViewDepthFormat16 = 0x81A5;
+
+/// What the window system gives a surface.
+class ViewLayer
+{
+public:
+    virtual ~ViewLayer() = default;
+    /// The layer's size in points.
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    /// Pixels per point of the screen the layer is on.
+    virtual float GetScreenScale() const = 0;
+    /// Gives the surface the layer's colour storage in the format: answers the framebuffer that holds it and
+    /// whether that framebuffer brings a depth buffer of its own; false when the layer cannot.
+    virtual bool AllocateColorStorage(uint32_t colorFormat, uint32_t& framebuffer, bool& hasDepth) = 0;
+    /// Shows the finished frame; false when it could not.
+    virtual bool Present() = 0;
+};
+
+struct ViewSurface
+{
+    uint32_t colorFormat = kViewColorFormatRGBA8;
+    /// 0 for none.
+    uint32_t depthFormat = kViewDepthFormat16;
+    uint32_t mainFramebuffer = 0;
+    /// The layer's framebuffer holds the colour storage; the surface owns no colour renderbuffer then.
+    uint32_t mainColorRenderbuffer = 0;
+    /// Made by the surface only when the layer's framebuffer has no depth buffer.
+    uint32_t depthRenderbuffer = 0;
+    /// 0: no multisampling.
+    int32_t sampleCount = 0;
+    float width = 0.0f;
+    float height = 0.0f;
+    /// True once the layer's colour storage was allocated.
+    bool hasMainFramebuffer = false;
+};
+
+/// Resets the record and builds the surface for the layer. False when the layer's colour storage cannot be
+/// allocated ("FAILED allocating render buffer storage from gles context" is printed).
+bool CreateViewSurface(ViewLayer& layer, uint32_t colorFormat, uint32_t depthFormat, int32_t sampleCount,
+                       ViewSurface& surface);
+/// Rebuilds the buffers for the layer's current size; false as CreateViewSurface.
+bool ResizeViewSurface(ViewLayer& layer, ViewSurface& surface);
+void DestroyViewSurface(ViewSurface& surface);
+/// Takes a waiting screenshot from the finished frame, then presents it through the layer (nothing while the
+/// shell suppresses presenting). A failed present prints "failed to present renderbuffer (%s:%i)".
+void PresentViewSurface(ViewLayer& layer, ViewSurface& surface);
+
+/// Remembers whether the context has the discard and multisample extensions (both false until then, so the
+/// first surface is never multisampled).
+void DetectSurfaceExtensions();
+bool HasMultisampleExtension();
+/// Before start-up has finished: defaultCount; afterwards the current quality level's antialiasing, 0..4.
+int32_t GetAntialiasingSampleCount(int32_t defaultCount);
+
+/// The shell's flag: presenting is suppressed while it re-renders after a rotation.
+void SetSuppressPresent(bool suppress);
+bool IsPresentSuppressed();
+/// Prints "OpenGLES error 0x%04X in %s:%i" when the context reports an error.
+void CheckGLError(const char* unit, int line);

@@ -1,0 +1,334 @@
+#include "Runtime/Misc/Player.h"
+
+#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/ScriptMessageQueue.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/TempBlockList.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+    void DoNothing() {}
+    void DoNothingWithFrame(int32_t) {}
+    void DoNothingWithPause(bool) {}
+
+    constexpr PlayerLoopServices kDefaultServices = {
+        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing,
+        &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothingWithPause,
+    };
+
+    PlayerLoopServices s_Services = kDefaultServices;
+    FrameTimings s_FrameTimings;
+    bool s_InsidePlayerLoop = false;
+    bool s_FirstPlayerLoop = true;
+    int32_t s_PlayerPause = PlayerPause::kRunning;
+
+    uint64_t Ticks()
+    {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+
+    /// Adds the ticks a step takes to one field of the record.
+    template <class Step> void Timed(uint64_t& field, Step step)
+    {
+        const uint64_t before = Ticks();
+        step();
+        field += Ticks() - before;
+    }
+
+    GameManager* ManagerInSlot(int32_t slot)
+    {
+        return static_cast<GameManager*>(GetGameManager(slot));
+    }
+
+    GameManager* PhysicsManager()
+    {
+        return ManagerInSlot(ManagerSlot::kPhysicsManager);
+    }
+
+    void RunDelayedCalls(int32_t mask)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            Timed(s_FrameTimings.delayedCallTime, [calls, mask] { calls->Update(mask); });
+    }
+
+    template <class Manager> void RunBehaviourPass(Manager* manager, uint64_t& field)
+    {
+        if (manager != nullptr)
+            Timed(field, [manager] { manager->Update(); });
+    }
+
+    bool IsDeviceValid()
+    {
+        // Without a device (a run that renders nothing) nothing is lost either.
+        return !IsGfxDevice() || GetGfxDevice().IsValidState();
+    }
+
+    void UpdateMouseInsideWindow()
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        InputManager* input = GetInputManagerPtr();
+        if (screen == nullptr || input == nullptr)
+            return;
+        const Vector2f& position = input->GetMousePosition();
+        const bool inside = position.x >= 0.0f && position.x <= static_cast<float>(screen->GetWidth()) &&
+                            position.y >= 0.0f && position.y <= static_cast<float>(screen->GetHeight());
+        screen->SetMouseInsideWindow(inside);
+    }
+
+    void BeginPlayerFrame(bool batchMode)
+    {
+        if (IsGfxDevice())
+        {
+            GfxDevice& device = GetGfxDevice();
+            if (!batchMode)
+                device.PresentFrame();
+            device.GetFrameStats().ClearCounters();
+        }
+        ResetFrameTimings();
+    }
+
+    void RunFixedSteps(TimeManager* time)
+    {
+        int32_t steps = 0;
+        if (time != nullptr)
+        {
+            while (time->StepFixedTime())
+            {
+                GameManager* physics = PhysicsManager();
+                if (steps == 0 && physics != nullptr)
+                    physics->BeginFixedSteps();
+                s_Services.audioFixedUpdate();
+                RunBehaviourPass(GetFixedBehaviourManagerPtr(), s_FrameTimings.fixedBehaviourTime);
+                Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
+                if (GameManager* stepping = PhysicsManager())
+                    Timed(s_FrameTimings.physicsTime, [stepping] { stepping->FixedStep(); });
+                RunDelayedCalls(DelayedCallMode::kFixedStep);
+                ++steps;
+            }
+        }
+        s_FrameTimings.fixedStepCount = steps;
+    }
+
+    void NetworkUpdates()
+    {
+        if (GameManager* network = ManagerInSlot(ManagerSlot::kNetworkManager))
+            network->NetworkUpdate();
+        if (GameManager* masterServer = ManagerInSlot(ManagerSlot::kMasterServerInterface))
+            masterServer->NetworkUpdate();
+    }
+
+    void Render(bool batchMode, bool performRendering)
+    {
+        const bool valid = IsDeviceValid();
+        if (!batchMode && performRendering && valid)
+        {
+            Timed(s_FrameTimings.renderTime,
+                  []
+                  {
+                      s_Services.renderOffscreenCameras();
+                      s_Services.renderCameras();
+                      if (GUIManager* gui = GetGUIManagerPtr())
+                          gui->Repaint();
+                      RunEndOfFrameCalls();
+                      s_Services.deletePendingSceneObjects();
+                  });
+        }
+        else if (!valid)
+            FENRA_LOG_AT(LogMode::Log, "Runtime/Misc/Player", __LINE__,
+                         "Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0);
+        else if (batchMode && performRendering)
+            RunEndOfFrameCalls();
+    }
+} // namespace
+
+FrameTimings& GetFrameTimings()
+{
+    return s_FrameTimings;
+}
+
+void ResetFrameTimings()
+{
+    s_FrameTimings = FrameTimings();
+}
+
+PlayerLoopServices& GetPlayerLoopServices()
+{
+    return s_Services;
+}
+
+void ResetPlayerLoopServices()
+{
+    s_Services = kDefaultServices;
+}
+
+void RunEndOfFrameCalls()
+{
+    RunDelayedCalls(DelayedCallMode::kEndOfFrame);
+}
+
+bool PlayerLoop(bool batchMode, bool performRendering)
+{
+    if (s_InsidePlayerLoop)
+    {
+        FENRA_LOG_AT(LogMode::Error, "Runtime/Misc/Player", __LINE__, "PlayerLoop called recursively!", 0);
+        return true;
+    }
+    s_InsidePlayerLoop = true;
+
+    if (!batchMode)
+        UpdateMouseInsideWindow();
+    if (!s_FirstPlayerLoop)
+        BeginPlayerFrame(batchMode);
+    s_FirstPlayerLoop = false;
+    if (IsGfxDevice())
+        GetGfxDevice().BeginFrame();
+
+    TimeManager* time = GetTimeManagerPtr();
+    if (time != nullptr)
+    {
+        time->WaitForTargetFrameRate(GetTargetFrameRate());
+        time->Update();
+    }
+    UpdateAllWebStreams();
+    s_Services.updatePreloading();
+    if (time != nullptr)
+    {
+        s_Services.notifyInvisibleRenderers(time->GetCullFrameCount() & 0xFFFF);
+        time->IncreaseCullFrameCount();
+    }
+    s_Services.garbageCollectTempBuffers();
+    s_Services.garbageCollectTextMeshes();
+
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->ProcessInput();
+    RunDelayedCalls(DelayedCallMode::kFrameStart);
+
+    if (time != nullptr && std::fabs(time->GetTimeScale()) < 1e-6f)
+    {
+        if (GameManager* physics = PhysicsManager())
+            physics->PausedUpdate();
+    }
+    RunFixedSteps(time);
+    if (GameManager* physics = PhysicsManager())
+        physics->EndFixedSteps();
+
+    const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
+    if (GUIManager* gui = GetGUIManagerPtr())
+        gui->DoGUIEvents();
+    RunBehaviourPass(GetBehaviourManagerPtr(), s_FrameTimings.behaviourTime);
+    RunDelayedCalls(DelayedCallMode::kFrame);
+    Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
+    if (GameManager* physics = PhysicsManager())
+        physics->FrameUpdate();
+    NetworkUpdates();
+    RunBehaviourPass(GetLateBehaviourManagerPtr(), s_FrameTimings.behaviourTime);
+    RunDelayedCalls(DelayedCallMode::kFrame);
+    s_Services.audioUpdate();
+    s_Services.updateAllParticleSystems();
+
+    const bool renderable = performRendering && IsDeviceValid();
+    if (renderable)
+    {
+        if (GameManager* physics = PhysicsManager())
+            physics->BeforeRender();
+    }
+    s_Services.updateAllDirtyRenderers();
+    const uint64_t rendererStart = Ticks();
+    if (renderable)
+        s_Services.updateSkinnedMeshes();
+    s_FrameTimings.rendererTime += Ticks() - rendererStart;
+
+    GetScriptMessageQueue().SendMessage();
+    RunBehaviourPass(GetUpdateManagerPtr(), s_FrameTimings.behaviourTime);
+
+    Render(batchMode, performRendering);
+
+    if (IsGfxDevice())
+        GetGfxDevice().EndFrame();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ApplyPendingChanges();
+    if (input != nullptr)
+        input->InputEndFrame();
+    s_Services.incrementFontFrameCounter();
+    if (input != nullptr && input->GetTextFieldInput() && !textFieldInputBefore)
+        input->ResetInputAxes();
+    gFrameScratch.ReleaseBlocks(false);
+
+    s_InsidePlayerLoop = false;
+    return true;
+}
+
+void SetPlayerPause(int32_t pause)
+{
+    if (pause == s_PlayerPause || (s_PlayerPause == PlayerPause::kPaused && pause == PlayerPause::kPausedQuietly))
+        return;
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    s_Services.setAudioPause(pause != PlayerPause::kRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->UsePauseStepNext();
+
+    switch (pause)
+    {
+        case PlayerPause::kPaused:
+            if (ScreenManager* screen = GetScreenManagerPtr())
+            {
+                screen->SetMouseInsideWindow(false);
+                screen->SetAllowCursorLock(false);
+            }
+            s_PlayerPause = pause;
+            SendMessageToEveryActiveGameObject(kApplicationPause, MessageData::FromBool(true));
+            break;
+        case PlayerPause::kPausedQuietly:
+            s_PlayerPause = pause;
+            break;
+        default:
+            ResetInput();
+            s_PlayerPause = pause;
+            SendMessageToEveryActiveGameObject(kApplicationPause, MessageData::FromBool(false));
+            break;
+    }
+}
+
+int32_t GetPlayerPause()
+{
+    return s_PlayerPause;
+}
+
+void SetPlayerPauseState(int32_t pause)
+{
+    s_PlayerPause = pause;
+}
+
+void ResetPlayerLoopState()
+{
+    s_InsidePlayerLoop = false;
+    s_FirstPlayerLoop = true;
+    s_PlayerPause = PlayerPause::kRunning;
+    ResetFrameTimings();
+}
+
+float SmoothStep(float from, float to, float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const float s = t * t * (3.0f - 2.0f * t);
+    return from * (1.0f - s) + to * s;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// One frame of the engine (PlayerLoop), the player's pause state and the frame's profile record.
+//
+// The order of the steps in PlayerLoop is what scripts, physics, animation and rendering rely on. Subsystems
+// that are not part of this tree yet (rendering, animation, audio, particles, text meshes, preloading) are
+// reached through PlayerLoopServices; each owner installs its functions when it starts, and until then the
+// step does nothing. The graphics device, the time, input and screen managers, the delayed calls, the behaviour
+// lists, the GUI and the queued script messages and the streamed bundles are called directly; the physics, network and master-server
+// steps are the hooks of the managers in their table slots, skipped while a slot is empty. Main thread only.
+
+#include <cstdint>
+
+/// The frame's profile record: tick-counter differences (nanoseconds) summed over the frame.
+struct FrameTimings
+{
+    uint64_t fixedBehaviourTime = 0;
+    uint64_t physicsTime = 0;
+    uint64_t behaviourTime = 0;
+    uint64_t delayedCallTime = 0;
+    uint64_t rendererTime = 0;
+    uint64_t animationTime = 0;
+    uint64_t renderTime = 0;
+    int32_t fixedStepCount = 0;
+};
+
+FrameTimings& GetFrameTimings();
+void ResetFrameTimings();
+
+struct PlayerLoopServices
+{
+    /// The background loader integrates what its thread finished.
+    void (*updatePreloading)();
+    /// The culling scene learns which renderers went unseen; the argument is the culling frame's low 16 bits.
+    void (*notifyInvisibleRenderers)(int32_t cullFrame);
+    /// Temporary render textures idle for more than 15 frames are destroyed.
+    void (*garbageCollectTempBuffers)();
+    /// Cached text meshes idle for 6 frames or more are deleted.
+    void (*garbageCollectTextMeshes)();
+    void (*audioFixedUpdate)();
+    void (*audioUpdate)();
+    /// In a fixed step the fixed-step animation list, otherwise the per-frame list.
+    void (*animationUpdate)();
+    void (*updateAllParticleSystems)();
+    void (*updateAllDirtyRenderers)();
+    void (*updateSkinnedMeshes)();
+    void (*renderOffscreenCameras)();
+    void (*renderCameras)();
+    void (*deletePendingSceneObjects)();
+    void (*incrementFontFrameCounter)();
+    /// The audio system's pause.
+    void (*setAudioPause)(bool paused);
+};
+
+/// The installed operations; owners assign their members.
+PlayerLoopServices& GetPlayerLoopServices();
+/// Every operation back to its default (tests use this).
+void ResetPlayerLoopServices();
+
+/// One frame. batchMode skips presenting, the mouse-inside update and the rendering of cameras; performRendering
+/// false skips rendering altogether. Always true; a call from inside a frame logs an error and does nothing.
+bool PlayerLoop(bool batchMode, bool performRendering);
+/// The end-of-frame delayed calls and coroutines.
+void RunEndOfFrameCalls();
+
+namespace PlayerPause
+{
+    constexpr int32_t kRunning = 0;
+    constexpr int32_t kPausedQuietly = 1;
+    constexpr int32_t kPaused = 2;
+} // namespace PlayerPause
+
+/// Pauses or resumes the player; pausing and resuming send "OnApplicationPause" to every active game object.
+void SetPlayerPause(int32_t pause);
+int32_t GetPlayerPause();
+/// Stores the state without any of the above (shutdown holds the player still this way).
+void SetPlayerPauseState(int32_t pause);
+
+/// Back to the state of program start: not inside a frame, the next frame is the first, running, zero timings.
+void ResetPlayerLoopState();
+
+/// Hermite interpolation between from and to, t clamped to [0, 1].
+float SmoothStep(float from, float to, float t);
