@@ -410,7 +410,7 @@ MonoClass* MonoManager::GetScriptClass(const std::string& assemblyName, const st
     const int32_t index = GetAssemblyIndexFromName(assemblyName);
     if (index >= 0)
         image = GetImage(index);
-    else if (IsRuntimeRunning())
+    else
     {
         // Not one of ours: a display name ("Name, Version=..., Culture=..., PublicKeyToken=...") of an assembly
         // the runtime has already loaded.
