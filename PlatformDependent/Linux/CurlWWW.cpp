@@ -3,6 +3,7 @@
 #include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "PlatformDependent/Linux/CurlWWWInternal.h"
 #include "PlatformDependent/Linux/HttpStatusLine.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -131,6 +132,14 @@ WWW* WWW::Create(const char* url, const void* postData, int64_t postLength, cons
                  int32_t cacheVersion)
 {
     return new CurlWWW(url, postData, postLength, headers, cached, cacheVersion);
+}
+
+void WWW::WaitForTransfers(double seconds)
+{
+    if (GetRunningWebRequestCount() > 0)
+        PumpWebRequests(seconds);
+    else
+        Thread::Sleep(seconds);
 }
 
 CurlWWW::CurlWWW(const char* url, const void* postData, int64_t postLength, const WWWHeaders& headers, bool cached,

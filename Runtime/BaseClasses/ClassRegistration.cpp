@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -47,6 +48,7 @@ void RegisterAllClasses()
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
+    AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();
 }

@@ -33,6 +33,9 @@ public:
     /// header fields go only with a body. The count starts at 0: the caller takes the first reference.
     static WWW* Create(const char* url, const void* postData, int64_t postLength, const WWWHeaders& headers,
                        bool cached, int32_t cacheVersion);
+    /// For main-thread code that blocks until a request is done: moves the running transfers on for up to the
+    /// given time (or just waits it out when none runs). Implemented by the platform layer.
+    static void WaitForTransfers(double seconds);
 
     // The virtual operations, in their fixed order.
     virtual ~WWW();

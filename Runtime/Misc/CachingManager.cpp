@@ -1,6 +1,7 @@
 #include "Runtime/Misc/CachingManager.h"
 
 #include "Runtime/Misc/CacheInfoFile.h"
+#include "Runtime/Misc/CachingManagerCacheAccess.h"
 #include "Runtime/Misc/SHA1HexString.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/File.h"
@@ -458,8 +459,14 @@ void CachingManager::WriteNamedCacheInfo(NamedCache& cache, bool renew)
 
 CachingManager& GetCachingManager()
 {
-    // Never destroyed: download threads may still reach it while the process ends.
-    static CachingManager* s_Manager = new CachingManager(GetDocumentsFolder());
+    // Never destroyed: download threads may still reach it while the process ends. From its creation on,
+    // downloads stored into the cache go into its folders.
+    static CachingManager* s_Manager = []
+    {
+        CachingManager* manager = new CachingManager(GetDocumentsFolder());
+        SetDownloadCacheAccess(new CachingManagerCacheAccess(*manager));
+        return manager;
+    }();
     return *s_Manager;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/CachingManager.h"
 
+#include "PlatformDependent/CommonWebPlugin/DownloadCacheAccess.h"
 #include "Runtime/Misc/CacheInfoFile.h"
 #include "Runtime/Misc/CacheTestSupport.h"
 #include "Runtime/Misc/SHA1HexString.h"
@@ -431,6 +432,7 @@ TEST_F(CachingManagerTest, ProcessManagerUsesTheApplicationDocumentsFolder)
     EXPECT_EQ(&GetCachingManager(), &manager);
     EXPECT_EQ(manager.GetRoot(), m_Documents / (GetApplicationFolderName() + "/FenraCache"));
     EXPECT_TRUE(manager.GetEnabled());
+    EXPECT_NE(GetDownloadCacheAccess(), nullptr) << "downloads stored into the cache go into its folders";
     EXPECT_EQ(manager.GetMaximumAvailableDiskSpace(), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(manager.GetCacheExpirationDelay(), 12960000);
     EXPECT_TRUE(WaitUntilReady(manager.GetCurrentCache()));

@@ -214,15 +214,15 @@ void CacheReader::Align()
 {
     if (m_Failed || m_Block < 0)
         return;
-    const size_t offset = static_cast<size_t>(m_Current - m_BlockStart);
-    const size_t aligned = (offset + 3) & ~size_t(3);
-    if (aligned <= static_cast<size_t>(m_End - m_BlockStart))
+    // Relative to the start of the range, which lies on a multiple of 4 of its file: a file read from memory may
+    // begin anywhere in its blocks, so the cache's own positions say nothing about the file's alignment.
+    const uint64_t position = GetPosition();
+    const uint64_t target = m_RangeStart + ((position - m_RangeStart + 3) & ~uint64_t(3));
+    if (target - position <= static_cast<uint64_t>(m_End - m_Current))
     {
-        m_Current = m_BlockStart + aligned;
+        m_Current += target - position;
         return;
     }
-    const uint64_t position = GetPosition();
-    const uint64_t target = (position + 3) & ~uint64_t(3);
     UpdateReadCache(target);
 }
 

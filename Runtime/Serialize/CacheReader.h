@@ -47,7 +47,7 @@ public:
     /// The slow path of a read that leaves the locked block.
     void ReadAcrossBlocks(void* destination, size_t size);
     void Skip(uint64_t size);
-    /// Moves to the next multiple of 4 of the absolute position.
+    /// Moves to the next multiple of 4 of the position, counted from the start of the range.
     void Align();
     /// Moves to an absolute position inside the range.
     void UpdateReadCache(uint64_t position);

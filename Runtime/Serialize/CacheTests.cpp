@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 using namespace SerializeTest;
 
@@ -292,4 +294,27 @@ TEST(ResourceImage, HoldsTheDataOrOnlyThePath)
     LogRecorder log;
     const ResourceImage missing(folder.File("none"), false);
     EXPECT_EQ(log.CountContaining("Resource image couldn't be loaded completely"), 1u);
+}
+
+TEST(CacheReader, AlignsRelativeToTheStartOfItsRange)
+{
+    // A file inside a streamed bundle can start at any byte of the decoded data; its fields are aligned from its
+    // own start. Blocks of 256 bytes, so the second range also aligns across a block boundary.
+    std::vector<uint8_t> bytes = CountingBytes(600);
+    MemoryCacher cache(bytes, bytes.size());
+    for (const auto& [start, readBefore, alignedAt] : std::vector<std::tuple<uint64_t, size_t, uint64_t>>{
+             {0, 1, 4}, {35, 1, 39}, {35, 4, 39}, {250, 5, 258}, {253, 0, 253}})
+    {
+        CacheReader reader;
+        reader.InitRead(cache, start, 100);
+        std::vector<uint8_t> skipped(readBefore);
+        reader.Read(skipped.data(), skipped.size());
+        reader.Align();
+        EXPECT_EQ(reader.GetPosition(), alignedAt) << "range from " << start;
+        uint8_t next = 0;
+        reader.Read(next);
+        EXPECT_EQ(next, bytes[alignedAt]) << "range from " << start;
+        EXPECT_FALSE(reader.HasFailed());
+        reader.End();
+    }
 }

@@ -26,18 +26,6 @@ namespace
         return manager != nullptr && manager->IsStreamLoaded(path);
     }
 
-    bool LoadStreamFromMemory(const std::string& path, uint8_t* const* blocks, uint64_t fileStart, uint64_t fileEnd)
-    {
-        PersistentManager* manager = GetPersistentManagerPtr();
-        if (manager == nullptr || blocks == nullptr || fileStart > fileEnd)
-            return false;
-        // The reader touches the blocks up to the file's end and no further.
-        const uint64_t blockCount =
-            (fileEnd + MemoryCacherReadBlocks::kBlockSize - 1) / MemoryCacherReadBlocks::kBlockSize;
-        std::vector<uint8_t*> view(blocks, blocks + blockCount);
-        return manager->LoadStreamFromMemory(path, std::move(view), fileStart, fileEnd);
-    }
-
     class BundleFileRegistry : public CachedBundleFileRegistry
     {
     public:
@@ -63,7 +51,7 @@ void InstallPersistentManagerSeams(PersistentManager& manager)
     registry.lock = LockManager;
     registry.unlock = UnlockManager;
     registry.isStreamLoaded = IsStreamLoaded;
-    registry.loadStreamFromMemory = LoadStreamFromMemory;
+    registry.loadStreamFromMemory = LoadStreamFromMemoryBlocks;
     SetWebStreamFileRegistry(registry);
 }
 
@@ -81,4 +69,16 @@ CachedBundleFileRegistry& GetPersistentManagerBundleFileRegistry()
 {
     static BundleFileRegistry s_Registry;
     return s_Registry;
+}
+
+bool LoadStreamFromMemoryBlocks(const std::string& path, uint8_t* const* blocks, uint64_t fileStart, uint64_t fileEnd)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr || blocks == nullptr || fileStart > fileEnd)
+        return false;
+    // The reader touches the blocks up to the file's end and no further.
+    const uint64_t blockCount =
+        (fileEnd + MemoryCacherReadBlocks::kBlockSize - 1) / MemoryCacherReadBlocks::kBlockSize;
+    std::vector<uint8_t*> view(blocks, blocks + blockCount);
+    return manager->LoadStreamFromMemory(path, std::move(view), fileStart, fileEnd);
 }

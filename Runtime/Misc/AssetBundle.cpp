@@ -1,0 +1,103 @@
+#include "Runtime/Misc/AssetBundle.h"
+
+#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+
+FENRA_IMPLEMENT_CLASS(AssetBundle)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
+
+namespace
+{
+    Object* ComponentOfClass(Object* object, int32_t classID)
+    {
+        if (!Object::IsKindOf(object, Fenra::GameObject::kClassID))
+            return nullptr;
+        return static_cast<Fenra::GameObject*>(object)->FindComponentByClassID(classID);
+    }
+} // namespace
+
+AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode)
+{
+    SetHideFlags(kDefaultHideFlags);
+}
+
+AssetBundle::~AssetBundle()
+{
+    SetStreamedBundle(nullptr);
+}
+
+void AssetBundle::SetStreamedBundle(FenraWebStream* stream)
+{
+    if (stream != nullptr)
+        stream->Retain();
+    if (m_StreamedBundle != nullptr)
+        m_StreamedBundle->Release();
+    m_StreamedBundle = stream;
+}
+
+AssetBundle::Range AssetBundle::GetPathRange(const std::string& name) const
+{
+    return m_Container.equal_range(ToLower(name));
+}
+
+bool AssetBundle::Contains(const std::string& name) const
+{
+    const Range range = GetPathRange(name);
+    return range.first != range.second;
+}
+
+void AssetBundle::LoadPreloadRange(const AssetInfo& info)
+{
+    // Indices come from the file: only the part of the range that lies inside the table is read.
+    if (info.preloadSize <= 0)
+        return;
+    const int64_t first = std::max<int64_t>(info.preloadIndex, 0);
+    const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + info.preloadSize, int64_t(m_PreloadTable.size()));
+    for (int64_t index = first; index < end; ++index)
+        m_PreloadTable[size_t(index)].Get();
+}
+
+Object* AssetBundle::LoadAssetByName(const std::string& name, int32_t classID)
+{
+    const Range range = GetPathRange(name);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        Object* object = it->second.asset.Get();
+        if (object == nullptr)
+            continue;
+        Object* result = Object::IsKindOf(object, classID) ? object : ComponentOfClass(object, classID);
+        if (result == nullptr)
+            continue;
+        LoadPreloadRange(it->second);
+        return result;
+    }
+    return nullptr;
+}
+
+void AssetBundle::LoadAllAssetsOfType(int32_t classID, std::vector<Object*>& output)
+{
+    for (const auto& [key, info] : m_Container)
+    {
+        Object* object = info.asset.Get();
+        if (object == nullptr)
+            continue;
+        if (Object::IsKindOf(object, classID))
+        {
+            LoadPreloadRange(info);
+            output.push_back(object);
+        }
+        if (Object* component = ComponentOfClass(object, classID))
+        {
+            LoadPreloadRange(info);
+            output.push_back(component);
+        }
+    }
+}
+
+AssetBundle* CastToAssetBundle(Object* object)
+{
+    return Object::IsKindOf(object, AssetBundle::kClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+}
