@@ -1,10 +1,14 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -19,13 +23,17 @@ void RegisterAllClasses()
     Fenra::GameObject::RegisterClass();
     Fenra::Component::RegisterClass();
     LevelGameManager::RegisterClass();
+    Transform::RegisterClass();
     TimeManager::RegisterClass();
     GlobalGameManager::RegisterClass();
+    Behaviour::RegisterClass();
     GameManager::RegisterClass();
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     QualitySettings::RegisterClass();
+    NotificationManager::RegisterClass();
     TagManager::RegisterClass();
+    DelayedCallManager::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Utilities/Log.h"
@@ -209,13 +210,7 @@ namespace Fenra
         if (!hasTransform)
         {
             FENRA_ERROR_OBJECT("Transform component could not be found on game object. Adding one!", GetInstanceID());
-            // A transform has no component requirements, so it is added directly.
-            Object* created = Object::CreateByClassID(kTransformClassID);
-            if (created != nullptr)
-            {
-                created->Reset();
-                AddComponentInternal(static_cast<Component*>(created));
-            }
+            AddComponent(*this, kTransformClassID);
         }
 
         UpdateSupportedMessages();

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ using Fenra::GameObject;
 namespace
 {
     constexpr int32_t kTransform = 4;
+    constexpr int32_t kMeshFilter = 33;
     constexpr int32_t kMonoBehaviour = 114;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
@@ -41,6 +43,13 @@ namespace
             RecordingComponent* component = AddComponent(gameObject, classID, mask);
             m_Created.push_back(component->GetInstanceID());
             return component;
+        }
+        /// A real transform, added under the component rules.
+        Component* AddTransform(GameObject& gameObject)
+        {
+            Component* transform = ::AddComponent(gameObject, kTransform);
+            m_Created.push_back(transform->GetInstanceID());
+            return transform;
         }
         static std::string Call(const Object* object, const std::string& call)
         {
@@ -101,7 +110,7 @@ TEST_F(GameObjectTest, SetLayerAcceptsOnlyZeroToThirtyOne)
 TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* transform = Add(*gameObject, kTransform);
+    Component* transform = AddTransform(*gameObject);
     RecordingComponent* behaviour = Add(*gameObject, kMonoBehaviour);
     EXPECT_EQ(gameObject->FindComponentByClassID(8), behaviour);
     EXPECT_EQ(gameObject->FindComponentByClassID(2), transform) << "the first entry is a component too";
@@ -115,7 +124,7 @@ TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
 TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kTransform);
+    RecordingComponent* first = Add(*gameObject, kMeshFilter);
     RecordingComponent* second = Add(*gameObject, kBoxCollider);
     Calls().clear();
 
@@ -136,7 +145,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kTransform, 1);
+    RecordingComponent* first = Add(*gameObject, kMeshFilter, 1);
     RecordingComponent* second = Add(*gameObject, kBoxCollider, 2);
     gameObject->Activate();
     Calls().clear();
@@ -152,14 +161,14 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
 {
     GameObject* inactive = MakeGameObject();
-    Add(*inactive, kTransform, 0x4);
+    Add(*inactive, kMeshFilter, 0x4);
     EXPECT_EQ(inactive->GetSupportedMessages(), GameObject::kAllMessages);
     EXPECT_EQ(inactive->RecalculateSupportedMessages(), 0x4u);
     EXPECT_EQ(inactive->GetSupportedMessages(), 0x4u) << "recalculation stores the true mask whatever the state";
 
     GameObject* active = MakeGameObject();
     active->Activate();
-    RecordingComponent* transform = Add(*active, kTransform, 0x1);
+    RecordingComponent* filter = Add(*active, kMeshFilter, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
     RecordingComponent* collider = Add(*active, kBoxCollider, 0x1);
@@ -168,7 +177,7 @@ TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
     Add(*active, kRigidbody, 0x6);
     EXPECT_EQ(active->GetSupportedMessages(), 0x7u);
     ASSERT_EQ(Calls().size(), 4u);
-    EXPECT_EQ(Calls()[1], Call(transform, "MaskChanged7"));
+    EXPECT_EQ(Calls()[1], Call(filter, "MaskChanged7"));
     EXPECT_EQ(Calls()[2], Call(collider, "MaskChanged7"));
 }
 
@@ -176,7 +185,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
 {
     GameObject* gameObject = MakeGameObject();
     gameObject->SetHideFlags(0x5);
-    RecordingComponent* component = Add(*gameObject, kTransform);
+    RecordingComponent* component = Add(*gameObject, kMeshFilter);
     EXPECT_EQ(component->GetGameObject(), gameObject);
     EXPECT_EQ(component->GetHideFlags(), 0x5u);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(component, "AfterLoad0")}) << "inactive: plain AfterLoad";
@@ -190,7 +199,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
     gameObject->RemoveComponentAtIndex(0);
     EXPECT_EQ(gameObject->GetComponentCount(), 0);
     EXPECT_EQ(component->GetGameObject(), nullptr);
-    EXPECT_STREQ(component->GetName(), "Transform") << "a detached component answers its class name";
+    EXPECT_STREQ(component->GetName(), "MeshFilter") << "a detached component answers its class name";
     EXPECT_FALSE(component->IsActive());
 }
 
@@ -222,7 +231,7 @@ TEST_F(GameObjectTest, TagChangesMoveActiveObjectsBetweenTheLists)
 TEST_F(GameObjectTest, ClearAfterCopyForgetsLinksAndFlags)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kTransform);
+    RecordingComponent* component = Add(*gameObject, kMeshFilter);
     gameObject->SetHideFlags(0x3);
     component->ClearAfterCopy();
     EXPECT_EQ(component->GetGameObject(), nullptr);
@@ -275,7 +284,7 @@ TEST_F(GameObjectTest, ConsistencyRemovesComponentsOfOtherGameObjects)
     LogRecorder log;
     GameObject* gameObject = MakeGameObject();
     GameObject* owner = MakeGameObject("Owner");
-    RecordingComponent* transform = Add(*gameObject, kTransform);
+    Component* transform = AddTransform(*gameObject);
     RecordingComponent* foreign = Add(*owner, kBoxCollider);
     AddReadEntry(*gameObject, kBoxCollider, foreign->GetInstanceID());
     log.Clear();
@@ -291,7 +300,7 @@ TEST_F(GameObjectTest, ConsistencyRemovesComponentsOfOtherGameObjects)
 TEST_F(GameObjectTest, ConsistencyReplacesFileClassIDsByTheComponentsOwn)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* transform = Add(*gameObject, kTransform);
+    Component* transform = AddTransform(*gameObject);
     RecordingComponent* collider = Create<RecordingComponent>(kBoxCollider);
     m_Created.push_back(collider->GetInstanceID());
     collider->SetGameObjectInternal(gameObject);
@@ -312,7 +321,7 @@ TEST_F(GameObjectTest, ConsistencyDropsEntriesThatAreNoComponents)
 {
     LogRecorder log;
     GameObject* gameObject = MakeGameObject();
-    Add(*gameObject, kTransform);
+    AddTransform(*gameObject);
     Object* texture = Create(kTexture2D);
     m_Created.push_back(texture->GetInstanceID());
     AddReadEntry(*gameObject, kBoxCollider, texture->GetInstanceID());
@@ -328,7 +337,7 @@ TEST_F(GameObjectTest, ConsistencyDropsEntriesThatAreNoComponents)
 TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kTransform);
+    RecordingComponent* component = Add(*gameObject, kMeshFilter);
 
     const RecordingTransfer gameObjectFields = DescribeFields(*gameObject);
     EXPECT_EQ(gameObjectFields.version, 3);

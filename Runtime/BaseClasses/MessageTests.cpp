@@ -8,7 +8,6 @@ using Fenra::GameObject;
 
 namespace
 {
-    constexpr int32_t kTransform = 4;
     constexpr int32_t kCollider = 56;
     constexpr int32_t kBoxCollider = 65;
     constexpr int32_t kSphereCollider = 135;
@@ -269,10 +268,10 @@ TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
 
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* filter = Add(*gameObject, kMeshFilter);
-    RecordingComponent* transform = Add(*gameObject, kTransform);
+    RecordingComponent* collider = Add(*gameObject, kBoxCollider);
     const std::vector<Delivery> expected = {
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(filter)},
-        {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(transform)},
+        {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(collider)},
     };
     EXPECT_EQ(s_Deliveries, expected);
 }

@@ -121,6 +121,16 @@ namespace ObjectTest
         return static_cast<T*>(Object::CreateByClassID(classID));
     }
 
+    /// An object of a test-only class (one the registry cannot produce), with a new run-time instance ID. Destroy
+    /// it with DestroyObjectImmediate like any other.
+    template <class T> T* CreateUnregistered()
+    {
+        BaseAllocator* allocator = &GetDefaultAllocator();
+        T* object = new (allocator->Allocate(sizeof(T))) T(allocator, ObjectCreationMode::Normal);
+        Object::AssignNewInstanceID(object);
+        return object;
+    }
+
     /// A component of the class, added to the game object.
     inline RecordingComponent* AddComponent(Fenra::GameObject& gameObject, int32_t classID, uint32_t mask = 0)
     {
