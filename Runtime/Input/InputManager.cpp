@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(InputManager)
+
 namespace
 {
     bool InRange(int32_t code)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyNames.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -19,6 +20,7 @@
 class InputManager : public GlobalGameManager
 {
     FENRA_OBJECT(InputManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kJoystickRows = 10;
     static constexpr int32_t kJoystickAxesPerRow = 20;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
 namespace
 {
     constexpr float kDefaultFixedTimestep = 0.02f;

@@ -5,6 +5,7 @@
 // runs and the frame clock otherwise. It also paces frames to the target frame rate. Main thread only.
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 
@@ -21,6 +22,7 @@ struct TimeHolder
 class TimeManager : public GlobalGameManager
 {
     FENRA_OBJECT(TimeManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     TimeManager(BaseAllocator* allocator, ObjectCreationMode mode);
 

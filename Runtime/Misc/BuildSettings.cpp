@@ -4,6 +4,8 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
+
 namespace
 {
     bool IsDecimalDigit(char c)

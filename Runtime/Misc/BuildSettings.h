@@ -2,6 +2,7 @@
 // The build's scene list and version. Scene 0 is read from "mainData", scene i from "level<i-1>".
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 class BuildSettings : public GlobalGameManager
 {
     FENRA_OBJECT(BuildSettings, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     BuildSettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 

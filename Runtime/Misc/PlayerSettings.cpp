@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
+
 FENRA_IMPLEMENT_CLASS(PlayerSettings)
 
 PlayerSettings& GetPlayerSettings()

@@ -2,6 +2,7 @@
 // The project's player settings: product names, default screen, allowed orientations and run-time switches.
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +40,7 @@ namespace AllowedOrientation
 class PlayerSettings : public GlobalGameManager
 {
     FENRA_OBJECT(PlayerSettings, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     PlayerSettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
+
 namespace
 {
     QualitySetting MakeLevel(int32_t pixelLights, int32_t shadows, int32_t shadowResolution, int32_t cascades,

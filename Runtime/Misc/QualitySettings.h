@@ -3,6 +3,7 @@
 // in the preference "FenraGraphicsQuality".
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ struct QualitySetting
 class QualitySettings : public GlobalGameManager
 {
     FENRA_OBJECT(QualitySettings, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kLevelCount = 6;
     static constexpr const char* kQualityPreference = "FenraGraphicsQuality";
