@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-FENRA_IMPLEMENT_OBJECT_SERIALIZE(InputManager)
-
 namespace
 {
     bool InRange(int32_t code)
@@ -69,6 +67,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(InputManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(InputManager)
 
 InputManager& GetInputManager()
 {

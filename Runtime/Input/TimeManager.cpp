@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-FENRA_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
-
 namespace
 {
     constexpr float kDefaultFixedTimestep = 0.02f;
@@ -34,6 +32,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(TimeManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
 
 TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {

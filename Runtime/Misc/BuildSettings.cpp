@@ -4,8 +4,6 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtility.h"
 
-FENRA_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
-
 namespace
 {
     bool IsDecimalDigit(char c)
@@ -52,6 +50,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(BuildSettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 BuildSettings& GetBuildSettings()
 {

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-FENRA_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
-
 FENRA_IMPLEMENT_CLASS(PlayerSettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 PlayerSettings& GetPlayerSettings()
 {

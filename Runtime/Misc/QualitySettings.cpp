@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-FENRA_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
-
 namespace
 {
     QualitySetting MakeLevel(int32_t pixelLights, int32_t shadows, int32_t shadowResolution, int32_t cascades,
@@ -60,6 +58,7 @@ namespace
 } // namespace
 
 FENRA_IMPLEMENT_CLASS(QualitySettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 QualitySettings::QualitySettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {

@@ -355,6 +355,42 @@ namespace
         EXPECT_EQ(std::string(marker->GetName()), "Marker");
     }
 
+    TEST_F(DataFolderBuilderTest, DefaultResourcesKeepTheirPathIDsAndOthersNameThemByTheEnginesLogicalPath)
+    {
+        Built built;
+        auto tree = SmallTree();
+        tree["DefaultResources.yaml"] = R"(objects:
+  - class: GameObject
+    id: 10102
+    m_Name: "Arial.ttf"
+  - class: Transform
+    id: 10200
+    m_GameObject: 10102
+)";
+        tree["Scenes/Second.yaml"] = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Component: [{first: 4, second: "DefaultResources.yaml:10200"}]
+)";
+        ContentTest::WriteTree(built.sources, tree);
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+
+        LoadedObjectFile resources(built.data / "fenra default resources");
+        ASSERT_TRUE(resources.IsOpen());
+        auto* font = resources.Get<Fenra::GameObject>(10102);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(std::string(font->GetName()), "Arial.ttf");
+        auto* transform = resources.Get<Transform>(10200);
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->GetGameObject(), font);
+
+        LoadedObjectFile level0(built.data / "level0");
+        ASSERT_TRUE(level0.IsOpen());
+        ASSERT_EQ(level0.File().GetExternalReferences().size(), 1u);
+        EXPECT_EQ(level0.File().GetExternalReferences()[0].pathName, "library/fenra default resources");
+    }
+
     TEST_F(DataFolderBuilderTest, RebuildingUnchangedSourcesRewritesNothing)
     {
         Built built;
