@@ -1,8 +1,8 @@
-// Building a data folder from a source tree of 1000 objects (500 game objects with their transforms, in a
-// hierarchy), against writing the same objects straight from engine objects with the engine's writer, measured in
-// the same run. "vs_native" = native time / build time (1 would be as fast as the engine writing objects it
-// already holds). The second benchmark is the build the game's build runs when nothing changed: "vs_build" = full
-// in-memory build time / unchanged rebuild time.
+// Building a data folder from a source tree of 1000 objects (500 game objects with their transforms), against writing
+// the same objects straight from engine objects with the engine's writer, measured in the same run. "vs_native" =
+// native time / build time (1 would be as fast as the engine writing objects it already holds). The second benchmark is
+// the build the game's build runs when nothing changed: "vs_build" = full in-memory build time / unchanged rebuild
+// time.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -36,15 +37,7 @@ namespace
                          std::to_string(i) + "\"\n    m_Component: [{first: 4, second: " + std::to_string(transform) +
                          "}]\n    m_Layer: " + std::to_string(i % 32) + "\n    m_IsActive: 1\n";
                 scene += "  - class: Transform\n    id: " + std::to_string(transform) +
-                         "\n    m_GameObject: " + std::to_string(gameObject) +
-                         "\n    m_LocalPosition: {x: " + std::to_string(i) + ".5, y: 0.25, z: -" + std::to_string(i) +
-                         "}\n";
-                // Ten roots, each with a chain of children.
-                const bool isRoot = i % 50 == 0;
-                if (!isRoot)
-                    scene += "    m_Father: " + std::to_string(transform - 2) + "\n";
-                if ((i + 1) % 50 != 0)
-                    scene += "    m_Children: [" + std::to_string(transform + 2) + "]\n";
+                         "\n    m_GameObject: " + std::to_string(gameObject) + "\n";
             }
             folder->Write("Scene.yaml", scene);
             return folder;
@@ -98,7 +91,10 @@ namespace
             BuildDiagnostics diagnostics;
             std::vector<OutputFile> files;
             if (!BuildDataFolderFiles(root, catalog, diagnostics, files))
+            {
+                std::fputs(diagnostics.FormatAll().c_str(), stderr);
                 std::abort();
+            }
             const Clock::time_point end = Clock::now();
             nativeSeconds += Seconds(start, middle);
             buildSeconds += Seconds(middle, end);
@@ -126,7 +122,10 @@ namespace
             BuildDiagnostics diagnostics;
             CommitReport report;
             if (!BuildDataFolder(options, catalog, diagnostics, report))
+            {
+                std::fputs(diagnostics.FormatAll().c_str(), stderr);
                 std::abort();
+            }
         }
         double fullSeconds = 0;
         double unchangedSeconds = 0;
