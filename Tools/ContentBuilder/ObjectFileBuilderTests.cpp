@@ -63,9 +63,10 @@ namespace
         EXPECT_EQ(bytes, expected);
     }
 
-    // Every shape a source can write, on real classes: nested lists of structures with texts and bools, vectors
-    // and quaternions, lists of references, external references by name and as stored pairs, escapes, the exact
-    // bits of a float, and fields left to their defaults.
+    // Every shape a source can write, on real classes: nested lists of structures with texts and bools, lists of
+    // references, external references by name (one not UTF-8) and as stored pairs, references to an object the
+    // file does not hold and to one of the wrong class, escapes, the exact bits of a float, and fields left to
+    // their defaults.
     const char* const kEveryShape = R"(externals:
   - "sharedassets0.assets"
   - {path: "library/fenra default resources", type: 3, guid: [1, 2, 3, 0xffffffff], asset: "Assets/x"}
@@ -96,6 +97,9 @@ objects:
       - {first: 4, second: {fileID: 2, pathID: 10102}}
       - {first: 4, second: {fileID: 9, pathID: 1}}
       - {first: 4, second: "library/fenra default resources:4"}
+      - {first: 4, second: !!binary "/3g6NQ=="}
+      - {first: 4, second: {fileID: 0, pathID: 77}}
+      - {first: 4, second: {fileID: 0, pathID: 1}}
     m_Name: "Root"
   - class: Transform
     id: 3
@@ -117,6 +121,10 @@ objects:
         ASSERT_FALSE(original.empty());
         const std::string dumped = Dump(original);
         EXPECT_EQ(Build(dumped), original) << dumped;
+        EXPECT_NE(dumped.find("- {first: 4, second: {fileID: 0, pathID: 77}}"), std::string::npos) << dumped;
+        EXPECT_NE(dumped.find("- {first: 4, second: {fileID: 0, pathID: 1}}"), std::string::npos) << dumped;
+        EXPECT_NE(dumped.find("- {first: 4, second: 3}"), std::string::npos) << dumped;
+        EXPECT_NE(dumped.find("- {first: 4, second: !!binary \"/3g6NQ==\"}"), std::string::npos) << dumped;
         // And the text is stable: dumping the rebuilt file prints it again.
         EXPECT_EQ(Dump(Build(dumped)), dumped);
     }

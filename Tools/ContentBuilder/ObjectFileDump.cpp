@@ -88,7 +88,8 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
     std::vector<EmittedObject> emitted;
     emitted.reserve(objects.size());
     for (const DumpedObject& object : objects)
-        emitted.push_back({object.className, object.pathID, &object.layout->root, &object.value});
+        emitted.push_back(
+            {object.className, object.layout->classID, object.pathID, &object.layout->root, &object.value});
     text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
     return true;
 }

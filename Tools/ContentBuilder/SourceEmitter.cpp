@@ -1,5 +1,6 @@
 #include "Tools/ContentBuilder/SourceEmitter.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 
 #include <map>
@@ -12,8 +13,11 @@ namespace
     class Emitter
     {
     public:
-        explicit Emitter(const std::vector<ExternalReference>& externals) : m_Externals(externals)
+        Emitter(const std::vector<ExternalReference>& externals, const std::vector<EmittedObject>& objects)
+            : m_Externals(externals)
         {
+            for (const EmittedObject& object : objects)
+                m_LocalClasses.emplace(object.id, object.classID);
             std::map<std::string, int> uses;
             for (const ExternalReference& reference : externals)
                 uses[reference.pathName]++;
@@ -86,7 +90,7 @@ namespace
                     text = SourceScalars::FormatBinary(value.text);
                     return true;
                 case FieldShape::Reference:
-                    text = Reference(value);
+                    text = Reference(layout, value);
                     return true;
                 case FieldShape::Structure:
                     return InlineStructure(layout, value, column, text);
@@ -150,12 +154,17 @@ namespace
             return true;
         }
 
-        std::string Reference(const FieldValue& value) const
+        std::string Reference(const FieldLayout& layout, const FieldValue& value) const
         {
             if (value.isNamedReference)
                 return value.text.empty() ? std::to_string(value.pathID)
                                           : SourceScalars::FormatText(value.text + ":" + std::to_string(value.pathID));
-            if (value.fileID == 0 && value.pathID >= 0)
+            // An id names an object of this file of the class the reference wants; any other stored pair (to an
+            // object destroyed or never written, or of another class) stays the pair it is.
+            const auto local = m_LocalClasses.find(value.pathID);
+            const bool nameable = local != m_LocalClasses.end() && layout.referencedClassID >= 0 &&
+                                  Object::IsDerivedFromClassID(local->second, layout.referencedClassID);
+            if (value.fileID == 0 && (value.pathID == 0 || nameable))
                 return std::to_string(value.pathID);
             const size_t index = static_cast<size_t>(value.fileID) - 1;
             if (value.fileID > 0 && index < m_Externals.size() && m_Nameable[index] && value.pathID > 0)
@@ -165,6 +174,7 @@ namespace
 
         const std::vector<ExternalReference>& m_Externals;
         std::vector<bool> m_Nameable;
+        std::map<int32_t, int32_t> m_LocalClasses;
         std::string m_Out;
     };
 
@@ -178,7 +188,7 @@ namespace
 std::string EmitSourceText(const std::string& comment, const std::vector<ExternalReference>& externals,
                            const std::vector<EmittedObject>& objects)
 {
-    Emitter emitter(externals);
+    Emitter emitter(externals, objects);
     std::string& out = emitter.Text();
     if (!comment.empty())
         out += "# " + comment + "\n";

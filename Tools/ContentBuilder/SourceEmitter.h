@@ -16,13 +16,15 @@
 struct EmittedObject
 {
     std::string className;
+    int32_t classID = -1;
     int32_t id = 0;
     const FieldLayout* layout = nullptr;
     const FieldValue* value = nullptr;
 };
 
 /// The whole text: an optional comment line, the external references (when there are any), then the objects.
-/// Stored references print as an id, "path:id" through the external references, or {fileID, pathID} where a name
-/// would not say exactly which entry (an empty or repeated path, a file ID without an entry).
+/// Stored references print as an id of one of the objects, "path:id" through the external references, or
+/// {fileID, pathID} where a name would not say exactly which object (no such object here, an empty or repeated
+/// path, a file ID without an entry).
 std::string EmitSourceText(const std::string& comment, const std::vector<ExternalReference>& externals,
                            const std::vector<EmittedObject>& objects);

@@ -39,13 +39,15 @@ namespace
 
     bool DecodeBinary(const std::string& text, std::string& bytes)
     {
-        const std::vector<unsigned char> decoded = YAML::DecodeBase64(text);
-        bool blank = true;
-        for (char c : text)
-            blank = blank && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
-        if (decoded.empty() && !blank)
-            return false;
-        bytes.assign(decoded.begin(), decoded.end());
+        return SourceScalars::DecodeBase64(text, bytes);
+    }
+
+    /// A scalar's bytes: its text, or what a !!binary scalar encodes (the dump writes texts that are not UTF-8 so).
+    bool ScalarBytes(const YAML::Node& node, std::string& bytes)
+    {
+        if (node.Tag() == kBinaryTag)
+            return DecodeBinary(node.Scalar(), bytes);
+        bytes = node.Scalar();
         return true;
     }
 
@@ -119,7 +121,7 @@ namespace
                     Error(keyLine, path, "a field name must be a plain text");
                     continue;
                 }
-                const std::string& key = it->first.Scalar();
+                const std::string key = it->first.Scalar();
                 if (isObject && (key == "class" || key == "id"))
                     continue;
                 const int index = layout.FindField(key);
@@ -177,13 +179,8 @@ namespace
                 Error(line, path, std::string("expected a text, found ") + DescribeNode(node));
                 return;
             }
-            if (node.Tag() == kBinaryTag)
-            {
-                if (!DecodeBinary(node.Scalar(), value.text))
-                    Error(line, path, "the !!binary text is not base64");
-                return;
-            }
-            value.text = node.Scalar();
+            if (!ScalarBytes(node, value.text))
+                Error(line, path, "the !!binary text is not base64");
         }
 
         void ParseBytes(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
@@ -211,7 +208,12 @@ namespace
                       std::string("expected a reference (an id, \"file:id\" or 0), found ") + DescribeNode(node));
                 return;
             }
-            const std::string& text = node.Scalar();
+            std::string text;
+            if (!ScalarBytes(node, text))
+            {
+                Error(line, path, "the !!binary reference is not base64");
+                return;
+            }
             const size_t colon = text.rfind(':');
             const std::string idText = colon == std::string::npos ? text : text.substr(colon + 1);
             int64_t id = 0;
@@ -348,9 +350,9 @@ namespace
             {
                 ExternalReference reference;
                 const int32_t entryLine = LineOf(entry, line);
-                if (entry.IsScalar())
-                    reference.pathName = entry.Scalar();
-                else if (!entry.IsMap() || !ParseExternalRecord(entry, reference))
+                const bool valid = entry.IsScalar() ? ScalarBytes(entry, reference.pathName)
+                                                    : entry.IsMap() && ParseExternalRecord(entry, reference);
+                if (!valid)
                 {
                     FileError(entryLine, "an external reference is a file name, or {path, type, guid: [4 words], "
                                          "asset}");
@@ -365,12 +367,18 @@ namespace
             for (auto it = entry.begin(); it != entry.end(); ++it)
             {
                 const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
-                const YAML::Node& value = it->second;
+                const YAML::Node value = it->second;
                 int64_t number = 0;
                 if (key == "path" && value.IsScalar())
-                    reference.pathName = value.Scalar();
+                {
+                    if (!ScalarBytes(value, reference.pathName))
+                        return false;
+                }
                 else if (key == "asset" && value.IsScalar())
-                    reference.assetPath = value.Scalar();
+                {
+                    if (!ScalarBytes(value, reference.assetPath))
+                        return false;
+                }
                 else if (key == "type" && value.IsScalar() && SourceScalars::ParseWholeNumber(value.Scalar(), number) &&
                          SourceScalars::FitsInt32(number))
                     reference.type = static_cast<int32_t>(number);

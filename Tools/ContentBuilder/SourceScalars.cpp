@@ -1,7 +1,6 @@
 #include "Tools/ContentBuilder/SourceScalars.h"
 
-#include <yaml-cpp/binary.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -384,8 +383,71 @@ namespace SourceScalars
 
     std::string FormatBinary(const std::string& bytes)
     {
-        return "!!binary \"" + YAML::EncodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) +
-               "\"";
+        return "!!binary \"" + EncodeBase64(bytes) + "\"";
+    }
+
+    // The library's own base64 decoder indexes its table with signed chars; sources are untrusted, so these are
+    // ours.
+    bool DecodeBase64(const std::string& text, std::string& bytes)
+    {
+        bytes.clear();
+        std::string digits;
+        for (char c : text)
+        {
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                digits += c;
+        }
+        if (digits.size() % 4 != 0)
+            return false;
+        auto valueOf = [](char c) -> int
+        {
+            if (c >= 'A' && c <= 'Z')
+                return c - 'A';
+            if (c >= 'a' && c <= 'z')
+                return c - 'a' + 26;
+            if (c >= '0' && c <= '9')
+                return c - '0' + 52;
+            if (c == '+')
+                return 62;
+            if (c == '/')
+                return 63;
+            return -1;
+        };
+        for (size_t i = 0; i < digits.size(); i += 4)
+        {
+            const bool last = i + 4 == digits.size();
+            const size_t padding = !last ? 0 : digits[i + 3] != '=' ? 0 : digits[i + 2] != '=' ? 1 : 2;
+            uint32_t group = 0;
+            for (size_t k = 0; k < 4; k++)
+            {
+                const int value = k >= 4 - padding ? 0 : valueOf(digits[i + k]);
+                if (value < 0)
+                    return false;
+                group = (group << 6) | static_cast<uint32_t>(value);
+            }
+            bytes += static_cast<char>(group >> 16);
+            if (padding < 2)
+                bytes += static_cast<char>((group >> 8) & 0xff);
+            if (padding < 1)
+                bytes += static_cast<char>(group & 0xff);
+        }
+        return true;
+    }
+
+    std::string EncodeBase64(const std::string& bytes)
+    {
+        static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string text;
+        for (size_t i = 0; i < bytes.size(); i += 3)
+        {
+            const size_t count = std::min<size_t>(3, bytes.size() - i);
+            uint32_t group = 0;
+            for (size_t k = 0; k < 3; k++)
+                group = (group << 8) | (k < count ? static_cast<uint8_t>(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; k++)
+                text += k <= count ? kDigits[(group >> (18 - 6 * k)) & 0x3f] : '=';
+        }
+        return text;
     }
 
     std::string FormatKey(const std::string& key)

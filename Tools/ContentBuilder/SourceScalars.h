@@ -30,6 +30,9 @@ namespace SourceScalars
     std::string FormatText(const std::string& bytes);
     /// A !!binary scalar of the bytes.
     std::string FormatBinary(const std::string& bytes);
+    /// Base64 (RFC 4648, with padding; whitespace is skipped when reading). False for anything else.
+    bool DecodeBase64(const std::string& text, std::string& bytes);
+    std::string EncodeBase64(const std::string& bytes);
     /// A mapping key: plain when that reads back unchanged, else double-quoted.
     std::string FormatKey(const std::string& key);
 } // namespace SourceScalars

@@ -142,12 +142,26 @@ namespace
             const YAML::Node node = YAML::Load("v: " + formatted)["v"];
             std::string read = node.Scalar();
             if (node.Tag() == "tag:yaml.org,2002:binary")
-            {
-                const std::vector<unsigned char> decoded = YAML::DecodeBase64(read);
-                read.assign(decoded.begin(), decoded.end());
-            }
+                EXPECT_TRUE(SourceScalars::DecodeBase64(node.Scalar(), read)) << formatted;
             EXPECT_EQ(read, text) << formatted;
         }
+    }
+
+    TEST(SourceScalarsTest, Base64DecodesWhatItEncodesAndRefusesTheRest)
+    {
+        const std::string samples[] = {"", "f", "fo", "foo", "foob", std::string("\0\xff\x80\x7f", 4)};
+        for (const std::string& bytes : samples)
+        {
+            std::string decoded = "stale";
+            EXPECT_TRUE(SourceScalars::DecodeBase64(SourceScalars::EncodeBase64(bytes), decoded));
+            EXPECT_EQ(decoded, bytes);
+        }
+        EXPECT_EQ(SourceScalars::EncodeBase64("foob"), "Zm9vYg==");
+        std::string decoded;
+        EXPECT_TRUE(SourceScalars::DecodeBase64(" Zm9v\nYg== ", decoded));
+        EXPECT_EQ(decoded, "foob");
+        for (const char* bad : {"Zm9", "Zm9vY===", "Zm=v", "Zm9v\xff\xfe\xfd\xfc", "Zg==Zg=="})
+            EXPECT_FALSE(SourceScalars::DecodeBase64(bad, decoded)) << bad;
     }
 
     TEST(SourceScalarsTest, KeysArePlainOnlyWhenThatReadsBackUnchanged)
