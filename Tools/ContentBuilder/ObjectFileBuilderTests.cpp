@@ -199,6 +199,39 @@ objects:
         EXPECT_NE(rejected.FormatAll().find("does not accept"), std::string::npos);
     }
 
+    TEST_F(ObjectFileBuilderTest, TheDumpLeavesOutEntriesTheEngineNeverReads)
+    {
+        const std::vector<uint8_t> twoObjects =
+            Build("objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"A\"\n"
+                  "  - class: GameObject\n    id: 2\n    m_Name: \"B\"\n");
+        // The second table entry: header, version text, platform, type-tree flag, long-ID flag, count, entry 1.
+        const size_t secondEntry = 20 + 8 + 4 + 4 + 4 + 4 + 20;
+        ASSERT_EQ(twoObjects[secondEntry], 2);
+        struct Case
+        {
+            const char* name;
+            size_t offset;
+            uint8_t value;
+            const char* warning;
+        };
+        const Case cases[] = {
+            {"destroyed", secondEntry + 18, 1, "marked destroyed"},
+            {"a second entry under path ID 1", secondEntry, 1, "a second entry under this path ID"},
+        };
+        for (const Case& row : cases)
+        {
+            std::vector<uint8_t> bytes = twoObjects;
+            bytes[row.offset] = row.value;
+            BuildDiagnostics diagnostics;
+            std::string text;
+            ASSERT_TRUE(DumpObjectFile(bytes, "file", m_Catalog, diagnostics, text)) << row.name;
+            EXPECT_NE(diagnostics.FormatAll().find(row.warning), std::string::npos) << diagnostics.FormatAll();
+            EXPECT_NE(text.find("m_Name: \"A\""), std::string::npos) << text;
+            EXPECT_EQ(text.find("m_Name: \"B\""), std::string::npos) << text;
+            EXPECT_EQ(Dump(Build(text)), text) << row.name;
+        }
+    }
+
     class BuiltFileRoundTrip : public ObjectFileBuilderTest, public ::testing::WithParamInterface<const char*>
     {
     };

@@ -46,6 +46,12 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
     for (const ObjectTableEntry& entry : file.GetObjectTable())
     {
         const std::string context = "object " + std::to_string(entry.pathID);
+        if (file.FindEntry(entry.pathID) != &entry)
+        {
+            diagnostics.Warning(displayPath, 0, context,
+                                "a second entry under this path ID, which nothing reads; left out");
+            continue;
+        }
         if (entry.destroyed != 0)
         {
             diagnostics.Warning(displayPath, 0, context, "marked destroyed; left out");
