@@ -13,7 +13,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 
 void RegisterAllClasses()
 {
@@ -37,4 +39,6 @@ void RegisterAllClasses()
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();
+    ResourceManager::RegisterClass();
+    PreloadData::RegisterClass();
 }

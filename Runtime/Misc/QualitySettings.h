@@ -99,8 +99,11 @@ public:
         transfer.Transfer(m_QualitySettings[5], "Fantastic", 0x0800);
     }
 
-private:
+    /// Hands the current level's texture settings on; with requestSurface (and a previous level) a change of
+    /// anti-aliasing or vertical sync rebuilds the surface. Level loads call it with (-1, false).
     void ApplyCurrentLevel(int32_t previousLevel, bool requestSurface);
+
+private:
     void RequestSurfaceRecreation();
 
     int32_t m_DefaultStandaloneQuality = 3;

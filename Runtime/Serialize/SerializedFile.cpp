@@ -310,6 +310,13 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint64_t dataOffset, const s
         entry.typeID = static_cast<int32_t>(typeID);
         entry.classID = static_cast<int16_t>(classID);
         entry.destroyed = destroyed;
+        if (!SerializedFileFormat::IsValidPathID(entry.pathID))
+        {
+            Reject(FormatString("Object %d has a path ID outside 1 to %d.", entry.pathID,
+                                SerializedFileFormat::kPathIDLimit - 1));
+            m_Objects.clear();
+            return false;
+        }
         if (entry.byteStart > kLargestPosition || size > kLargestPosition || entry.byteStart + size > dataEnd)
         {
             Reject(FormatString("Object %d (position %" PRIu64 ", %u bytes) lies outside the object data, which ends "

@@ -50,6 +50,13 @@ namespace SerializedFileFormat
     constexpr uint32_t kCurrentVersion = 9;
     constexpr uint32_t kTargetPlatform = 9;
     constexpr const char* kEngineVersion = "3.4.0f5";
+    /// Path IDs lie in [1, kPathIDLimit): a level file's objects take instance IDs first + 2 x path ID from one
+    /// range, which must not run past the 31-bit IDs. Files with others are rejected.
+    constexpr int32_t kPathIDLimit = 1 << 28;
+    constexpr bool IsValidPathID(int64_t pathID)
+    {
+        return pathID >= 1 && pathID < kPathIDLimit;
+    }
 } // namespace SerializedFileFormat
 
 class SerializedFile

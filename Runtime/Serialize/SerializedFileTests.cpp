@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "tests/FuzzSeedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,39 @@ TEST(SerializedFile, LongPathIDsUseTheirLowHalf)
     }
 }
 
+TEST(SerializedFile, PathIDsOutsideOneToTwoPowerTwentyEightRejectTheFile)
+{
+    struct Case
+    {
+        uint64_t stored;
+        bool longPathIDs;
+        bool accepted;
+    };
+    // Stored path IDs become signed 32-bit values; only 1 .. 2^28 - 1 can take a range of instance IDs.
+    const Case cases[] = {
+        {1, false, true},
+        {(1u << 28) - 1, false, true},
+        {0, false, false},
+        {0xFFFFFFFFu, false, false},
+        {1u << 28, false, false},
+        {0x80000000u, false, false},
+        {(uint64_t(7) << 32) | (1u << 28), true, false},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        RawFile raw = OneObject(9);
+        raw.longPathIDs = c.longPathIDs;
+        raw.entries[0].pathID = c.stored;
+        std::vector<uint8_t> bytes = raw.Build();
+        SerializedFile file;
+        EXPECT_EQ(Open(file, bytes), c.accepted) << "stored path ID " << c.stored;
+        EXPECT_EQ(file.GetObjectTable().empty(), !c.accepted) << "stored path ID " << c.stored;
+        EXPECT_EQ(log.CountContaining("has a path ID outside 1 to 268435455"), c.accepted ? 0u : 1u)
+            << "stored path ID " << c.stored;
+    }
+}
+
 TEST(SerializedFile, ObjectEndingExactlyAtTheDataEndIsAccepted)
 {
     for (uint32_t version : {8u, 9u})
@@ -533,6 +567,9 @@ TEST(SerializedFileWriter, RefusesWhatTheFormatCannotHold)
     EXPECT_TRUE(writer.AddObjectData(1, 1, {1, 2, 3, 4}));
     EXPECT_FALSE(writer.AddObjectData(1, 1, {}));
     EXPECT_EQ(log.CountContaining("Path ID 1 is written twice"), 1u);
+    EXPECT_FALSE(writer.AddObjectData(0, 1, {}));
+    EXPECT_FALSE(writer.AddObjectData(1 << 28, 1, {}));
+    EXPECT_EQ(log.CountContaining("lies outside 1 to 268435455"), 2u);
 
     ExternalReference bad;
     bad.pathName = std::string("a\0b", 3);
@@ -544,20 +581,10 @@ TEST(SerializedFileWriter, RefusesWhatTheFormatCannotHold)
 
 TEST(SerializedFileFuzzSeeds, AreWhatTheWriterMakesNow)
 {
-    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/SerializedFile/";
-    const bool rewrite = std::getenv("FENRA_WRITE_FUZZ_SEEDS") != nullptr;
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Serialize/FuzzCorpus/SerializedFile";
     for (const SerializedFileFuzz::Seed& seed : SerializedFileFuzz::MakeSeeds())
     {
-        const std::string path = folder + seed.name;
-        if (rewrite)
-        {
-            std::filesystem::create_directories(folder);
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()),
-                       static_cast<std::streamsize>(seed.bytes.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
         EXPECT_EQ(committed, seed.bytes) << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
 
         // Every seed is a file the reader accepts.

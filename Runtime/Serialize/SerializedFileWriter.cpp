@@ -53,6 +53,12 @@ namespace
 
 bool SerializedFileWriter::AddObjectData(int32_t pathID, int16_t classID, std::vector<uint8_t> data)
 {
+    if (!SerializedFileFormat::IsValidPathID(pathID))
+    {
+        FENRA_ERROR(FormatString("Path ID %d lies outside 1 to %d; the object is left out.", pathID,
+                                 SerializedFileFormat::kPathIDLimit - 1));
+        return false;
+    }
     if (!m_PathIDs.insert(pathID).second)
     {
         FENRA_ERROR(FormatString("Path ID %d is written twice; the second object is left out.", pathID));

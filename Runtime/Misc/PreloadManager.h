@@ -1,0 +1,76 @@
+#pragma once
+// PreloadManager: the background loader. Operations wait in a queue; the one loading thread takes the queued
+// operation of highest priority (the earliest among equals) and performs it; an operation that must touch the
+// scene then waits, blocked, until the main thread has run its main-thread part (a strict rendezvous: the two
+// parts never overlap). Completed operations are finished on the main thread: a waiting coroutine is resumed and
+// the queue's reference released. The main thread steps the loader once per frame, and every main-thread wait
+// here keeps stepping it, since the loading thread's reads need the main thread to integrate them.
+
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <atomic>
+#include <vector>
+
+class PreloadManager
+{
+public:
+    PreloadManager();
+    /// Stops the thread first.
+    ~PreloadManager();
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
+
+    /// Takes a reference of its own for the queue.
+    void AddToQueue(PreloadManagerOperation* operation);
+    /// Once per frame: one step, or every queued operation when one of them must complete in this frame.
+    void UpdatePreloading();
+    /// Starts the thread when there is work, integrates thread-loaded objects for the frame's budget, runs a
+    /// waiting main-thread part and finishes completed operations.
+    void UpdateStep();
+    /// Returns when nothing is performed, current or queued.
+    void WaitForAllOperations();
+    bool IsLoadingOrQueued();
+    /// Returns holding the step mutex: no operation is performed until UnlockStep.
+    void LockStep();
+    void UnlockStep();
+
+    /// 0 low, 1 below normal, 2 normal, 4 high; other values run at the minimum.
+    int32_t GetThreadPriority() const { return static_cast<int32_t>(m_Thread.GetPriority()); }
+    void SetThreadPriority(int32_t priority) { m_Thread.SetPriority(static_cast<ThreadPriority>(priority)); }
+    bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+
+    /// Asks the thread to end, serving it until it has; queued operations are released without running (their
+    /// coroutines are not resumed, they never report done).
+    void Stop();
+
+    /// Seconds of integration per frame at a thread priority: 0 -> 2 ms, 1 -> 4 ms, 2 -> 10 ms, 4 -> 50 ms, any
+    /// other value 4 ms.
+    static float GetIntegrationTimeLimit(int32_t priority);
+
+private:
+    static void* ThreadEntry(void* self);
+    void Run();
+    void ProcessCompletedOperations();
+
+    Thread m_Thread;
+    Semaphore m_IntegrationSemaphore;
+    Mutex m_QueueMutex;
+    Mutex m_StepMutex;
+    std::vector<PreloadManagerOperation*> m_Queue;
+    std::vector<PreloadManagerOperation*> m_Completed;
+    PreloadManagerOperation* m_Current = nullptr;
+    std::atomic<PreloadManagerOperation*> m_WaitingForIntegration{nullptr};
+    std::atomic<bool> m_QuitRequested{false};
+    bool m_Stopping = false;
+    void* m_ManagedDomain = nullptr;
+};
+
+/// The one loader, created on first use.
+PreloadManager& GetPreloadManager();
+PreloadManager* GetPreloadManagerPtr();
+/// Stops the thread when a loader exists (the application quits).
+void StopPreloadManager();
+void DeletePreloadManager();

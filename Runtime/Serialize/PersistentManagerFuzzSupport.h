@@ -1,0 +1,105 @@
+#pragma once
+// Shared by the persistent-manager fuzzer and its seed test: small files the writer makes, shaped like the
+// engine's own (a level, a shared-assets file with its preload list, a main data file with a resource store).
+// The seed test fails when they go stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
+
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/SerializedFileFuzzSupport.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PersistentManagerFuzz
+{
+    using SerializedFileFuzz::Seed;
+
+    /// One seed file: the objects under their path IDs, references to `outside` objects as (1, path ID) of the
+    /// one external reference. The objects are deleted afterwards.
+    struct SeedFile
+    {
+        std::vector<std::pair<Object*, int32_t>> objects;
+        std::vector<std::pair<Object*, int32_t>> outside;
+        const char* externalPath = nullptr;
+
+        template <class T = Object> T* Add(int32_t classID, int32_t pathID)
+        {
+            Object* object = Object::CreateByClassID(classID);
+            objects.push_back({object, pathID});
+            return static_cast<T*>(object);
+        }
+        Object* AddOutside(int32_t classID, int32_t pathID)
+        {
+            Object* object = Object::CreateByClassID(classID);
+            outside.push_back({object, pathID});
+            return object;
+        }
+
+        Seed Finish(const char* name)
+        {
+            Seed seed{name, {}};
+            {
+                SerializedFileFuzz::SeedResolver resolver;
+                for (const auto& [object, pathID] : objects)
+                    resolver.references[object->GetInstanceID()] = {0, pathID};
+                for (const auto& [object, pathID] : outside)
+                    resolver.references[object->GetInstanceID()] = {1, pathID};
+                SerializedFileWriter writer;
+                for (const auto& [object, pathID] : objects)
+                    SerializedFileFuzz::AddObject(writer, resolver, *object);
+                if (externalPath != nullptr)
+                {
+                    ExternalReference reference;
+                    reference.pathName = externalPath;
+                    writer.AddExternalReference(reference);
+                }
+                writer.WriteToMemory(seed.bytes);
+            }
+            // Components last in, first out: a game object's list points at them.
+            objects.insert(objects.end(), outside.begin(), outside.end());
+            for (auto i = objects.rbegin(); i != objects.rend(); ++i)
+                Object::DeleteWithAllocator(i->first);
+            return seed;
+        }
+    };
+
+    inline std::vector<Seed> MakeSeeds()
+    {
+        ObjectTest::StartClassRegistry();
+        std::vector<Seed> seeds;
+        {
+            // Level managers, then a game object with two components; a reference into the shared assets.
+            SeedFile file;
+            file.Add(104, 1);
+            file.Add(157, 2);
+            auto* gameObject = file.Add<Fenra::GameObject>(Fenra::GameObject::kClassID, 3);
+            gameObject->SetName("Floor");
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(54, 4));
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(23, 5));
+            file.externalPath = "sharedassets1.assets";
+            seeds.push_back(file.Finish("level"));
+        }
+        {
+            // The preload list first, naming two assets of its file, one of another and none.
+            SeedFile file;
+            auto* preload = file.Add<PreloadData>(PreloadData::kClassID, 1);
+            preload->m_Assets = {file.Add(21, 2), file.Add(28, 3), file.AddOutside(43, 5), PPtr<Object>()};
+            file.externalPath = "other.assets";
+            seeds.push_back(file.Finish("shared-assets"));
+        }
+        {
+            // The resource store at the slot's path ID, two entries sharing a key.
+            SeedFile file;
+            auto* resources = file.Add<ResourceManager>(ResourceManager::kClassID, 15);
+            Object* material = file.Add(21, 20);
+            auto* gameObject = file.Add<Fenra::GameObject>(Fenra::GameObject::kClassID, 21);
+            gameObject->AddComponentInternal(file.Add<Fenra::Component>(23, 22));
+            resources->GetContainer().insert({"rock", PPtr<Object>(material)});
+            resources->GetContainer().insert({"rock", PPtr<Object>(gameObject)});
+            resources->GetContainer().insert({"ui/panel", PPtr<Object>(material)});
+            seeds.push_back(file.Finish("main-data"));
+        }
+        return seeds;
+    }
+} // namespace PersistentManagerFuzz

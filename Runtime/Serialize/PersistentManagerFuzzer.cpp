@@ -1,0 +1,96 @@
+// Opens the input as an object file through the persistent manager, reads every object on demand following the
+// references the engine follows (components, preload lists, resource stores), then reads the whole file again
+// as a level with preallocated IDs and integrates it, and deletes everything.
+
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr size_t kMaximumObjectsRead = 256;
+    const char* const kName = "fuzz.assets";
+
+    void FollowReferences(Object& object)
+    {
+        if (Object::IsKindOf(&object, Fenra::GameObject::kClassID))
+        {
+            Fenra::GameObject& gameObject = static_cast<Fenra::GameObject&>(object);
+            for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                gameObject.GetComponentAtIndex(i);
+        }
+        else if (Object::IsKindOf(&object, PreloadData::kClassID))
+        {
+            for (const PPtr<Object>& asset : static_cast<PreloadData&>(object).m_Assets)
+                asset.Get();
+        }
+        else if (Object::IsKindOf(&object, ResourceManager::kClassID))
+        {
+            for (auto [entry, end] = static_cast<ResourceManager&>(object).GetAll(); entry != end; ++entry)
+                entry->second.Get();
+        }
+    }
+
+    void DeleteAllObjects()
+    {
+        std::vector<Object*> objects;
+        Object::LockInstanceIDMap();
+        Object::FindAllDerivedObjectPointers(Object::kClassID, objects);
+        std::vector<int32_t> instanceIDs;
+        for (Object* object : objects)
+            instanceIDs.push_back(object->GetInstanceID());
+        for (int32_t instanceID : instanceIDs)
+            Object::DeleteWithAllocator(InstanceIDToObject(instanceID));
+        Object::UnlockInstanceIDMap();
+    }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ObjectTest::StartClassRegistry();
+    // References into other files look for them in an empty folder.
+    static const std::string s_Folder = []
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fenra-fuzz-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data()) != nullptr ? pattern.c_str() : "/nonexistent");
+    }();
+    SetBaseDirectory(s_Folder);
+
+    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < bytes.size(); at += MemoryCacherReadBlocks::kBlockSize)
+        blocks.push_back(bytes.data() + at);
+    {
+        PathNamePersistentManager manager(2);
+        if (manager.LoadStreamFromMemory(kName, blocks, 0, bytes.size()))
+        {
+            std::vector<int32_t> pathIDs;
+            manager.OpenStreamAtPath(kName)->GetAllFileIDs(pathIDs);
+            if (pathIDs.size() > kMaximumObjectsRead)
+                pathIDs.resize(kMaximumObjectsRead);
+            for (int32_t pathID : pathIDs)
+            {
+                if (Object* object =
+                        PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference(kName, pathID)).Get())
+                    FollowReferences(*object);
+            }
+            manager.RemoveObjectsFromPath(kName);
+            manager.LoadFileCompletelyThreaded(kName, pathIDs.data(), std::vector<int32_t>(pathIDs.size()).data(),
+                                               static_cast<int32_t>(pathIDs.size()), true);
+            manager.IntegrateAllThreadedObjects();
+        }
+        DeleteAllObjects();
+    }
+    ObjectTest::Calls().clear();
+    return 0;
+}
