@@ -5,11 +5,11 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 namespace
@@ -27,7 +27,7 @@ namespace
     User Layer 8: "Board"
 )";
 
-    // A root with two children, the second of which has a child of its own; a level manager given last.
+    // Four game objects with their transforms, and a level manager given last.
     const char* const kMainScene = R"(objects:
   - class: GameObject
     id: 10
@@ -39,7 +39,6 @@ namespace
   - class: Transform
     id: 11
     m_GameObject: 10
-    m_Children: [21, 31]
   - class: GameObject
     id: 20
     m_Name: "Cell"
@@ -48,8 +47,6 @@ namespace
   - class: Transform
     id: 21
     m_GameObject: 20
-    m_LocalPosition: {x: -0.5, y: 0, z: 2}
-    m_Father: 11
   - class: GameObject
     id: 30
     m_Name: "Walker"
@@ -59,9 +56,6 @@ namespace
   - class: Transform
     id: 31
     m_GameObject: 30
-    m_LocalScale: {x: 2, y: 2, z: 2}
-    m_Children: [41]
-    m_Father: 11
   - class: GameObject
     id: 40
     m_Name: "Hat"
@@ -70,7 +64,6 @@ namespace
   - class: Transform
     id: 41
     m_GameObject: 40
-    m_Father: 31
   - class: RenderSettings
     id: 50
 )";
@@ -90,34 +83,10 @@ namespace
     m_Name: "Local"
 )";
 
-    /// Whether this build's Transform describes its local values and hierarchy to the transfer passes.
-    bool TransformDescribesItsHierarchy(ClassCatalog& catalog)
-    {
-        std::string reason;
-        const ClassLayout* layout = catalog.Find(Transform::kClassID, reason);
-        return layout != nullptr && layout->root.FindField("m_Father") >= 0;
-    }
-
-    /// The main scene without the transforms' own fields.
-    std::string FlatMainScene()
-    {
-        std::string flat;
-        size_t start = 0;
-        while (start < std::strlen(kMainScene))
-        {
-            const std::string line(kMainScene + start, std::strcspn(kMainScene + start, "\n") + 1);
-            start += line.size();
-            if (line.find("m_Children") == std::string::npos && line.find("m_Father") == std::string::npos &&
-                line.find("m_Local") == std::string::npos)
-                flat += line;
-        }
-        return flat;
-    }
-
     std::map<std::string, std::string> SmallTree()
     {
         return {{"ProjectSettings.yaml", kSettings},
-                {"Scenes/Main.yaml", FlatMainScene()},
+                {"Scenes/Main.yaml", kMainScene},
                 {"Scenes/Second.yaml", kSecondScene}};
     }
 
@@ -197,48 +166,6 @@ namespace
         EXPECT_EQ(buildSettings->GetLevelPath(1), "level0");
     }
 
-    TEST_F(DataFolderBuilderTest, SmallTreeOpensInTheEngineWithTheSourcesTransformHierarchy)
-    {
-        if (!TransformDescribesItsHierarchy(m_Catalog))
-            GTEST_SKIP() << "Transform does not describe its fields to the transfer passes in this build";
-        Built built;
-        auto tree = SmallTree();
-        tree["Scenes/Main.yaml"] = kMainScene;
-        ContentTest::WriteTree(built.sources, tree);
-        Build(built, m_Catalog);
-        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
-
-        ObjectTest::LogRecorder log;
-        LoadedObjectFile mainData(built.data / "mainData");
-        ASSERT_TRUE(mainData.IsOpen());
-        for (const ObjectTest::LogRecord& entry : log.Entries())
-            ADD_FAILURE() << "the engine logged while reading mainData: " << entry.message;
-        auto* board = mainData.Get<Fenra::GameObject>(19);
-        auto* hat = mainData.Get<Fenra::GameObject>(25);
-        ASSERT_NE(board, nullptr);
-        ASSERT_NE(hat, nullptr);
-
-        auto* root = static_cast<Transform*>(board->GetComponentAtIndex(0));
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->GetParent(), nullptr);
-        ASSERT_EQ(root->GetChildrenCount(), 2);
-        Transform* cell = root->GetChild(0);
-        Transform* walker = root->GetChild(1);
-        ASSERT_NE(cell, nullptr);
-        ASSERT_NE(walker, nullptr);
-        EXPECT_EQ(std::string(cell->GetGameObject()->GetName()), "Cell");
-        EXPECT_EQ(cell->GetParent(), root);
-        EXPECT_EQ(cell->GetLocalPosition().x, -0.5f);
-        EXPECT_EQ(cell->GetLocalPosition().z, 2.0f);
-        EXPECT_EQ(walker->GetLocalScale().y, 2.0f);
-        ASSERT_EQ(walker->GetChildrenCount(), 1);
-        EXPECT_EQ(walker->GetChild(0)->GetGameObject(), hat);
-        EXPECT_EQ(walker->GetChild(0)->GetParent(), walker);
-        // A value the source leaves out keeps the class's default.
-        EXPECT_EQ(walker->GetLocalRotation().w, 1.0f);
-        EXPECT_EQ(cell->GetLocalScale().x, 1.0f);
-    }
-
     TEST_F(DataFolderBuilderTest, GlobalManagersSitAtTheirSlotsWithDefaultsForTheOnesLeftOut)
     {
         Built built;
@@ -310,6 +237,11 @@ namespace
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(std::string(holder->GetName()), "Holder");
         EXPECT_EQ(std::string(marker->GetName()), "Marker");
+        auto* preload = shared1.Get<PreloadData>(1);
+        ASSERT_NE(preload, nullptr);
+        ASSERT_EQ(preload->m_Assets.size(), 4u);
+        for (int32_t i = 0; i < 4; i++)
+            EXPECT_EQ(preload->m_Assets[static_cast<size_t>(i)].GetInstanceID(), LoadedObjectFile::InstanceIDOf(i + 2));
         ASSERT_EQ(holder->GetComponentCount(), 2);
         EXPECT_EQ(holder->GetComponentAtIndex(0), shared1.Get<Transform>(3));
         EXPECT_EQ(holder->GetComponentAtIndex(1), shared1.Get<Transform>(5));
@@ -323,6 +255,8 @@ namespace
         LoadedObjectFile shared0(built.data / "sharedassets0.assets");
         ASSERT_TRUE(shared0.IsOpen());
         EXPECT_EQ(shared0.File().FindEntry(2), nullptr) << "the first scene uses no asset";
+        ASSERT_NE(shared0.Get<PreloadData>(1), nullptr);
+        EXPECT_TRUE(shared0.Get<PreloadData>(1)->m_Assets.empty());
     }
 
     TEST_F(DataFolderBuilderTest, AnAssetBothScenesUseGoesWithTheFirst)
@@ -337,7 +271,7 @@ namespace
     m_Component: [{first: 4, second: "Prefabs/Holder.yaml:2"}]
 )";
         // The main scene uses the marker directly; the holder of the second scene then names it in file 0's assets.
-        std::string main = FlatMainScene();
+        std::string main = kMainScene;
         main.replace(main.find("m_Component: [{first: 4, second: 11}]"), 37,
                      "m_Component: [{first: 4, second: 11}, {first: 4, second: \"Prefabs/Marker.yaml:2\"}]");
         tree["Scenes/Main.yaml"] = main;

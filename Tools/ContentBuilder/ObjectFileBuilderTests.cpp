@@ -201,9 +201,8 @@ objects:
 
     TEST_F(ObjectFileBuilderTest, TheDumpLeavesOutEntriesTheEngineNeverReads)
     {
-        const std::vector<uint8_t> twoObjects =
-            Build("objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"A\"\n"
-                  "  - class: GameObject\n    id: 2\n    m_Name: \"B\"\n");
+        const std::vector<uint8_t> twoObjects = Build("objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"A\"\n"
+                                                      "  - class: GameObject\n    id: 2\n    m_Name: \"B\"\n");
         // The second table entry: header, version text, platform, type-tree flag, long-ID flag, count, entry 1.
         const size_t secondEntry = 20 + 8 + 4 + 4 + 4 + 4 + 20;
         ASSERT_EQ(twoObjects[secondEntry], 2);
