@@ -110,10 +110,10 @@ void NotificationManager::PostNotification(const MessageIdentifier& message, Obj
     }
 }
 
-size_t NotificationManager::GetRegistrationCount(const MessageIdentifier& message, Object* target) const
+size_t NotificationManager::GetRegistrationCount(const MessageIdentifier& message, int32_t targetInstanceID) const
 {
     const Table* table = FindTable(message);
-    return table != nullptr ? table->count(TargetKey(target)) : 0;
+    return table != nullptr ? table->count(targetInstanceID) : 0;
 }
 
 NotificationManager* GetNotificationManagerPtr()

@@ -31,8 +31,8 @@ public:
     /// an earlier callback of the same post is not called; one added meanwhile waits for the next post.
     void PostNotification(const MessageIdentifier& message, Object* target);
 
-    /// Registrations of the message for the target.
-    size_t GetRegistrationCount(const MessageIdentifier& message, Object* target) const;
+    /// Registrations of the message for the target's instance ID (0 for none); the target may be gone.
+    size_t GetRegistrationCount(const MessageIdentifier& message, int32_t targetInstanceID) const;
 
 private:
     struct Registration

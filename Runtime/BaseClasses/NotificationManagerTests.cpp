@@ -84,7 +84,7 @@ TEST_F(NotificationTest, DestroyingAComponentNobodyWatchesCallsNothing)
     Watch(watcher, watched);
     DestroyObjectImmediate(unwatched);
     EXPECT_TRUE(s_Calls.empty());
-    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, watched), 1u);
+    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, watched->GetInstanceID()), 1u);
     DestroyObjectImmediate(watched);
 }
 
@@ -99,7 +99,7 @@ TEST_F(NotificationTest, EveryWatcherOfADestroyedComponentIsCalledOnce)
 
     DestroyObjectImmediate(component);
     EXPECT_EQ(s_Calls, (std::vector<Call>{{"first", id}, {"second", id}})) << "in registration order";
-    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, component), 0u)
+    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, id), 0u)
         << "neither watcher is left holding the gone component";
 }
 
@@ -137,8 +137,8 @@ TEST_F(NotificationTest, RemoveNotificationDropsAWatcherUnderEveryTarget)
     Watch(other, b);
     EXPECT_TRUE(m_Manager->RemoveNotification(kDestroyedComponentNotification, &watcher));
     EXPECT_FALSE(m_Manager->RemoveNotification(kDestroyedComponentNotification, &watcher)) << "none left";
-    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, a), 0u);
-    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, b), 1u);
+    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, a->GetInstanceID()), 0u);
+    EXPECT_EQ(m_Manager->GetRegistrationCount(kDestroyedComponentNotification, bID), 1u);
 
     DestroyObjectImmediate(a);
     DestroyObjectImmediate(b);

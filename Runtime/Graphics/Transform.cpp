@@ -795,23 +795,19 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
 
 int32_t Transform::GetWorldScaleMatrix(Matrix4x4f& matrix) const
 {
-    Matrix4x4f world;
-    const int32_t type = GetLocalToWorldMatrixCached(world);
-    if ((type & (TransformType::kUniformScale | TransformType::kNonUniformScale)) == 0)
-    {
-        matrix.SetIdentity();
-        return type;
-    }
-    matrix = GetWorldToLocalMatrixNoScale() * world;
-    matrix[12] = matrix[13] = matrix[14] = 0.0f;
-    return type;
+    return GetWorldScaleMatrixWhen(TransformType::kUniformScale | TransformType::kNonUniformScale, matrix);
 }
 
 int32_t Transform::GetWorldScaleMatrixNonUniform(Matrix4x4f& matrix) const
 {
+    return GetWorldScaleMatrixWhen(TransformType::kNonUniformScale, matrix);
+}
+
+int32_t Transform::GetWorldScaleMatrixWhen(int32_t scaledBits, Matrix4x4f& matrix) const
+{
     Matrix4x4f world;
     const int32_t type = GetLocalToWorldMatrixCached(world);
-    if ((type & TransformType::kNonUniformScale) == 0)
+    if ((type & scaledBits) == 0)
     {
         matrix.SetIdentity();
         return type;

@@ -215,6 +215,8 @@ private:
     void MakeRootInternal();
     Transform* FindRecursive(const char* path);
     int32_t ResolveOddNegativeScale(int32_t bits) const;
+    /// The world scale matrix when the cached type has one of the bits, else identity.
+    int32_t GetWorldScaleMatrixWhen(int32_t scaledBits, Matrix4x4f& matrix) const;
     void StoreCache(const Matrix4x4f& matrix, int32_t type) const;
 
     Quaternionf m_LocalRotation;
