@@ -454,8 +454,11 @@ namespace
                 const SourceObject* given = nullptr;
                 if (m_Settings != nullptr)
                 {
-                    for (const SourceObject& object : m_Settings->file.objects)
-                        given = given == nullptr && object.classID == classID ? &object : given;
+                    const auto& objects = m_Settings->file.objects;
+                    const auto found =
+                        std::find_if(objects.begin(), objects.end(),
+                                     [&](const SourceObject& object) { return object.classID == classID; });
+                    given = found != objects.end() ? &*found : nullptr;
                 }
                 if (given != nullptr)
                     Place(0, m_Settings, *given, slot + 1);

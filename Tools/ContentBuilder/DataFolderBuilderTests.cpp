@@ -289,6 +289,30 @@ namespace
         EXPECT_EQ(std::string(marker->GetName()), "Marker");
     }
 
+    TEST_F(DataFolderBuilderTest, AssetsOnlyTheManagersUseGoWithTheFirstScene)
+    {
+        Built built;
+        auto tree = SmallTree();
+        tree["ProjectSettings.yaml"] = std::string(kSettings) + R"(  - class: ResourceManager
+    id: 3
+    m_Container: [{first: "props/stone", second: "Props/Stone.yaml:1"}]
+)";
+        tree["Props/Stone.yaml"] = "objects:\n  - class: TextAsset\n    id: 1\n    m_Name: \"Stone\"\n";
+        ContentTest::WriteTree(built.sources, tree);
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+
+        LoadedObjectFile shared0(built.data / "sharedassets0.assets");
+        ASSERT_TRUE(shared0.IsOpen());
+        Object* stone = shared0.Get(2);
+        ASSERT_NE(stone, nullptr);
+        EXPECT_EQ(std::string(stone->GetName()), "Stone");
+        LoadedObjectFile mainData(built.data / "mainData");
+        ASSERT_TRUE(mainData.IsOpen());
+        ASSERT_EQ(mainData.File().GetExternalReferences().size(), 1u);
+        EXPECT_EQ(mainData.File().GetExternalReferences()[0].pathName, "sharedassets0.assets");
+    }
+
     TEST_F(DataFolderBuilderTest, DefaultResourcesKeepTheirPathIDsAndOthersNameThemByTheEnginesLogicalPath)
     {
         Built built;
