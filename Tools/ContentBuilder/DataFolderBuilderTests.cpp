@@ -166,6 +166,44 @@ namespace
         EXPECT_EQ(buildSettings->GetLevelPath(1), "level0");
     }
 
+    Fenra::GameObject* FindGameObject(const LoadedObjectFile& file, const std::string& name)
+    {
+        for (const ObjectTableEntry& entry : file.File().GetObjectTable())
+        {
+            auto* gameObject = file.Get<Fenra::GameObject>(entry.pathID);
+            if (gameObject != nullptr && name == gameObject->GetName())
+                return gameObject;
+        }
+        return nullptr;
+    }
+
+    // The game's own sources, which the build turns into its data folder: they build without a single message, and
+    // the engine reads them without one.
+    TEST_F(DataFolderBuilderTest, TheGamesAssetsBuildAndOpenWithoutAMessage)
+    {
+        std::vector<OutputFile> files;
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", m_Catalog, diagnostics, files))
+            << diagnostics.FormatAll();
+        EXPECT_TRUE(diagnostics.Entries().empty()) << diagnostics.FormatAll();
+
+        TempFolder data;
+        for (const OutputFile& file : files)
+            data.Write(file.path, std::string(file.bytes.begin(), file.bytes.end()));
+        ObjectTest::LogRecorder log;
+        LoadedObjectFile mainData(data / "mainData");
+        ASSERT_TRUE(mainData.IsOpen());
+        for (const ObjectTest::LogRecord& entry : log.Entries())
+            ADD_FAILURE() << "the engine logged while reading mainData: " << entry.message;
+
+        Fenra::GameObject* board = FindGameObject(mainData, "Board");
+        Fenra::GameObject* walker = FindGameObject(mainData, "Walker");
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(TagToString(board->GetTag()), "Board");
+        EXPECT_EQ(LayerToName(walker->GetLayer()), "Walkers");
+    }
+
     TEST_F(DataFolderBuilderTest, GlobalManagersSitAtTheirSlotsWithDefaultsForTheOnesLeftOut)
     {
         Built built;
