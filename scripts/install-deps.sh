@@ -20,6 +20,8 @@ packages=(
     libcurl4-openssl-dev liblzma-dev openssl xz-utils
     # graphics device: OpenGL ES 2.0 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the window
     libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
+    # screenshots: PNG encoding
+    libpng-dev zlib1g-dev
     # content builder and dump: the text sources under Assets/ are YAML
     libyaml-cpp-dev
 )

@@ -22,7 +22,8 @@ for exe in "${targets[@]}"; do
     fi
     [ -d "$build/fuzz-seeds/$name" ] && cp -r "$build/fuzz-seeds/$name"/. "$work"/ || true
     echo "fuzzing $name for ${seconds}s ($(ls "$work" | wc -l) seeds)"
-    if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    # A fixed seed keeps every run of the same tree the same, so a red run can be repeated.
+    if ! "$exe" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
             -artifact_prefix="$build/fuzz/${name}-" "$work" >"$build/fuzz/${name}.log" 2>&1; then
         tail -n 60 "$build/fuzz/${name}.log"
         echo "fuzzer $name found a failure; reproducer next to $build/fuzz/${name}-*" >&2

@@ -13,6 +13,9 @@ bash scripts/build.sh sanitize
 export CTEST_OUTPUT_ON_FAILURE=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+# The software rasterizer draws on the calling thread: its worker threads would only compete with the parallel
+# test processes, and at exit they race the leak checker's stop-the-world.
+export LP_NUM_THREADS=0
 jobs="${FENRA_JOBS:-$(nproc)}"
 
 echo "== unit tests (release) =="

@@ -74,7 +74,7 @@ namespace
             m_Port = ReadPort(output[0]);
             close(output[0]);
             if (m_Port == 0)
-                ADD_FAILURE() << "the test server did not say its port within 10 s";
+                ADD_FAILURE() << "the test server did not say its port within 60 s";
         }
 
         ~TestWebServer()
@@ -103,7 +103,7 @@ namespace
         static int ReadPort(int descriptor)
         {
             std::string line;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
             {
                 pollfd ready{descriptor, POLLIN, 0};

@@ -21,6 +21,16 @@ void SetMainFramebufferName(int32_t name)
     s_MainFramebufferName = name;
 }
 
+bool GetMainFramebufferSize(int& width, int& height)
+{
+    const GLContext* context = GLContext::GetCurrent();
+    if (context == nullptr)
+        return false;
+    width = context->GetWidth();
+    height = context->GetHeight();
+    return true;
+}
+
 void PresentGfxFrame()
 {
     if (GLContext* context = GLContext::GetCurrent())

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 
 FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(Behaviour, &CreateBehaviourManagers, &DestroyBehaviourManagers)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
 
 Behaviour::Behaviour(BaseAllocator* allocator, ObjectCreationMode mode) : Fenra::Component(allocator, mode) {}
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 
@@ -14,6 +15,7 @@ using BehaviourListNode = ListNode<Behaviour>;
 class Behaviour : public Fenra::Component
 {
     FENRA_OBJECT(Behaviour, Fenra::Component)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr uint32_t kEnabledMetaFlags = 0x101;
 

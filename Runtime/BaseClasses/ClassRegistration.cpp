@@ -16,6 +16,9 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 void RegisterAllClasses()
 {
@@ -33,9 +36,12 @@ void RegisterAllClasses()
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     QualitySettings::RegisterClass();
+    TextAsset::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     DelayedCallManager::RegisterClass();
+    MonoBehaviour::RegisterClass();
+    MonoScript::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();

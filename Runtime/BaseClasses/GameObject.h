@@ -180,6 +180,9 @@ namespace Fenra
         /// Marks the game object as being destroyed, deactivates it and tells every component.
         void PrepareForDestruction();
         bool IsActive() const { return m_IsActive != 0; }
+        /// Only for code that fills a dormant object (a fresh copy): sets the flag without joining or leaving the
+        /// active lists; AfterLoad links the object accordingly.
+        void SetIsActiveFlagInternal(bool active) { m_IsActive = active ? 1 : 0; }
         bool IsDestroying() const { return m_IsDestroying; }
 
         /// Appends the component, links it and tells every component ("OnDidAddComponent").

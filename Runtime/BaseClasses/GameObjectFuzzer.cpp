@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             default:
-                referenceID = static_cast<int32_t>(static_cast<uint32_t>(storedClassID) * 2u) + kind;
+                referenceID =
+                    static_cast<int32_t>(static_cast<uint32_t>(storedClassID) * 2u + static_cast<uint32_t>(kind));
                 break;
         }
         Fenra::GameObject::ComponentPair entry;

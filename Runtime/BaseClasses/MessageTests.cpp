@@ -12,7 +12,8 @@ namespace
     constexpr int32_t kBoxCollider = 65;
     constexpr int32_t kSphereCollider = 135;
     constexpr int32_t kRigidbody = 54;
-    constexpr int32_t kMonoBehaviour = 114;
+    // Script components have a class of their own; a behaviour class without code stands in for them here.
+    constexpr int32_t kScriptedBehaviour = 20;
     constexpr int32_t kMeshFilter = 33;
 
     struct Delivery
@@ -224,14 +225,14 @@ TEST_F(MessageTest, HandlerWithTheWrongParameterTypeLosesOnlyThatMessage)
 
 TEST_F(MessageTest, ScriptHandlerTakesScriptMessagesAndItsQueryDecides)
 {
-    MessageHandler::SetScriptHandler(kMonoBehaviour, &ScriptHandler, &ScriptWillHandle);
+    MessageHandler::SetScriptHandler(kScriptedBehaviour, &ScriptHandler, &ScriptWillHandle);
     MessageHandler::BuildTables();
     const MessageHandler& handler = GetMessageHandler();
-    EXPECT_TRUE(handler.HasMessageCallback(kMonoBehaviour, kLevelWasLoaded.messageID));
-    EXPECT_FALSE(handler.HasMessageCallback(kMonoBehaviour, kTransformChanged.messageID)) << "not a script message";
+    EXPECT_TRUE(handler.HasMessageCallback(kScriptedBehaviour, kLevelWasLoaded.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kScriptedBehaviour, kTransformChanged.messageID)) << "not a script message";
 
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* script = Add(*gameObject, kMonoBehaviour);
+    RecordingComponent* script = Add(*gameObject, kScriptedBehaviour);
     EXPECT_FALSE(gameObject->WillHandleMessage(kLevelWasLoaded)) << "the script has no such method";
     s_ScriptHasMethod = true;
     EXPECT_TRUE(gameObject->WillHandleMessage(kLevelWasLoaded));

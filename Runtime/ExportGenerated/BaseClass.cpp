@@ -1,7 +1,9 @@
 // Bindings of FenraEngine.Object (scripting-api/core/Object.cs).
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -17,10 +19,11 @@ namespace
         return CompareBaseObjectsNative(lhs, rhs) ? 1 : 0;
     }
 
-    // A null or destroyed object is ignored.
+    // A null or destroyed object is ignored. Components leave their game object under the component rules and a
+    // game object takes its hierarchy with it.
     void Object_DestroyImmediate(MonoObject* object, ScriptingBool /*allowDestroyingAssets*/)
     {
-        DestroyObjectImmediate(ManagedWrapperToObject(object));
+        DestroyObjectOrComponent(ManagedWrapperToObject(object));
     }
 
     MonoArray* Object_FindObjectsOfType(MonoReflectionType* type)
@@ -87,14 +90,13 @@ namespace
         Object* object = ManagedWrapperToObject(self);
         if (object == nullptr)
             return MonoStringNew("null");
-        // A script component names its script's class; every other object its engine class.
-        const std::string typeName =
-            object->IsMonoBehaviour() && self != nullptr
-                ? std::string(mono_class_get_name(mono_object_get_class(self)))
-                : "FenraEngine." + object->GetClassName();
+        // A script component names its script's full class name; every other object its engine class.
+        const std::string typeName = object->IsMonoBehaviour()
+                                         ? static_cast<MonoBehaviour*>(object)->GetScriptFullClassName()
+                                         : "FenraEngine." + object->GetClassName();
         return MonoStringNewFromStd(FormatString("%s (%s)", object->GetName(), typeName.c_str()));
     }
-}
+} // namespace
 
 void RegisterBaseClassBindings()
 {

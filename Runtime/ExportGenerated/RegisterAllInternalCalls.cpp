@@ -5,6 +5,7 @@ void RegisterAllInternalCalls()
     RegisterApplicationBindings();
     RegisterBaseClassBindings();
     RegisterDebugBindings();
+    RegisterGameObjectBindings();
     RegisterGUIUtilityBindings();
     RegisterLayerMaskBindings();
     RegisterMonoBehaviourBindings();

@@ -7,6 +7,7 @@ void RegisterAllInternalCalls();
 void RegisterApplicationBindings();
 void RegisterBaseClassBindings();
 void RegisterDebugBindings();
+void RegisterGameObjectBindings();
 void RegisterGUIUtilityBindings();
 void RegisterLayerMaskBindings();
 void RegisterMonoBehaviourBindings();

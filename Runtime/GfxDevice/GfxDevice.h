@@ -257,6 +257,8 @@ public:
     int32_t GetRenderer() const { return m_Renderer; }
     /// Projection Z from -1 to 1 and texture origin at the bottom.
     bool UsesOpenGLConventions() const { return m_UsesOpenGLConventions; }
+    /// Pixel centres sit half a texel off the grid; false on both GL devices.
+    bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
     /// The device-matrix locations in force until a program supplies its own table (all unused).
     const DeviceMatrixParamTable& GetDefaultDeviceMatrixParams() const { return m_DefaultDeviceMatrixParams; }
 
@@ -281,7 +283,6 @@ protected:
     GfxFrameStats m_Stats;
     int32_t m_Renderer = 0;
     bool m_UsesOpenGLConventions = true;
-    /// Only takes part in comparisons; always false here.
     bool m_UsesHalfTexelOffset = false;
     DeviceMatrixParamTable m_DefaultDeviceMatrixParams;
     ImmediateState m_Immediate;

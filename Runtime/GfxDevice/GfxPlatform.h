@@ -9,6 +9,9 @@
 int32_t GetMainFramebufferName();
 void SetMainFramebufferName(int32_t name);
 
+/// The size of the framebuffer that stands for the screen; false when the platform does not know it.
+bool GetMainFramebufferSize(int& width, int& height);
+
 /// Presents the finished frame of the current context.
 void PresentGfxFrame();
 

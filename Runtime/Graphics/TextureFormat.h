@@ -1,6 +1,7 @@
 #pragma once
 // Pixel-format codes of textures and render textures. The codes are stored in asset files and passed to the
-// graphics device, so their numbers never change. The size rules and conversions live with the texture code.
+// graphics device, so their numbers never change. The size rules of one image level live here too; conversions
+// belong to the image layer (Image.h) and the software decoders (TextureDecompression.h).
 
 #include <cstdint>
 
@@ -34,6 +35,25 @@ namespace TexFormat
     /// One past the highest code: the size of per-format tables.
     constexpr int kCount = 37;
 } // namespace TexFormat
+
+/// Codes 1 to 20 and 30 to 36.
+bool IsValidTextureFormat(TextureFormat format);
+/// Codes 10 to 20 and 30 to 36.
+bool IsCompressedTextureFormat(TextureFormat format);
+/// Bytes per pixel of an uncompressed code; 0 for compressed and invalid codes.
+int GetBytesFromTextureFormat(TextureFormat format);
+/// width x bytes per pixel.
+int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+/// Bytes of one image level of that size as it is stored. Compressed codes count their blocks; ETC1 levels whose
+/// sides are not multiples of 4 are stored shorter than their whole blocks (a 6 x 4 level takes 12 bytes).
+int64_t CalculateImageSize(int width, int height, TextureFormat format);
+/// The least width and height the software decoders work on: 4 for DXT, ETC1 and ATC, 16 for PVRTC 2 bpp, 8 for
+/// PVRTC 4 bpp, 1 otherwise.
+int GetDecompressionBlockSize(TextureFormat format);
+/// Raises width and height to whole blocks of a reserved block code (13 to 20); other codes keep them.
+void RoundToBlockFormatSize(TextureFormat format, int& width, int& height);
+/// Bits per pixel of a reserved block code; 0 for other codes.
+int GetBlockFormatBitsPerPixel(TextureFormat format);
 
 /// Render-texture colour formats 0 to 6; 7 stands for the device's default format.
 using RenderTextureFormat = int32_t;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 FENRA_IMPLEMENT_CLASS(Transform)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(Transform)
 
 namespace
 {

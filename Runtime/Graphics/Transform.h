@@ -18,6 +18,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,7 @@ namespace TransformChangeMask
 class Transform : public Fenra::Component
 {
     FENRA_OBJECT(Transform, Fenra::Component)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     using TransformList = std::vector<CachedPPtr<Transform>>;
 

@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <bitset>
 #include <cstdint>

@@ -13,6 +13,12 @@ void CopyMatrix_NEON(const float* source, float* destination)
     std::memmove(destination, source, 16 * sizeof(float));
 }
 
+void MultiplyMatrixArray4x4_VFP(const float* a, const float* b, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        MultiplyMatrices4x4_VFP(a + 16 * i, b + 16 * i, out + 16 * i);
+}
+
 void MultiplyMatrices4x4_VFP(const float* a, const float* b, float* out)
 {
     float lhs[16];
@@ -63,11 +69,85 @@ void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out)
     _mm_storeu_ps(out + 12, out3);
 }
 
+void TransposeMatrix4x4_NEON(const float* source, float* destination)
+{
+    __m128 c0 = _mm_loadu_ps(source + 0);
+    __m128 c1 = _mm_loadu_ps(source + 4);
+    __m128 c2 = _mm_loadu_ps(source + 8);
+    __m128 c3 = _mm_loadu_ps(source + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _mm_storeu_ps(destination + 0, c0);
+    _mm_storeu_ps(destination + 4, c1);
+    _mm_storeu_ps(destination + 8, c2);
+    _mm_storeu_ps(destination + 12, c3);
+}
+
+void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        MultiplyMatrices4x4_NEON(a + 16 * i, b + 16 * i, out + 16 * i);
+}
+
+void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, size_t count)
+{
+    // The base stays in registers for the whole array, so out may even overlap it.
+    const __m128 base0 = _mm_loadu_ps(base + 0);
+    const __m128 base1 = _mm_loadu_ps(base + 4);
+    const __m128 base2 = _mm_loadu_ps(base + 8);
+    const __m128 base3 = _mm_loadu_ps(base + 12);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float* ai = a + 16 * i;
+        const __m128 a0 = _mm_loadu_ps(ai + 0);
+        const __m128 a1 = _mm_loadu_ps(ai + 4);
+        const __m128 a2 = _mm_loadu_ps(ai + 8);
+        const __m128 a3 = _mm_loadu_ps(ai + 12);
+        const float* bi = b + 16 * i;
+        const __m128 product0 = CombineColumns(a0, a1, a2, a3, _mm_loadu_ps(bi + 0));
+        const __m128 product1 = CombineColumns(a0, a1, a2, a3, _mm_loadu_ps(bi + 4));
+        const __m128 product2 = CombineColumns(a0, a1, a2, a3, _mm_loadu_ps(bi + 8));
+        const __m128 product3 = CombineColumns(a0, a1, a2, a3, _mm_loadu_ps(bi + 12));
+        float* oi = out + 16 * i;
+        _mm_storeu_ps(oi + 0, CombineColumns(base0, base1, base2, base3, product0));
+        _mm_storeu_ps(oi + 4, CombineColumns(base0, base1, base2, base3, product1));
+        _mm_storeu_ps(oi + 8, CombineColumns(base0, base1, base2, base3, product2));
+        _mm_storeu_ps(oi + 12, CombineColumns(base0, base1, base2, base3, product3));
+    }
+}
+
 #else
 
 void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out)
 {
     MultiplyMatrices4x4_VFP(a, b, out);
+}
+
+void TransposeMatrix4x4_NEON(const float* source, float* destination)
+{
+    float copy[16];
+    std::memcpy(copy, source, sizeof(copy));
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+            destination[column * 4 + row] = copy[row * 4 + column];
+    }
+}
+
+void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, size_t count)
+{
+    MultiplyMatrixArray4x4_VFP(a, b, out, count);
+}
+
+void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, size_t count)
+{
+    float baseCopy[16];
+    std::memcpy(baseCopy, base, sizeof(baseCopy));
+    for (size_t i = 0; i < count; ++i)
+    {
+        float product[16];
+        MultiplyMatrices4x4_VFP(a + 16 * i, b + 16 * i, product);
+        MultiplyMatrices4x4_VFP(baseCopy, product, out + 16 * i);
+    }
 }
 
 #endif

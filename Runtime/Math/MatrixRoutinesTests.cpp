@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -102,6 +103,61 @@ TEST(MatrixRoutines, CopyMatrixCopiesAllSixteen)
     EXPECT_EQ(std::memcmp(source, destination, sizeof(source)), 0);
     CopyMatrix_NEON(destination, destination);
     EXPECT_EQ(std::memcmp(source, destination, sizeof(source)), 0);
+}
+
+TEST(MatrixRoutines, TransposeSwapsRowsAndColumns)
+{
+    float m[16], transposed[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = float(i) * 1.5f;
+    TransposeMatrix4x4_NEON(m, transposed);
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(transposed[column * 4 + row], m[row * 4 + column]);
+    }
+    TransposeMatrix4x4_NEON(transposed, transposed);
+    EXPECT_EQ(std::memcmp(transposed, m, sizeof(m)), 0) << "in place, twice, gives the matrix back";
+}
+
+TEST(MatrixRoutines, ArrayProductsMatchTheSingleProduct)
+{
+    constexpr size_t kCount = 9;
+    std::mt19937 generator(43);
+    std::vector<float> a(16 * kCount), b(16 * kCount), base(16);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        RandomMatrix(generator, &a[16 * i]);
+        RandomMatrix(generator, &b[16 * i]);
+    }
+    RandomMatrix(generator, base.data());
+
+    std::vector<float> vector(16 * kCount), scalar(16 * kCount), withBase(16 * kCount);
+    MultiplyMatrixArray4x4_NEON(a.data(), b.data(), vector.data(), kCount);
+    MultiplyMatrixArray4x4_VFP(a.data(), b.data(), scalar.data(), kCount);
+    MultiplyMatrixArrayWithBase4x4_NEON(base.data(), a.data(), b.data(), withBase.data(), kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        float single[16], product[16], based[16];
+        MultiplyMatrices4x4_VFP(&a[16 * i], &b[16 * i], single);
+        EXPECT_EQ(std::memcmp(&vector[16 * i], single, sizeof(single)), 0) << "matrix " << i;
+        EXPECT_EQ(std::memcmp(&scalar[16 * i], single, sizeof(single)), 0) << "matrix " << i;
+        MultiplyMatrices4x4_VFP(&a[16 * i], &b[16 * i], product);
+        MultiplyMatrices4x4_VFP(base.data(), product, based);
+        EXPECT_EQ(std::memcmp(&withBase[16 * i], based, sizeof(based)), 0) << "base x (a x b), matrix " << i;
+    }
+
+    // An identity base leaves the plain array product.
+    const Matrix4x4f identity;
+    std::vector<float> identityBase(16 * kCount);
+    MultiplyMatrixArrayWithBase4x4_NEON(identity.m_Data, a.data(), b.data(), identityBase.data(), kCount);
+    EXPECT_EQ(identityBase, vector);
+
+    // One matrix: the same as the single product.
+    float one[16], single[16];
+    MultiplyMatrixArray4x4_NEON(a.data(), b.data(), one, 1);
+    MultiplyMatrices4x4_NEON(a.data(), b.data(), single);
+    EXPECT_EQ(std::memcmp(one, single, sizeof(one)), 0);
 }
 
 #if FENRA_MATH_SSE

@@ -2,6 +2,51 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 
+AsyncOperation::~AsyncOperation() = default;
+
+void AsyncOperation::SetCoroutineCallback(CoroutineContinuation continuation, Object* owner, void* coroutine,
+                                          CoroutineRelease release)
+{
+    m_Continuation = continuation;
+    m_Owner = continuation != nullptr ? owner : nullptr;
+    m_OwnerInstanceID = m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
+    m_Coroutine = continuation != nullptr ? coroutine : nullptr;
+    m_Release = continuation != nullptr ? release : nullptr;
+}
+
+void AsyncOperation::InvokeCoroutine()
+{
+    if (m_Continuation == nullptr)
+        return;
+    // The coroutine may let go of this operation while it runs; the caller's reference must outlive the call.
+    Retain();
+    const CoroutineContinuation continuation = m_Continuation;
+    const CoroutineRelease release = m_Release;
+    Object* owner = m_Owner;
+    const bool ownerGone = owner != nullptr && InstanceIDToObject(m_OwnerInstanceID) != owner;
+    void* coroutine = m_Coroutine;
+    SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    if (!ownerGone)
+        continuation(owner, coroutine);
+    if (release != nullptr)
+        release(coroutine);
+    Release();
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (m_Continuation == nullptr)
+        return;
+    // The release may let go of this operation as well.
+    Retain();
+    const CoroutineRelease release = m_Release;
+    void* coroutine = m_Coroutine;
+    SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    if (release != nullptr)
+        release(coroutine);
+    Release();
+}
+
 void AsyncOperation::Retain()
 {
     MutexAutoLock lock(m_ReferenceMutex);
@@ -19,38 +64,8 @@ void AsyncOperation::Release()
         delete this;
 }
 
-uint32_t AsyncOperation::GetReferenceCount()
+int32_t AsyncOperation::GetReferenceCount()
 {
     MutexAutoLock lock(m_ReferenceMutex);
     return m_ReferenceCount;
-}
-
-void AsyncOperation::SetCoroutineCallback(ResumeCallback resume, Object* behaviour, void* userData,
-                                          ReleaseCallback release)
-{
-    m_Resume = resume;
-    m_BehaviourInstanceID = behaviour != nullptr ? behaviour->GetInstanceID() : 0;
-    m_UserData = userData;
-    m_ReleaseUserData = release;
-}
-
-void AsyncOperation::InvokeCoroutine()
-{
-    if (m_Resume == nullptr)
-        return;
-    // The behaviour may have been destroyed while the operation ran.
-    if (Object* behaviour = InstanceIDToObject(m_BehaviourInstanceID))
-        m_Resume(behaviour, m_UserData);
-    if (m_ReleaseUserData != nullptr)
-        m_ReleaseUserData(m_UserData);
-    m_Resume = nullptr;
-}
-
-void AsyncOperation::CleanupCoroutine()
-{
-    if (m_Resume == nullptr)
-        return;
-    if (m_ReleaseUserData != nullptr)
-        m_ReleaseUserData(m_UserData);
-    m_Resume = nullptr;
 }

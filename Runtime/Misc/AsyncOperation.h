@@ -1,14 +1,11 @@
 #pragma once
-// AsyncOperation: a background operation as scripts see it, polled for done and progress or waited for by a
-// coroutine. Reference-counted (the count under the operation's own mutex, so either thread may retain and
-// release): a new operation holds one reference, its creator's; the release that takes the count to 0 deletes it.
-//
-// PreloadManagerOperation is the kind the background loader runs: Perform on the loading thread, then, when it
-// needs one, IntegrateMainThread on the main thread at the hand-over.
+// AsyncOperation: work that finishes later (a level or asset load, an unload of unused assets), as scripts see it:
+// they poll its progress or yield it from a coroutine. It is reference counted: its creator holds the first
+// reference, a script's handle and a waiting coroutine one each; the last Release deletes it. References may be
+// dropped on any thread; completion and the coroutine callback belong to the main thread.
 
 #include "Runtime/Threads/Mutex.h"
 
-#include <atomic>
 #include <cstdint>
 
 class Object;
@@ -16,65 +13,50 @@ class Object;
 class AsyncOperation
 {
 public:
-    /// Resumes the coroutine of the behaviour that waits.
-    using ResumeCallback = void (*)(Object* behaviour, void* userData);
-    using ReleaseCallback = void (*)(void* userData);
+    /// How a waiting coroutine is resumed: continuation(owner, coroutine), then release(coroutine).
+    using CoroutineContinuation = void (*)(Object* owner, void* coroutine);
+    using CoroutineRelease = void (*)(void* coroutine);
 
-    AsyncOperation() = default;
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
-    virtual bool IsDone() const = 0;
-    virtual float GetProgress() const = 0;
-    virtual int32_t GetPriority() const { return 0; }
-    virtual void SetPriority(int32_t) {}
+    // The virtual operations, in their fixed order.
+    virtual ~AsyncOperation();
+    virtual bool IsDone() = 0;
+    /// 0 to 1.
+    virtual float GetProgress() = 0;
+    /// The loader's queue takes the highest priority first.
+    virtual int32_t GetPriority() { return m_Priority; }
+    virtual void SetPriority(int32_t priority) { m_Priority = priority; }
+    virtual bool HasCoroutineCallback() const { return m_Continuation != nullptr; }
+    /// Replaces the waiting coroutine's callback; a null continuation clears it without calling anything.
+    virtual void SetCoroutineCallback(CoroutineContinuation continuation, Object* owner, void* coroutine,
+                                      CoroutineRelease release);
 
-    void Retain();
-    void Release();
-    uint32_t GetReferenceCount();
-
-    /// A coroutine of `behaviour` waits for the operation (the coroutine machinery calls this).
-    void SetCoroutineCallback(ResumeCallback resume, Object* behaviour, void* userData, ReleaseCallback release);
-    bool HasCoroutineCallback() const { return m_Resume != nullptr; }
-    /// At completion: resumes the waiting coroutine when its behaviour still exists, then releases it.
-    void InvokeCoroutine();
-    /// When the operation never completes: releases the waiting coroutine without resuming it.
+    /// For an operation that will never complete: gives the waiting coroutine back (its release runs) without
+    /// resuming it, and clears the callback.
     void CleanupCoroutine();
 
+    void Retain();
+    /// Deletes the operation when this was the last reference.
+    void Release();
+    int32_t GetReferenceCount();
+
 protected:
-    virtual ~AsyncOperation() = default;
+    AsyncOperation() = default;
+    /// Completion, on the main thread: resumes the waiting coroutine once. The callback is cleared before it
+    /// runs, so the coroutine may wait on another operation from inside it. An owner destroyed in the meantime is
+    /// not resumed; its coroutine is still released.
+    void InvokeCoroutine();
 
 private:
     Mutex m_ReferenceMutex;
-    uint32_t m_ReferenceCount = 1;
-    ResumeCallback m_Resume = nullptr;
-    ReleaseCallback m_ReleaseUserData = nullptr;
-    void* m_UserData = nullptr;
-    int32_t m_BehaviourInstanceID = 0;
-};
-
-class PreloadManagerOperation : public AsyncOperation
-{
-public:
-    bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
-    float GetProgress() const override { return m_Progress.load(std::memory_order_acquire); }
-    int32_t GetPriority() const override { return m_Priority.load(std::memory_order_acquire); }
-    void SetPriority(int32_t priority) override { m_Priority.store(priority, std::memory_order_release); }
-
-    /// The loading thread's part.
-    virtual void Perform() = 0;
-    /// The main thread's part, while the loading thread waits.
-    virtual void IntegrateMainThread() {}
-    virtual bool NeedsIntegration() const { return false; }
-    /// True makes the loader finish the whole queue within the next frame.
-    virtual bool MustCompleteNextFrame() const { return false; }
-
-protected:
-    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_release); }
-    void SetDone() { m_Done.store(true, std::memory_order_release); }
-
-private:
-    std::atomic<int32_t> m_Priority{0};
-    std::atomic<bool> m_Done{false};
-    std::atomic<float> m_Progress{0.0f};
+    int32_t m_ReferenceCount = 1;
+    int32_t m_Priority = 0;
+    CoroutineContinuation m_Continuation = nullptr;
+    CoroutineRelease m_Release = nullptr;
+    Object* m_Owner = nullptr;
+    /// The owner's instance ID, so completion can tell whether the owner still exists.
+    int32_t m_OwnerInstanceID = 0;
+    void* m_Coroutine = nullptr;
 };

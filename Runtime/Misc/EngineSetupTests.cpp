@@ -80,7 +80,7 @@ TEST(EngineSetup, AManagerMissingFromMainDataIsCreatedWithDefaultsAndTheFloorFol
             << "slot " << slot << ": read from the file unless it is missing there";
     }
     EXPECT_EQ(GetBuildSettings().GetLevelCount(), 2) << "values come from the file";
-    EXPECT_GT(fixture.Manager().InstanceIDForFileReference("level0", 1), 10000);
+    EXPECT_EQ(fixture.Manager().InstanceIDForFileReference("level0", 1), 10002) << "the first file object after them";
     Object* runtime = Object::CreateByClassID(kMaterialClassID);
     EXPECT_LT(runtime->GetInstanceID(), -10000);
     DestroyObjectImmediate(runtime);

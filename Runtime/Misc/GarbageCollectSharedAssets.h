@@ -4,7 +4,7 @@
 // objects held only by script variables survive. Deleted assets stay known to the persistent manager and are read
 // again from their files when a reference reaches them later. Main thread only.
 
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/PreloadManagerOperation.h"
 
 /// With collectManaged, objects whose managed wrapper survives the managed collection are kept (every caller
 /// passes it; without it the collection still runs but keeps nothing alive).

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/LevelLoading.h"
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -129,8 +130,16 @@ TEST(LevelLoading, AReplacingLoadDestroysTheOldSceneAndIntegratesTheLevelInAwake
     const int32_t oldScene = CreateSceneObject("Old").GetInstanceID();
     const int32_t oldRenderSettings = GetGameManager(ManagerSlot::kRenderSettings)->GetInstanceID();
     ObjectTest::Calls().clear();
+    // Scripts come last: when the other components run AfterLoad, the script has not been enabled yet.
+    std::vector<bool> scriptEnabledAtComponentLoad;
+    AssetUser::OnAfterLoad() = [&](AssetUser& user)
+    {
+        const Behaviour* script = static_cast<Behaviour*>(ComponentOf(*user.GetGameObject(), kMonoBehaviourClassID));
+        scriptEnabledAtComponentLoad.push_back(script != nullptr && script->IsAddedToManager());
+    };
 
     fixture.Load("level0", "sharedassets1.assets", 1, LevelLoadMode::Replace);
+    AssetUser::OnAfterLoad() = nullptr;
 
     EXPECT_EQ(InstanceIDToObject(oldScene), nullptr) << "the old scene is destroyed";
     EXPECT_EQ(InstanceIDToObject(oldRenderSettings), nullptr) << "and its level managers";
@@ -159,11 +168,14 @@ TEST(LevelLoading, AReplacingLoadDestroysTheOldSceneAndIntegratesTheLevelInAwake
     const int asset = CallIndex(Call(ids[7], "AfterLoad3"));
     const int rigidbody = CallIndex(Call(ids[5], "AfterLoad3"));
     const int component = CallIndex(Call(ids[4], "AfterLoad3"));
-    const int script = CallIndex(Call(ids[3], "AfterLoad3"));
     ASSERT_GE(asset, 0);
     EXPECT_LT(asset, rigidbody);
     EXPECT_LT(rigidbody, component);
-    EXPECT_LT(component, script);
+    EXPECT_EQ(scriptEnabledAtComponentLoad, std::vector<bool>{false});
+    const Behaviour* script = static_cast<Behaviour*>(InstanceIDToObject(ids[3]));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetDynamicClassID(), kMonoBehaviourClassID);
+    EXPECT_TRUE(script->IsAddedToManager()) << "the script's AfterLoad ran after the other components'";
     const std::vector<std::pair<int32_t, int32_t>> heard = {{user->GetInstanceID(), 1}};
     EXPECT_EQ(LevelWasLoadedCalls(), heard) << "\"OnLevelWasLoaded\" with the level index";
 }
@@ -417,9 +429,9 @@ TEST(LevelLoading, BackToBackLoadsReadTheSecondsSharedAssetsAfterTheFirstIsInteg
     ASSERT_TRUE(first->IsDone());
     ASSERT_TRUE(second->IsDone());
 
-    const int32_t floorScript = first->GetLevelObjectIDs()[3];
+    const int32_t floorUser = first->GetLevelObjectIDs()[4];
     const int32_t mossNotes = fixture.Manager().InstanceIDForFileReference("sharedassets2.assets", 3);
-    const int firstLevel = CallIndex(Call(floorScript, "AfterLoad3"));
+    const int firstLevel = CallIndex(Call(floorUser, "AfterLoad3"));
     const int secondShared = CallIndex(Call(mossNotes, "AfterLoad3"));
     ASSERT_GE(firstLevel, 0);
     EXPECT_LT(firstLevel, secondShared) << "the second load's shared assets come after the first level";

@@ -5,7 +5,7 @@
 // object under one fresh range of instance IDs. At the hand-over the main thread replaces (or extends) the scene.
 // The same operation loads the first scene and preloads the assets of an asset-bundle entry.
 
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/PreloadManagerOperation.h"
 
 #include <cstdint>
 #include <string>

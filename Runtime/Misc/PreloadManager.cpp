@@ -173,7 +173,7 @@ void PreloadManager::ProcessCompletedOperations()
     }
     for (PreloadManagerOperation* operation : completed)
     {
-        operation->InvokeCoroutine();
+        operation->ResumeWaitingCoroutine();
         operation->Release();
     }
 }

@@ -6,7 +6,7 @@
 // the queue's reference released. The main thread steps the loader once per frame, and every main-thread wait
 // here keeps stepping it, since the loading thread's reads need the main thread to integrate them.
 
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/PreloadManagerOperation.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"

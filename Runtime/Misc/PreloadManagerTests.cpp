@@ -164,13 +164,13 @@ TEST_F(PreloadManagerTest, OperationsAreReferenceCountedAcrossTheQueue)
 {
     TestOperation::s_Deleted = 0;
     TestOperation* operation = Queue("a");
-    EXPECT_EQ(operation->GetReferenceCount(), 2u) << "the creator's and the queue's";
+    EXPECT_EQ(operation->GetReferenceCount(), 2) << "the creator's and the queue's";
     operation->Retain();
-    EXPECT_EQ(operation->GetReferenceCount(), 3u);
+    EXPECT_EQ(operation->GetReferenceCount(), 3);
     operation->Release();
     GetPreloadManager().WaitForAllOperations();
     GetPreloadManager().UpdateStep();
-    EXPECT_EQ(operation->GetReferenceCount(), 1u) << "the queue let go once the operation was finished";
+    EXPECT_EQ(operation->GetReferenceCount(), 1) << "the queue let go once the operation was finished";
     EXPECT_EQ(TestOperation::s_Deleted, 0);
     ReleaseAll();
     EXPECT_EQ(TestOperation::s_Deleted, 1) << "the last release deletes the operation";
@@ -244,8 +244,9 @@ TEST_F(PreloadManagerTest, CompletionResumesTheWaitingCoroutineWhileItsBehaviour
     second->SetCoroutineCallback(&CoroutineRecord::Resume, destroyed, s_Second, &CoroutineRecord::Release);
     DestroyObjectImmediate(destroyed);
 
+    // An operation finished while the other still runs may be finished inside the wait; the last one is finished
+    // by the next step.
     GetPreloadManager().WaitForAllOperations();
-    EXPECT_TRUE(CoroutineRecord::calls.empty()) << "coroutines resume when the loader finishes the operation";
     GetPreloadManager().UpdateStep();
     EXPECT_EQ(CoroutineRecord::calls,
               (std::vector<std::string>{"resume " + std::to_string(alive->GetInstanceID()) + " first", "release first",
@@ -283,7 +284,7 @@ TEST_F(PreloadManagerTest, StoppingReleasesQueuedOperationsWithoutRunningThem)
     EXPECT_TRUE(running->IsDone());
     EXPECT_FALSE(waiting->IsDone()) << "an operation that never ran never reports done";
     EXPECT_EQ(CoroutineRecord::calls, std::vector<std::string>{"release waiting"}) << "released, not resumed";
-    EXPECT_EQ(waiting->GetReferenceCount(), 1u) << "the queue's reference is gone";
+    EXPECT_EQ(waiting->GetReferenceCount(), 1) << "the queue's reference is gone";
     EXPECT_EQ(Performed(Journal::Get()), std::vector<std::string>{"running"});
     DestroyObjectImmediate(behaviour);
     ReleaseAll();

@@ -2,12 +2,17 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,7 +32,7 @@ namespace
             return static_cast<Fenra::Component*>(object)->IsActive();
         return true;
     }
-}
+} // namespace
 
 MonoClass* ManagedTypeToClass(MonoReflectionType* type)
 {
@@ -93,4 +98,160 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, FindObjectsMode mode)
     for (size_t i = 0; i < found.size(); ++i)
         mono_array_setref(result, i, found[i]);
     return result;
+}
+
+// [SECTION] Components and game objects from scripts
+
+namespace
+{
+    // Failures to add a component are reported from where scripts ask for them.
+    const char* const kGameObjectExportSource = "Runtime/Export/GameObjectExport";
+
+    bool DerivesFrom(MonoClass* klass, MonoClass* base)
+    {
+        return klass != nullptr && base != nullptr && (klass == base || mono_class_is_subclass_of(klass, base, true));
+    }
+
+    // The script components of the game object whose instance's class derives from the class, in order.
+    MonoObject* FirstScriptInstanceOf(Fenra::GameObject& gameObject, MonoClass* klass)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), MonoBehaviour::kClassID))
+                continue;
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
+            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+            if (instance != nullptr && behaviour->GetClass() != nullptr &&
+                DerivesFrom(mono_object_get_class(instance), klass))
+                return instance;
+        }
+        return nullptr;
+    }
+
+    MonoObject* WrapAddedComponent(Fenra::GameObject& gameObject, Fenra::Component* component, const std::string& error)
+    {
+        if (component == nullptr)
+        {
+            FENRA_LOG_AT(LogMode::Log, kGameObjectExportSource, __LINE__, error, gameObject.GetInstanceID());
+            return nullptr;
+        }
+        return ObjectToManagedWrapper(component);
+    }
+} // namespace
+
+bool IsEngineClass(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr || manager->GetEngineImage() == nullptr)
+        return false;
+    return mono_class_get_image(klass) == manager->GetEngineImage() &&
+           !DerivesFrom(klass, manager->GetCommonClasses().monoBehaviour);
+}
+
+MonoObject* ScriptingGetComponentOfType(Fenra::GameObject& gameObject, MonoReflectionType* type)
+{
+    MonoClass* klass = ManagedTypeToClass(type);
+    if (klass == nullptr)
+        return nullptr;
+    if (IsEngineClass(klass))
+    {
+        const int32_t classID = Object::CStringToClassID(mono_class_get_name(klass));
+        return classID != -1 ? ObjectToManagedWrapper(gameObject.FindComponentByClassID(classID)) : nullptr;
+    }
+    return FirstScriptInstanceOf(gameObject, klass);
+}
+
+MonoObject* GetComponentByScriptClassName(Fenra::GameObject& gameObject, MonoString* name)
+{
+    const std::string className = MonoStringToStd(name);
+    const int32_t classID = Object::StringToClassID(className);
+    if (Object::IsDerivedFromClassID(classID, Fenra::Component::kClassID))
+        return ObjectToManagedWrapper(gameObject.FindComponentByClassID(classID));
+    MonoScript* script = FindMonoScriptByClassName(className);
+    if (script == nullptr || script->GetClass() == nullptr)
+        return nullptr;
+    return FirstScriptInstanceOf(gameObject, script->GetClass());
+}
+
+MonoObject* AddComponentFromScriptType(Fenra::GameObject& gameObject, MonoReflectionType* type)
+{
+    MonoClass* klass = ManagedTypeToClass(type);
+    if (klass == nullptr)
+        return nullptr;
+    std::string error;
+    if (IsEngineClass(klass))
+    {
+        const int32_t classID = Object::CStringToClassID(mono_class_get_name(klass));
+        if (classID == -1)
+            return WrapAddedComponent(
+                gameObject, nullptr,
+                FormatString("Can't add component because class '%s' doesn't exist!", mono_class_get_name(klass)));
+        return WrapAddedComponent(gameObject, AddComponent(gameObject, classID, nullptr, &error), error);
+    }
+    MonoScript* script = FindMonoScriptForClass(klass);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    if (script == nullptr)
+        return WrapAddedComponent(gameObject, nullptr, error);
+    return WrapAddedComponent(gameObject, AddComponent(gameObject, MonoBehaviour::kClassID, script, &error), error);
+}
+
+MonoObject* AddComponentFromScriptName(Fenra::GameObject& gameObject, MonoString* name)
+{
+    std::string error;
+    Fenra::Component* component = AddComponentByName(gameObject, MonoStringToStd(name).c_str(), &error);
+    return WrapAddedComponent(gameObject, component, error);
+}
+
+Fenra::GameObject& CreateGameObjectFromScript(MonoString* name)
+{
+    const std::string gameObjectName = name != nullptr ? MonoStringToStd(name) : std::string("New Game Object");
+    return CreateGameObject(gameObjectName, {"Transform"});
+}
+
+// [SECTION] Scriptable objects
+
+MonoScript* FindScriptForScriptableObject(MonoClass* klass)
+{
+    if (klass == nullptr)
+    {
+        FENRA_ERROR("Instance couldn't be created because type was null.");
+        return nullptr;
+    }
+    const char* name = mono_class_get_name(klass);
+    MonoScript* script = FindMonoScriptForClass(klass);
+    if (script == nullptr)
+    {
+        FENRA_ERROR(
+            FormatString("Instance of %s couldn't be created because there is no script with that name.", name));
+        return nullptr;
+    }
+    if (script->GetStatus() != ScriptClassStatus::ScriptableObject &&
+        script->GetStatus() != ScriptClassStatus::EditorScriptableObject)
+    {
+        FENRA_ERROR(FormatString(
+            "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name));
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        FENRA_ERROR(
+            FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+        return nullptr;
+    }
+    return script;
+}
+
+MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type)
+{
+    MonoScript* script = FindScriptForScriptableObject(ManagedTypeToClass(type));
+    if (script == nullptr)
+        return nullptr;
+    auto* behaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(MonoBehaviour::kClassID));
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script);
+    behaviour->Reset();
+    behaviour->AfterLoad(AfterLoadMode::CreatedOrCopied);
+    return behaviour->GetInstance();
 }

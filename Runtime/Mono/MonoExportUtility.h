@@ -1,6 +1,11 @@
 #pragma once
 // Operations with logic of their own behind the object bindings: equality of managed engine objects (a
-// destroyed object equals null) and finding every object of a managed type.
+// destroyed object equals null), finding every object of a managed type, and finding, adding and creating
+// components and game objects from scripts.
+//
+// A managed class is an engine class when it comes from the engine assembly and does not derive from
+// FenraEngine.MonoBehaviour; its native class is the registered class of the same name. Every other class is a
+// script class, whose objects are script components.
 
 #include <cstdint>
 
@@ -8,6 +13,13 @@ typedef struct _MonoArray MonoArray;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoReflectionType MonoReflectionType;
+typedef struct _MonoString MonoString;
+class MonoScript;
+
+namespace Fenra
+{
+    class GameObject;
+}
 
 /// Null stays null, else the runtime class of the type.
 MonoClass* ManagedTypeToClass(MonoReflectionType* type);
@@ -29,3 +41,25 @@ enum class FindObjectsMode : int32_t
 /// The handles of the loaded objects of the type, in ascending instance-ID order, in an array of the type; null
 /// (and a logged error) for a null type or one that is no engine-object type.
 MonoArray* FindAllObjectsOfType(MonoReflectionType* type, FindObjectsMode mode);
+
+bool IsEngineClass(MonoClass* klass);
+
+/// The wrapper of the game object's first component of the type (for a script type, the first script instance
+/// whose class is or derives from it, interfaces included); null when none matches.
+MonoObject* ScriptingGetComponentOfType(Fenra::GameObject& gameObject, MonoReflectionType* type);
+/// A native component class by name, else the first script component whose class derives from the class of the
+/// script asset of that class name.
+MonoObject* GetComponentByScriptClassName(Fenra::GameObject& gameObject, MonoString* name);
+/// Adds a component of the type (a script type gets its script asset made when it has none yet) under the
+/// component rules; its wrapper, or null with the refusal logged.
+MonoObject* AddComponentFromScriptType(Fenra::GameObject& gameObject, MonoReflectionType* type);
+/// The same by class name (engine classes first, then script classes).
+MonoObject* AddComponentFromScriptName(Fenra::GameObject& gameObject, MonoString* name);
+/// A new active game object with a transform, named (null: "New Game Object").
+Fenra::GameObject& CreateGameObjectFromScript(MonoString* name);
+
+/// The script asset for a scriptable-object class; null, with the reason logged, when there is none or it is no
+/// usable scriptable object.
+MonoScript* FindScriptForScriptableObject(MonoClass* klass);
+/// A new script component without game object running the class (awake and enabled); its instance, or null.
+MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/MonoScript.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -155,6 +157,11 @@ MonoManager::~MonoManager()
     SetLogPreprocessCallback(nullptr);
     if (s_Manager == this)
         s_Manager = nullptr;
+}
+
+void MonoManager::AddScript(const MonoScript& script)
+{
+    m_Scripts.insert(script.GetInstanceID());
 }
 
 MonoManager* GetMonoManagerPtr()

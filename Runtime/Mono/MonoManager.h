@@ -8,12 +8,14 @@
 #include "Runtime/Mono/MonoCommonClasses.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 typedef struct _MonoImage MonoImage;
 typedef struct _MonoObject MonoObject;
 typedef struct MonoVTable MonoVTable;
+class MonoScript;
 
 /// One bit per entry of the assembly-name list.
 using AssemblyMask = std::vector<bool>;
@@ -73,6 +75,11 @@ public:
 
     const CommonMonoClasses& GetCommonClasses() const { return m_Common; }
 
+    /// Enters a script asset in the set of scripts (by instance ID).
+    void AddScript(const MonoScript& script);
+    /// The set itself, in instance-ID order; the script finds (MonoScript.h) walk and prune it.
+    std::set<int32_t>& GetScriptSet() { return m_Scripts; }
+
     /// Serialized: index 0 the engine assembly, index 1 never loaded, 2 and up the script assemblies.
     std::vector<std::string> m_AssemblyNames;
 
@@ -87,6 +94,7 @@ private:
     std::vector<MonoClass*> m_ClassIDToClass;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CommonMonoClasses m_Common{};
+    std::set<int32_t> m_Scripts;
 };
 
 /// The manager, or null when none exists.

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoScript.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeClassTables.h"
@@ -7,17 +8,20 @@
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <cstring>
+#include <set>
 
 namespace
 {
     constexpr uint32_t kScriptErrorMode = 0x804;
     constexpr uint32_t kSendToScripts = 1;
 
+    // clang-format off
     const char* const kFixedMethodNames[ScriptMethodIndex::kFixedMethodCount] = {
         "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject", "OnEnable", "OnDisable",
         "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI", "OnValidate",
         "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy",
     };
+    // clang-format on
 
     const CommonMonoClasses* Common()
     {
@@ -82,7 +86,7 @@ namespace
             return std::string();
         return NativeClassTables::GetClassName(parameterType);
     }
-}
+} // namespace
 
 const char* ScriptMethodIndex::GetFixedMethodName(int32_t index)
 {
@@ -120,19 +124,34 @@ void CollectMethodsByName(std::map<std::string, MonoMethod*>& methods, MonoClass
     }
 }
 
+FENRA_IMPLEMENT_CLASS(MonoScript)
+
 // [SECTION] Resolving
 
-void MonoScript::AfterLoad(int32_t mode)
+MonoScript::~MonoScript()
 {
-    if ((mode & 2) == 0)
+    // The components' views of the tables die with this asset.
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, behaviours);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetScriptInstanceID() == GetInstanceID())
+            MonoBehaviour::ReleaseScriptInstance(*behaviour);
+    }
+}
+
+void MonoScript::AfterLoad(AfterLoadMode mode)
+{
+    TextAsset::AfterLoad(mode);
+    if ((static_cast<int32_t>(mode) & 2) == 0)
         Rebuild();
 }
 
 void MonoScript::Rebuild()
 {
     MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* klass =
-        manager != nullptr ? manager->GetScriptClass(m_AssemblyName, m_Namespace, m_ClassName) : nullptr;
+    MonoClass* klass = manager != nullptr ? manager->GetScriptClass(m_AssemblyName, m_Namespace, m_ClassName) : nullptr;
     RebuildMethodTable(klass);
 }
 
@@ -174,8 +193,7 @@ MonoMethod* MonoScript::GetMethod(int32_t index) const
 
 void MonoScript::LogScriptError(const std::string& message) const
 {
-    // The asset is no engine object yet, so the error names no context object.
-    FENRA_LOG_ENTRY(kScriptErrorMode, message, 0);
+    FENRA_LOG_ENTRY(kScriptErrorMode, message, GetInstanceID());
 }
 
 // [SECTION] The method table
@@ -369,4 +387,68 @@ void MonoScript::FillMessageEntries()
         if (accepted)
             m_Methods[ScriptMethodIndex::kFixedMethodCount + m] = method;
     }
+}
+
+// [SECTION] The manager's script set
+
+MonoScript* CreateMonoScriptForClass(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(MonoScript::kClassID));
+    if (script == nullptr)
+        return nullptr;
+    script->Reset();
+    script->InitFromClass(klass);
+    manager->AddScript(*script);
+    script->AfterLoad(AfterLoadMode::CreatedOrCopied);
+    return script;
+}
+
+namespace
+{
+    // Walks the set in instance-ID order; entries whose asset is gone are erased on the way.
+    template <class Predicate> MonoScript* FindScript(Predicate matches)
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr)
+            return nullptr;
+        std::set<int32_t>& scripts = manager->GetScriptSet();
+        for (auto it = scripts.begin(); it != scripts.end();)
+        {
+            Object* object = InstanceIDToObject(*it);
+            if (!Object::IsKindOf(object, MonoScript::kClassID))
+            {
+                it = scripts.erase(it);
+                continue;
+            }
+            MonoScript* script = static_cast<MonoScript*>(object);
+            if (matches(*script))
+                return script;
+            ++it;
+        }
+        return nullptr;
+    }
+} // namespace
+
+MonoScript* FindMonoScriptForClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return FindScript([klass](const MonoScript& script) { return script.GetClass() == klass; });
+}
+
+MonoScript* FindMonoScriptByClassName(const std::string& className)
+{
+    return FindScript([&](const MonoScript& script) { return script.m_ClassName == className; });
+}
+
+MonoScript* FindMonoScript(const std::string& className, const std::string& space, const std::string& assemblyName)
+{
+    return FindScript(
+        [&](const MonoScript& script) {
+            return script.m_ClassName == className && script.m_Namespace == space &&
+                   script.m_AssemblyName == assemblyName;
+        });
 }

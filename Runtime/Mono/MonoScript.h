@@ -3,6 +3,10 @@
 // resolved, classified and inspected once: every message method the engine may call on its instances is looked
 // up and checked, and the result is kept as a method table indexed by ScriptMethodIndex. Script components call
 // their methods only through this table, so a method that fails a check is never called.
+//
+// The manager keeps the set of script assets (by instance ID); the finds below walk it in instance-ID order.
+
+#include "Runtime/Scripting/TextAsset.h"
 
 #include <cstdint>
 #include <map>
@@ -39,24 +43,52 @@ namespace ScriptMethodIndex
     };
     constexpr int32_t kFixedMethodCount = 19;
     const char* GetFixedMethodName(int32_t index);
+} // namespace ScriptMethodIndex
+
+/// A namespace rather than an enum class: the component rules (GameObjectUtility.h) add their own names for the
+/// same numbers to it.
+namespace ScriptClassStatus
+{
+    enum Value : int32_t
+    {
+        Unresolved = -1,
+        MonoBehaviour = 0,
+        ScriptableObject = 1,
+        NotAScript = 2,
+        EditorScriptableObject = 3,
+        ClassNotFound = 4,
+        ClassIsAbstract = 5,
+    };
 }
 
-enum class ScriptClassStatus : int32_t
+class MonoScript : public TextAsset
 {
-    Unresolved = -1,
-    MonoBehaviour = 0,
-    ScriptableObject = 1,
-    NotAScript = 2,
-    EditorScriptableObject = 3,
-    ClassNotFound = 4,
-    ClassIsAbstract = 5,
-};
-
-class MonoScript
-{
+    FENRA_OBJECT(MonoScript, TextAsset)
 public:
-    /// Unless the mode has the bit of value 2, resolves the class and rebuilds the table.
-    void AfterLoad(int32_t mode);
+    static constexpr int32_t kVersion = 4;
+
+    MonoScript(BaseAllocator* allocator, ObjectCreationMode mode) : TextAsset(allocator, mode) {}
+    /// Script components that run this script lose their instances.
+    ~MonoScript() override;
+
+    /// Unless the mode has the bit of value 2 (read on the loading thread, resolved there), resolves the class
+    /// and rebuilds the table.
+    void AfterLoad(AfterLoadMode mode) override;
+    void AfterLoadThreaded() override { Rebuild(); }
+
+    // The text asset's own fields are not part of a script asset.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.SetVersion(kVersion);
+        transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", 16);
+        transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", 16);
+        transfer.Transfer(m_ClassName, "m_ClassName", 16);
+        transfer.Transfer(m_Namespace, "m_Namespace", 16);
+        transfer.Transfer(m_AssemblyName, "m_AssemblyName", 16);
+        transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", 1);
+    }
+
     /// Resolves the class through the manager and rebuilds the method table.
     void Rebuild();
     /// Classifies the class and fills the method table; true when a table was built.
@@ -67,10 +99,13 @@ public:
     /// The table entry; null for a method the script does not implement or that failed its check.
     MonoMethod* GetMethod(int32_t index) const;
     size_t GetMethodTableSize() const { return m_Methods.size(); }
-    ScriptClassStatus GetStatus() const { return m_Status; }
+    /// The table and the map, for script components to keep views of; both live until the next rebuild.
+    const std::vector<MonoMethod*>& GetMethodTable() const { return m_Methods; }
+    const std::map<std::string, MonoMethod*>& GetMethodMap() const { return m_MethodMap; }
+    ScriptClassStatus::Value GetStatus() const { return m_Status; }
     MonoClass* GetClass() const { return m_Class; }
 
-    const std::string& GetScriptClassName() const { return m_ClassName; }
+    std::string GetScriptClassName() const override { return m_ClassName; }
     std::string GetScriptFullClassName() const;
     uint32_t GetPropertiesHash() const { return m_PropertiesHash; }
     /// Names the class, clears the hash and the editor flag, and takes the assembly's display name.
@@ -93,8 +128,17 @@ private:
     MonoClass* m_Class = nullptr;
     std::vector<MonoMethod*> m_Methods;
     std::map<std::string, MonoMethod*> m_MethodMap;
-    ScriptClassStatus m_Status = ScriptClassStatus::Unresolved;
+    ScriptClassStatus::Value m_Status = ScriptClassStatus::Unresolved;
 };
+
+/// A new script asset for the class, entered in the manager's set and resolved; null without a class.
+MonoScript* CreateMonoScriptForClass(MonoClass* klass);
+/// The first script asset of the manager's set whose resolved class is the class; null when none.
+MonoScript* FindMonoScriptForClass(MonoClass* klass);
+/// By class name alone.
+MonoScript* FindMonoScriptByClassName(const std::string& className);
+/// By class name, namespace and assembly name.
+MonoScript* FindMonoScript(const std::string& className, const std::string& space, const std::string& assemblyName);
 
 /// The native class ID nearest to a managed class: the first of the class and its bases that lies in the engine
 /// namespace and names a registered native class ("ScriptableObject" counts as "MonoBehaviour"); -1 for none.

@@ -44,15 +44,28 @@ namespace LoadingTest
         void TransferWrite(BinaryWriteTransfer& transfer) override { Transfer(transfer); }
         void TransferRead(BinaryReadTransfer& transfer) override { Transfer(transfer); }
         void TransferRemap(ReferenceRemapTransfer& transfer) override { Transfer(transfer); }
+        void AfterLoad(AfterLoadMode mode) override
+        {
+            RecordingComponent::AfterLoad(mode);
+            if (OnAfterLoad())
+                OnAfterLoad()(*this);
+        }
+
+        /// Runs after every AfterLoad of an asset user; a test sets it to look at the scene at that moment.
+        static std::function<void(AssetUser&)>& OnAfterLoad()
+        {
+            static std::function<void(AssetUser&)> s_Hook;
+            return s_Hook;
+        }
 
         PPtr<Object> m_Mesh;
     };
 
-    /// Stands in for "TextAsset" (class 49): an asset that records its AfterLoad calls as "<ID>:AfterLoad<mode>".
+    /// Stands in for "AudioClip" (class 83): an asset that records its AfterLoad calls as "<ID>:AfterLoad<mode>".
     class RecordingAsset : public NamedObject
     {
     public:
-        static constexpr int32_t kClassID = 49;
+        static constexpr int32_t kClassID = 83;
         RecordingAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
         int32_t GetDynamicClassID() const override { return kClassID; }
         void AfterLoad(AfterLoadMode mode) override
@@ -95,7 +108,7 @@ namespace LoadingTest
                 {
                     if (Object::ClassIDToRTTI(NamedObject::kClassID) == nullptr)
                         NamedObject::InitializeClass();
-                    Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "TextAsset",
+                    Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "AudioClip",
                                                sizeof(RecordingAsset), &ProduceTestObject<RecordingAsset>, false);
                 },
                 nullptr, nullptr);

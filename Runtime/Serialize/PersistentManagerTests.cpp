@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 using namespace LoadingTest;
 
@@ -700,6 +701,32 @@ TEST(PersistentManager, APreallocatedFileTakesOneRangeAndIsForgottenAfterwards)
     EXPECT_FALSE(hero->IsPersistent()) << "a preallocated file's objects belong to the scene";
     EXPECT_FALSE(manager.GetRemapper().IsKnown(ids[1]));
     EXPECT_EQ(manager.GetPathName(ids[1]), "");
+}
+
+TEST(PersistentManager, AFileThatDoesNotFitOneRangeLoadsItsObjectsOneByOne)
+{
+    LoadingFixture fixture;
+    WriteScene(fixture);
+    PersistentManager& manager = fixture.Manager();
+    // Near the top of the ID space a range for path IDs up to 2 no longer fits; single IDs still do.
+    const int32_t highest = std::numeric_limits<int32_t>::max() - 1 - 4;
+    manager.GetRemapper().RaiseHighestID(highest);
+    ObjectTest::LogRecorder log;
+
+    std::vector<int32_t> ids(2, 0);
+    const int32_t pathIDs[] = {2, 1};
+    manager.LoadFileCompletelyThreaded("scene.level", pathIDs, ids.data(), 2, true);
+    EXPECT_EQ(log.Count("The objects of 'scene.level' do not fit one range of instance IDs; they are loaded one by "
+                        "one."),
+              1);
+    EXPECT_EQ(ids, (std::vector<int32_t>{highest + 2, highest + 4})) << "IDs in the order the pairs are met";
+    manager.IntegrateAllThreadedObjects();
+
+    Object* hero = InstanceIDToObject(ids[1]);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_STREQ(hero->GetName(), "Hero");
+    EXPECT_TRUE(hero->IsPersistent()) << "loaded one by one, the objects stay tied to their file";
+    EXPECT_EQ(manager.GetPathName(ids[1]), "scene.level");
 }
 
 TEST(PersistentManager, TeardownDeletesObjectsThatWereNeverIntegrated)

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/RemapFunctors.h"
@@ -142,6 +143,43 @@ TEST(SerializeObject, GameObjectAndComponentTypeTrees)
     GenerateTypeTree(*light, tree, 0);
     EXPECT_EQ(tree.m_Type, "Light");
     EXPECT_NE(FindTypeTreeNode(tree, "m_GameObject"), nullptr);
+}
+
+TEST(SerializeObject, TransformTypeTree)
+{
+    StartClassRegistry();
+    Made made;
+    auto* transform = made.Create<Transform>(Transform::kClassID);
+    TypeTree tree;
+    GenerateTypeTree(*transform, tree, 0);
+    EXPECT_EQ(tree.m_Type, "Transform");
+    constexpr uint32_t kLocal = 0x800;
+    constexpr uint32_t kValueType = 0x2000;
+    constexpr uint32_t kFather = 0x10081;
+    ExpectNodes(tree, {
+                          {"m_GameObject", "PPtr<GameObject>", kReferenceFlags},
+                          {"m_LocalRotation", "Quaternionf", kLocal | kValueType},
+                          {"m_LocalRotation.w", "float", kLocal},
+                          {"m_LocalPosition", "Vector3f", kLocal | kValueType},
+                          {"m_LocalPosition.x", "float", kLocal},
+                          {"m_LocalScale", "Vector3f", kLocal | kValueType},
+                          {"m_Children", "vector", kReferenceFlags},
+                          {"m_Children.Array", "Array", kReferenceFlags},
+                          {"m_Children.Array.data", "PPtr<Transform>", kReferenceFlags},
+                          {"m_Father", "PPtr<Transform>", kFather},
+                          {"m_Father.m_PathID", "SInt32", kFather},
+                      });
+    std::vector<std::string> order;
+    for (const TypeTree& child : tree.m_Children)
+        order.push_back(child.m_Name);
+    EXPECT_EQ(order, (std::vector<std::string>{"m_GameObject", "m_LocalRotation", "m_LocalPosition", "m_LocalScale",
+                                               "m_Children", "m_Father"}));
+    const TypeTree* leaf = FindTypeTreeNode(tree, "m_LocalPosition.x");
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->m_Children.empty()) << "the path ends at the float leaf";
+    EXPECT_EQ(leaf->m_ByteSize, 4);
+    EXPECT_EQ(FindTypeTreeNode(tree, "m_LocalPosition.w"), nullptr);
+    EXPECT_EQ(FindTypeTreeNode(tree, ""), nullptr);
 }
 
 namespace

@@ -92,7 +92,11 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t 
 
     int policy = 0;
     sched_param parameters{};
-    const int readBack = Calls().getSchedParam(m_Thread, &policy, &parameters);
+    int readBack = Calls().getSchedParam(m_Thread, &policy, &parameters);
+    // A short entry function may already have ended: the system then no longer knows the thread, which ran at
+    // the priority it inherited from this one.
+    if (readBack == ESRCH)
+        readBack = Calls().getSchedParam(pthread_self(), &policy, &parameters);
     if (readBack != 0)
         LogThreadError("pthread_getschedparam(m_Thread, &outputPolicy, &param)", readBack, kLineRunGetParam);
     m_DefaultPriority = parameters.sched_priority;
@@ -145,6 +149,9 @@ void Thread::ApplyPriority(ThreadPriority priority)
     int policy = 0;
     sched_param parameters{};
     const int read = Calls().getSchedParam(m_Thread, &policy, &parameters);
+    // A thread that has already ended has nothing left to schedule.
+    if (read == ESRCH)
+        return;
     if (read != 0)
     {
         // Without the thread's policy any value set now would switch it to another policy.
@@ -157,7 +164,7 @@ void Thread::ApplyPriority(ThreadPriority priority)
     parameters.sched_priority = ScheduledPriority(priority, minimum, maximum, m_DefaultPriority);
 
     const int written = Calls().setSchedParam(m_Thread, policy, &parameters);
-    if (written != 0)
+    if (written != 0 && written != ESRCH)
         LogThreadError("pthread_setschedparam(m_Thread, policy, &param)", written, kLineSetPrioritySetParam);
 }
 

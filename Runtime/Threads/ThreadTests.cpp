@@ -43,6 +43,8 @@ namespace
         inline static int s_CreateError = 0;
         inline static int s_JoinError = 0;
         inline static bool s_JoinForReal = true;
+        // Answer as the system does for a thread that has already ended: only the calling thread is known.
+        inline static bool s_OnlyCallerKnown = false;
         inline static pthread_t s_LastJoined{};
 
         static void Reset()
@@ -52,6 +54,7 @@ namespace
             s_GetCalls = 0;
             s_GetError = s_SetError = s_CreateError = s_JoinError = 0;
             s_JoinForReal = true;
+            s_OnlyCallerKnown = false;
         }
 
         static int Create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument)
@@ -67,12 +70,14 @@ namespace
                 pthread_join(thread, result);
             return s_JoinError;
         }
-        static int GetSchedParam(pthread_t, int* policy, sched_param* parameters)
+        static int GetSchedParam(pthread_t thread, int* policy, sched_param* parameters)
         {
             std::lock_guard<std::mutex> lock(s_Mutex);
             ++s_GetCalls;
             if (s_GetError != 0)
                 return s_GetError;
+            if (s_OnlyCallerKnown && !pthread_equal(thread, pthread_self()))
+                return ESRCH;
             *policy = kPolicy;
             parameters->sched_priority = s_PrioritiesSet.empty() ? kCreationPriority : s_PrioritiesSet.back();
             return 0;
@@ -220,6 +225,18 @@ TEST_F(ThreadTest, SetPriorityOnARunningThreadAppliesOnlyChanges)
     EXPECT_EQ(FakeScheduling::PrioritiesSet().size(), 3u) << "a stopped thread is only given the stored value";
     EXPECT_EQ(thread.GetPriority(), ThreadPriority::Low);
     EXPECT_TRUE(m_Log.Entries().empty());
+}
+
+TEST_F(ThreadTest, ThreadThatEndedBeforeItsPriorityIsReadLogsNothing)
+{
+    FakeScheduling::s_OnlyCallerKnown = true;
+    Thread thread;
+    thread.SetPriority(ThreadPriority::BelowNormal);
+    ASSERT_TRUE(thread.Run(LoopUntilQuitRequested, &thread));
+    thread.WaitForExit(true);
+    EXPECT_TRUE(m_Log.Entries().empty()) << "an ended thread is no scheduling failure";
+    EXPECT_TRUE(FakeScheduling::PrioritiesSet().empty()) << "nothing is left to schedule";
+    EXPECT_EQ(thread.GetPriority(), ThreadPriority::BelowNormal);
 }
 
 TEST_F(ThreadTest, SchedulingFailuresAreLoggedAndTheThreadRunsOn)

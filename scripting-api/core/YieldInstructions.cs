@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace FenraEngine
@@ -28,7 +29,8 @@ namespace FenraEngine
     {
     }
 
-    // Only the engine creates coroutine handles; m_Ptr is its native coroutine record.
+    // Only the engine creates coroutine handles; m_Ptr is its native coroutine record, which lives until the
+    // coroutine has ended and this handle has let go of it, whichever comes last.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldRequest
     {
@@ -38,6 +40,14 @@ namespace FenraEngine
 
         private Coroutine()
         {
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void ReleaseCoroutine();
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
         }
     }
 }

@@ -2,21 +2,40 @@
 // FenraEngine.dll and the managed test assembly, and runs the managed test runner, whose closing line is
 // "N passed, N failed". The exit status is 0 only when no test failed.
 //     fenra_script_test_host <data folder>
+//
+// The host also stands in for the player loop: the managed tests step frames themselves on a fixed clock (every
+// frame advances game time by exactly 1/rate seconds), and each frame runs the script passes in the player's order.
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Log.h"
 
+#include <mono/metadata/metadata.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -67,8 +86,317 @@ namespace
         return ScriptingStringToTag(name);
     }
 
+    // [SECTION] The frame
+
+    const char* s_Phase = "Idle";
+
+    template <class Pass> void RunPhase(const char* phase, Pass pass)
+    {
+        s_Phase = phase;
+        pass();
+        s_Phase = "Idle";
+    }
+
+    void RunDelayedCalls(const char* phase, int32_t mask)
+    {
+        RunPhase(phase, [mask] { GetDelayedCallManager().Update(mask); });
+    }
+
+    // The script GUI pass of a repaint: each script with OnGUI, as the GUI manager calls them.
+    void RunGUIPass()
+    {
+        std::vector<int32_t> scripts;
+        for (MonoBehaviourListNode& node : GetGUIScripts())
+            scripts.push_back(node.GetData()->GetInstanceID());
+        RunPhase("GUI",
+                 [&scripts]
+                 {
+                     for (int32_t instanceID : scripts)
+                     {
+                         Object* object = InstanceIDToObject(instanceID);
+                         if (!Object::IsKindOf(object, MonoBehaviour::kClassID))
+                             continue;
+                         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+                         if (behaviour->GetUseGUILayout())
+                             behaviour->DoGUI(nullptr, true, 1, 0, 0);
+                         else
+                             behaviour->DoGUI(nullptr, false, 0, 0, 0);
+                     }
+                 });
+    }
+
+    // One player-loop frame, script passes only, in the player's order.
+    void StepFrame()
+    {
+        TimeManager& time = GetTimeManager();
+        time.Update();
+        RunDelayedCalls("FrameStart", DelayedCallMode::kFrameStart);
+        while (time.StepFixedTime())
+        {
+            RunPhase("FixedUpdate", [] { GetFixedBehaviourManager().Update(); });
+            RunDelayedCalls("FixedStep", DelayedCallMode::kFixedStep);
+        }
+        RunPhase("Update", [] { GetBehaviourManager().Update(); });
+        RunDelayedCalls("Frame", DelayedCallMode::kFrame);
+        RunPhase("LateUpdate", [] { GetLateBehaviourManager().Update(); });
+        RunDelayedCalls("LateFrame", DelayedCallMode::kFrame);
+        RunGUIPass();
+        RunDelayedCalls("EndOfFrame", DelayedCallMode::kEndOfFrame);
+        ManagedReleaseQueue::Drain();
+    }
+
+    void NativeHooks_StepFrames(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            StepFrame();
+    }
+
+    // One pass of the frame on its own: "Update", "FixedUpdate", "LateUpdate" or "GUI".
+    void NativeHooks_RunPass(MonoString* name)
+    {
+        const std::string pass = MonoStringToStd(name);
+        if (pass == "Update")
+            RunPhase("Update", [] { GetBehaviourManager().Update(); });
+        else if (pass == "FixedUpdate")
+            RunPhase("FixedUpdate", [] { GetFixedBehaviourManager().Update(); });
+        else if (pass == "LateUpdate")
+            RunPhase("LateUpdate", [] { GetLateBehaviourManager().Update(); });
+        else if (pass == "GUI")
+            RunGUIPass();
+        else
+            RaiseFenraException("No pass named %s", pass.c_str());
+    }
+
+    MonoString* NativeHooks_Phase()
+    {
+        return MonoStringNew(s_Phase);
+    }
+
+    double NativeHooks_Time()
+    {
+        return GetTimeManager().GetCurTime();
+    }
+
+    int32_t NativeHooks_FrameCount()
+    {
+        return GetTimeManager().GetFrameCount();
+    }
+
+    void NativeHooks_SetFrameRate(int32_t framesPerSecond)
+    {
+        GetTimeManager().SetCaptureFramerate(framesPerSecond);
+    }
+
+    // [SECTION] Scenes and scripts
+
+    void NativeHooks_SetParent(MonoObject* child, MonoObject* parent)
+    {
+        auto* childObject = ManagedWrapperToObjectOfClass<Fenra::GameObject>(child);
+        auto* parentObject = ManagedWrapperToObjectOfClass<Fenra::GameObject>(parent);
+        Transform* childTransform = childObject != nullptr ? childObject->GetComponent<Transform>() : nullptr;
+        Transform* parentTransform = parentObject != nullptr ? parentObject->GetComponent<Transform>() : nullptr;
+        if (childTransform == nullptr || parentTransform == nullptr || !childTransform->SetParent(parentTransform))
+            RaiseFenraException("SetParent needs two game objects with transforms");
+    }
+
+    // A script component for a script asset of the given names, made as a loaded scene makes it: without the
+    // adding rules, so unusable scripts end up on the game object too. A null class name means no script at all.
+    // Returns the component's instance ID.
+    int32_t NativeHooks_AddLoadedScript(MonoObject* gameObject, MonoString* scriptName, MonoString* space,
+                                        MonoString* className)
+    {
+        auto* owner = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject);
+        if (owner == nullptr)
+        {
+            RaiseNullReferenceException();
+            return 0;
+        }
+        MonoScript* script = nullptr;
+        if (className != nullptr)
+        {
+            script = static_cast<MonoScript*>(Object::CreateByClassID(MonoScript::kClassID));
+            script->Reset();
+            script->SetName(MonoStringToStd(scriptName).c_str());
+            script->m_AssemblyName = "FenraEngineTests.dll";
+            script->m_Namespace = MonoStringToStd(space);
+            script->m_ClassName = MonoStringToStd(className);
+            script->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        }
+        Fenra::Component* component = ProduceComponent(*owner, MonoBehaviour::kClassID, script, nullptr);
+        return component != nullptr ? component->GetInstanceID() : 0;
+    }
+
+    // Sends a built-in engine message to a game object's components. Kind: 0 no value, 1 int, 2 bool, 3 float.
+    void NativeHooks_SendEngineMessage(MonoObject* gameObject, MonoString* name, int32_t kind, double value)
+    {
+        auto* target = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject);
+        const std::string messageName = MonoStringToStd(name);
+        for (MessageIdentifier* message : MessageIdentifier::GetIdentifierList())
+        {
+            if (target == nullptr || messageName != message->name)
+                continue;
+            MessageData data;
+            if (kind == 1)
+                data = MessageData::FromInt(static_cast<int32_t>(value));
+            else if (kind == 2)
+                data = MessageData::FromBool(value != 0.0);
+            else if (kind == 3)
+                data = MessageData::FromFloat(static_cast<float>(value));
+            target->SendMessage(*message, data);
+            return;
+        }
+        RaiseFenraException("No engine message %s, or no game object", messageName.c_str());
+    }
+
+    // The same for a message whose value is a managed object (the controller-hit kind).
+    void NativeHooks_SendObjectMessage(MonoObject* gameObject, MonoString* name, MonoObject* value)
+    {
+        auto* target = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject);
+        const std::string messageName = MonoStringToStd(name);
+        for (MessageIdentifier* message : MessageIdentifier::GetIdentifierList())
+        {
+            if (target != nullptr && messageName == message->name)
+            {
+                target->SendMessage(*message, MessageData::FromPointer(value, MessageData::kControllerColliderHit));
+                return;
+            }
+        }
+        RaiseFenraException("No engine message %s, or no game object", messageName.c_str());
+    }
+
+    ScriptingBool NativeHooks_IsInList(MonoObject* behaviour, MonoString* list)
+    {
+        MonoBehaviour* script = ManagedWrapperToObjectOfClass<MonoBehaviour>(behaviour);
+        if (script == nullptr)
+        {
+            RaiseNullReferenceException();
+            return 0;
+        }
+        const std::string name = MonoStringToStd(list);
+        const struct
+        {
+            const char* name;
+            MonoBehaviour::ScriptList list;
+        } kLists[] = {
+            {"Update", MonoBehaviour::ScriptList::Update},
+            {"FixedUpdate", MonoBehaviour::ScriptList::FixedUpdate},
+            {"LateUpdate", MonoBehaviour::ScriptList::LateUpdate},
+            {"GUI", MonoBehaviour::ScriptList::GUI},
+            {"RenderObject", MonoBehaviour::ScriptList::RenderObject},
+        };
+        for (const auto& entry : kLists)
+        {
+            if (name == entry.name)
+                return script->IsInList(entry.list) ? 1 : 0;
+        }
+        RaiseFenraException("No list named %s", name.c_str());
+        return 0;
+    }
+
+    MonoObject* NativeHooks_CreateScriptableObject(MonoReflectionType* type)
+    {
+        return CreateScriptableObjectFromType(type);
+    }
+
+    // Destroys the script asset a behaviour runs, as unloading it would.
+    void NativeHooks_DestroyScriptAsset(MonoObject* behaviour)
+    {
+        MonoBehaviour* script = ManagedWrapperToObjectOfClass<MonoBehaviour>(behaviour);
+        if (script == nullptr || script->GetScript() == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        DestroyObjectImmediate(script->GetScript());
+    }
+
+    int32_t NativeHooks_LiveCoroutineCount()
+    {
+        return static_cast<int32_t>(Coroutine::GetLiveCount());
+    }
+
+    int32_t NativeHooks_PendingReleaseCount()
+    {
+        return static_cast<int32_t>(ManagedReleaseQueue::GetPendingCount());
+    }
+
+    // [SECTION] A background operation the tests finish themselves
+
+    class TestOperation : public AsyncOperation
+    {
+    public:
+        bool IsDone() override { return m_Done; }
+        float GetProgress() override { return m_Done ? 1.0f : 0.0f; }
+        void Complete()
+        {
+            m_Done = true;
+            InvokeCoroutine();
+        }
+
+    private:
+        bool m_Done = false;
+    };
+
+    // A managed AsyncOperation holding the creator's reference of a new operation.
+    MonoObject* NativeHooks_CreateOperation()
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        MonoObject* handle = MonoObjectNew(manager->GetCommonClasses().asyncOperation);
+        reinterpret_cast<MonoLayouts::ManagedHandleObject*>(handle)->nativePtr = new TestOperation();
+        return handle;
+    }
+
+    TestOperation* OperationOf(MonoObject* handle)
+    {
+        return handle != nullptr
+                   ? static_cast<TestOperation*>(reinterpret_cast<MonoLayouts::ManagedHandleObject*>(handle)->nativePtr)
+                   : nullptr;
+    }
+
+    void NativeHooks_CompleteOperation(MonoObject* handle)
+    {
+        if (TestOperation* operation = OperationOf(handle))
+            operation->Complete();
+    }
+
+    int32_t NativeHooks_OperationReferences(MonoObject* handle)
+    {
+        TestOperation* operation = OperationOf(handle);
+        return operation != nullptr ? operation->GetReferenceCount() : 0;
+    }
+
+    // Gives the creator's reference back; the handle is unusable afterwards.
+    void NativeHooks_ReleaseOperation(MonoObject* handle)
+    {
+        if (TestOperation* operation = OperationOf(handle))
+        {
+            reinterpret_cast<MonoLayouts::ManagedHandleObject*>(handle)->nativePtr = nullptr;
+            operation->Release();
+        }
+    }
+
     void RegisterTestHooks()
     {
+        InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::RunPass", NativeHooks_RunPass);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::Phase", NativeHooks_Phase);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::Time", NativeHooks_Time);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::FrameCount", NativeHooks_FrameCount);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetFrameRate", NativeHooks_SetFrameRate);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetParent", NativeHooks_SetParent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::AddLoadedScript", NativeHooks_AddLoadedScript);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SendEngineMessage", NativeHooks_SendEngineMessage);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SendObjectMessage", NativeHooks_SendObjectMessage);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::IsInList", NativeHooks_IsInList);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateScriptableObject",
+                                NativeHooks_CreateScriptableObject);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DestroyScriptAsset", NativeHooks_DestroyScriptAsset);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::LiveCoroutineCount", NativeHooks_LiveCoroutineCount);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PendingReleaseCount", NativeHooks_PendingReleaseCount);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateOperation", NativeHooks_CreateOperation);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CompleteOperation", NativeHooks_CompleteOperation);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::OperationReferences", NativeHooks_OperationReferences);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ReleaseOperation", NativeHooks_ReleaseOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::TagOf", NativeHooks_TagOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
@@ -76,6 +404,21 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseNullReference", NativeHooks_RaiseNullReference);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RoundTripString", NativeHooks_RoundTripString);
         InternalCalls::Register("FenraEngineTests.NativeHooks::StringFromNullText", NativeHooks_StringFromNullText);
+    }
+
+    // The script assets of the test scripts, as the player's data holds one for every script class.
+    void CreateTestScriptAssets(MonoManager& manager)
+    {
+        MonoImage* image = manager.GetImage(2);
+        const MonoTableInfo* types = image != nullptr ? mono_image_get_table_info(image, MONO_TABLE_TYPEDEF) : nullptr;
+        const int rows = types != nullptr ? mono_table_info_get_rows(types) : 0;
+        for (int row = 1; row <= rows; ++row)
+        {
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | static_cast<uint32_t>(row));
+            if (klass != nullptr && std::strcmp(mono_class_get_namespace(klass), "FenraEngineTests.Behaviours") == 0 &&
+                ClassIDForScriptClass(klass) == MonoBehaviour::kClassID)
+                CreateMonoScriptForClass(klass);
+        }
     }
 
     int RunManagedTests(MonoManager& manager)
@@ -92,7 +435,7 @@ namespace
             return 1;
         return *static_cast<int32_t*>(mono_object_unbox(failures)) == 0 ? 0 : 1;
     }
-}
+} // namespace
 
 // The Mono runtime keeps its metadata, JIT and thread tables until the process ends and frees none of them at
 // exit; only allocations made inside the runtime library are exempt from leak checking.
@@ -111,9 +454,18 @@ int main(int argc, char** argv)
     const std::string dataFolder = argv[1];
     CurrentThread::RecordAsMainThread();
     SetConsoleReadyQuery(ConsoleAlwaysReady);
-    // The engine's classes and messages, as start-up registers them (with stand-ins for classes without code).
+    // The engine's classes and messages, as start-up registers them (with stand-ins for classes without code),
+    // the classes' post-init steps (the update lists, the script components' message handler) and the message
+    // tables.
     ObjectTest::StartClassRegistry();
+    Object::CallPostInitializeClasses();
+    MessageHandler::BuildTables();
     NativeClassTables::FillFromEngine();
+    // The managers the script passes need; the clock is fixed at 50 frames a second.
+    Object* time = Object::CreateByClassID(TimeManager::kClassID);
+    SetGameManager(ManagerSlot::kTimeManager, time);
+    SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
+    GetTimeManager().SetCaptureFramerate(50);
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";
@@ -129,7 +481,10 @@ int main(int argc, char** argv)
         MonoManager manager(dataFolder);
         manager.m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
         if (manager.LoadAssemblies(manager.GetAssembliesToLoad()) == AssemblyLoadResult::Success)
+        {
+            CreateTestScriptAssets(manager);
             status = RunManagedTests(manager);
+        }
         else
             PrintConsole("The test assemblies did not load\n");
     }

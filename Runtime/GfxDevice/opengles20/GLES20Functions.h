@@ -24,6 +24,8 @@
     X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                         \
     X(BindTexture, PFNGLBINDTEXTUREPROC)                                                                   \
     X(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)                                                       \
+    X(BufferData, PFNGLBUFFERDATAPROC)                                                                 \
+    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                                                           \
     X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)                                             \
     X(Clear, PFNGLCLEARPROC)                                                                               \
     X(ClearColor, PFNGLCLEARCOLORPROC)                                                                     \
@@ -31,9 +33,12 @@
     X(ClearStencil, PFNGLCLEARSTENCILPROC)                                                                 \
     X(ColorMask, PFNGLCOLORMASKPROC)                                                                       \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                                                               \
+    X(CompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC)                                                 \
+    X(CopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                       \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                                               \
     X(CreateShader, PFNGLCREATESHADERPROC)                                                                 \
     X(CullFace, PFNGLCULLFACEPROC)                                                                         \
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                                                           \
     X(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                                                     \
     X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                                                               \
     X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                   \
@@ -52,19 +57,25 @@
     X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)                                           \
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                                                 \
     X(FrontFace, PFNGLFRONTFACEPROC)                                                                       \
+    X(GenBuffers, PFNGLGENBUFFERSPROC)                                                                 \
     X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                           \
+    X(GenerateMipmap, PFNGLGENERATEMIPMAPPROC)                                                             \
     X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                         \
     X(GenTextures, PFNGLGENTEXTURESPROC)                                                                   \
+    X(GetActiveAttrib, PFNGLGETACTIVEATTRIBPROC)                                                       \
     X(GetActiveUniform, PFNGLGETACTIVEUNIFORMPROC)                                                         \
+    X(GetAttribLocation, PFNGLGETATTRIBLOCATIONPROC)                                                   \
     X(GetBooleanv, PFNGLGETBOOLEANVPROC)                                                                   \
     X(GetError, PFNGLGETERRORPROC)                                                                         \
     X(GetFloatv, PFNGLGETFLOATVPROC)                                                                       \
+    X(GetFramebufferAttachmentParameteriv, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC)                   \
     X(GetIntegerv, PFNGLGETINTEGERVPROC)                                                                   \
     X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                       \
     X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                 \
     X(GetRenderbufferParameteriv, PFNGLGETRENDERBUFFERPARAMETERIVPROC)                                     \
     X(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                                                         \
     X(GetShaderiv, PFNGLGETSHADERIVPROC)                                                                   \
+    X(GetShaderSource, PFNGLGETSHADERSOURCEPROC)                                                       \
     X(GetString, PFNGLGETSTRINGPROC)                                                                       \
     X(GetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC)                                                       \
     X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                     \
@@ -84,8 +95,11 @@
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                     \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                               \
     X(TexParameterf, PFNGLTEXPARAMETERFPROC)                                                               \
+    X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                               \
     X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                                                     \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                       \
+    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                                                                 \
+    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                                                                 \
     X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                     \
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                                                         \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                         \
@@ -95,7 +109,11 @@
 
 // X(Name, pointer type, lookup name): extension entry points; null when the context lacks them.
 #define FENRA_GLES20_EXTENSION_FUNCTIONS(X)                                                                \
-    X(BindVertexArrayOES, PFNGLBINDVERTEXARRAYOESPROC, "glBindVertexArrayOES")
+    X(BindVertexArrayOES, PFNGLBINDVERTEXARRAYOESPROC, "glBindVertexArrayOES")                            \
+    X(DeleteVertexArraysOES, PFNGLDELETEVERTEXARRAYSOESPROC, "glDeleteVertexArraysOES")                   \
+    X(GenVertexArraysOES, PFNGLGENVERTEXARRAYSOESPROC, "glGenVertexArraysOES")                            \
+    X(MapBufferOES, PFNGLMAPBUFFEROESPROC, "glMapBufferOES")                                              \
+    X(UnmapBufferOES, PFNGLUNMAPBUFFEROESPROC, "glUnmapBufferOES")
 // clang-format on
 
 struct GLES20Functions

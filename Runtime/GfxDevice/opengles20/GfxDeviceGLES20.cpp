@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Enums.h"
+#include "Runtime/GfxDevice/opengles20/GLES20ProgramProvider.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -89,6 +91,8 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_Renderer = GfxRenderer::OpenGLES20;
     m_UsesOpenGLConventions = true;
     m_UsesHalfTexelOffset = false;
+    m_OwnProgramProvider = std::make_unique<GLES20ProgramProvider>();
+    m_ProgramProvider = m_OwnProgramProvider.get();
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
@@ -170,16 +174,7 @@ void GfxDeviceGLES20::InvalidateState()
 
 void GfxDeviceGLES20::DisableVertexAttributes()
 {
-    if (gGraphicsCaps.gles20.hasVertexArrayObject && gGLES2.BindVertexArrayOES != nullptr)
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(0));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(1));
-    FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(2));
-    for (int unit = 0; unit < gGraphicsCaps.maxTextureCoords; ++unit)
-    {
-        if (3 + unit < gGraphicsCaps.gles20.maxVertexAttribs)
-            FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(3 + unit));
-    }
+    UnbindVertexAttributesGLES20();
 }
 
 void GfxDeviceGLES20::ResetCachedPassState() {}
@@ -897,12 +892,11 @@ void GfxDeviceGLES20::BindProgram(GLuint program)
 
 // [SECTION] Buffers, surfaces and textures
 //
-// Mesh vertex buffers, texture uploads, readback into images and render surfaces arrive with this device's
-// vertex-buffer and texture code; until then the device has none to give out.
+// Texture uploads and readback live in TexturesGLES20.cpp, render surfaces in RenderTextureGLES20.cpp.
 
 VBO* GfxDeviceGLES20::CreateVBO()
 {
-    return nullptr;
+    return new GLES2VBO();
 }
 
 void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
@@ -913,99 +907,14 @@ void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
 DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = std::make_unique<DynamicVBO>();
+        m_DynamicVBO = std::make_unique<DynamicGLES2VBO>();
     return *m_DynamicVBO;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture, int width, int height,
-                                                              RenderTextureFormat format, bool powerOfTwo, bool cube,
-                                                              bool mipMap, int64_t& outSize)
-{
-    outSize = 0;
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture, int width, int height,
-                                                              DepthBufferFormat format, bool powerOfTwo, bool flag,
-                                                              int64_t& outSize)
-{
-    outSize = 0;
-    return nullptr;
-}
-
-void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle, int64_t size)
-{
-    if (handle == nullptr)
-        return;
-    handle = nullptr;
-    m_Stats.renderSurfaceBytes -= size;
-    InvalidateState();
-}
-
-bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int cubeFace)
-{
-    if (color == m_ActiveColorSurface && depth == m_ActiveDepthSurface && cubeFace == m_ActiveCubeFace)
-        return false;
-
-    if (GetMainFramebufferName() == -1)
-    {
-        GLint bound = 0;
-        FENRA_GL_CHK(gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound));
-        SetMainFramebufferName(bound);
-    }
-    ++m_Stats.changes.renderTargetChanges;
-
-    // Render surfaces are attached by the render-texture code; every other target is the main framebuffer.
-    FENRA_GL_CHK(gGLES2.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(GetMainFramebufferName())));
-
-    m_ActiveColorSurface = color;
-    m_ActiveDepthSurface = depth;
-    m_ActiveCubeFace = cubeFace;
-    m_CurrentBlendState = nullptr;
-    return true;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface()
-{
-    return m_ActiveColorSurface;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
-{
-    return m_ActiveDepthSurface;
-}
-
-void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width,
-                                      int height, TextureFormat format, int mipCount, uint32_t uploadFlags,
-                                      int skipMipLevels)
-{
-}
-
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
-                                             int width, int height, TextureFormat format)
-{
-}
-
-void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
-                                        TextureFormat format, int mipCount)
-{
 }
 
 void GfxDeviceGLES20::UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
                                       TextureFormat format, int mipCount, uint32_t uploadFlags)
 {
     FENRA_ERROR("3D textures are not supported by OpenGLES!");
-}
-
-bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                                    int destY)
-{
-    return false;
-}
-
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                            int width, int height)
-{
 }
 
 bool GfxDeviceGLES20::IsValidTextureID(TextureID texture) const
@@ -1065,9 +974,14 @@ bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int hei
 
 void GfxDeviceGLES20::ReloadResources()
 {
+    // Names made before belong to the lost context: programs of that context must not delete them from this one.
+    MarkGLES20ContextRecreated();
+    VBO::RecreateAllVBOs();
     ReloadAllResources(ReloadResourceFlags::All);
     if (m_ProgramProvider != nullptr)
         m_ProgramProvider->ForgetCachedPrograms();
+    if (m_OwnProgramProvider != nullptr && m_OwnProgramProvider.get() != m_ProgramProvider)
+        m_OwnProgramProvider->ForgetCachedPrograms();
     // The context was recreated: names of the old one mean nothing now.
     m_Framebuffer = 0;
     InvalidateState();

@@ -221,13 +221,20 @@ public:
     void BindProgram(GLuint program);
     /// Sets the texture unit the API addresses, when it is not the active one already.
     void ActivateTextureUnit(int unit);
+    /// The size of what draws and reads reach: the bound render surfaces, else the main framebuffer. False when
+    /// the platform does not know the main framebuffer's size.
+    bool GetCurrentTargetSize(int& width, int& height) const;
 
     /// Off: every set operation reaches the API, as if nothing were cached. For hunting rendering faults.
     void SetStateShadowing(bool enabled) { m_StateShadowing = enabled; }
     bool IsStateShadowing() const { return m_StateShadowing; }
 
-    /// Installs (or removes, with null) what chooses the GLSL program of each draw.
+    /// Installs (or removes, with null) what chooses the GLSL program of each draw. The device starts with its
+    /// own, which runs the passes' GLSL programs and generates programs for fixed-function state.
     void SetDrawProgramProvider(GLES20DrawProgramProvider* provider) { m_ProgramProvider = provider; }
+    GLES20DrawProgramProvider* GetDrawProgramProvider() const { return m_ProgramProvider; }
+    /// Set by the vertex buffers at each draw: whether the draw supplies vertex colours.
+    void SetVertexColorsActive(bool active) { m_FF.vertexColorsActive = active; }
 
     const FixedFunctionStateGLES20& GetFixedFunctionState() const { return m_FF; }
     /// The program and properties of the pass, kept by SetShaders.
@@ -325,6 +332,7 @@ private:
     GpuProgram* m_PassProgram = nullptr;
     const Tintforge::PropertySheet* m_PassProperties = nullptr;
     GLES20DrawProgramProvider* m_ProgramProvider = nullptr;
+    std::unique_ptr<GLES20DrawProgramProvider> m_OwnProgramProvider;
 
     const DeviceBlendState* m_CurrentBlendState = nullptr;
     float m_CurrentAlphaRef = 0.0f;

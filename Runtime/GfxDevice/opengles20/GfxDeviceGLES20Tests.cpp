@@ -679,12 +679,14 @@ namespace
     {
     public:
         GlslProgram() : GpuProgram(GpuProgramKind::GlslES) {}
+        void ApplyGpuProgram(const Tintforge::PropertySheet* properties) override {}
     };
 
     class OtherProgram : public GpuProgram
     {
     public:
         OtherProgram() : GpuProgram(GpuProgramKind::Unknown) {}
+        void ApplyGpuProgram(const Tintforge::PropertySheet* properties) override {}
     };
 } // namespace
 

@@ -25,6 +25,75 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TagOf(string name);
+
+        // The frame, on the host's fixed clock (50 frames a second unless a test sets another rate).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StepFrames(int count);
+
+        // One pass on its own: "Update", "FixedUpdate", "LateUpdate" or "GUI".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RunPass(string pass);
+
+        // The part of the frame running now: "FrameStart", "FixedUpdate", "FixedStep", "Update", "Frame",
+        // "LateUpdate", "LateFrame", "GUI", "EndOfFrame", or "Idle" between frames.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string Phase();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern double Time();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int FrameCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetFrameRate(int framesPerSecond);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetParent(FenraEngine.GameObject child, FenraEngine.GameObject parent);
+
+        // A script component made as a loaded scene makes it (no adding rules); a null class name means no script.
+        // Returns its instance ID.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int AddLoadedScript(FenraEngine.GameObject gameObject, string scriptName, string space,
+                                                 string className);
+
+        // Kind: 0 no value, 1 int, 2 bool, 3 float.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SendEngineMessage(FenraEngine.GameObject gameObject, string message, int kind,
+                                                    double value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SendObjectMessage(FenraEngine.GameObject gameObject, string message, object value);
+
+        // "Update", "FixedUpdate", "LateUpdate", "GUI" or "RenderObject".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsInList(FenraEngine.MonoBehaviour behaviour, string list);
+
+        // A script component without game object running the scriptable-object class.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.ScriptableObject CreateScriptableObject(System.Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyScriptAsset(FenraEngine.MonoBehaviour behaviour);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int LiveCoroutineCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PendingReleaseCount();
+
+        // A background operation that finishes when CompleteOperation says so.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.AsyncOperation CreateOperation();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CompleteOperation(FenraEngine.AsyncOperation operation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int OperationReferences(FenraEngine.AsyncOperation operation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReleaseOperation(FenraEngine.AsyncOperation operation);
     }
 
     // Declared and never registered: the internal-call self-test must name it.

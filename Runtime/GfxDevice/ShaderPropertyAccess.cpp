@@ -1,0 +1,95 @@
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+    ShaderPropertyAccess s_Access;
+
+    const BuiltinShaderParamValues* GetBuiltinValues()
+    {
+        GfxDevice* device = GetGfxDevicePointer();
+        return device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
+    }
+
+    bool IsBuiltin(int32_t property, uint32_t kind)
+    {
+        return property != ShaderPropertyIndex::kNone && ShaderPropertyIndex::KindOf(property) == kind;
+    }
+} // namespace
+
+void SetShaderPropertyAccess(const ShaderPropertyAccess& access)
+{
+    s_Access = access;
+}
+
+int32_t GetShaderPropertyIndex(const char* name)
+{
+    int index = 0;
+    if (FindBuiltinVector(name, &index))
+        return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinVector, index);
+    if (FindBuiltinMatrix(name, &index))
+        return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinMatrix, index);
+    if (FindBuiltinTexture(name, &index))
+        return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinTexture, index);
+    return s_Access.propertyIndex != nullptr ? s_Access.propertyIndex(name) : ShaderPropertyIndex::kNone;
+}
+
+Vector4f GetProgramVector(const Tintforge::PropertySheet* sheet, int32_t property)
+{
+    if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinVector))
+    {
+        const BuiltinShaderParamValues* values = GetBuiltinValues();
+        const int index = ShaderPropertyIndex::IndexOf(property);
+        if (values != nullptr && index < static_cast<int>(BuiltinVector::Count))
+            return values->GetVector(index);
+        return Vector4f();
+    }
+    if (property == ShaderPropertyIndex::kNone || s_Access.getVector == nullptr)
+        return Vector4f();
+    return s_Access.getVector(sheet, property);
+}
+
+float GetProgramFloat(const Tintforge::PropertySheet* sheet, int32_t property)
+{
+    if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinVector))
+        return GetProgramVector(sheet, property).x;
+    if (property == ShaderPropertyIndex::kNone || s_Access.getFloat == nullptr)
+        return 0.0f;
+    return s_Access.getFloat(sheet, property);
+}
+
+Matrix4x4f GetProgramMatrix(const Tintforge::PropertySheet* sheet, int32_t property)
+{
+    if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinMatrix))
+    {
+        const BuiltinShaderParamValues* values = GetBuiltinValues();
+        const int index = ShaderPropertyIndex::IndexOf(property);
+        if (values != nullptr && index < static_cast<int>(BuiltinMatrix::Count))
+            return values->GetMatrix(index);
+        return Matrix4x4f();
+    }
+    if (property == ShaderPropertyIndex::kNone || s_Access.getMatrix == nullptr)
+        return Matrix4x4f();
+    return s_Access.getMatrix(sheet, property);
+}
+
+void ApplyProgramTexture(const Tintforge::PropertySheet* sheet, int32_t property, int unit)
+{
+    if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinTexture))
+    {
+        GfxDevice* device = GetGfxDevicePointer();
+        const int index = ShaderPropertyIndex::IndexOf(property);
+        if (device != nullptr && index < kBuiltinTextureCount)
+            device->SetTexture(unit, device->GetBuiltinParamValues().GetTexture(index), TextureDimension::Tex2D);
+        return;
+    }
+    if (property != ShaderPropertyIndex::kNone && s_Access.applyTexture != nullptr)
+        s_Access.applyTexture(sheet, property, unit);
+}
+
+const Tintforge::PropertySheet* GetGlobalPropertySheet()
+{
+    return s_Access.getGlobalSheet != nullptr ? s_Access.getGlobalSheet() : nullptr;
+}

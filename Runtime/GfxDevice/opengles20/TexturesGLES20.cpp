@@ -1,0 +1,523 @@
+// Texture uploads and image readback of the OpenGL ES 2.0 device.
+
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
+
+#include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+// Index of this file:
+// [SECTION] Upload formats
+// [SECTION] Preparing one level
+// [SECTION] Uploads
+// [SECTION] Readback
+
+// [SECTION] Upload formats
+
+namespace
+{
+    struct UploadFormatEntry
+    {
+        GLES20TextureUploadFormat api;
+        bool hasApiFormat;
+        /// Uploaded instead when the context cannot take the format; 0 means RGBA32.
+        TextureFormat fallback;
+    };
+
+    const UploadFormatEntry* FindUploadFormatEntry(TextureFormat format)
+    {
+        static const UploadFormatEntry s_Entries[TexFormat::kCount] = {
+            /* 0 */ {{}, false, 0},
+            /* 1 Alpha8 */ {{GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, false}, true, 0},
+            /* 2 ARGB16 */ {{GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, false}, true, 0},
+            /* 3 RGB24 */ {{GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, false}, true, 0},
+            /* 4 RGBA32 */ {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, false}, true, 0},
+            /* 5 ARGB32 */ {{}, false, TexFormat::RGBA32},
+            /* 6 Float128 */ {{}, false, 0},
+            /* 7 RGB16 */ {{GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false}, true, 0},
+            /* 8 RGB24Alias */ {{}, false, TexFormat::RGB24},
+            /* 9 Alpha16 */ {{}, false, TexFormat::Alpha8},
+            /* 10 DXT1 */ {{GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 11 DXT3 */ {{GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 12 DXT5 */ {{GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 13-20 */ {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            /* 21-29 */ {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            {{}, false, 0},
+            /* 30 */ {{GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 31 */ {{GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 32 */ {{GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 33 */ {{GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 34 */ {{GL_ETC1_RGB8_OES, 0, 0, true}, true, TexFormat::RGBA32},
+            /* 35 ATCRGB */ {{}, false, TexFormat::RGBA32},
+            /* 36 ATCRGBA */ {{}, false, TexFormat::RGBA32},
+        };
+        if (!IsValidTextureFormat(format))
+            return nullptr;
+        return &s_Entries[format];
+    }
+
+    const char* DecompressionWarning(TextureFormat format)
+    {
+        switch (format)
+        {
+            case TexFormat::PVRTC2RGB:
+            case TexFormat::PVRTC2RGBA:
+            case TexFormat::PVRTC4RGB:
+            case TexFormat::PVRTC4RGBA:
+                return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
+            case TexFormat::DXT1:
+            case TexFormat::DXT3:
+            case TexFormat::DXT5:
+                return "WARNING: DXT texture format is not supported, decompressing texture\n";
+            case TexFormat::ETC1RGB:
+                return "WARNING: ETC texture format is not supported, decompressing texture\n";
+            case TexFormat::ATCRGB:
+            case TexFormat::ATCRGBA:
+                return "WARNING: ATC texture format is not supported, decompressing texture\n";
+            default:
+                return nullptr;
+        }
+    }
+} // namespace
+
+bool GetGLES20TextureUploadFormat(TextureFormat format, GLES20TextureUploadFormat& out)
+{
+    const UploadFormatEntry* entry = FindUploadFormatEntry(format);
+    if (entry == nullptr || !entry->hasApiFormat)
+        return false;
+    out = entry->api;
+    return true;
+}
+
+GLES20UploadChoice ChooseUploadFormatGLES20(TextureFormat format)
+{
+    GLES20UploadChoice choice;
+    const UploadFormatEntry* entry = FindUploadFormatEntry(format);
+    if (entry == nullptr)
+    {
+        choice.uploadFormat = format;
+        return choice;
+    }
+    if (entry->hasApiFormat && gGraphicsCaps.textureFormatSupported[format])
+    {
+        choice.uploadFormat = format;
+        return choice;
+    }
+    if (IsCompressedTextureFormat(format))
+    {
+        choice.decompress = true;
+        if (const char* warning = DecompressionWarning(format))
+            PrintConsole("%s", warning);
+    }
+    choice.uploadFormat = entry->fallback != 0 ? entry->fallback : TexFormat::RGBA32;
+    return choice;
+}
+
+// [SECTION] Preparing one level
+
+namespace
+{
+    /// Turns one stored level into the bytes the API call takes. The two buffers grow to the first (largest)
+    /// level of an upload and are reused for the rest.
+    class LevelPreparer
+    {
+    public:
+        LevelPreparer(TextureFormat storedFormat, const GLES20UploadChoice& choice)
+            : m_StoredFormat(storedFormat), m_Choice(choice)
+        {
+        }
+
+        /// Fills outData and outBytes for a level of the stored format.
+        void Prepare(const uint8_t* data, int width, int height, const uint8_t*& outData, size_t& outBytes)
+        {
+            const size_t storedBytes = static_cast<size_t>(CalculateImageSize(width, height, m_StoredFormat));
+            if (m_Choice.decompress)
+            {
+                Decompress(data, storedBytes, width, height);
+                outData = m_Scratch.data();
+                outBytes = static_cast<size_t>(width) * height * 4;
+            }
+            else if (m_Choice.uploadFormat != m_StoredFormat)
+            {
+                Convert(data, width, height);
+                outData = m_Scratch.data();
+                outBytes = static_cast<size_t>(width) * height * GetBytesFromTextureFormat(m_Choice.uploadFormat);
+            }
+            else if (m_StoredFormat == TexFormat::ARGB16)
+            {
+                RotateARGB16(data, width, height);
+                outData = m_Scratch.data();
+                outBytes = storedBytes;
+            }
+            else if (IsCompressedTextureFormat(m_StoredFormat))
+            {
+                // ETC1 levels whose sides are not multiples of 4 are stored shorter than the whole blocks the
+                // API reads.
+                outData = PadCompressedLevel(m_StoredFormat, width, height, data, storedBytes, m_Padding, outBytes);
+            }
+            else
+            {
+                outData = data;
+                outBytes = storedBytes;
+            }
+        }
+
+        bool UsedPlaceholder() const { return m_UsedPlaceholder; }
+
+    private:
+        void Decompress(const uint8_t* data, size_t storedBytes, int width, int height)
+        {
+            int destinationWidth = 0;
+            int destinationHeight = 0;
+            GetDecompressionDestinationSize(m_StoredFormat, width, height, destinationWidth, destinationHeight);
+            bool decoded = false;
+            if (destinationWidth > 0)
+            {
+                size_t sourceBytes = 0;
+                const uint8_t* source =
+                    PadCompressedLevel(m_StoredFormat, width, height, data, storedBytes, m_Padding, sourceBytes);
+                Grow(static_cast<size_t>(destinationWidth) * destinationHeight * 4);
+                decoded = DecompressTextureLevel(m_StoredFormat, width, height, source, sourceBytes, destinationWidth,
+                                                 destinationHeight, m_Scratch.data());
+            }
+            if (!decoded)
+            {
+                FillPlaceholder(width, height);
+                return;
+            }
+            // Whole blocks were decoded; the API takes rows of the level's own width.
+            if (destinationWidth != width)
+            {
+                const size_t rowBytes = static_cast<size_t>(width) * 4;
+                for (int row = 1; row < height; ++row)
+                {
+                    std::memmove(m_Scratch.data() + row * rowBytes,
+                                 m_Scratch.data() + static_cast<size_t>(row) * destinationWidth * 4, rowBytes);
+                }
+            }
+        }
+
+        void FillPlaceholder(int width, int height)
+        {
+            const size_t pixels = static_cast<size_t>(width) * height;
+            Grow(pixels * 4);
+            for (size_t i = 0; i < pixels; ++i)
+                std::memcpy(m_Scratch.data() + i * 4, kGLES20PlaceholderColor, 4);
+            m_UsedPlaceholder = true;
+        }
+
+        void Convert(const uint8_t* data, int width, int height)
+        {
+            const TextureFormat target = m_Choice.uploadFormat;
+            const size_t bytes = static_cast<size_t>(width) * height * GetBytesFromTextureFormat(target);
+            // Zeroed first: formats the converter refuses (floating point) still upload defined pixels.
+            Grow(bytes);
+            std::memset(m_Scratch.data(), 0, bytes);
+            if (m_StoredFormat == TexFormat::Alpha16 && target == TexFormat::Alpha8)
+            {
+                // The converter has no layout for 16-bit alpha; its high byte is the 8-bit value.
+                const size_t pixels = static_cast<size_t>(width) * height;
+                for (size_t i = 0; i < pixels; ++i)
+                    m_Scratch[i] = data[i * 2 + 1];
+                return;
+            }
+            const ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, m_StoredFormat),
+                                        m_StoredFormat, const_cast<uint8_t*>(data));
+            ImageReference destination(width, height, GetRowBytesFromWidthAndFormat(width, target), target,
+                                       m_Scratch.data());
+            destination.BlitImage(source, ImageBlitMode::Convert);
+        }
+
+        // ARGB 4-4-4-4 words become RGBA 4-4-4-4: alpha moves from the top nibble to the bottom one.
+        void RotateARGB16(const uint8_t* data, int width, int height)
+        {
+            const size_t pixels = static_cast<size_t>(width) * height;
+            Grow(pixels * 2);
+            for (size_t i = 0; i < pixels; ++i)
+            {
+                uint16_t word;
+                std::memcpy(&word, data + i * 2, 2);
+                word = static_cast<uint16_t>((word << 4) | (word >> 12));
+                std::memcpy(m_Scratch.data() + i * 2, &word, 2);
+            }
+        }
+
+        void Grow(size_t bytes)
+        {
+            if (m_Scratch.size() < bytes)
+                m_Scratch.resize(bytes);
+        }
+
+        TextureFormat m_StoredFormat;
+        GLES20UploadChoice m_Choice;
+        std::vector<uint8_t> m_Scratch;
+        std::vector<uint8_t> m_Padding;
+        bool m_UsedPlaceholder = false;
+    };
+
+    int LevelSide(int side, int level)
+    {
+        return std::max(level < 31 ? side >> level : 0, 1);
+    }
+
+    /// Sends one prepared level to the bound texture's target.
+    void UploadLevel(GLenum target, int level, const GLES20TextureUploadFormat& api, int width, int height,
+                     const uint8_t* data, size_t bytes)
+    {
+        if (api.compressed)
+        {
+            FENRA_GL_CHK(gGLES2.CompressedTexImage2D(target, level, api.internalFormat, width, height, 0,
+                                                     static_cast<GLsizei>(bytes), data));
+        }
+        else
+        {
+            FENRA_GL_CHK(gGLES2.TexImage2D(target, level, static_cast<GLint>(api.internalFormat), width, height, 0,
+                                           api.format, api.type, data));
+        }
+    }
+
+    void ReportPlaceholder(const LevelPreparer& preparer, TextureFormat format, int width, int height)
+    {
+        if (preparer.UsedPlaceholder())
+        {
+            FENRA_ERROR(FormatString("Texture data of format %d (%dx%d) could not be decompressed; uploading a "
+                                     "placeholder color",
+                                     format, width, height));
+        }
+    }
+
+    /// Chooses what the format is uploaded as and finds its API description; logs and answers false when there is
+    /// none. Otherwise binds the texture on unit 0 and sets the unpack alignment every upload uses.
+    bool BeginUpload(GfxDeviceGLES20& device, TextureID texture, TextureDimension dimension, TextureFormat format,
+                     GLES20UploadChoice& choice, GLES20TextureUploadFormat& api)
+    {
+        choice = ChooseUploadFormatGLES20(format);
+        if (!GetGLES20TextureUploadFormat(choice.uploadFormat, api))
+        {
+            FENRA_ERROR(FormatString("Format not supported: %u!", static_cast<unsigned>(choice.uploadFormat)));
+            return false;
+        }
+        device.SetTexture(0, texture, dimension);
+        FENRA_GL_CHK(gGLES2.PixelStorei(GL_UNPACK_ALIGNMENT, 1));
+        return true;
+    }
+} // namespace
+
+// [SECTION] Uploads
+
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width,
+                                      int height, TextureFormat format, int mipCount, uint32_t uploadFlags,
+                                      int skipMipLevels)
+{
+    if (dimension != TextureDimension::Tex2D)
+    {
+        FENRA_ERROR(FormatString("Incorrect texture dimension! (dimension = %d)", static_cast<int>(dimension)));
+        return;
+    }
+    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0)
+        return;
+    GLES20UploadChoice choice;
+    GLES20TextureUploadFormat api;
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
+        return;
+    const int skip = std::clamp(skipMipLevels, 0, mipCount - 1);
+    const int maxSize = gGraphicsCaps.maxTextureSize;
+    auto isUploaded = [&](int level)
+    { return level >= skip && LevelSide(width, level) <= maxSize && LevelSide(height, level) <= maxSize; };
+
+    int uploadedLevels = 0;
+    for (int level = 0; level < mipCount; ++level)
+        uploadedLevels += isUploaded(level) ? 1 : 0;
+    if (uploadedLevels == 0)
+    {
+        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width, height,
+                                 maxSize));
+        return;
+    }
+    if (gGraphicsCaps.hasMipMaxLevel)
+        FENRA_GL_CHK(gGLES2.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, uploadedLevels - 1));
+
+    // Levels left out are never numbered: the first one uploaded is API level 0, so the texture is complete.
+    LevelPreparer preparer(format, choice);
+    int apiLevel = 0;
+    const uint8_t* levelData = data;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const int levelWidth = LevelSide(width, level);
+        const int levelHeight = LevelSide(height, level);
+        if (isUploaded(level))
+        {
+            const uint8_t* upload = nullptr;
+            size_t bytes = 0;
+            preparer.Prepare(levelData, levelWidth, levelHeight, upload, bytes);
+            UploadLevel(GL_TEXTURE_2D, apiLevel++, api, levelWidth, levelHeight, upload, bytes);
+        }
+        levelData += CalculateImageSize(levelWidth, levelHeight, format);
+    }
+    ReportPlaceholder(preparer, format, width, height);
+}
+
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
+                                        TextureFormat format, int mipCount)
+{
+    if (!gGraphicsCaps.hasCubemaps || data == nullptr || size <= 0 || mipCount <= 0)
+        return;
+    GLES20UploadChoice choice;
+    GLES20TextureUploadFormat api;
+    if (!BeginUpload(*this, texture, TextureDimension::Cube, format, choice, api))
+        return;
+    LevelPreparer preparer(format, choice);
+    // +X, -X, +Y, -Y, +Z, -Z: the API's face targets are consecutive in that order.
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t* levelData = data + static_cast<ptrdiff_t>(face) * faceDataSize;
+        for (int level = 0; level < mipCount; ++level)
+        {
+            const int side = LevelSide(size, level);
+            const uint8_t* upload = nullptr;
+            size_t bytes = 0;
+            preparer.Prepare(levelData, side, side, upload, bytes);
+            UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, api, side, side, upload, bytes);
+            levelData += CalculateImageSize(side, side, format);
+        }
+    }
+    ReportPlaceholder(preparer, format, size, size);
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                             int width, int height, TextureFormat format)
+{
+    if (data == nullptr || width <= 0 || height <= 0)
+        return;
+    if (IsCompressedTextureFormat(format))
+    {
+        // Neither the decoders nor the API's compressed sub-images cover arbitrary rectangles of every format.
+        FENRA_ERROR(
+            FormatString("Compressed texture data (format %d) can not be uploaded into part of a texture", format));
+        return;
+    }
+    GLES20UploadChoice choice;
+    GLES20TextureUploadFormat api;
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
+        return;
+    LevelPreparer preparer(format, choice);
+    const uint8_t* upload = nullptr;
+    size_t bytes = 0;
+    preparer.Prepare(data, width, height, upload, bytes);
+    FENRA_GL_CHK(gGLES2.TexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, api.format, api.type, upload));
+}
+
+// [SECTION] Readback
+
+namespace
+{
+    /// The format and type glReadPixels takes for an image format read without conversion; false when the image
+    /// is read as RGBA and converted.
+    bool FindDirectReadFormat(TextureFormat format, GLenum& outFormat)
+    {
+        if (format == TexFormat::RGBA32)
+        {
+            outFormat = GL_RGBA;
+            return true;
+        }
+        GLenum own = 0;
+        if (format == TexFormat::Alpha8)
+            own = GL_ALPHA;
+        else if (format == TexFormat::RGB24)
+            own = GL_RGB;
+        else
+            return false; // ARGB32 has no API order of its own.
+        GLint preferredFormat = 0;
+        GLint preferredType = 0;
+        FENRA_GL_CHK(gGLES2.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &preferredFormat));
+        FENRA_GL_CHK(gGLES2.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &preferredType));
+        if (static_cast<GLenum>(preferredFormat) != own || preferredType != GL_UNSIGNED_BYTE)
+            return false;
+        outFormat = own;
+        return true;
+    }
+
+    /// Moves the rectangle's near edge inside [0, limit) on one axis, shifting its other end with it.
+    void ClipLow(int& position, int& other, int& size)
+    {
+        if (position < 0)
+        {
+            other -= position;
+            size += position;
+            position = 0;
+        }
+    }
+} // namespace
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                    int destY)
+{
+    const TextureFormat format = image.GetFormat();
+    if (image.GetImageData() == nullptr || width <= 0 || height <= 0)
+        return false;
+    if (format != TexFormat::RGBA32 && format != TexFormat::Alpha8 && format != TexFormat::RGB24 &&
+        format != TexFormat::ARGB32)
+        return false;
+
+    // Source pixel (left + i, bottom + j) lands on image pixel (destX + i, destY + j); keep the part where both
+    // exist. The source is the current target, the destination the image.
+    int targetWidth = 0;
+    int targetHeight = 0;
+    const bool knowsTarget = GetCurrentTargetSize(targetWidth, targetHeight);
+    ClipLow(left, destX, width);
+    ClipLow(bottom, destY, height);
+    ClipLow(destX, left, width);
+    ClipLow(destY, bottom, height);
+    if (knowsTarget)
+    {
+        width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(targetWidth) - left));
+        height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(targetHeight) - bottom));
+    }
+    width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(image.GetWidth()) - destX));
+    height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(image.GetHeight()) - destY));
+    if (width <= 0 || height <= 0)
+        return true;
+
+    FENRA_GL_CHK(gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1));
+    ImageReference destination = image.ClipImage(destX, destY, width, height);
+    const int bytesPerPixel = GetBytesFromTextureFormat(format);
+    GLenum directFormat = 0;
+    // Without a pack row length the API writes rows back to back, so only an image whose rows are exactly the
+    // rectangle's width (or a single row) can take the pixels directly.
+    const bool rowsContiguous = height == 1 || image.GetRowBytes() == width * bytesPerPixel;
+    if (rowsContiguous && FindDirectReadFormat(format, directFormat))
+    {
+        FENRA_GL_CHK(
+            gGLES2.ReadPixels(left, bottom, width, height, directFormat, GL_UNSIGNED_BYTE, destination.GetImageData()));
+        return true;
+    }
+
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    FENRA_GL_CHK(gGLES2.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
+    const ImageReference source(width, height, width * 4, TexFormat::RGBA32, rgba.data());
+    destination.BlitImage(source, ImageBlitMode::Convert);
+    return true;
+}

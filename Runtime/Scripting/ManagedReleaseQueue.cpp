@@ -1,0 +1,66 @@
+#include "Runtime/Scripting/ManagedReleaseQueue.h"
+
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Log.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+    struct PendingRelease
+    {
+        ManagedReleaseQueue::ReleaseFunction release;
+        void* record;
+    };
+
+    Mutex& QueueMutex()
+    {
+        static Mutex s_Mutex;
+        return s_Mutex;
+    }
+
+    std::vector<PendingRelease>& Queue()
+    {
+        static std::vector<PendingRelease> s_Queue;
+        return s_Queue;
+    }
+} // namespace
+
+void ManagedReleaseQueue::Release(ReleaseFunction release, void* record)
+{
+    if (release == nullptr)
+        return;
+    if (CurrentThread::IsMainThread())
+    {
+        release(record);
+        return;
+    }
+    MutexAutoLock lock(QueueMutex());
+    Queue().push_back({release, record});
+}
+
+size_t ManagedReleaseQueue::Drain()
+{
+    if (!CurrentThread::IsMainThread())
+    {
+        FENRA_ERROR("Queued managed releases can only be run on the main thread");
+        return 0;
+    }
+    // The releases run outside the lock: the finalizer thread must never wait for engine work.
+    std::vector<PendingRelease> pending;
+    {
+        MutexAutoLock lock(QueueMutex());
+        pending.swap(Queue());
+    }
+    for (const PendingRelease& entry : pending)
+        entry.release(entry.record);
+    return pending.size();
+}
+
+size_t ManagedReleaseQueue::GetPendingCount()
+{
+    MutexAutoLock lock(QueueMutex());
+    return Queue().size();
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Scripting/TextAsset.h"
+
+FENRA_IMPLEMENT_CLASS(TextAsset)

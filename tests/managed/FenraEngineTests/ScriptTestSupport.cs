@@ -1,0 +1,103 @@
+using System;
+using System.Collections.Generic;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+namespace FenraEngineTests
+{
+    // What the test scripts did, in order, as "<label>:<event>".
+    public static class Journal
+    {
+        public static readonly List<string> Entries = new List<string>();
+
+        public static void Add(string label, string what)
+        {
+            Entries.Add(label + ":" + what);
+        }
+
+        public static string Text()
+        {
+            return string.Join(" ", Entries.ToArray());
+        }
+    }
+
+    public struct LogEntry
+    {
+        public string message;
+        public string stackTrace;
+        public LogType type;
+    }
+
+    // A scene of its own for one test: clears the journal, records every log entry, and destroys the game objects it
+    // made when disposed.
+    public sealed class TestScene : IDisposable
+    {
+        private readonly List<GameObject> m_Made = new List<GameObject>();
+        public readonly List<LogEntry> Log = new List<LogEntry>();
+
+        public TestScene()
+        {
+            Journal.Entries.Clear();
+            Application.RegisterLogCallback(Record);
+        }
+
+        private void Record(string message, string stackTrace, LogType type)
+        {
+            Log.Add(new LogEntry { message = message, stackTrace = stackTrace, type = type });
+        }
+
+        public GameObject Make(string name)
+        {
+            GameObject gameObject = new GameObject(name);
+            m_Made.Add(gameObject);
+            return gameObject;
+        }
+
+        public T Add<T>(string name) where T : Component
+        {
+            return Make(name).AddComponent<T>();
+        }
+
+        // Lets earlier tests' dropped handles go now (their releases are drained by a frame), so that a test counting
+        // native records is not disturbed by them.
+        public static int SettledRecordCount()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            NativeHooks.StepFrames(1);
+            return NativeHooks.LiveCoroutineCount();
+        }
+
+        public int Count(string message)
+        {
+            int count = 0;
+            foreach (LogEntry entry in Log)
+                count += entry.message == message ? 1 : 0;
+            return count;
+        }
+
+        public int CountOfType(LogType type)
+        {
+            int count = 0;
+            foreach (LogEntry entry in Log)
+                count += entry.type == type ? 1 : 0;
+            return count;
+        }
+
+        public string LogText()
+        {
+            List<string> lines = new List<string>();
+            foreach (LogEntry entry in Log)
+                lines.Add(entry.type + ": " + entry.message);
+            return string.Join(" | ", lines.ToArray());
+        }
+
+        public void Dispose()
+        {
+            Application.RegisterLogCallback(null);
+            foreach (GameObject gameObject in m_Made)
+                Object.DestroyImmediate(gameObject);
+            Journal.Entries.Clear();
+        }
+    }
+}
