@@ -202,6 +202,17 @@ namespace
         ASSERT_NE(walker, nullptr);
         EXPECT_EQ(TagToString(board->GetTag()), "Board");
         EXPECT_EQ(LayerToName(walker->GetLayer()), "Walkers");
+        // The cells and the walker stand on the board.
+        auto* boardTransform = board->GetComponent<Transform>();
+        auto* walkerTransform = walker->GetComponent<Transform>();
+        ASSERT_NE(boardTransform, nullptr);
+        ASSERT_NE(walkerTransform, nullptr);
+        EXPECT_EQ(boardTransform->GetParent(), nullptr);
+        ASSERT_EQ(boardTransform->GetChildrenCount(), 3);
+        EXPECT_EQ(std::string(boardTransform->GetChild(0)->GetGameObject()->GetName()), "Cell 0");
+        EXPECT_EQ(boardTransform->GetChild(2), walkerTransform);
+        EXPECT_EQ(walkerTransform->GetParent(), boardTransform);
+        EXPECT_EQ(walkerTransform->GetLocalPosition().y, 0.5f);
     }
 
     TEST_F(DataFolderBuilderTest, GlobalManagersSitAtTheirSlotsWithDefaultsForTheOnesLeftOut)

@@ -179,13 +179,6 @@ namespace
 
     TEST_F(DataFolderLoadingTest, TheFirstSceneKeepsTheSourcesTransformHierarchy)
     {
-        {
-            ClassCatalog catalog;
-            std::string reason;
-            const ClassLayout* layout = catalog.Find(Transform::kClassID, reason);
-            if (layout == nullptr || layout->root.FindField("m_Father") < 0)
-                GTEST_SKIP() << "Transform does not describe its fields to the transfer passes in this build";
-        }
         BuildFolder({{"ProjectSettings.yaml", "objects:\n  - class: BuildSettings\n    id: 1\n"
                                               "    levels: [\"Scene.yaml\"]\n"},
                      {"Scene.yaml", R"(objects:
