@@ -17,6 +17,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -42,6 +43,7 @@ void RegisterAllClasses()
     DelayedCallManager::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     BuildSettings::RegisterClass();

@@ -1,18 +1,14 @@
 #pragma once
 // Loading an object's world matrix into the graphics device, with the normal treatment and winding its transform
-// needs.
+// needs. The transform-type bits are those of Transform (TransformType::kUniformScale and its siblings).
 
 #include "Runtime/Math/Matrix4x4.h"
 
-/// Transform-type bits as transforms report them.
-namespace TransformType
-{
-    constexpr int UniformScale = 2;
-    constexpr int NonUniformScale = 4;
-    /// Mirrored: an odd number of negative scale factors.
-    constexpr int OddNegativeScale = 8;
-} // namespace TransformType
+class Transform;
 
 /// The device's world matrix becomes matrix. Uniform scale rescales normals, non-uniform scale normalizes them,
 /// and a mirrored transform flips the front-face winding.
 void SetupObjectTransform(const Matrix4x4f& matrix, int transformType);
+
+/// The same from a transform's renderer matrix and type (under a non-uniform scale that matrix carries no scale).
+void SetupObjectTransformFromTransform(const Transform& transform);

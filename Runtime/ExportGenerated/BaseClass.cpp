@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -24,6 +27,30 @@ namespace
     void Object_DestroyImmediate(MonoObject* object, ScriptingBool /*allowDestroyingAssets*/)
     {
         DestroyObjectOrComponent(ManagedWrapperToObject(object));
+    }
+
+    // The managed side has refused a null reference already; a destroyed handle arrives here.
+    MonoObject* Object_Internal_CloneSingle(MonoObject* data)
+    {
+        Object* original = ManagedWrapperToObject(data);
+        if (original == nullptr)
+        {
+            RaiseNullReferenceException(data);
+            return nullptr;
+        }
+        return ObjectToManagedWrapper(CloneObject(*original));
+    }
+
+    MonoObject* Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f* position,
+                                                                const Quaternionf* rotation)
+    {
+        Object* original = ManagedWrapperToObject(data);
+        if (original == nullptr)
+        {
+            RaiseNullReferenceException(data);
+            return nullptr;
+        }
+        return ObjectToManagedWrapper(InstantiateObject(*original, *position, *rotation));
     }
 
     MonoArray* Object_FindObjectsOfType(MonoReflectionType* type)
@@ -102,6 +129,9 @@ void RegisterBaseClassBindings()
 {
     InternalCalls::Register("FenraEngine.Object::CompareBaseObjects", Object_CompareBaseObjects);
     InternalCalls::Register("FenraEngine.Object::DestroyImmediate", Object_DestroyImmediate);
+    InternalCalls::Register("FenraEngine.Object::Internal_CloneSingle", Object_Internal_CloneSingle);
+    InternalCalls::Register("FenraEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
+                            Object_INTERNAL_CALL_Internal_InstantiateSingle);
     InternalCalls::Register("FenraEngine.Object::FindObjectsOfType", Object_FindObjectsOfType);
     InternalCalls::Register("FenraEngine.Object::FindSceneObjectsOfType", Object_FindSceneObjectsOfType);
     InternalCalls::Register("FenraEngine.Object::FindObjectsOfTypeIncludingAssets",

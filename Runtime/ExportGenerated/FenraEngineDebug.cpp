@@ -1,6 +1,7 @@
 // Bindings of FenraEngine.Debug and FenraEngine.FenraLogWriter (scripting-api/core/Debug.cs, FenraLogWriter.cs).
 
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -34,6 +35,13 @@ namespace
                               ScriptLogLevelToMode(level), instanceID, 0);
     }
 
+    // Without build settings (no data read yet) the build counts as a release build.
+    ScriptingBool Debug_get_isDebugBuild()
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings != nullptr && settings->IsDebugBuild() ? 1 : 0;
+    }
+
     // The player draws no debug lines and has no debugger to break into.
     void Debug_INTERNAL_CALL_DrawLine(const MonoLayouts::ScriptingVector3*, const MonoLayouts::ScriptingVector3*,
                                       const MonoLayouts::ScriptingColor*, float)
@@ -59,6 +67,7 @@ void RegisterDebugBindings()
 {
     InternalCalls::Register("FenraEngine.Debug::Internal_Log", Debug_Internal_Log);
     InternalCalls::Register("FenraEngine.Debug::INTERNAL_CALL_DrawLine", Debug_INTERNAL_CALL_DrawLine);
+    InternalCalls::Register("FenraEngine.Debug::get_isDebugBuild", Debug_get_isDebugBuild);
     InternalCalls::Register("FenraEngine.Debug::Break", Debug_Break);
     InternalCalls::Register("FenraEngine.Debug::DebugBreak", Debug_DebugBreak);
     InternalCalls::Register("FenraEngine.FenraLogWriter::WriteStringToFenraLog", FenraLogWriter_WriteStringToFenraLog);

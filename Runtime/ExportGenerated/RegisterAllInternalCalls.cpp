@@ -9,4 +9,5 @@ void RegisterAllInternalCalls()
     RegisterGUIUtilityBindings();
     RegisterLayerMaskBindings();
     RegisterMonoBehaviourBindings();
+    RegisterWWWBindings();
 }

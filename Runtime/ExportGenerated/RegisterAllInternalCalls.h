@@ -11,3 +11,4 @@ void RegisterGameObjectBindings();
 void RegisterGUIUtilityBindings();
 void RegisterLayerMaskBindings();
 void RegisterMonoBehaviourBindings();
+void RegisterWWWBindings();

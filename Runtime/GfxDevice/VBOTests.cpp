@@ -15,9 +15,16 @@ TEST(VertexChannelsTest, SizesStridesAndMasks)
         EXPECT_EQ(GetVertexChannelSize(static_cast<ShaderChannel>(channel)), sizes[channel]) << "channel " << channel;
     EXPECT_EQ(GetVertexChannelSize(ShaderChannel::None), 0);
 
-    EXPECT_EQ(ChannelMask::Vertex | ChannelMask::Normal | ChannelMask::Color | ChannelMask::TexCoord0 |
-                  ChannelMask::TexCoord1 | ChannelMask::Tangent,
-              0x3Fu);
+    // Mesh files and callers pass these bits as numbers.
+    const uint32_t masks[kShaderChannelCount] = {ChannelMask::Vertex,    ChannelMask::Normal,    ChannelMask::Color,
+                                                 ChannelMask::TexCoord0, ChannelMask::TexCoord1, ChannelMask::Tangent};
+    const uint32_t bits[kShaderChannelCount] = {1, 2, 4, 8, 0x10, 0x20};
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        EXPECT_EQ(masks[channel], bits[channel]) << "channel " << channel;
+        EXPECT_EQ(ChannelMask::Of(static_cast<ShaderChannel>(channel)), bits[channel]) << "channel " << channel;
+    }
+    EXPECT_EQ(ChannelMask::All, 0x3Fu);
     EXPECT_EQ(GetVertexStride(ChannelMask::Vertex | ChannelMask::TexCoord0), 20);
     EXPECT_EQ(GetVertexStride(ChannelMask::All), 60);
 

@@ -63,7 +63,7 @@ TEST(MatrixRoutines, VectorProductMatchesTheScalarTwin)
         RandomMatrix(generator, b);
         MultiplyMatrices4x4_NEON(a, b, vector);
         MultiplyMatrices4x4_VFP(a, b, scalar);
-        ASSERT_TRUE(WithinUlps(vector, scalar, 1)) << "sample " << n;
+        ASSERT_TRUE(WithinUlps(vector, scalar, 0)) << "sample " << n;
     }
 }
 
@@ -81,16 +81,16 @@ TEST(MatrixRoutines, ProductMayWriteOverEitherInput)
         float intoA[16], intoB[16];
         std::memcpy(intoA, a, sizeof(a));
         multiply(intoA, b, intoA);
-        EXPECT_TRUE(WithinUlps(intoA, expected, 1));
+        EXPECT_TRUE(WithinUlps(intoA, expected, 0));
         std::memcpy(intoB, b, sizeof(b));
         multiply(a, intoB, intoB);
-        EXPECT_TRUE(WithinUlps(intoB, expected, 1));
+        EXPECT_TRUE(WithinUlps(intoB, expected, 0));
 
         float square[16], expectedSquare[16];
         MultiplyMatrices4x4_VFP(a, a, expectedSquare);
         std::memcpy(square, a, sizeof(a));
         multiply(square, square, square);
-        EXPECT_TRUE(WithinUlps(square, expectedSquare, 1));
+        EXPECT_TRUE(WithinUlps(square, expectedSquare, 0));
     }
 }
 

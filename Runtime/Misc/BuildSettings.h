@@ -33,6 +33,7 @@ public:
     /// The authored scene paths, in build order.
     std::vector<std::string>& GetLevels() { return m_Levels; }
     void SetVersion(const std::string& version) { m_Version = version; }
+    void SetIsDebugBuild(bool isDebugBuild) { m_IsDebugBuild = isDebugBuild; }
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -453,7 +454,11 @@ void MonoBehaviour::AddToUpdateLists()
     if (!IsAddedToManager())
         return;
     if (GetMethod(ScriptMethodIndex::OnGUI) != nullptr)
+    {
         GetGUIScripts().push_back(m_GUINode);
+        if (GUIManager* gui = GetGUIManagerPtr())
+            gui->GetGUIScripts().PushBack(GetGUIListNode());
+    }
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
@@ -462,6 +467,7 @@ void MonoBehaviour::RemoveFromUpdateLists()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
+    GetGUIListNode().RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
 
     MonoObject* instance = GetInstance();
@@ -623,6 +629,12 @@ bool MonoBehaviour::DoGUI(const InputEvent* event, bool useLayout, int32_t first
     if (!IsAlive(instance))
         return false;
     return CallOnGUI(onGUI, event, guiInteger, useLayout, firstEndFlag, secondEndFlag);
+}
+
+bool MonoBehaviour::CallOnGUI(const InputEvent& event, bool useLayout, bool endLayout, bool windowFlag,
+                              int32_t skinMode)
+{
+    return DoGUI(&event, useLayout, endLayout ? 1 : 0, windowFlag ? 1 : 0, skinMode);
 }
 
 bool MonoBehaviour::CallOnGUI(MonoMethod* method, const InputEvent* event, int32_t guiInteger, bool useLayout,

@@ -17,6 +17,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GUI/GUIScript.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ class MonoBehaviour;
 using MonoBehaviourListNode = ListNode<MonoBehaviour>;
 using MonoBehaviourList = List<MonoBehaviour>;
 
-class MonoBehaviour : public Behaviour
+// A behaviour whose script has "OnGUI" is one of the GUI manager's scripts while it is in the update lists.
+class MonoBehaviour : public Behaviour, public GUIScript
 {
     FENRA_OBJECT(MonoBehaviour, Behaviour)
 public:
@@ -62,6 +64,11 @@ public:
     /// The GUI manager's call: Start if it has not run, then OnGUI. Returns whether the event was used.
     virtual bool DoGUI(const InputEvent* event, bool useLayout, int32_t firstEndFlag, int32_t secondEndFlag,
                        int32_t guiInteger);
+
+    // The GUI manager's view of the behaviour.
+    int32_t GetGUIScriptInstanceID() const override { return GetInstanceID(); }
+    bool CallOnGUI(const InputEvent& event, bool useLayout, bool endLayout, bool windowFlag,
+                   int32_t skinMode) override;
 
     static void InitializeScriptComponents();
     static void CleanupScriptComponents();
@@ -92,7 +99,7 @@ public:
     MonoMethod* FindMethod(const char* name) const;
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
-    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    bool GetUseGUILayout() const override { return m_UseGUILayout; }
     void SetUseGUILayout(bool useLayout) { m_UseGUILayout = useLayout; }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }

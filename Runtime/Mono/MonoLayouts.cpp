@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoLayouts.h"
 
+#include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -22,6 +23,9 @@ namespace
         {"Ray", 6 * sizeof(float)},        {"Plane", 4 * sizeof(float)},     {"LayerMask", sizeof(int32_t)},
     };
 
+    // A managed Event carries the engine's event record right after its object header.
+    constexpr size_t kEventRecord = sizeof(ScriptingObjectHeader);
+
     struct FieldOffset
     {
         const char* className;
@@ -34,6 +38,17 @@ namespace
         {"NativeRefObject", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"Event", "m_Type", kEventRecord + offsetof(InputEvent, type)},
+        {"Event", "m_MousePosition", kEventRecord + offsetof(InputEvent, mousePosition)},
+        {"Event", "m_Delta", kEventRecord + offsetof(InputEvent, delta)},
+        {"Event", "m_Button", kEventRecord + offsetof(InputEvent, button)},
+        {"Event", "m_Modifiers", kEventRecord + offsetof(InputEvent, modifiers)},
+        {"Event", "m_Pressure", kEventRecord + offsetof(InputEvent, pressure)},
+        {"Event", "m_ClickCount", kEventRecord + offsetof(InputEvent, clickCount)},
+        {"Event", "m_Character", kEventRecord + offsetof(InputEvent, character)},
+        {"Event", "m_KeyCode", kEventRecord + offsetof(InputEvent, keyCode)},
+        {"Event", "m_CommandName", kEventRecord + offsetof(InputEvent, commandName)},
     };
 
     bool Mismatch(const std::string& what)

@@ -3,24 +3,27 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/WWWScriptWaits.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Mono/ManagedGUIEvent.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Mono/ScriptGUICalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace
 {
-    MonoManager* s_Manager = nullptr;
     std::vector<std::string> s_SearchFolders;
     bool s_RuntimeRunning = false;
     // The runtime cannot start a second time in one process, not even after a clean shutdown.
@@ -29,15 +32,7 @@ namespace
     // Published for CreateManagedObjectForClassID, which must not need the manager.
     const std::vector<MonoVTable*>* s_PublishedVTables = nullptr;
 
-    // Errors logged with the manager as their context; the manager is no engine object yet, so the context ID is 0.
-    constexpr int32_t kManagerInstanceID = 0;
     constexpr uint32_t kAssemblyLoadErrorMode = 0x44;
-
-    bool IsRegularFile(const std::string& path)
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    }
 
     bool ReadWholeFile(const std::string& path, std::vector<char>& bytes)
     {
@@ -97,6 +92,8 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     mono_thread_set_main(mono_thread_current());
     InstallScriptingGCHandles();
     RegisterAllInternalCalls();
+    InstallWWWScriptWaits();
+    InstallManagedGUIEvents();
     s_RuntimeRunning = true;
     return true;
 }
@@ -145,33 +142,37 @@ bool IsPlatformAssemblyCallback(const char* path)
 
 // [SECTION] The manager
 
-MonoManager::MonoManager(std::string dataFolder) : m_DataFolder(std::move(dataFolder))
-{
-    s_Manager = this;
-}
+FENRA_IMPLEMENT_CLASS(MonoManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
 MonoManager::~MonoManager()
 {
     if (s_PublishedVTables == &m_ClassIDToVTable)
         s_PublishedVTables = nullptr;
     SetLogPreprocessCallback(nullptr);
-    if (s_Manager == this)
-        s_Manager = nullptr;
+    UninstallScriptGUICalls();
 }
 
 void MonoManager::AddScript(const MonoScript& script)
 {
-    m_Scripts.insert(script.GetInstanceID());
+    m_Scripts.insert(PPtr<MonoScript>(&script));
 }
 
 MonoManager* GetMonoManagerPtr()
 {
-    return s_Manager;
+    Object* manager = GetGameManager(ManagerSlot::kMonoManager);
+    return Object::IsKindOf(manager, MonoManager::kClassID) ? static_cast<MonoManager*>(manager) : nullptr;
 }
 
-void MonoManager::AfterLoad()
+void MonoManager::AfterLoad(AfterLoadMode mode)
 {
+    Super::AfterLoad(mode);
     LoadAssemblies(GetAssembliesToLoad());
+}
+
+std::string MonoManager::GetDataFolder() const
+{
+    return GetBaseDirectory();
 }
 
 AssemblyMask MonoManager::GetAssembliesToLoad() const
@@ -182,7 +183,7 @@ AssemblyMask MonoManager::GetAssembliesToLoad() const
         if (i == 0)
             mask[i] = true;
         else if (i >= 2)
-            mask[i] = IsRegularFile(m_DataFolder + "/" + GetAssemblyPath(static_cast<int32_t>(i)));
+            mask[i] = IsFileCreated(MakeAbsolutePath(GetAssemblyPath(static_cast<int32_t>(i))));
     }
     return mask;
 }
@@ -225,13 +226,26 @@ MonoImage* MonoManager::GetImage(int32_t index) const
 
 AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
 {
+    // Without a runtime (a data file read by a tool or a test that never started one) nothing can load: the
+    // tables stay empty, as with a missing engine assembly.
+    if (!IsRuntimeRunning())
+    {
+        FENRA_ERROR("The script runtime is not running; no script assembly can be loaded");
+        BuildClassIDTable(nullptr);
+        m_Common = CommonMonoClasses{};
+        return AssemblyLoadResult::EngineAssemblyMissing;
+    }
+
     // The background loader does not exist yet in this engine, so there is no loading thread to wait for.
     if (!m_Images.empty())
         FENRA_ERROR("Reload Assembly may not be called multiple times in the player");
 
-    // Wrappers made by the old assemblies must not be handed out again. Script components drop their
-    // instances themselves once they exist in this engine.
+    // Instances and wrappers made by the old assemblies must not be handed out again.
     std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(NativeClassTables::kMonoBehaviourClassID, objects);
+    for (Object* object : objects)
+        static_cast<MonoBehaviour*>(object)->ClearScriptInstance();
+    objects.clear();
     Object::FindAllDerivedObjectPointers(Object::kClassID, objects);
     for (Object* object : objects)
     {
@@ -251,7 +265,7 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
         {
             const std::string message =
                 "Loading script assembly \"" + GetAssemblyPath(static_cast<int32_t>(i)) + "\" failed!";
-            FENRA_LOG_ENTRY(kAssemblyLoadErrorMode, message, kManagerInstanceID);
+            FENRA_LOG_ENTRY(kAssemblyLoadErrorMode, message, GetInstanceID());
             result = AssemblyLoadResult::SomeFailed;
         }
     }
@@ -281,6 +295,7 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
     if (Object::FindAllDerivedObjects(NativeClassTables::kMonoScriptClassID, nullptr) != 0)
         FENRA_ERROR("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     InstallScriptLogPreprocessing();
+    InstallScriptGUICalls();
     return result;
 }
 
@@ -299,7 +314,7 @@ void MonoManager::LoadAssemblyFiles(const AssemblyMask& assemblies)
         m_Images[i] = nullptr;
 
         const std::string relativePath = GetAssemblyPath(static_cast<int32_t>(i));
-        const std::string absolutePath = m_DataFolder + "/" + relativePath;
+        const std::string absolutePath = MakeAbsolutePath(relativePath);
         std::vector<char> bytes;
         if (!ReadWholeFile(absolutePath, bytes))
             continue;
@@ -580,7 +595,7 @@ void MonoManager::CacheCommonClasses()
     MonoMethod* setProjectFolder = FindEngineMethodQuiet("StackTraceUtility", "SetProjectFolder");
     if (setProjectFolder != nullptr)
     {
-        std::string folder = m_DataFolder;
+        std::string folder = GetBaseDirectory();
         if (!folder.empty())
             folder += '/';
         void* args[] = {MonoStringNewFromStd(folder)};

@@ -2,10 +2,15 @@
 // The script runtime's manager: starts and stops the Mono runtime, loads the script assemblies, and keeps the
 // tables through which the engine finds managed classes (per native class ID, and the common classes by name).
 //
-// Runtime start-up (InitializeDomain) runs once per process, before the engine reads its data; assemblies load
-// when the manager's data has been read (AfterLoad). Everything here runs on the main thread.
+// Runtime start-up (InitializeDomain) runs once per process, before the engine reads its data. The manager itself
+// is a global manager stored in "mainData" (slot 5 of the manager table); its assemblies load when its data has been
+// read (AfterLoad). Assembly paths resolve against the base directory (the player's data folder). Everything here
+// runs on the main thread.
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoCommonClasses.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <set>
@@ -27,8 +32,10 @@ enum class AssemblyLoadResult : int32_t
     EngineAssemblyMissing = 2,
 };
 
-class MonoManager
+class MonoManager : public GlobalGameManager
 {
+    FENRA_OBJECT(MonoManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     /// Starts the runtime over the given assembly search folders (the first one holds the assemblies) and
     /// registers every internal call. False when the runtime cannot be started; it starts once per process.
@@ -39,26 +46,25 @@ public:
     /// The search folders InitializeDomain was given.
     static const std::vector<std::string>& GetSearchFolders();
 
-    /// `dataFolder` is the player's data folder: assemblies are "<dataFolder>/Managed/<name>".
-    explicit MonoManager(std::string dataFolder);
-    ~MonoManager();
-    MonoManager(const MonoManager&) = delete;
-    MonoManager& operator=(const MonoManager&) = delete;
+    MonoManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
+    /// Clears the published class tables and the script log pre-processing.
+    ~MonoManager() override;
 
     /// Loads the assemblies of the name list once the manager's data has been read.
-    void AfterLoad();
+    void AfterLoad(AfterLoadMode mode) override;
 
     AssemblyMask GetAssembliesToLoad() const;
     AssemblyLoadResult LoadAssemblies(const AssemblyMask& assemblies);
 
-    /// "Managed/<name of that index>".
+    /// "Managed/<name of that index>", relative to the data folder.
     std::string GetAssemblyPath(int32_t index) const;
     int32_t GetAssemblyIndexFromName(const std::string& name) const;
     int32_t GetImageIndex(MonoImage* image) const;
     MonoImage* GetImage(int32_t index) const;
     /// Image 0; null when the engine assembly is not loaded.
     MonoImage* GetEngineImage() const { return GetImage(0); }
-    const std::string& GetDataFolder() const { return m_DataFolder; }
+    /// The base directory, against which the assembly paths resolve.
+    std::string GetDataFolder() const;
 
     /// The class of a script asset: the image of the assembly of that file name, or an already loaded assembly
     /// whose name matches; null when the assembly or the class is unknown.
@@ -78,7 +84,15 @@ public:
     /// Enters a script asset in the set of scripts (by instance ID).
     void AddScript(const MonoScript& script);
     /// The set itself, in instance-ID order; the script finds (MonoScript.h) walk and prune it.
-    std::set<int32_t>& GetScriptSet() { return m_Scripts; }
+    std::set<PPtr<MonoScript>>& GetScriptSet() { return m_Scripts; }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Scripts, "m_Scripts", 0);
+        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames", 0);
+    }
 
     /// Serialized: index 0 the engine assembly, index 1 never loaded, 2 and up the script assemblies.
     std::vector<std::string> m_AssemblyNames;
@@ -89,15 +103,15 @@ private:
     void CacheCommonClasses();
     MonoClass* FindClassInEngineNamespace(const char* className) const;
 
-    std::string m_DataFolder;
     std::vector<MonoImage*> m_Images;
     std::vector<MonoClass*> m_ClassIDToClass;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CommonMonoClasses m_Common{};
-    std::set<int32_t> m_Scripts;
+    /// Serialized.
+    std::set<PPtr<MonoScript>> m_Scripts;
 };
 
-/// The manager, or null when none exists.
+/// The manager in slot 5 of the manager table, or null when none exists.
 MonoManager* GetMonoManagerPtr();
 
 /// A new managed object of the class registered for the class ID, without running a constructor;

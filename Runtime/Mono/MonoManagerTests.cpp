@@ -1,6 +1,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptHostTestFixture.h"
 
+#include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <set>
 
@@ -56,11 +61,17 @@ namespace
         data.CopyFromTestData("FenraEngineTests.dll");
         data.Write("Corrupt.dll", "MZ this is no assembly");
 
-        MonoManager manager(data.Path());
+        MonoManager& manager = CreateManager(data.Path());
         manager.m_AssemblyNames = c.assemblyNames;
         const AssemblyMask mask = manager.GetAssembliesToLoad();
+        std::vector<ObjectTest::LogRecord> records;
         ::testing::internal::CaptureStdout();
-        const AssemblyLoadResult result = manager.LoadAssemblies(mask);
+        AssemblyLoadResult result;
+        {
+            ObjectTest::LogRecorder recorder;
+            result = manager.LoadAssemblies(mask);
+            records = recorder.Entries();
+        }
         const std::string output = ::testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(result, c.expected);
@@ -75,6 +86,11 @@ namespace
         if (c.logged[0] != '\0')
         {
             EXPECT_TRUE(Logged(c.logged, LogType::Error)) << "logged: " << c.logged;
+            auto entry = std::find_if(records.begin(), records.end(),
+                                      [&c](const ObjectTest::LogRecord& r) { return r.message == c.logged; });
+            ASSERT_NE(entry, records.end());
+            EXPECT_EQ(entry->mode, 0x44u);
+            EXPECT_EQ(entry->instanceID, manager.GetInstanceID()) << "the manager is named as the context";
         }
         else
         {
@@ -102,7 +118,7 @@ namespace
     {
         TemporaryDataFolder data;
         data.CopyFromTestData("FenraEngineTests.dll");
-        MonoManager manager(data.Path());
+        MonoManager& manager = CreateManager(data.Path());
         manager.m_AssemblyNames = {"Missing.dll", "FenraEngineTests.dll", "FenraEngineTests.dll", "Absent.dll"};
         EXPECT_EQ(manager.GetAssembliesToLoad(), (AssemblyMask{true, false, true, false}))
             << "the engine always, index 1 never, the others when the file exists";
@@ -115,7 +131,7 @@ namespace
     {
         TemporaryDataFolder data;
         data.CopyFromTestData("FenraEngineTests.dll");
-        MonoManager manager(data.Path());
+        MonoManager& manager = CreateManager(data.Path());
         manager.m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
         EXPECT_EQ(manager.LoadAssemblies(manager.GetAssembliesToLoad()), AssemblyLoadResult::EngineAssemblyMissing);
 
@@ -240,5 +256,95 @@ namespace
                   std::string::npos);
         EXPECT_NE(output.find("Non platform assembly: /elsewhere/Game.dll (this message is harmless)\n"),
                   std::string::npos);
+    }
+
+    // [SECTION] The manager object
+
+    TEST(MonoManagerObject, IsTheGlobalManagerOfSlotFive)
+    {
+        ObjectTest::StartClassRegistry();
+        EXPECT_EQ(GetMonoManagerPtr(), nullptr) << "none before one is in the table";
+        auto* manager = ObjectTest::Create<MonoManager>(MonoManager::kClassID);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(MonoManager::kClassID, 116);
+        EXPECT_STREQ(manager->GetClassName().c_str(), "MonoManager");
+        EXPECT_TRUE(Object::IsKindOf(manager, GlobalGameManager::kClassID));
+        EXPECT_EQ(GetGameManagerTable().expectedClassIDs[ManagerSlot::kMonoManager], MonoManager::kClassID);
+
+        SetGameManager(ManagerSlot::kMonoManager, manager);
+        EXPECT_EQ(GetMonoManagerPtr(), manager);
+        DestroyObjectImmediate(manager);
+        EXPECT_EQ(GetMonoManagerPtr(), nullptr) << "destroying the manager empties its slot";
+
+        // Another kind of object in the slot is not taken for the manager.
+        Object* other = ObjectTest::Create(NativeClassTables::kMonoScriptClassID);
+        SetGameManager(ManagerSlot::kMonoManager, other);
+        EXPECT_EQ(GetMonoManagerPtr(), nullptr);
+        SetGameManager(ManagerSlot::kMonoManager, nullptr);
+        DestroyObjectImmediate(other);
+    }
+
+    TEST(MonoManagerObject, SerializedFields)
+    {
+        ObjectTest::StartClassRegistry();
+        auto* written = ObjectTest::Create<MonoManager>(MonoManager::kClassID);
+        written->Reset();
+        written->m_AssemblyNames = {"FenraEngine.dll", "Unused.dll", "Game.dll"};
+        written->GetScriptSet() = {PPtr<MonoScript>::FromInstanceID(-40), PPtr<MonoScript>::FromInstanceID(12)};
+
+        TypeTree tree;
+        GenerateTypeTree(*written, tree, 0);
+        EXPECT_EQ(tree.m_Name, "Base");
+        EXPECT_EQ(tree.m_Type, "MonoManager");
+        EXPECT_EQ(tree.m_Version, 2);
+        std::vector<std::string> order;
+        for (const TypeTree& child : tree.m_Children)
+            order.push_back(child.m_Name);
+        EXPECT_EQ(order, (std::vector<std::string>{"m_Scripts", "m_AssemblyNames"}));
+        const struct
+        {
+            const char* path;
+            const char* type;
+        } nodes[] = {
+            {"m_Scripts", "set"},
+            {"m_Scripts.Array", "Array"},
+            {"m_Scripts.Array.data", "PPtr<MonoScript>"},
+            {"m_AssemblyNames", "vector"},
+            {"m_AssemblyNames.Array.data", "string"},
+        };
+        for (const auto& node : nodes)
+        {
+            const TypeTree* found = FindTypeTreeNode(tree, node.path);
+            ASSERT_NE(found, nullptr) << node.path;
+            EXPECT_EQ(found->m_Type, node.type) << node.path;
+        }
+
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToMemory(*written, bytes, 0));
+        EXPECT_TRUE(SerializeTest::TypeTreeDescribes(tree, bytes));
+        auto* read = ObjectTest::Create<MonoManager>(MonoManager::kClassID);
+        ASSERT_TRUE(ReadObjectFromMemory(*read, bytes, 0));
+        EXPECT_EQ(read->m_AssemblyNames, written->m_AssemblyNames);
+        std::vector<int32_t> ids;
+        for (const PPtr<MonoScript>& script : read->GetScriptSet())
+            ids.push_back(script.GetInstanceID());
+        EXPECT_EQ(ids, (std::vector<int32_t>{-40, 12})) << "kept in instance-ID order";
+        DestroyObjectImmediate(read);
+        DestroyObjectImmediate(written);
+    }
+
+    TEST(MonoManagerObject, LoadingWithoutARuntimeLeavesEveryTableEmpty)
+    {
+        ObjectTest::StartClassRegistry();
+        ASSERT_FALSE(MonoManager::IsRuntimeRunning()) << "this process never starts the runtime";
+        ObjectTest::LogRecorder log;
+        auto* manager = ObjectTest::Create<MonoManager>(MonoManager::kClassID);
+        manager->m_AssemblyNames = {"FenraEngine.dll"};
+        manager->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        EXPECT_EQ(log.Count("The script runtime is not running; no script assembly can be loaded"), 1);
+        EXPECT_EQ(manager->GetEngineImage(), nullptr);
+        EXPECT_EQ(manager->ClassIDToScriptClass(0), nullptr);
+        EXPECT_EQ(manager->LoadAssemblies(manager->GetAssembliesToLoad()), AssemblyLoadResult::EngineAssemblyMissing);
+        DestroyObjectImmediate(manager);
     }
 }

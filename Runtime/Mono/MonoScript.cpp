@@ -414,10 +414,10 @@ namespace
         MonoManager* manager = GetMonoManagerPtr();
         if (manager == nullptr)
             return nullptr;
-        std::set<int32_t>& scripts = manager->GetScriptSet();
+        std::set<PPtr<MonoScript>>& scripts = manager->GetScriptSet();
         for (auto it = scripts.begin(); it != scripts.end();)
         {
-            Object* object = InstanceIDToObject(*it);
+            Object* object = InstanceIDToObject(it->GetInstanceID());
             if (!Object::IsKindOf(object, MonoScript::kClassID))
             {
                 it = scripts.erase(it);

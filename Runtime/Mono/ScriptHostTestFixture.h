@@ -3,10 +3,12 @@
 // (FenraEngine.dll and the test assembly, built by tests/managed), the native class and message tables hold a
 // small fixture, and every log entry is recorded.
 
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/LogInternal.h"
 
@@ -128,6 +130,7 @@ namespace ScriptHostTesting
         void SetUp() override
         {
             CurrentThread::RecordAsMainThread();
+            ObjectTest::StartClassRegistry();
             SetConsoleReadyQuery(ConsoleReady);
             LogInternal::ForgetConsoleStream();
             NativeClassTables::SetClasses(FixtureClasses());
@@ -141,16 +144,34 @@ namespace ScriptHostTesting
         void TearDown() override
         {
             SetLogCallback(nullptr, false);
-            m_Manager.reset();
+            DestroyManager();
             SetLogPreprocessCallback(nullptr);
             SetConsoleReadyQuery(nullptr);
             LogInternal::ForgetConsoleStream();
         }
 
+        /// A new manager in the manager table over the data folder (which becomes the base directory); the
+        /// previous one is destroyed.
+        MonoManager& CreateManager(const std::string& dataFolder)
+        {
+            DestroyManager();
+            SetBaseDirectory(dataFolder);
+            m_Manager = ObjectTest::Create<MonoManager>(MonoManager::kClassID);
+            SetGameManager(ManagerSlot::kMonoManager, m_Manager);
+            return *m_Manager;
+        }
+
+        void DestroyManager()
+        {
+            if (m_Manager != nullptr)
+                DestroyObjectImmediate(m_Manager);
+            m_Manager = nullptr;
+        }
+
         /// The manager over the test data folder with the engine and test assemblies loaded.
         MonoManager& LoadTestAssemblies()
         {
-            m_Manager = std::make_unique<MonoManager>(TestDataFolder());
+            CreateManager(TestDataFolder());
             m_Manager->m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
             m_LoadResult = m_Manager->LoadAssemblies(m_Manager->GetAssembliesToLoad());
             EXPECT_EQ(m_LoadResult, AssemblyLoadResult::Success) << "the test assemblies load";
@@ -182,7 +203,7 @@ namespace ScriptHostTesting
             return count;
         }
 
-        std::unique_ptr<MonoManager> m_Manager;
+        MonoManager* m_Manager = nullptr;
         AssemblyLoadResult m_LoadResult = AssemblyLoadResult::Success;
     };
 }

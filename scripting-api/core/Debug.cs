@@ -44,6 +44,13 @@ namespace FenraEngine
             DrawRay(start, dir, new Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f);
         }
 
+        // Whether the player was built for debugging (the build settings' flag).
+        public static extern bool isDebugBuild
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Break();
 

@@ -52,6 +52,40 @@ namespace FenraEngine
             return !CompareBaseObjects(x, y);
         }
 
+        // A copy of the object; a game object or a component copies its whole game object with the hierarchy
+        // below it, and the copy's name ends in "(Clone)".
+        public static Object Instantiate(Object original)
+        {
+            CheckNullArgument(original, "Instantiate: the object to copy is null.");
+            return Internal_CloneSingle(original);
+        }
+
+        // As Instantiate(original), with the copy's game object placed at the world position and rotation.
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            CheckNullArgument(original, "Instantiate: the object to place is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
+        // A plain reference test: a destroyed handle passes, and the engine raises NullReferenceException for it.
+        private static void CheckNullArgument(object argument, string message)
+        {
+            if (argument == null)
+                throw new ArgumentException(message);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object Internal_CloneSingle(Object data);
+
+        private static Object Internal_InstantiateSingle(Object data, Vector3 position, Quaternion rotation)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref position, ref rotation);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 position,
+                                                                              ref Quaternion rotation);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
 

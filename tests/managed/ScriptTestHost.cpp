@@ -6,14 +6,19 @@
 // The host also stands in for the player loop: the managed tests step frames themselves on a fixed clock (every
 // frame advances game time by exactly 1/rate seconds), and each frame runs the script passes in the player's order.
 
+#include "PlatformDependent/Linux/CurlWWW.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -28,10 +33,12 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <mono/metadata/metadata.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,11 +110,17 @@ namespace
     }
 
     // The script GUI pass of a repaint: each script with OnGUI, as the GUI manager calls them.
-    void RunGUIPass()
+    std::vector<int32_t> GUIScriptIDs()
     {
         std::vector<int32_t> scripts;
         for (MonoBehaviourListNode& node : GetGUIScripts())
             scripts.push_back(node.GetData()->GetInstanceID());
+        return scripts;
+    }
+
+    void RunGUIPass()
+    {
+        const std::vector<int32_t> scripts = GUIScriptIDs();
         RunPhase("GUI",
                  [&scripts]
                  {
@@ -130,6 +143,7 @@ namespace
     {
         TimeManager& time = GetTimeManager();
         time.Update();
+        PumpWebRequests();
         RunDelayedCalls("FrameStart", DelayedCallMode::kFrameStart);
         while (time.StepFixedTime())
         {
@@ -197,6 +211,138 @@ namespace
         Transform* parentTransform = parentObject != nullptr ? parentObject->GetComponent<Transform>() : nullptr;
         if (childTransform == nullptr || parentTransform == nullptr || !childTransform->SetParent(parentTransform))
             RaiseFenraException("SetParent needs two game objects with transforms");
+    }
+
+    Transform* TransformOf(MonoObject* gameObject)
+    {
+        auto* owner = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject);
+        Transform* transform = owner != nullptr ? owner->GetComponent<Transform>() : nullptr;
+        if (transform == nullptr)
+            RaiseFenraException("Not a game object with a transform");
+        return transform;
+    }
+
+    int32_t NativeHooks_ChildCount(MonoObject* gameObject)
+    {
+        Transform* transform = TransformOf(gameObject);
+        return transform != nullptr ? transform->GetChildrenCount() : 0;
+    }
+
+    MonoObject* NativeHooks_Child(MonoObject* gameObject, int32_t index)
+    {
+        Transform* transform = TransformOf(gameObject);
+        if (transform == nullptr)
+            return nullptr;
+        if (index < 0 || index >= transform->GetChildrenCount())
+        {
+            RaiseFenraException("No child %d", index);
+            return nullptr;
+        }
+        Transform* child = transform->GetChild(index);
+        return child != nullptr ? ObjectToManagedWrapper(child->GetGameObject()) : nullptr;
+    }
+
+    void NativeHooks_PositionOf(MonoObject* gameObject, Vector3f* position)
+    {
+        Transform* transform = TransformOf(gameObject);
+        *position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+
+    void NativeHooks_ForwardOf(MonoObject* gameObject, Vector3f* forward)
+    {
+        Transform* transform = TransformOf(gameObject);
+        *forward = transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f))
+                                        : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+
+    void NativeHooks_SetBuildSettings(int32_t kind)
+    {
+        if (Object* old = GetGameManager(ManagerSlot::kBuildSettings))
+            DestroyObjectImmediate(old);
+        if (kind == 0)
+            return;
+        auto* settings = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
+        settings->Reset();
+        settings->SetIsDebugBuild(kind == 1);
+        SetGameManager(ManagerSlot::kBuildSettings, settings);
+    }
+
+    MonoObject* NativeHooks_AddStandInComponent(MonoObject* gameObject, int32_t classID)
+    {
+        auto* owner = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject);
+        if (owner == nullptr)
+        {
+            RaiseNullReferenceException();
+            return nullptr;
+        }
+        return ObjectToManagedWrapper(ProduceComponent(*owner, classID, nullptr, nullptr));
+    }
+
+    MonoObject* NativeHooks_EventFromEngine(int32_t type, float x, float y, int32_t button, int32_t clickCount,
+                                            uint16_t character, int32_t keyCode, int32_t modifiers,
+                                            MonoString* commandName)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        event.button = button;
+        event.clickCount = clickCount;
+        event.character = character;
+        event.keyCode = static_cast<uint16_t>(keyCode);
+        event.modifiers = static_cast<uint32_t>(modifiers);
+        if (commandName != nullptr)
+            event.SetCommandName(MonoStringToStd(commandName).c_str());
+        return InputEventToManagedEvent(event);
+    }
+
+    ScriptingBool NativeHooks_IsEventUsed(MonoObject* managedEvent)
+    {
+        return IsManagedEventUsed(managedEvent) ? 1 : 0;
+    }
+
+    // The record's fields as the engine reads them, at the mirrored offsets.
+    template <class T> T EventField(MonoObject* managedEvent, size_t offset)
+    {
+        T value{};
+        if (managedEvent != nullptr)
+            std::memcpy(&value, reinterpret_cast<const char*>(managedEvent) + sizeof(ScriptingObjectHeader) + offset,
+                        sizeof(value));
+        return value;
+    }
+
+    int32_t NativeHooks_KeyCodeOf(MonoObject* managedEvent)
+    {
+        return EventField<uint16_t>(managedEvent, offsetof(InputEvent, keyCode));
+    }
+
+    MonoString* NativeHooks_CommandNameOf(MonoObject* managedEvent)
+    {
+        const char* name = EventField<const char*>(managedEvent, offsetof(InputEvent, commandName));
+        return name != nullptr ? MonoStringNew(name) : nullptr;
+    }
+
+    ScriptingBool NativeHooks_SendGUIEvent(int32_t type, float x, float y)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        bool used = false;
+        for (int32_t instanceID : GUIScriptIDs())
+        {
+            Object* object = InstanceIDToObject(instanceID);
+            if (Object::IsKindOf(object, MonoBehaviour::kClassID))
+                used = static_cast<MonoBehaviour*>(object)->DoGUI(&event, false, 0, 0, 0) || used;
+        }
+        return used ? 1 : 0;
+    }
+
+    void NativeHooks_DispatchThroughGUIManager(int32_t type, float x, float y)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        // Input goes as the queue delivers it; a repaint as the frame sends it.
+        GetGUIManager().DispatchEvent(event, type != InputEventType::Repaint);
     }
 
     // A script component for a script asset of the given names, made as a loaded scene makes it: without the
@@ -384,6 +530,19 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::FrameCount", NativeHooks_FrameCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetFrameRate", NativeHooks_SetFrameRate);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetParent", NativeHooks_SetParent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ChildCount", NativeHooks_ChildCount);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::Child", NativeHooks_Child);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PositionOf", NativeHooks_PositionOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ForwardOf", NativeHooks_ForwardOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetBuildSettings", NativeHooks_SetBuildSettings);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::AddStandInComponent", NativeHooks_AddStandInComponent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::EventFromEngine", NativeHooks_EventFromEngine);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::IsEventUsed", NativeHooks_IsEventUsed);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::KeyCodeOf", NativeHooks_KeyCodeOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CommandNameOf", NativeHooks_CommandNameOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SendGUIEvent", NativeHooks_SendGUIEvent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchThroughGUIManager",
+                                NativeHooks_DispatchThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::AddLoadedScript", NativeHooks_AddLoadedScript);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendEngineMessage", NativeHooks_SendEngineMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendObjectMessage", NativeHooks_SendObjectMessage);
@@ -466,6 +625,8 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
+    // The engine makes the GUI manager before it reads its data.
+    GUIManager::Create();
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";
@@ -476,18 +637,21 @@ int main(int argc, char** argv)
     }
     RegisterTestHooks();
 
+    // The manager as "mainData" would hold it; its after-load step loads the assemblies.
+    SetBaseDirectory(dataFolder);
+    auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
+    SetGameManager(ManagerSlot::kMonoManager, manager);
+    manager->m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
     int status = 1;
+    if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) == AssemblyLoadResult::Success)
     {
-        MonoManager manager(dataFolder);
-        manager.m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
-        if (manager.LoadAssemblies(manager.GetAssembliesToLoad()) == AssemblyLoadResult::Success)
-        {
-            CreateTestScriptAssets(manager);
-            status = RunManagedTests(manager);
-        }
-        else
-            PrintConsole("The test assemblies did not load\n");
+        CreateTestScriptAssets(*manager);
+        status = RunManagedTests(*manager);
     }
+    else
+        PrintConsole("The test assemblies did not load\n");
+    DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
+    GUIManager::Destroy();
     return status;
 }

@@ -90,3 +90,29 @@ inline std::vector<uint8_t> Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return {r, g, b, a};
 }
+
+/// What one texture stage of a fixed-function pass gives the device, for tests that apply passes without the
+/// material system: an array of these stands for the pass's stage array.
+struct TestTextureStage
+{
+    uint32_t colorWord;
+    uint32_t alphaWord;
+    ColorRGBAf constant;
+    TextureID texture;
+};
+
+/// The stage function for TestTextureStage arrays: binds the stage's texture on its unit without coordinate
+/// generation and hands back its words and constant.
+inline TextureStageValues ApplyTestTextureStage(const Tintforge::TextureStage* stages, int index,
+                                                const Tintforge::PropertySheet*)
+{
+    const TestTextureStage& stage = reinterpret_cast<const TestTextureStage*>(stages)[index];
+    GfxDevice& device = GetGfxDevice();
+    device.SetTexture(index, stage.texture, TextureDimension::Tex2D);
+    device.SetTextureTransform(index, TextureDimension::Tex2D, TexGenMode::None, true, Matrix4x4f());
+    TextureStageValues values;
+    values.colorCombiner = stage.colorWord;
+    values.alphaCombiner = stage.alphaWord;
+    values.constantColor = stage.constant;
+    return values;
+}

@@ -709,29 +709,6 @@ TEST_F(GLES20DeviceTest, PassProgramsAreKeptOnlyWhenTheyAreGlslES)
     EXPECT_TRUE(m_Device->NeedsPositionTexGen());
 }
 
-namespace
-{
-    struct FakeStage
-    {
-        uint32_t colorWord;
-        uint32_t alphaWord;
-        ColorRGBAf constant;
-        TextureID texture;
-    };
-
-    TextureStageValues ApplyFakeStage(const Tintforge::TextureStage* stages, int index,
-                                      const Tintforge::PropertySheet* properties)
-    {
-        const FakeStage& stage = reinterpret_cast<const FakeStage*>(stages)[index];
-        GetGfxDevice().SetTexture(index, stage.texture, TextureDimension::Tex2D);
-        TextureStageValues values;
-        values.colorCombiner = stage.colorWord;
-        values.alphaCombiner = stage.alphaWord;
-        values.constantColor = stage.constant;
-        return values;
-    }
-} // namespace
-
 TEST_F(GLES20DeviceTest, TextureCombinersRecordTheirWordsPerUnit)
 {
     const int attributes = gGraphicsCaps.gles20.maxVertexAttribs;
@@ -748,9 +725,9 @@ TEST_F(GLES20DeviceTest, TextureCombinersRecordTheirWordsPerUnit)
     const uint32_t multiplyAdd = CombinerWord::MakeThreeOperand(
         CombinerThreeOperandFunction::MultiplyAdd, CombinerSource::Texture, CombinerOperand::Color,
         CombinerSource::Previous, CombinerOperand::Color, CombinerSource::Constant, CombinerOperand::Alpha);
-    const FakeStage stages[2] = {{modulate, modulate, ColorRGBAf(0.5f, 0, 0, 1), 11},
+    const TestTextureStage stages[2] = {{modulate, modulate, ColorRGBAf(0.5f, 0, 0, 1), 11},
                                  {multiplyAdd, modulate, ColorRGBAf(0, 0.25f, 0, 1), 12}};
-    SetApplyTextureStageFunction(&ApplyFakeStage);
+    SetApplyTextureStageFunction(&ApplyTestTextureStage);
     TextureCombiners* combiners = m_Device->CreateTextureCombiners(
         2, reinterpret_cast<const Tintforge::TextureStage*>(stages), nullptr, true, false);
     ASSERT_NE(combiners, nullptr) << "three-operand functions are accepted on this device";

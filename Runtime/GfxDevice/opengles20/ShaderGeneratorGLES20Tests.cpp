@@ -54,29 +54,6 @@ namespace
             state.lightTypes[i] = type;
         return state;
     }
-
-    // What one texture stage of a fixed-function pass gives the device.
-    struct Stage
-    {
-        uint32_t colorWord;
-        uint32_t alphaWord;
-        ColorRGBAf constant;
-        TextureID texture;
-    };
-
-    TextureStageValues ApplyStage(const Tintforge::TextureStage* stages, int index,
-                                  const Tintforge::PropertySheet* properties)
-    {
-        const Stage& stage = reinterpret_cast<const Stage*>(stages)[index];
-        GfxDevice& device = GetGfxDevice();
-        device.SetTexture(index, stage.texture, TextureDimension::Tex2D);
-        device.SetTextureTransform(index, TextureDimension::Tex2D, TexGenMode::None, true, Matrix4x4f());
-        TextureStageValues values;
-        values.colorCombiner = stage.colorWord;
-        values.alphaCombiner = stage.alphaWord;
-        values.constantColor = stage.constant;
-        return values;
-    }
 } // namespace
 
 // [SECTION] Keys and texts
@@ -261,7 +238,7 @@ protected:
     void SetUp() override
     {
         GLES20DrawTest::SetUp();
-        SetApplyTextureStageFunction(&ApplyStage);
+        SetApplyTextureStageFunction(&ApplyTestTextureStage);
     }
 
     void TearDown() override
@@ -273,7 +250,7 @@ protected:
     }
 
     /// Applies the stages as a fixed-function pass.
-    void SetStages(const std::vector<Stage>& stages)
+    void SetStages(const std::vector<TestTextureStage>& stages)
     {
         m_Stages = stages;
         if (m_Combiners != nullptr)
@@ -300,7 +277,7 @@ protected:
         m_Device->DisableLights(1);
     }
 
-    std::vector<Stage> m_Stages;
+    std::vector<TestTextureStage> m_Stages;
     TextureCombiners* m_Combiners = nullptr;
 };
 
@@ -345,6 +322,25 @@ TEST_F(GLES20GeneratorTest, EachStateIsGeneratedOnce)
     EXPECT_EQ(now.vertexShaders - start.vertexShaders, 2);
     EXPECT_EQ(now.fragmentShaders - start.fragmentShaders, 2);
     EXPECT_EQ(Pixel(10, 10), Rgba(255, 255, 0, 255));
+}
+
+TEST_F(GLES20GeneratorTest, ReloadingResourcesGeneratesAgain)
+{
+    // After a context loss the cached programs name nothing; the next draw of a known state generates anew.
+    const GLuint texture = MakeSolidTexture(255, 255, 255, 255);
+    SetStages({{kModulateTextureByColor, kModulateTextureByColor, ColorRGBAf(), texture}});
+    DrawQuad(0.0f, ColorRGBAf(1, 0, 0, 1));
+    const FixedFunctionGeneratorStats before = GetFixedFunctionGeneratorStats();
+
+    m_Device->ReloadResources();
+    m_Device->SetViewport(0, 0, kSize, kSize);
+    SetStages({{kModulateTextureByColor, kModulateTextureByColor, ColorRGBAf(), MakeSolidTexture(255, 255, 255, 255)}});
+    DrawQuad(0.0f, ColorRGBAf(0, 0, 1, 1));
+    const FixedFunctionGeneratorStats after = GetFixedFunctionGeneratorStats();
+    EXPECT_EQ(after.programs - before.programs, 1);
+    EXPECT_EQ(after.vertexShaders - before.vertexShaders, 1);
+    EXPECT_EQ(after.fragmentShaders - before.fragmentShaders, 1);
+    EXPECT_EQ(Pixel(10, 10), Rgba(0, 0, 255, 255));
 }
 
 TEST_F(GLES20GeneratorTest, CombinerOperationsDrawTheirResults)

@@ -338,14 +338,15 @@ TEST_F(GLES20TextureTest, SoftwareDecodingMatchesTheContextsOwnDecoder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "format " << c.format);
-        if (!gGraphicsCaps.textureFormatSupported[c.format])
-            GTEST_SKIP() << "the context samples format " << c.format << " natively only with its extension";
         std::vector<uint8_t> data = RandomBytes(CalculateImageSize(kSide, kSide, c.format), 1000 + c.format);
         if (c.format == TexFormat::ETC1RGB)
             data = ValidETC1Blocks(data);
 
-        const TextureID native = Upload(data, kSide, kSide, c.format);
-        const std::vector<uint8_t> hardware = DrawTexture(*m_Device, native, kSide, kSide, false);
+        // A context without the format's extension has no decoder of its own to compare with.
+        const bool hasNativeDecoder = gGraphicsCaps.textureFormatSupported[c.format];
+        std::vector<uint8_t> hardware;
+        if (hasNativeDecoder)
+            hardware = DrawTexture(*m_Device, Upload(data, kSide, kSide, c.format), kSide, kSide, false);
 
         gGraphicsCaps.textureFormatSupported[c.format] = false;
         ConsoleCapture console;
@@ -355,10 +356,36 @@ TEST_F(GLES20TextureTest, SoftwareDecodingMatchesTheContextsOwnDecoder)
         EXPECT_EQ(recorder.Count(GLES20Function::TexImage2D, {GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide}), 1);
         EXPECT_EQ(CountOccurrences(console.Finish(), c.warning), 1) << "one warning per upload";
         const std::vector<uint8_t> software = DrawTexture(*m_Device, decoded, kSide, kSide, false);
-        gGraphicsCaps.textureFormatSupported[c.format] = true;
+        gGraphicsCaps.textureFormatSupported[c.format] = hasNativeDecoder;
 
-        EXPECT_TRUE(PixelsWithin(software, hardware, c.tolerance));
+        if (hasNativeDecoder)
+            EXPECT_TRUE(PixelsWithin(software, hardware, c.tolerance));
         EXPECT_EQ(software, DecodeOnCpu(c.format, kSide, kSide, data)) << "what is uploaded is the decoder's output";
+    }
+}
+
+TEST_F(GLES20TextureTest, DecodedDXTPixelsKeepTheirChannelOrder)
+{
+    // One 4 x 4 block of opaque-red colour (5-6-5 0xF800 at both ends) with a uniform alpha: decoded pixels go up as
+    // RGBA bytes unchanged, so red stays in the first byte and alpha in the last.
+    struct Case
+    {
+        TextureFormat format;
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> sampled;
+    };
+    const Case cases[] = {
+        {TexFormat::DXT3,
+         {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0},
+         Rgba(255, 0, 0, 136)},
+        {TexFormat::DXT5, {128, 128, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, Rgba(255, 0, 0, 128)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format);
+        gGraphicsCaps.textureFormatSupported[c.format] = false;
+        const TextureID texture = Upload(c.block, 4, 4, c.format);
+        EXPECT_EQ(DrawTexture(*m_Device, texture, 4, 4, false), SolidLevel(4, 4, c.sampled));
     }
 }
 

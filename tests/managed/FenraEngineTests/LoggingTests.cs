@@ -101,5 +101,23 @@ namespace FenraEngineTests
             });
             Assert.AreEqual(0, entries.Count, "no entry and no exception");
         }
+
+        [Test]
+        public void IsDebugBuildReadsTheBuildSettings()
+        {
+            try
+            {
+                NativeHooks.SetBuildSettings(1);
+                Assert.IsTrue(Debug.isDebugBuild, "a debug build");
+                NativeHooks.SetBuildSettings(2);
+                Assert.IsFalse(Debug.isDebugBuild, "a release build");
+                NativeHooks.SetBuildSettings(0);
+                Assert.IsFalse(Debug.isDebugBuild, "no build settings: not a debug build");
+            }
+            finally
+            {
+                NativeHooks.SetBuildSettings(0);
+            }
+        }
     }
 }

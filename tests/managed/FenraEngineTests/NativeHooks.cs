@@ -51,6 +51,50 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetParent(FenraEngine.GameObject child, FenraEngine.GameObject parent);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ChildCount(FenraEngine.GameObject gameObject);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.GameObject Child(FenraEngine.GameObject gameObject, int index);
+
+        // The world position and forward axis of the game object's transform.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PositionOf(FenraEngine.GameObject gameObject, out FenraEngine.Vector3 position);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ForwardOf(FenraEngine.GameObject gameObject, out FenraEngine.Vector3 forward);
+
+        // 0 removes the build settings, 1 makes a debug build's, 2 a release build's.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetBuildSettings(int kind);
+
+        // A component of an engine class that has no code of its own yet (a stand-in), added to the game object.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.Component AddStandInComponent(FenraEngine.GameObject gameObject, int classID);
+
+        // A managed event made by the engine from a record with these fields.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.Event EventFromEngine(int type, float x, float y, int button, int clickCount,
+                                                               char character, int keyCode, int modifiers,
+                                                               string commandName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsEventUsed(FenraEngine.Event managedEvent);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int KeyCodeOf(FenraEngine.Event managedEvent);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string CommandNameOf(FenraEngine.Event managedEvent);
+
+        // Delivers one event of the type at the position to every GUI script; whether any used it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool SendGUIEvent(int type, float x, float y);
+
+        // One event of the type at the position through the engine's GUI manager.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DispatchThroughGUIManager(int type, float x, float y);
+
         // A script component made as a loaded scene makes it (no adding rules); a null class name means no script.
         // Returns its instance ID.
         [MethodImpl(MethodImplOptions.InternalCall)]

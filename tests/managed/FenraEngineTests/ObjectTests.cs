@@ -94,5 +94,80 @@ namespace FenraEngineTests
             Object.DestroyImmediate(b);
             Assert.AreEqual(-1, Array.IndexOf(Object.FindObjectsOfType(typeof(GameObject)), a), "destroyed: gone");
         }
+
+        [Test]
+        public static void InstantiateOfNullRaisesArgumentException()
+        {
+            Quaternion identity = new Quaternion { w = 1 };
+            ArgumentException copy = Assert.Throws<ArgumentException>(() => Object.Instantiate(null), "a null original");
+            ArgumentException placed = Assert.Throws<ArgumentException>(
+                () => Object.Instantiate(null, new Vector3(1, 2, 3), identity), "a null original placed in the world");
+            Assert.IsTrue(copy.Message != placed.Message, "each overload says which call it was");
+
+            GameObject gone = NativeHooks.CreateGameObject("Gone");
+            Object.DestroyImmediate(gone);
+            NullReferenceException e = Assert.Throws<NullReferenceException>(() => Object.Instantiate(gone),
+                                                                             "a destroyed original reaches the engine");
+            Assert.AreEqual("", e.Message, "which raises with an empty message");
+            Assert.Throws<NullReferenceException>(() => Object.Instantiate(gone, new Vector3(0, 0, 0), identity),
+                                                  "also when placed");
+        }
+
+        [Test]
+        public static void InstantiateCopiesTheHierarchy()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject parent = scene.Make("Parent");
+                GameObject child = scene.Make("Child");
+                NativeHooks.SetParent(child, parent);
+                Component eye = NativeHooks.AddStandInComponent(child, 20);
+
+                GameObject copy = (GameObject)Object.Instantiate(parent);
+                Assert.IsTrue(copy != null && copy != parent, "a new game object");
+                Assert.AreEqual("Parent(Clone)", copy.name, "the copy's name");
+                Assert.AreEqual(1, NativeHooks.ChildCount(copy), "with a copy of the child");
+                GameObject childCopy = NativeHooks.Child(copy, 0);
+                Assert.IsTrue(childCopy != child, "which is not the source child");
+                Assert.AreEqual("Child", childCopy.name, "only the copied root is renamed");
+                Camera eyeCopy = childCopy.GetComponent<Camera>();
+                Assert.IsTrue(eyeCopy != null && eyeCopy != eye, "the child's components are copied too");
+                Assert.AreEqual(1, NativeHooks.ChildCount(parent), "the source keeps its one child");
+
+                Camera fromComponent = (Camera)Object.Instantiate(eye);
+                Assert.IsTrue(fromComponent != eye, "a component answers the copy of itself");
+                Assert.IsTrue(fromComponent.gameObject != child, "on a copy of its game object");
+                Assert.AreEqual("Child(Clone)", fromComponent.gameObject.name, "which is renamed");
+                Assert.AreEqual(0, NativeHooks.ChildCount(fromComponent.gameObject), "with nothing below it");
+
+                Object.DestroyImmediate(copy);
+                Object.DestroyImmediate(fromComponent.gameObject);
+                Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
+            }
+        }
+
+        [Test]
+        public static void InstantiatePlacesTheCopy()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject source = scene.Make("Placed");
+                // A quarter turn about y.
+                Quaternion turn = new Quaternion { y = 0.70710677f, w = 0.70710677f };
+                GameObject copy = (GameObject)Object.Instantiate(source, new Vector3(1, 2, 3), turn);
+                Assert.AreEqual("Placed(Clone)", copy.name, "the copy's name");
+                Vector3 position;
+                NativeHooks.PositionOf(copy, out position);
+                Assert.IsTrue(position.x == 1 && position.y == 2 && position.z == 3, "at the position given");
+                Vector3 forward;
+                NativeHooks.ForwardOf(copy, out forward);
+                Assert.IsTrue(Math.Abs(forward.x - 1) < 1e-5f && Math.Abs(forward.z) < 1e-5f,
+                              "turned as given: forward now points along x");
+                Vector3 sourcePosition;
+                NativeHooks.PositionOf(source, out sourcePosition);
+                Assert.IsTrue(sourcePosition.x == 0 && sourcePosition.y == 0, "the source stays where it was");
+                Object.DestroyImmediate(copy);
+            }
+        }
     }
 }

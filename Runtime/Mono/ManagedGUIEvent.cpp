@@ -1,0 +1,72 @@
+#include "Runtime/Mono/ManagedGUIEvent.h"
+
+#include "Runtime/BaseClasses/ScriptingObjectLayout.h"
+#include "Runtime/GUI/InputEvent.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    // The record's bytes inside the managed object; the managed memory is never an InputEvent object, so it is
+    // only copied into and out of as bytes.
+    unsigned char* RecordBytes(MonoObject* managedEvent)
+    {
+        return reinterpret_cast<unsigned char*>(managedEvent) + sizeof(ScriptingObjectHeader);
+    }
+
+    char* CommandNameOf(MonoObject* managedEvent)
+    {
+        char* name = nullptr;
+        std::memcpy(&name, RecordBytes(managedEvent) + offsetof(InputEvent, commandName), sizeof(name));
+        return name;
+    }
+
+    void StoreCommandName(MonoObject* managedEvent, char* name)
+    {
+        std::memcpy(RecordBytes(managedEvent) + offsetof(InputEvent, commandName), &name, sizeof(name));
+    }
+
+    // The finalizer's call: nothing else can reach the event any more, so the copy goes at once on the finalizer
+    // thread.
+    void Event_Cleanup(MonoObject* self)
+    {
+        if (self == nullptr)
+            return;
+        std::free(CommandNameOf(self));
+        StoreCommandName(self, nullptr);
+    }
+} // namespace
+
+MonoObject* InputEventToManagedEvent(const InputEvent& event)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoObject* managed = MonoObjectNew(manager != nullptr ? manager->GetCommonClasses().event : nullptr);
+    if (managed == nullptr)
+        return nullptr;
+    std::memcpy(RecordBytes(managed), &event, offsetof(InputEvent, commandName));
+    StoreCommandName(managed, event.commandName != nullptr ? strdup(event.commandName) : nullptr);
+    return managed;
+}
+
+bool IsManagedEventUsed(MonoObject* managedEvent)
+{
+    if (managedEvent == nullptr)
+        return false;
+    int32_t type = 0;
+    std::memcpy(&type, RecordBytes(managedEvent) + offsetof(InputEvent, type), sizeof(type));
+    return type == InputEventType::Used;
+}
+
+void InstallManagedGUIEvents()
+{
+    MonoBehaviour::GUIEventFunctions functions;
+    functions.toManaged = &InputEventToManagedEvent;
+    functions.isUsed = &IsManagedEventUsed;
+    MonoBehaviour::SetGUIEventFunctions(functions);
+    InternalCalls::Register("FenraEngine.Event::Cleanup", Event_Cleanup);
+}

@@ -1,0 +1,89 @@
+namespace FenraEngine
+{
+    // Turns the pointer's clicks and hovering into the seven mouse messages to the game objects under it: one
+    // channel for screen GUI elements (index 0) and one for colliders (index 1), each remembering what was under
+    // the pointer last frame and what the button went down on.
+    public sealed class MouseMessageSender
+    {
+        private struct HitInfo
+        {
+            public GameObject target;
+            public Camera camera;
+
+            public HitInfo(GameObject target, Camera camera)
+            {
+                this.target = target;
+                this.camera = camera;
+            }
+
+            // Set only while both its target and its camera are alive.
+            public bool IsSet
+            {
+                get { return target && camera; }
+            }
+
+            public static bool Same(HitInfo lhs, HitInfo rhs)
+            {
+                return lhs.target == rhs.target && lhs.camera == rhs.camera;
+            }
+
+            public void Send(string message)
+            {
+                target.SendMessage(message, null, SendMessageOptions.DontRequireReceiver);
+            }
+        }
+
+        private static readonly HitInfo[] s_LastHit = { new HitInfo(), new HitInfo() };
+        private static readonly HitInfo[] s_MouseDownHit = { new HitInfo(), new HitInfo() };
+
+        // One frame's messages for what lies under the pointer now (per channel a target and the camera that saw
+        // it, or nulls), given whether the first button went down this frame and whether it is held.
+        private static void DispatchEvents(GameObject guiTarget, Camera guiCamera, GameObject colliderTarget,
+                                           Camera colliderCamera, bool down, bool held)
+        {
+            HitInfo[] hits = { new HitInfo(guiTarget, guiCamera), new HitInfo(colliderTarget, colliderCamera) };
+            for (int i = 0; i < hits.Length; i++)
+            {
+                if (down)
+                {
+                    if (hits[i].IsSet)
+                    {
+                        s_MouseDownHit[i] = hits[i];
+                        s_MouseDownHit[i].Send("OnMouseDown");
+                    }
+                }
+                else if (!held)
+                {
+                    if (s_MouseDownHit[i].IsSet)
+                    {
+                        if (HitInfo.Same(hits[i], s_MouseDownHit[i]))
+                            s_MouseDownHit[i].Send("OnMouseUpAsButton");
+                        s_MouseDownHit[i].Send("OnMouseUp");
+                        s_MouseDownHit[i] = new HitInfo();
+                    }
+                }
+                else if (s_MouseDownHit[i].IsSet)
+                {
+                    s_MouseDownHit[i].Send("OnMouseDrag");
+                }
+
+                if (HitInfo.Same(hits[i], s_LastHit[i]))
+                {
+                    if (hits[i].IsSet)
+                        hits[i].Send("OnMouseOver");
+                }
+                else
+                {
+                    if (s_LastHit[i].IsSet)
+                        s_LastHit[i].Send("OnMouseExit");
+                    if (hits[i].IsSet)
+                    {
+                        hits[i].Send("OnMouseEnter");
+                        hits[i].Send("OnMouseOver");
+                    }
+                }
+                s_LastHit[i] = hits[i];
+            }
+        }
+    }
+}

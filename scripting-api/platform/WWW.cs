@@ -1,0 +1,128 @@
+using System;
+using System.Collections;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace FenraEngine
+{
+    // One web request (HTTP, HTTPS or a file). m_Ptr holds one reference to the engine's request and is 0 once the
+    // request was disposed. A coroutine may yield it to resume when the transfer has finished.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class WWW : IDisposable
+    {
+#pragma warning disable 0649
+        internal IntPtr m_Ptr;
+#pragma warning restore 0649
+
+        public WWW(string url)
+            : this(url, null, null)
+        {
+        }
+
+        public WWW(string url, byte[] postData)
+            : this(url, postData, null)
+        {
+        }
+
+        // Post data of at least one byte makes a POST with the headers; otherwise the request is a GET and the
+        // headers are not sent.
+        public WWW(string url, byte[] postData, Hashtable headers)
+        {
+            InitWWW(url, postData, FlattenHeaders(headers));
+        }
+
+        // Name, value, name, value, ... in the table's order.
+        private static string[] FlattenHeaders(Hashtable headers)
+        {
+            if (headers == null)
+                return null;
+            string[] flattened = new string[headers.Count * 2];
+            int i = 0;
+            IDictionaryEnumerator entries = headers.GetEnumerator();
+            try
+            {
+                while (entries.MoveNext())
+                {
+                    flattened[i++] = entries.Key.ToString();
+                    flattened[i++] = entries.Value.ToString();
+                }
+            }
+            finally
+            {
+                IDisposable disposable = entries as IDisposable;
+                if (disposable != null)
+                    disposable.Dispose();
+            }
+            return flattened;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void InitWWW(string url, byte[] postData, string[] headers);
+
+        // Aborts an unfinished transfer when cancel is set, then gives the request back; nothing once disposed.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void DestroyWWW(bool cancel);
+
+        public void Dispose()
+        {
+            DestroyWWW(true);
+        }
+
+        ~WWW()
+        {
+            DestroyWWW(false);
+        }
+
+        // True once the transfer has finished, with or without an error.
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float progress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float uploadProgress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Null without an error.
+        public extern string error
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern string url
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The bytes received once the transfer has finished; an empty array before.
+        public extern byte[] bytes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // 0 until the transfer has finished.
+        public extern int size
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern string responseHeadersString
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
+}
