@@ -128,6 +128,19 @@ namespace
             return "(no mesh filter)";
         }
 
+        /// These tests start no script runtime, so the script manager read with the global managers says it cannot
+        /// load its assemblies, once; any other message is a fault of the built files.
+        static void ExpectNoMessageButTheMissingScriptRuntime(const ObjectTest::LogRecorder& log)
+        {
+            const std::string noRuntime = "The script runtime is not running; no script assembly can be loaded";
+            EXPECT_EQ(log.Count(noRuntime), 1);
+            for (const ObjectTest::LogRecord& entry : log.Entries())
+            {
+                if (entry.message != noRuntime)
+                    ADD_FAILURE() << "the engine logged: " << entry.message;
+            }
+        }
+
         LoadingTest::LoadingFixture m_Loading;
         ScopedPlayerPrefsFile m_Preferences;
         ContentTest::TempFolder m_Sources;
@@ -173,8 +186,7 @@ namespace
         EXPECT_EQ(MeshName(keeper), "Lamp");
         EXPECT_EQ(GetLoadedLevel(), 1);
 
-        for (const ObjectTest::LogRecord& entry : log.Entries())
-            ADD_FAILURE() << "the engine logged: " << entry.message;
+        ExpectNoMessageButTheMissingScriptRuntime(log);
     }
 
     TEST_F(DataFolderLoadingTest, TheFirstSceneKeepsTheSourcesTransformHierarchy)
@@ -247,7 +259,6 @@ namespace
         // Values the source leaves out keep the class's defaults.
         EXPECT_EQ(left->GetLocalRotation().w, 1.0f);
         EXPECT_EQ(left->GetLocalScale().x, 1.0f);
-        for (const ObjectTest::LogRecord& entry : log.Entries())
-            ADD_FAILURE() << "the engine logged: " << entry.message;
+        ExpectNoMessageButTheMissingScriptRuntime(log);
     }
 } // namespace
