@@ -403,6 +403,9 @@ MonoObject* MonoObjectNew(MonoClass* klass)
 MonoClass* MonoManager::GetScriptClass(const std::string& assemblyName, const std::string& space,
                                        const std::string& className) const
 {
+    // A script read from a data file with no runtime (a tool, a test) has no class to find.
+    if (!IsRuntimeRunning())
+        return nullptr;
     MonoImage* image = nullptr;
     const int32_t index = GetAssemblyIndexFromName(assemblyName);
     if (index >= 0)
