@@ -33,3 +33,12 @@ endfunction()
 function(fenra_link_engine target)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fenra_runtime>")
 endfunction()
+
+# The content tools (Tools/) have a library of their own outside the engine; their Tests, Benchmark and Fuzzer
+# files join the same executables as the engine's.
+set(FENRA_TOOL_SOURCE_ROOT "${CMAKE_SOURCE_DIR}/Tools")
+
+function(fenra_collect_tool_sources out_var pattern)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${FENRA_TOOL_SOURCE_ROOT}/${pattern}")
+    set(${out_var} ${found} PARENT_SCOPE)
+endfunction()

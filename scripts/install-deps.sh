@@ -22,6 +22,8 @@ packages=(
     libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
     # screenshots: PNG encoding
     libpng-dev zlib1g-dev
+    # content builder and dump: the text sources under Assets/ are YAML
+    libyaml-cpp-dev
 )
 
 missing=()

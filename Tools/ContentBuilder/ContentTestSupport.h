@@ -1,0 +1,150 @@
+#pragma once
+// Test-only helpers for the content tools: throw-away folders of source files, and opening a built object file
+// with the engine's own reader. Included by tests, benchmarks and fuzzers only.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Serialize/FileReferenceResolver.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/OutputCommit.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ContentTest
+{
+    /// A new empty folder under the temporary directory, removed with everything in it at the end of its life.
+    class TempFolder
+    {
+    public:
+        TempFolder()
+        {
+            static std::atomic<int> s_Counter{0};
+            m_Path = std::filesystem::temp_directory_path() /
+                     ("fenra-content-" + std::to_string(::getpid()) + "-" + std::to_string(s_Counter++));
+            std::filesystem::remove_all(m_Path);
+            std::filesystem::create_directories(m_Path);
+        }
+        ~TempFolder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_Path, ec);
+        }
+        TempFolder(const TempFolder&) = delete;
+        TempFolder& operator=(const TempFolder&) = delete;
+
+        const std::filesystem::path& Path() const { return m_Path; }
+        std::string operator/(const std::string& name) const { return (m_Path / name).string(); }
+
+        void Write(const std::string& name, const std::string& text) const
+        {
+            const std::filesystem::path path = m_Path / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text;
+        }
+
+        /// Every regular file below the folder, by path relative to it.
+        std::vector<std::string> Files() const
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Path))
+            {
+                if (entry.is_regular_file())
+                    names.push_back(std::filesystem::relative(entry.path(), m_Path).generic_string());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        }
+
+    private:
+        std::filesystem::path m_Path;
+    };
+
+    /// Writes a source tree: file name below the root -> text.
+    inline void WriteTree(const TempFolder& folder, const std::map<std::string, std::string>& files)
+    {
+        for (const auto& [name, text] : files)
+            folder.Write(name, text);
+    }
+
+    inline std::vector<uint8_t> ReadBytes(const std::string& path)
+    {
+        std::vector<uint8_t> bytes;
+        ReadWholeFile(path, bytes);
+        return bytes;
+    }
+
+    /// The objects of one object file read by the engine: each created by its stored class under an instance ID of
+    /// its own and filled by the class's read pass, references inside the file resolving to those objects. Objects
+    /// of other files resolve to nothing. Destroys the objects at the end of its life.
+    class LoadedObjectFile
+    {
+    public:
+        explicit LoadedObjectFile(const std::string& path)
+        {
+            ObjectTest::StartClassRegistry();
+            m_Opened = m_File.InitFromFile(path, {}, 16384, 2, 0);
+            if (!m_Opened)
+                return;
+            Resolver resolver;
+            FileReferenceResolver* previous = GetFileReferenceResolver();
+            SetFileReferenceResolver(&resolver);
+            for (const ObjectTableEntry& entry : m_File.GetObjectTable())
+            {
+                Object* object = nullptr;
+                m_File.ReadObject(entry.pathID, InstanceIDOf(entry.pathID), ObjectCreationMode::Normal, true, object);
+                m_Objects[entry.pathID] = object;
+            }
+            SetFileReferenceResolver(previous);
+        }
+        ~LoadedObjectFile()
+        {
+            for (auto& [pathID, object] : m_Objects)
+            {
+                if (object != nullptr)
+                    Object::DeleteWithAllocator(object);
+            }
+        }
+        LoadedObjectFile(const LoadedObjectFile&) = delete;
+        LoadedObjectFile& operator=(const LoadedObjectFile&) = delete;
+
+        bool IsOpen() const { return m_Opened; }
+        const SerializedFile& File() const { return m_File; }
+        template <class T = Object> T* Get(int32_t pathID) const
+        {
+            const auto found = m_Objects.find(pathID);
+            if (found == m_Objects.end() || found->second == nullptr ||
+                !found->second->IsDerivedFromClassID(T::kClassID))
+                return nullptr;
+            return static_cast<T*>(found->second);
+        }
+        static int32_t InstanceIDOf(int32_t pathID) { return kFirstInstanceID + 2 * pathID; }
+
+    private:
+        static constexpr int32_t kFirstInstanceID = 2000000;
+
+        class Resolver : public FileReferenceResolver
+        {
+        public:
+            int32_t FileReferenceToInstanceID(int32_t fileID, int32_t pathID) override
+            {
+                return fileID == 0 && pathID > 0 ? InstanceIDOf(pathID) : 0;
+            }
+            void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
+            {
+                fileID = 0;
+                pathID = instanceID > kFirstInstanceID ? (instanceID - kFirstInstanceID) / 2 : 0;
+            }
+            bool IsFileBacked(int32_t instanceID) override { return instanceID > kFirstInstanceID; }
+        };
+
+        SerializedFile m_File;
+        bool m_Opened = false;
+        std::map<int32_t, Object*> m_Objects;
+    };
+} // namespace ContentTest

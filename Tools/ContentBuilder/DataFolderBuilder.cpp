@@ -1,0 +1,650 @@
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/SourceFile.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace DataFolderNames
+{
+    std::string LevelFile(int index)
+    {
+        return "level" + std::to_string(index);
+    }
+
+    std::string SharedAssetsFile(int index)
+    {
+        return "sharedassets" + std::to_string(index) + ".assets";
+    }
+
+    bool IsSceneFileName(const std::string& name)
+    {
+        auto digitsBetween = [&](size_t begin, size_t end)
+        {
+            if (end <= begin)
+                return false;
+            for (size_t i = begin; i < end; i++)
+            {
+                if (name[i] < '0' || name[i] > '9')
+                    return false;
+            }
+            return true;
+        };
+        if (name.starts_with("level"))
+            return digitsBetween(5, name.size());
+        const std::string suffix = ".assets";
+        return name.starts_with("sharedassets") && name.ends_with(suffix) &&
+               digitsBetween(12, name.size() - suffix.size());
+    }
+} // namespace DataFolderNames
+
+namespace
+{
+    enum class SourceRole
+    {
+        Asset,
+        Settings,
+        Scene,
+        DefaultResources,
+    };
+
+    struct SourceEntry
+    {
+        SourceFile file;
+        SourceRole role = SourceRole::Asset;
+        /// Assets: the scene whose shared-assets file holds them; -1 while unused.
+        int sharedAssetsIndex = -1;
+    };
+
+    struct Placement
+    {
+        size_t file = 0;
+        int32_t pathID = 0;
+    };
+
+    struct PlannedObject
+    {
+        /// Null for objects the builder makes itself (default managers, PreloadData).
+        const SourceEntry* entry = nullptr;
+        const SourceObject* object = nullptr;
+        int32_t pathID = 0;
+    };
+
+    struct PlannedFile
+    {
+        std::string name;
+        /// The path other files name it by in their external references.
+        std::string referenceName;
+        std::vector<PlannedObject> objects;
+    };
+
+    constexpr int kFirstSceneObjectInMainData = ManagerSlot::kGlobalManagerCount + 1;
+
+    class DataFolderPlanner
+    {
+    public:
+        DataFolderPlanner(ClassCatalog& catalog, BuildDiagnostics& diagnostics)
+            : m_Catalog(catalog), m_Diagnostics(diagnostics)
+        {
+            m_Generated.displayPath = "(made by the builder)";
+            for (int32_t slot = 0; slot < ManagerSlot::kManagerCount; slot++)
+            {
+                const int32_t classID = ClassCatalog::ClassIDForName(ManagerTable::kClassNames[slot]);
+                m_SlotClassIDs[slot] = classID;
+                if (classID >= 0)
+                    m_SlotOfClass.emplace(classID, slot);
+            }
+        }
+
+        bool Run(const std::string& root, std::vector<OutputFile>& files)
+        {
+            const size_t errorsBefore = m_Diagnostics.ErrorCount();
+            auto failed = [&] { return m_Diagnostics.ErrorCount() != errorsBefore; };
+            if (!LoadSources(root) || failed())
+                return false;
+            AssignRoles();
+            CheckManagers();
+            CheckReferences();
+            if (failed())
+                return false;
+            PlaceAssets();
+            PlanFiles();
+            if (failed())
+                return false;
+            WriteFiles(files);
+            return !failed();
+        }
+
+    private:
+        // [SECTION] Reading the tree
+
+        bool LoadSources(const std::string& root)
+        {
+            std::error_code ec;
+            if (!fs::is_directory(root, ec))
+            {
+                m_Diagnostics.Error(root, 0, std::string(), "the source folder does not exist");
+                return false;
+            }
+            std::vector<std::string> names;
+            for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec))
+            {
+                if (it->is_regular_file(ec) && it->path().extension() == ".yaml")
+                    names.push_back(fs::relative(it->path(), root, ec).generic_string());
+            }
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names)
+            {
+                auto entry = std::make_unique<SourceEntry>();
+                entry->file.name = name;
+                entry->file.displayPath = (fs::path(root) / name).generic_string();
+                std::vector<uint8_t> bytes;
+                if (!ReadWholeFile(entry->file.displayPath, bytes))
+                {
+                    m_Diagnostics.Error(entry->file.displayPath, 0, std::string(), "cannot read the file");
+                    continue;
+                }
+                ParseSourceText(std::string(bytes.begin(), bytes.end()), SourceForm::Project, m_Catalog, entry->file,
+                                m_Diagnostics);
+                m_ByName.emplace(name, entry.get());
+                m_Sources.push_back(std::move(entry));
+            }
+            return true;
+        }
+
+        SourceEntry* FindSource(const std::string& name) const
+        {
+            const auto found = m_ByName.find(name);
+            return found != m_ByName.end() ? found->second : nullptr;
+        }
+
+        void AssignRoles()
+        {
+            m_Settings = FindSource(DataFolderNames::kProjectSettingsSource);
+            if (m_Settings != nullptr)
+                m_Settings->role = SourceRole::Settings;
+            m_DefaultResources = FindSource(DataFolderNames::kDefaultResourcesSource);
+            if (m_DefaultResources != nullptr)
+                m_DefaultResources->role = SourceRole::DefaultResources;
+            if (m_Settings == nullptr)
+                return;
+
+            // The build order of the scenes is the one the engine reads: the build settings' "levels".
+            for (const SourceObject& object : m_Settings->file.objects)
+            {
+                if (object.className != "BuildSettings" || object.layout == nullptr)
+                    continue;
+                const int index = object.layout->root.FindField("levels");
+                if (index < 0)
+                    return;
+                const FieldLayout& levels = object.layout->root.fields[static_cast<size_t>(index)];
+                if (levels.shape != FieldShape::List || levels.Element().shape != FieldShape::Text)
+                    return;
+                const FieldValue& value = object.value.items[static_cast<size_t>(index)];
+                for (size_t i = 0; i < value.items.size(); i++)
+                {
+                    const FieldValue& level = value.items[i];
+                    const int32_t line = level.line != 0 ? level.line : object.line;
+                    const std::string context =
+                        ObjectContext(object.className, object.localID, JoinIndexPath("levels", i));
+                    SourceEntry* scene = FindSource(level.text);
+                    if (scene == nullptr)
+                        m_Diagnostics.Error(m_Settings->file.displayPath, line, context,
+                                            "the level '" + level.text + "' names no source file below the root");
+                    else if (scene->role == SourceRole::Scene)
+                        m_Diagnostics.Error(m_Settings->file.displayPath, line, context,
+                                            "the level '" + level.text + "' is listed twice");
+                    else if (scene->role != SourceRole::Asset)
+                        m_Diagnostics.Error(m_Settings->file.displayPath, line, context,
+                                            "'" + level.text + "' cannot be a level");
+                    else
+                    {
+                        scene->role = SourceRole::Scene;
+                        m_Scenes.push_back(scene);
+                    }
+                }
+                return;
+            }
+        }
+
+        // [SECTION] Checks
+
+        bool IsGlobalManager(int32_t classID) const
+        {
+            return Object::IsDerivedFromClassID(classID, GlobalGameManager::kClassID);
+        }
+        bool IsLevelManager(int32_t classID) const
+        {
+            return Object::IsDerivedFromClassID(classID, LevelGameManager::kClassID);
+        }
+
+        void CheckManagers()
+        {
+            for (const auto& entry : m_Sources)
+            {
+                std::map<int32_t, int32_t> slotLines;
+                for (const SourceObject& object : entry->file.objects)
+                {
+                    if (object.layout == nullptr)
+                        continue;
+                    const bool global = IsGlobalManager(object.classID);
+                    const bool level = IsLevelManager(object.classID);
+                    const auto slot = m_SlotOfClass.find(object.classID);
+                    const bool isTableClass = slot != m_SlotOfClass.end();
+                    auto error = [&](const std::string& message)
+                    {
+                        m_Diagnostics.Error(entry->file.displayPath, object.line,
+                                            ObjectContext(object.className, object.localID), message);
+                    };
+                    const bool wanted = entry->role == SourceRole::Settings ? global : level;
+                    if (entry->role == SourceRole::Settings && !(global && isTableClass))
+                        error("only the global managers belong in " +
+                              std::string(DataFolderNames::kProjectSettingsSource));
+                    else if (entry->role != SourceRole::Settings && global)
+                        error("global managers belong in " + std::string(DataFolderNames::kProjectSettingsSource));
+                    else if (level && entry->role != SourceRole::Scene)
+                        error("level managers belong in a scene");
+                    else if (level && !isTableClass)
+                        error("the class has no slot in the manager table");
+                    else if (wanted)
+                    {
+                        const auto [first, added] = slotLines.emplace(slot->second, object.line);
+                        if (!added)
+                            error("a second " + object.className + " (the first is at line " +
+                                  std::to_string(first->second) + ")");
+                    }
+                }
+            }
+        }
+
+        /// May a reference from a file of role `from` (scene `fromEntry`) point into `to`?
+        std::string RoleProblem(const SourceEntry& from, const SourceEntry& to) const
+        {
+            if (&from == &to)
+                return std::string();
+            if (from.role == SourceRole::DefaultResources)
+                return "the default resources reference only each other";
+            if (to.role == SourceRole::Scene)
+                return from.role == SourceRole::Scene ? "a scene cannot reference the objects of another scene"
+                                                      : "only its own scene may reference a scene's objects";
+            return std::string();
+        }
+
+        void CheckReferences()
+        {
+            for (const auto& entry : m_Sources)
+            {
+                for (SourceObject& object : entry->file.objects)
+                {
+                    if (object.layout == nullptr)
+                        continue;
+                    ForEachReference(object.layout->root, object.value,
+                                     [&](const FieldLayout& reference, FieldValue& value, const std::string& path)
+                                     { CheckReference(*entry, object, reference, value, path); });
+                }
+            }
+        }
+
+        void CheckReference(const SourceEntry& entry, const SourceObject& object, const FieldLayout& reference,
+                            const FieldValue& value, const std::string& path)
+        {
+            if (!value.isNamedReference)
+                return;
+            auto error = [&](const std::string& message)
+            {
+                m_Diagnostics.Error(entry.file.displayPath, value.line,
+                                    ObjectContext(object.className, object.localID, path), message);
+            };
+            const SourceEntry* target = value.text.empty() ? &entry : FindSource(value.text);
+            if (target == nullptr)
+            {
+                error("the reference names no source file '" + value.text + "'");
+                return;
+            }
+            const std::string problem = RoleProblem(entry, *target);
+            if (!problem.empty())
+            {
+                error(problem);
+                return;
+            }
+            const SourceObject* targetObject = target->file.Find(value.pathID);
+            if (targetObject == nullptr)
+            {
+                error(value.text.empty() ? "reference " + std::to_string(value.pathID) + " names no object in this file"
+                                         : "reference '" + value.text + ":" + std::to_string(value.pathID) +
+                                               "' names no object of that file");
+                return;
+            }
+            const std::string wrong = CheckReferenceTarget(reference, targetObject->classID, value.pathID);
+            if (!wrong.empty())
+                error(wrong);
+        }
+
+        // [SECTION] Planning the files
+
+        std::set<SourceEntry*> ReferencedFiles(SourceEntry& entry)
+        {
+            std::set<SourceEntry*> targets;
+            for (SourceObject& object : entry.file.objects)
+            {
+                ForEachReference(object.layout->root, object.value,
+                                 [&](const FieldLayout&, FieldValue& value, const std::string&)
+                                 {
+                                     if (value.isNamedReference && !value.text.empty())
+                                         targets.insert(FindSource(value.text));
+                                 });
+            }
+            return targets;
+        }
+
+        int SceneCount() const { return std::max<int>(1, static_cast<int>(m_Scenes.size())); }
+
+        void PlaceAssets()
+        {
+            for (int scene = 0; scene < SceneCount(); scene++)
+            {
+                std::deque<SourceEntry*> pending;
+                if (scene < static_cast<int>(m_Scenes.size()))
+                    pending.push_back(m_Scenes[static_cast<size_t>(scene)]);
+                if (scene == 0 && m_Settings != nullptr)
+                    pending.push_back(m_Settings);
+                while (!pending.empty())
+                {
+                    SourceEntry* entry = pending.front();
+                    pending.pop_front();
+                    for (SourceEntry* target : ReferencedFiles(*entry))
+                    {
+                        if (target->role == SourceRole::Asset && target->sharedAssetsIndex < 0)
+                        {
+                            target->sharedAssetsIndex = scene;
+                            pending.push_back(target);
+                        }
+                    }
+                }
+            }
+            for (const auto& entry : m_Sources)
+            {
+                if (entry->role == SourceRole::Asset && entry->sharedAssetsIndex < 0)
+                    m_Diagnostics.Warning(entry->file.displayPath, 0, std::string(),
+                                          "no scene or manager uses this file; it is left out of the data folder");
+            }
+        }
+
+        void Place(size_t fileIndex, const SourceEntry* entry, const SourceObject& object, int32_t pathID)
+        {
+            m_Files[fileIndex].objects.push_back({entry, &object, pathID});
+            m_Placements[&object] = {fileIndex, pathID};
+        }
+
+        /// A builder-made object of the class with its defaults; null when the class cannot be made.
+        SourceObject* MakeObject(int32_t classID)
+        {
+            std::string reason;
+            const ClassLayout* layout = m_Catalog.Find(classID, reason);
+            if (layout == nullptr)
+            {
+                m_Diagnostics.Error(m_Generated.displayPath, 0, Object::ClassIDToString(classID), reason);
+                return nullptr;
+            }
+            SourceObject& object = m_GeneratedObjects.emplace_back();
+            object.className = layout->className;
+            object.classID = classID;
+            object.layout = layout;
+            object.value = layout->defaults;
+            return &object;
+        }
+
+        /// The scene's level managers in slot order, then its other objects in source order.
+        void PlaceScene(size_t fileIndex, const SourceEntry& scene, int32_t firstPathID)
+        {
+            std::vector<std::pair<int32_t, const SourceObject*>> managers;
+            std::vector<const SourceObject*> others;
+            for (const SourceObject& object : scene.file.objects)
+            {
+                const auto slot = m_SlotOfClass.find(object.classID);
+                if (IsLevelManager(object.classID) && slot != m_SlotOfClass.end())
+                    managers.emplace_back(slot->second, &object);
+                else
+                    others.push_back(&object);
+            }
+            std::stable_sort(managers.begin(), managers.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            int32_t pathID = firstPathID;
+            for (const auto& manager : managers)
+                Place(fileIndex, &scene, *manager.second, pathID++);
+            for (const SourceObject* object : others)
+                Place(fileIndex, &scene, *object, pathID++);
+        }
+
+        void PlanFiles()
+        {
+            const int scenes = SceneCount();
+            m_Files.push_back({DataFolderNames::kMainData, DataFolderNames::kMainData, {}});
+            for (int scene = 1; scene < scenes; scene++)
+            {
+                const std::string name = DataFolderNames::LevelFile(scene - 1);
+                m_Files.push_back({name, name, {}});
+            }
+            const size_t firstSharedAssets = m_Files.size();
+            for (int scene = 0; scene < scenes; scene++)
+            {
+                const std::string name = DataFolderNames::SharedAssetsFile(scene);
+                m_Files.push_back({name, name, {}});
+            }
+            const size_t defaultResources = m_Files.size();
+            m_Files.push_back({DataFolderNames::kDefaultResources, DataFolderNames::kDefaultResourcesReference, {}});
+
+            // mainData: the global managers by slot, written with defaults where the settings leave one out.
+            for (int32_t slot = 0; slot < ManagerSlot::kGlobalManagerCount; slot++)
+            {
+                const int32_t classID = m_SlotClassIDs[slot];
+                if (classID < 0)
+                    continue;
+                const SourceObject* given = nullptr;
+                if (m_Settings != nullptr)
+                {
+                    const auto& objects = m_Settings->file.objects;
+                    const auto found =
+                        std::find_if(objects.begin(), objects.end(),
+                                     [&](const SourceObject& object) { return object.classID == classID; });
+                    given = found != objects.end() ? &*found : nullptr;
+                }
+                if (given != nullptr)
+                    Place(0, m_Settings, *given, slot + 1);
+                else if (const SourceObject* made = MakeObject(classID))
+                    Place(0, nullptr, *made, slot + 1);
+            }
+            for (size_t scene = 0; scene < m_Scenes.size(); scene++)
+                PlaceScene(scene, *m_Scenes[scene], scene == 0 ? kFirstSceneObjectInMainData : 1);
+
+            for (int scene = 0; scene < scenes; scene++)
+            {
+                const size_t fileIndex = firstSharedAssets + static_cast<size_t>(scene);
+                SourceObject* preload = MakePreloadData();
+                int32_t pathID = 2;
+                for (const auto& entry : m_Sources)
+                {
+                    if (entry->role != SourceRole::Asset || entry->sharedAssetsIndex != scene)
+                        continue;
+                    for (const SourceObject& object : entry->file.objects)
+                        Place(fileIndex, entry.get(), object, pathID++);
+                }
+                if (preload != nullptr)
+                {
+                    FillPreloadList(*preload, m_Files[fileIndex]);
+                    Place(fileIndex, nullptr, *preload, 1);
+                }
+            }
+
+            if (m_DefaultResources != nullptr)
+            {
+                for (const SourceObject& object : m_DefaultResources->file.objects)
+                    Place(defaultResources, m_DefaultResources, object, object.localID);
+            }
+        }
+
+        /// The PreloadData object, when this build's class describes its list of assets ("m_Assets").
+        SourceObject* MakePreloadData()
+        {
+            const int32_t classID = ClassCatalog::ClassIDForName("PreloadData");
+            std::string reason;
+            const ClassLayout* layout = classID >= 0 ? m_Catalog.Find(classID, reason) : nullptr;
+            if (layout == nullptr)
+                return nullptr;
+            const int index = layout->root.FindField("m_Assets");
+            if (index < 0)
+                return nullptr;
+            const FieldLayout& assets = layout->root.fields[static_cast<size_t>(index)];
+            if (assets.shape != FieldShape::List || assets.Element().shape != FieldShape::Reference)
+                return nullptr;
+            return MakeObject(classID);
+        }
+
+        void FillPreloadList(SourceObject& preload, const PlannedFile& file)
+        {
+            const int index = preload.layout->root.FindField("m_Assets");
+            FieldValue& assets = preload.value.items[static_cast<size_t>(index)];
+            assets.items.clear();
+            for (const PlannedObject& planned : file.objects)
+            {
+                FieldValue reference;
+                reference.pathID = planned.pathID;
+                assets.items.push_back(reference);
+            }
+        }
+
+        // [SECTION] Writing
+
+        int32_t ExternalFileID(std::vector<std::string>& externals, const std::string& name)
+        {
+            for (size_t i = 0; i < externals.size(); i++)
+            {
+                if (externals[i] == name)
+                    return static_cast<int32_t>(i + 1);
+            }
+            externals.push_back(name);
+            return static_cast<int32_t>(externals.size());
+        }
+
+        void WriteFiles(std::vector<OutputFile>& files)
+        {
+            for (size_t fileIndex = 0; fileIndex < m_Files.size(); fileIndex++)
+            {
+                PlannedFile& planned = m_Files[fileIndex];
+                std::sort(planned.objects.begin(), planned.objects.end(),
+                          [](const PlannedObject& a, const PlannedObject& b) { return a.pathID < b.pathID; });
+                SerializedFileWriter writer;
+                std::vector<std::string> externals;
+                for (const PlannedObject& placed : planned.objects)
+                {
+                    SourceObject resolved = *placed.object;
+                    if (placed.entry != nullptr)
+                        ResolveReferences(*placed.entry, fileIndex, resolved, externals);
+                    const SourceFile& source = placed.entry != nullptr ? placed.entry->file : m_Generated;
+                    EncodeSourceObject(source, resolved, placed.pathID, m_Catalog, m_Diagnostics, writer);
+                }
+                for (const std::string& name : externals)
+                {
+                    ExternalReference reference;
+                    reference.pathName = name;
+                    writer.AddExternalReference(reference);
+                }
+                OutputFile& output = files.emplace_back();
+                output.path = planned.name;
+                if (!writer.WriteToMemory(output.bytes))
+                    m_Diagnostics.Error(planned.name, 0, std::string(), "the object file cannot be written");
+            }
+        }
+
+        void ResolveReferences(const SourceEntry& entry, size_t fileIndex, SourceObject& object,
+                               std::vector<std::string>& externals)
+        {
+            ForEachReference(object.layout->root, object.value,
+                             [&](const FieldLayout&, FieldValue& value, const std::string& path)
+                             {
+                                 if (!value.isNamedReference)
+                                     return;
+                                 value.isNamedReference = false;
+                                 const SourceEntry* target = value.text.empty() ? &entry : FindSource(value.text);
+                                 const SourceObject* targetObject = target->file.Find(value.pathID);
+                                 const auto placement = m_Placements.find(targetObject);
+                                 if (placement == m_Placements.end())
+                                 {
+                                     m_Diagnostics.Error(entry.file.displayPath, value.line,
+                                                         ObjectContext(object.className, object.localID, path),
+                                                         "the referenced object is not part of the data folder");
+                                     return;
+                                 }
+                                 value.pathID = placement->second.pathID;
+                                 value.fileID =
+                                     placement->second.file == fileIndex
+                                         ? 0
+                                         : ExternalFileID(externals, m_Files[placement->second.file].referenceName);
+                                 value.text.clear();
+                             });
+        }
+
+        ClassCatalog& m_Catalog;
+        BuildDiagnostics& m_Diagnostics;
+        int32_t m_SlotClassIDs[ManagerSlot::kManagerCount] = {};
+        std::map<int32_t, int32_t> m_SlotOfClass;
+        std::vector<std::unique_ptr<SourceEntry>> m_Sources;
+        std::map<std::string, SourceEntry*> m_ByName;
+        SourceEntry* m_Settings = nullptr;
+        SourceEntry* m_DefaultResources = nullptr;
+        std::vector<SourceEntry*> m_Scenes;
+        SourceFile m_Generated;
+        std::deque<SourceObject> m_GeneratedObjects;
+        std::vector<PlannedFile> m_Files;
+        std::unordered_map<const SourceObject*, Placement> m_Placements;
+    };
+} // namespace
+
+bool BuildDataFolderFiles(const std::string& sourceRoot, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
+                          std::vector<OutputFile>& files)
+{
+    files.clear();
+    DataFolderPlanner planner(catalog, diagnostics);
+    if (planner.Run(sourceRoot, files))
+        return true;
+    files.clear();
+    return false;
+}
+
+bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
+                     CommitReport& report)
+{
+    std::vector<OutputFile> files;
+    if (!BuildDataFolderFiles(options.sourceRoot, catalog, diagnostics, files))
+        return false;
+    for (const std::string& assembly : options.assemblies)
+    {
+        OutputFile& output = files.emplace_back();
+        output.path = std::string(DataFolderNames::kManaged) + "/" + fs::path(assembly).filename().string();
+        if (!ReadWholeFile(assembly, output.bytes))
+        {
+            diagnostics.Error(assembly, 0, std::string(), "cannot read the assembly");
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(options.dataFolder) / DataFolderNames::kManaged, ec);
+    std::string error;
+    if (ec || !CommitOutputs(options.dataFolder, files, DataFolderNames::IsSceneFileName, error, report))
+    {
+        diagnostics.Error(options.dataFolder, 0, std::string(), ec ? "cannot create the Managed folder" : error);
+        return false;
+    }
+    return true;
+}

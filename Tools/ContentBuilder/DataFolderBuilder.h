@@ -1,0 +1,59 @@
+#pragma once
+// DataFolderBuilder: the player's data folder made from a tree of text sources.
+//
+// The source tree (every "*.yaml" below its root; names are paths below the root):
+// - "ProjectSettings.yaml": the global managers. Each one left out is written with its class's defaults.
+// - the scenes: the files that the BuildSettings manager's "levels" lists, in build order.
+// - "DefaultResources.yaml": the built-in resources; its ids are the fixed path IDs the engine looks them up by.
+// - every other file: assets, written into the shared-assets file of the first scene that uses them (directly or
+//   through other assets; what only the managers use goes with the first scene). Unused assets are left out.
+//
+// The data folder:
+// - "mainData": the global managers at path IDs 1 to 17 in manager-slot order (a slot whose class this build does
+//   not have stays empty), then the first scene from path ID 18: its level managers in slot order, then its other
+//   objects in source order;
+// - "level%d" (0 for the second scene, and so on): a further scene from path ID 1, level managers first;
+// - "sharedassets%d.assets" for every scene (0 for the first): its PreloadData at path ID 1 listing the file's
+//   assets, then the assets from path ID 2, by source name and then source order;
+// - "fenra default resources"; and the "Managed" folder with the assemblies given.
+// References between files become external references by the names the engine opens them under.
+
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+#include "Tools/ContentBuilder/ClassCatalog.h"
+#include "Tools/ContentBuilder/OutputCommit.h"
+
+#include <string>
+#include <vector>
+
+namespace DataFolderNames
+{
+    constexpr const char* kProjectSettingsSource = "ProjectSettings.yaml";
+    constexpr const char* kDefaultResourcesSource = "DefaultResources.yaml";
+    constexpr const char* kMainData = "mainData";
+    constexpr const char* kDefaultResources = "fenra default resources";
+    /// The logical path the engine maps onto the built-in resources file.
+    constexpr const char* kDefaultResourcesReference = "library/fenra default resources";
+    constexpr const char* kManaged = "Managed";
+
+    std::string LevelFile(int index);
+    std::string SharedAssetsFile(int index);
+    /// A name of the form of LevelFile or SharedAssetsFile.
+    bool IsSceneFileName(const std::string& name);
+} // namespace DataFolderNames
+
+struct DataFolderOptions
+{
+    std::string sourceRoot;
+    std::string dataFolder;
+    /// Files copied into the data folder's "Managed" folder.
+    std::vector<std::string> assemblies;
+};
+
+/// Every object file of the data folder, built in memory from the source tree. False when any source has an error.
+bool BuildDataFolderFiles(const std::string& sourceRoot, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
+                          std::vector<OutputFile>& files);
+
+/// Builds the files and writes what changed into the data folder; nothing is written when any source has an error.
+/// Scene files of an earlier build that this one no longer makes are removed.
+bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
+                     CommitReport& report);

@@ -1,0 +1,264 @@
+// A data folder built from sources, started the way the player starts: the global managers through the persistent
+// manager, then the first scene and a level switch through the background loader.
+
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/LevelLoadingTestSupport.h"
+#include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using LoadingTest::AssetUser;
+    using LoadingTest::FindGameObject;
+
+    const char* const kSettings = R"(objects:
+  - class: BuildSettings
+    id: 1
+    levels: ["Scenes/Main.yaml", "Scenes/Second.yaml"]
+  - class: TagManager
+    id: 2
+    tags: ["Board", "Walker", ""]
+    User Layer 8: "Board"
+  - class: TimeManager
+    id: 3
+    Fixed Timestep: 0.025
+)";
+
+    // MeshFilter is the loading tests' component that names one asset (m_Mesh); TextAsset their recording asset.
+    const char* const kMainScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Board"
+    m_Component: [{first: 4, second: 2}, {first: 33, second: 3}]
+    m_Layer: 8
+    m_Tag: 20000
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: MeshFilter
+    id: 3
+    m_GameObject: 1
+    m_Mesh: "Assets/Stone.yaml:1"
+  - class: GameObject
+    id: 4
+    m_Name: "Walker"
+    m_Component: [{first: 4, second: 5}]
+    m_Tag: 20001
+    m_IsActive: 1
+  - class: Transform
+    id: 5
+    m_GameObject: 4
+  - class: RenderSettings
+    id: 6
+)";
+
+    const char* const kSecondScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Keeper"
+    m_Component: [{first: 33, second: 2}]
+    m_IsActive: 1
+  - class: MeshFilter
+    id: 2
+    m_GameObject: 1
+    m_Mesh: "Assets/Lamp.yaml:1"
+)";
+
+    const char* const kStone = "objects:\n  - class: TextAsset\n    id: 1\n    m_Name: \"Stone\"\n";
+    const char* const kLamp = "objects:\n  - class: TextAsset\n    id: 1\n    m_Name: \"Lamp\"\n";
+
+    class DataFolderLoadingTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ResetLoadingServices(); }
+        void TearDown() override
+        {
+            DeletePreloadManager();
+            UnloadAllObjects();
+            ResetLoadingServices();
+            RegisterDefaultTagsAndLayers();
+        }
+
+        /// Builds the tree into the fixture's folder, which relative paths resolve against.
+        void BuildFolder(const std::map<std::string, std::string>& tree)
+        {
+            ContentTest::WriteTree(m_Sources, tree);
+            DataFolderOptions options;
+            options.sourceRoot = m_Sources.Path().string();
+            options.dataFolder = m_Loading.Folder();
+            ClassCatalog catalog;
+            BuildDiagnostics diagnostics;
+            CommitReport report;
+            ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
+        }
+
+        /// The start-up steps: the global managers, then the first scene.
+        void Start()
+        {
+            ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+            GetLevelState().Reset(0);
+            CollectLevelManagers({});
+            Load("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene);
+        }
+
+        void Load(const std::string& level, const std::string& sharedAssets, int32_t index, LevelLoadMode mode)
+        {
+            PreloadLevelOperation* operation = PreloadLevelOperation::LoadLevel(level, sharedAssets, index, mode, true);
+            GetPreloadManager().WaitForAllOperations();
+            GetPreloadManager().UpdateStep();
+            EXPECT_TRUE(operation->IsDone()) << level;
+            operation->Release();
+        }
+
+        static std::string MeshName(Fenra::GameObject* gameObject)
+        {
+            for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); i++)
+            {
+                if (gameObject->GetComponentClassIDAtIndex(i) != AssetUser::kClassID)
+                    continue;
+                auto* user = static_cast<AssetUser*>(gameObject->GetComponentAtIndex(i));
+                Object* mesh = user != nullptr ? user->m_Mesh.Get() : nullptr;
+                return mesh != nullptr ? mesh->GetName() : "(none)";
+            }
+            return "(no mesh filter)";
+        }
+
+        /// These tests start no script runtime, so the script manager read with the global managers says it cannot
+        /// load its assemblies, once; any other message is a fault of the built files.
+        static void ExpectNoMessageButTheMissingScriptRuntime(const ObjectTest::LogRecorder& log)
+        {
+            const std::string noRuntime = "The script runtime is not running; no script assembly can be loaded";
+            EXPECT_EQ(log.Count(noRuntime), 1);
+            for (const ObjectTest::LogRecord& entry : log.Entries())
+            {
+                if (entry.message != noRuntime)
+                    ADD_FAILURE() << "the engine logged: " << entry.message;
+            }
+        }
+
+        LoadingTest::LoadingFixture m_Loading;
+        ScopedPlayerPrefsFile m_Preferences;
+        ContentTest::TempFolder m_Sources;
+    };
+
+    TEST_F(DataFolderLoadingTest, TheFolderStartsAndSwitchesLevelsWithTheSourcesObjectsAndValues)
+    {
+        BuildFolder({{"ProjectSettings.yaml", kSettings},
+                     {"Scenes/Main.yaml", kMainScene},
+                     {"Scenes/Second.yaml", kSecondScene},
+                     {"Assets/Stone.yaml", kStone},
+                     {"Assets/Lamp.yaml", kLamp}});
+        ObjectTest::LogRecorder log;
+        Start();
+
+        EXPECT_EQ(GetBuildSettings().GetLevelCount(), 2);
+        EXPECT_EQ(GetBuildSettings().GetLevelName(1), "Second");
+        EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.025f);
+        Fenra::GameObject* board = FindGameObject("Board");
+        Fenra::GameObject* walker = FindGameObject("Walker");
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(walker, nullptr);
+        EXPECT_TRUE(board->IsActive());
+        EXPECT_EQ(TagToString(board->GetTag()), "Board");
+        EXPECT_EQ(TagToString(walker->GetTag()), "Walker");
+        EXPECT_EQ(board->GetLayer(), 8u);
+        EXPECT_EQ(LayerToName(8), "Board");
+        ASSERT_EQ(board->GetComponentCount(), 2);
+        auto* transform = board->GetComponent<Transform>();
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->GetGameObject(), board);
+        // The asset the first scene uses came from its shared-assets file, which opens with its PreloadData.
+        EXPECT_EQ(MeshName(board), "Stone");
+        EXPECT_EQ(m_Loading.Manager().GetSerializedClassID("sharedassets0.assets", 1), PreloadData::kClassID);
+        Object* renderSettings = GetGameManager(ManagerSlot::kRenderSettings);
+        ASSERT_NE(renderSettings, nullptr);
+        EXPECT_GT(renderSettings->GetInstanceID(), 0) << "the scene's level manager, not a default (run-time) one";
+
+        Load("level0", "sharedassets1.assets", 1, LevelLoadMode::Replace);
+        EXPECT_EQ(FindGameObject("Board"), nullptr);
+        Fenra::GameObject* keeper = FindGameObject("Keeper");
+        ASSERT_NE(keeper, nullptr);
+        EXPECT_EQ(MeshName(keeper), "Lamp");
+        EXPECT_EQ(GetLoadedLevel(), 1);
+
+        ExpectNoMessageButTheMissingScriptRuntime(log);
+    }
+
+    TEST_F(DataFolderLoadingTest, TheFirstSceneKeepsTheSourcesTransformHierarchy)
+    {
+        BuildFolder({{"ProjectSettings.yaml", "objects:\n  - class: BuildSettings\n    id: 1\n"
+                                              "    levels: [\"Scene.yaml\"]\n"},
+                     {"Scene.yaml", R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Root"
+    m_Component: [{first: 4, second: 2}]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+    m_Children: [4, 6]
+  - class: GameObject
+    id: 3
+    m_Name: "Left"
+    m_Component: [{first: 4, second: 4}]
+    m_IsActive: 1
+  - class: Transform
+    id: 4
+    m_GameObject: 3
+    m_LocalPosition: {x: -1, y: 0, z: 0.5}
+    m_Children: [8]
+    m_Father: 2
+  - class: GameObject
+    id: 5
+    m_Name: "Right"
+    m_Component: [{first: 4, second: 6}]
+    m_IsActive: 1
+  - class: Transform
+    id: 6
+    m_GameObject: 5
+    m_LocalScale: {x: 2, y: 2, z: 2}
+    m_Father: 2
+  - class: GameObject
+    id: 7
+    m_Name: "Leaf"
+    m_Component: [{first: 4, second: 8}]
+    m_IsActive: 1
+  - class: Transform
+    id: 8
+    m_GameObject: 7
+    m_LocalPosition: {x: 0, y: 1, z: 0}
+    m_Father: 4
+)"}});
+        ObjectTest::LogRecorder log;
+        Start();
+
+        Fenra::GameObject* root = FindGameObject("Root");
+        Fenra::GameObject* leaf = FindGameObject("Leaf");
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(leaf, nullptr);
+        auto* rootTransform = root->GetComponent<Transform>();
+        auto* leafTransform = leaf->GetComponent<Transform>();
+        ASSERT_NE(rootTransform, nullptr);
+        ASSERT_NE(leafTransform, nullptr);
+        EXPECT_EQ(rootTransform->GetParent(), nullptr);
+        ASSERT_EQ(rootTransform->GetChildrenCount(), 2);
+        Transform* left = rootTransform->GetChild(0);
+        Transform* right = rootTransform->GetChild(1);
+        EXPECT_EQ(std::string(left->GetGameObject()->GetName()), "Left");
+        EXPECT_EQ(std::string(right->GetGameObject()->GetName()), "Right");
+        EXPECT_EQ(left->GetParent(), rootTransform);
+        EXPECT_EQ(leafTransform->GetParent(), left);
+        EXPECT_EQ(left->GetLocalPosition().x, -1.0f);
+        EXPECT_EQ(right->GetLocalScale().z, 2.0f);
+        // Values the source leaves out keep the class's defaults.
+        EXPECT_EQ(left->GetLocalRotation().w, 1.0f);
+        EXPECT_EQ(left->GetLocalScale().x, 1.0f);
+        ExpectNoMessageButTheMissingScriptRuntime(log);
+    }
+} // namespace

@@ -1,0 +1,100 @@
+// fenra_build: the content builder.
+//   fenra_build <source folder> <data folder> [--assembly <file>]...   the player's data folder from a source tree
+//   fenra_build --file <source.yaml> <object file>                   one object file from a single-file source
+// Messages go to standard error as "file:line: error: object, field: message"; the exit status is 0 on success,
+// 1 when a source has an error (nothing is written then) and 2 for a wrong command line.
+
+#include "Runtime/Utilities/Log.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/ToolEngine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    void PrintEngineMessage(const std::string& message, const std::string&, LogType type)
+    {
+        if (type != LogType::Log && type != LogType::Console)
+            std::fprintf(stderr, "engine: %s\n", message.c_str());
+    }
+
+    int Usage()
+    {
+        std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--assembly <file>]...\n"
+                             "       fenra_build --file <source.yaml> <object file>\n");
+        return 2;
+    }
+
+    int Finish(const BuildDiagnostics& diagnostics, bool succeeded)
+    {
+        std::fputs(diagnostics.FormatAll().c_str(), stderr);
+        return succeeded ? 0 : 1;
+    }
+
+    int BuildOneFile(const std::string& sourcePath, const std::string& outputPath)
+    {
+        ClassCatalog catalog;
+        BuildDiagnostics diagnostics;
+        std::vector<uint8_t> text;
+        if (!ReadWholeFile(sourcePath, text))
+        {
+            diagnostics.Error(sourcePath, 0, std::string(), "cannot read the file");
+            return Finish(diagnostics, false);
+        }
+        const std::filesystem::path target(outputPath);
+        OutputFile output;
+        output.path = target.filename().string();
+        if (!BuildSingleObjectFileFromText(std::string(text.begin(), text.end()), sourcePath, catalog, diagnostics,
+                                           output.bytes))
+            return Finish(diagnostics, false);
+        std::string error;
+        CommitReport report;
+        const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+        if (!CommitOutputs(
+                folder, {output}, [](const std::string&) { return false; }, error, report))
+        {
+            diagnostics.Error(outputPath, 0, std::string(), error);
+            return Finish(diagnostics, false);
+        }
+        return Finish(diagnostics, true);
+    }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    StartToolEngine();
+    SetLogCallback(PrintEngineMessage, true);
+
+    if (arguments.size() == 3 && arguments[0] == "--file")
+        return BuildOneFile(arguments[1], arguments[2]);
+
+    DataFolderOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); i++)
+    {
+        if (arguments[i] == "--assembly" && i + 1 < arguments.size())
+            options.assemblies.push_back(arguments[++i]);
+        else if (arguments[i].starts_with("--"))
+            return Usage();
+        else
+            positional.push_back(arguments[i]);
+    }
+    if (positional.size() != 2)
+        return Usage();
+    options.sourceRoot = positional[0];
+    options.dataFolder = positional[1];
+
+    ClassCatalog catalog;
+    BuildDiagnostics diagnostics;
+    CommitReport report;
+    const bool built = BuildDataFolder(options, catalog, diagnostics, report);
+    if (built)
+        std::printf("fenra_build: %zu files written, %zu unchanged, %zu removed\n", report.written.size(),
+                    report.unchanged.size(), report.removed.size());
+    return Finish(diagnostics, built);
+}

@@ -1,0 +1,101 @@
+#include "Tools/ContentBuilder/ObjectFileDump.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/SourceEmitter.h"
+
+#include <deque>
+
+namespace
+{
+    // The block size of memory-backed object files.
+    constexpr size_t kMemoryBlockSize = 102400;
+
+    struct DumpedObject
+    {
+        std::string className;
+        int32_t pathID = 0;
+        const ClassLayout* layout = nullptr;
+        FieldValue value;
+    };
+} // namespace
+
+bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displayPath, ClassCatalog& catalog,
+                    BuildDiagnostics& diagnostics, std::string& text)
+{
+    text.clear();
+    std::vector<uint8_t*> blocks;
+    uint8_t* data = const_cast<uint8_t*>(bytes.data());
+    for (size_t start = 0; start < bytes.size(); start += kMemoryBlockSize)
+        blocks.push_back(data + start);
+    SerializedFile file;
+    if (!file.InitFromMemory(blocks, bytes.size(), 0, 0))
+    {
+        diagnostics.Error(displayPath, 0, std::string(), "the engine does not accept this object file");
+        return false;
+    }
+    if (file.IsSwapped())
+    {
+        diagnostics.Error(displayPath, 0, std::string(), "the file's objects are big-endian, which nothing reads");
+        return false;
+    }
+
+    const size_t errorsBefore = diagnostics.ErrorCount();
+    std::deque<DumpedObject> objects;
+    std::vector<uint8_t> stored;
+    for (const ObjectTableEntry& entry : file.GetObjectTable())
+    {
+        const std::string context = "object " + std::to_string(entry.pathID);
+        if (file.FindEntry(entry.pathID) != &entry)
+        {
+            diagnostics.Warning(displayPath, 0, context,
+                                "a second entry under this path ID, which nothing reads; left out");
+            continue;
+        }
+        if (entry.destroyed != 0)
+        {
+            diagnostics.Warning(displayPath, 0, context, "marked destroyed; left out");
+            continue;
+        }
+        if (entry.pathID < 1)
+        {
+            diagnostics.Error(displayPath, 0, context, "a path ID below 1 cannot be named in a source");
+            continue;
+        }
+        std::string reason;
+        const ClassLayout* layout = catalog.Find(entry.classID, reason);
+        if (layout == nullptr)
+        {
+            diagnostics.Error(displayPath, 0, context, reason);
+            continue;
+        }
+        stored.assign(entry.byteSize, 0);
+        file.ReadStoredObject(entry.pathID, 0, layout->className.c_str(), entry.classID,
+                              [&](BinaryReadTransfer& transfer)
+                              {
+                                  if (!stored.empty())
+                                      transfer.ReadDirect(stored.data(), stored.size());
+                              });
+        DumpedObject& object = objects.emplace_back();
+        object.className = layout->className;
+        object.pathID = entry.pathID;
+        object.layout = layout;
+        std::string error;
+        if (!DecodeFieldValue(layout->root, stored.data(), stored.size(), object.value, error))
+        {
+            diagnostics.Error(displayPath, 0, ObjectContext(layout->className, entry.pathID),
+                              "the stored bytes do not follow the class's fields: " + error);
+            objects.pop_back();
+        }
+    }
+    if (diagnostics.ErrorCount() != errorsBefore)
+        return false;
+
+    std::vector<EmittedObject> emitted;
+    emitted.reserve(objects.size());
+    for (const DumpedObject& object : objects)
+        emitted.push_back(
+            {object.className, object.layout->classID, object.pathID, &object.layout->root, &object.value});
+    text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
+    return true;
+}

@@ -1,0 +1,216 @@
+#include "Tools/ContentBuilder/SourceEmitter.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/ContentBuilder/SourceScalars.h"
+
+#include <map>
+
+namespace
+{
+    constexpr size_t kLineWidth = 120;
+    constexpr size_t kMaximumInlineFields = 8;
+
+    class Emitter
+    {
+    public:
+        Emitter(const std::vector<ExternalReference>& externals, const std::vector<EmittedObject>& objects)
+            : m_Externals(externals)
+        {
+            for (const EmittedObject& object : objects)
+                m_LocalClasses.emplace(object.id, object.classID);
+            std::map<std::string, int> uses;
+            for (const ExternalReference& reference : externals)
+                uses[reference.pathName]++;
+            for (const ExternalReference& reference : externals)
+                m_Nameable.push_back(!reference.pathName.empty() && uses[reference.pathName] == 1);
+        }
+
+        void Object(const EmittedObject& object)
+        {
+            m_Out += "  - class: " + SourceScalars::FormatKey(object.className) + "\n";
+            m_Out += "    id: " + std::to_string(object.id) + "\n";
+            for (size_t i = 0; i < object.layout->fields.size(); i++)
+                Field(object.layout->fields[i], object.value->items[i], 4);
+        }
+
+        std::string& Text() { return m_Out; }
+
+    private:
+        void Field(const FieldLayout& layout, const FieldValue& value, size_t indent)
+        {
+            const std::string prefix = std::string(indent, ' ') + SourceScalars::FormatKey(layout.name) + ":";
+            std::string inlineText;
+            if (Inline(layout, value, prefix.size() + 1, indent + 2, inlineText))
+                m_Out += prefix + " " + inlineText + "\n";
+            else
+            {
+                m_Out += prefix + "\n";
+                Block(layout, value, indent + 2);
+            }
+        }
+
+        /// Structures and lists that do not fit on one line.
+        void Block(const FieldLayout& layout, const FieldValue& value, size_t indent)
+        {
+            if (layout.shape == FieldShape::Structure)
+            {
+                for (size_t i = 0; i < layout.fields.size(); i++)
+                    Field(layout.fields[i], value.items[i], indent);
+                return;
+            }
+            const FieldLayout& element = layout.Element();
+            for (const FieldValue& item : value.items)
+            {
+                std::string inlineText;
+                if (Inline(element, item, indent + 2, indent + 2, inlineText))
+                {
+                    m_Out += std::string(indent, ' ') + "- " + inlineText + "\n";
+                    continue;
+                }
+                // The element's block, with its first indentation turned into the list's dash.
+                const size_t start = m_Out.size();
+                Block(element, item, indent + 2);
+                m_Out.replace(start, indent + 2, std::string(indent, ' ') + "- ");
+            }
+        }
+
+        /// The value on one line (or a flow list wrapped onto continuation lines), when its shape allows.
+        bool Inline(const FieldLayout& layout, const FieldValue& value, size_t column, size_t continuation,
+                    std::string& text)
+        {
+            switch (layout.shape)
+            {
+                case FieldShape::Value:
+                    text = SourceScalars::FormatValue(layout, value.bits);
+                    return true;
+                case FieldShape::Text:
+                    text = SourceScalars::FormatText(value.text);
+                    return true;
+                case FieldShape::Bytes:
+                    text = SourceScalars::FormatBinary(value.text);
+                    return true;
+                case FieldShape::Reference:
+                    text = Reference(layout, value);
+                    return true;
+                case FieldShape::Structure:
+                    return InlineStructure(layout, value, column, text);
+                case FieldShape::List:
+                    return InlineList(layout, value, column, continuation, text);
+            }
+            return false;
+        }
+
+        bool InlineStructure(const FieldLayout& layout, const FieldValue& value, size_t column, std::string& text)
+        {
+            if (layout.fields.size() > kMaximumInlineFields)
+                return false;
+            text = "{";
+            for (size_t i = 0; i < layout.fields.size(); i++)
+            {
+                const FieldLayout& field = layout.fields[i];
+                if (!field.IsScalar())
+                    return false;
+                std::string item;
+                Inline(field, value.items[i], 0, 0, item);
+                text += (i > 0 ? ", " : "") + SourceScalars::FormatKey(field.name) + ": " + item;
+            }
+            text += "}";
+            return column + text.size() <= kLineWidth;
+        }
+
+        bool InlineList(const FieldLayout& layout, const FieldValue& value, size_t column, size_t continuation,
+                        std::string& text)
+        {
+            if (value.items.empty())
+            {
+                text = "[]";
+                return true;
+            }
+            if (!layout.Element().IsScalar())
+                return false;
+            text = "[";
+            size_t lineLength = column + 1;
+            for (size_t i = 0; i < value.items.size(); i++)
+            {
+                std::string item;
+                Inline(layout.Element(), value.items[i], 0, 0, item);
+                if (i > 0)
+                {
+                    if (lineLength + 2 + item.size() + 1 > kLineWidth)
+                    {
+                        text += ",\n" + std::string(continuation, ' ');
+                        lineLength = continuation;
+                    }
+                    else
+                    {
+                        text += ", ";
+                        lineLength += 2;
+                    }
+                }
+                text += item;
+                lineLength += item.size();
+            }
+            text += "]";
+            return true;
+        }
+
+        std::string Reference(const FieldLayout& layout, const FieldValue& value) const
+        {
+            if (value.isNamedReference)
+                return value.text.empty() ? std::to_string(value.pathID)
+                                          : SourceScalars::FormatText(value.text + ":" + std::to_string(value.pathID));
+            // An id names an object of this file of the class the reference wants; any other stored pair (to an
+            // object destroyed or never written, or of another class) stays the pair it is.
+            const auto local = m_LocalClasses.find(value.pathID);
+            const bool nameable = local != m_LocalClasses.end() && layout.referencedClassID >= 0 &&
+                                  Object::IsDerivedFromClassID(local->second, layout.referencedClassID);
+            if (value.fileID == 0 && (value.pathID == 0 || nameable))
+                return std::to_string(value.pathID);
+            const size_t index = static_cast<size_t>(value.fileID) - 1;
+            if (value.fileID > 0 && index < m_Externals.size() && m_Nameable[index] && value.pathID > 0)
+                return SourceScalars::FormatText(m_Externals[index].pathName + ":" + std::to_string(value.pathID));
+            return "{fileID: " + std::to_string(value.fileID) + ", pathID: " + std::to_string(value.pathID) + "}";
+        }
+
+        const std::vector<ExternalReference>& m_Externals;
+        std::vector<bool> m_Nameable;
+        std::map<int32_t, int32_t> m_LocalClasses;
+        std::string m_Out;
+    };
+
+    bool IsPlainExternal(const ExternalReference& reference)
+    {
+        return reference.type == 0 && reference.assetPath.empty() && reference.guid[0] == 0 && reference.guid[1] == 0 &&
+               reference.guid[2] == 0 && reference.guid[3] == 0;
+    }
+} // namespace
+
+std::string EmitSourceText(const std::string& comment, const std::vector<ExternalReference>& externals,
+                           const std::vector<EmittedObject>& objects)
+{
+    Emitter emitter(externals, objects);
+    std::string& out = emitter.Text();
+    if (!comment.empty())
+        out += "# " + comment + "\n";
+    if (!externals.empty())
+    {
+        out += "externals:\n";
+        for (const ExternalReference& reference : externals)
+        {
+            if (IsPlainExternal(reference))
+            {
+                out += "  - " + SourceScalars::FormatText(reference.pathName) + "\n";
+                continue;
+            }
+            out += "  - {path: " + SourceScalars::FormatText(reference.pathName) +
+                   ", type: " + std::to_string(reference.type) + ", guid: [" + std::to_string(reference.guid[0]) +
+                   ", " + std::to_string(reference.guid[1]) + ", " + std::to_string(reference.guid[2]) + ", " +
+                   std::to_string(reference.guid[3]) + "], asset: " + SourceScalars::FormatText(reference.assetPath) +
+                   "}\n";
+        }
+    }
+    out += objects.empty() ? "objects: []\n" : "objects:\n";
+    for (const EmittedObject& object : objects)
+        emitter.Object(object);
+    return out;
+}

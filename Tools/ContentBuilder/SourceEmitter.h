@@ -1,0 +1,30 @@
+#pragma once
+// SourceEmitter: objects printed in the single-file source form that SourceFile reads (see SourceFile.h).
+//
+// One field a line, structures of a few plain values and lists of plain values on one line ({x: 0, y: 1, z: 0},
+// [1, 2, 3]), everything else as indented blocks, so that dumps read well and diff line by line. Every value is
+// printed in a form that the builder turns back into the same bytes.
+
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/FieldLayout.h"
+#include "Tools/ContentBuilder/FieldValue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct EmittedObject
+{
+    std::string className;
+    int32_t classID = -1;
+    int32_t id = 0;
+    const FieldLayout* layout = nullptr;
+    const FieldValue* value = nullptr;
+};
+
+/// The whole text: an optional comment line, the external references (when there are any), then the objects.
+/// Stored references print as an id of one of the objects, "path:id" through the external references, or
+/// {fileID, pathID} where a name would not say exactly which object (no such object here, an empty or repeated
+/// path, a file ID without an entry).
+std::string EmitSourceText(const std::string& comment, const std::vector<ExternalReference>& externals,
+                           const std::vector<EmittedObject>& objects);
