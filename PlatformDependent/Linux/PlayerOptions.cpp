@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -90,7 +92,12 @@ std::string GetPlayerUsage(const std::string& programName)
 
 std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath)
 {
-    if (!options.dataFolder.empty())
-        return options.dataFolder;
-    return AppendPathComponent(DeleteLastPathNameComponent(executablePath), "Data");
+    // The engine resolves its file names against the data folder as the base directory, which only works when
+    // that folder does not itself depend on the working directory.
+    const std::string folder = !options.dataFolder.empty()
+                                   ? options.dataFolder
+                                   : AppendPathComponent(DeleteLastPathNameComponent(executablePath), "Data");
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.lexically_normal().string();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 TEST(PlayerOptions, EveryOptionIsRead)
 {
     PlayerOptions options;
@@ -73,5 +75,9 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
 
     EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "/opt/fenra/fenra_player"), "/opt/fenra/Data");
     options.dataFolder = "elsewhere/Data";
-    EXPECT_EQ(ResolveDataFolder(options, "/opt/fenra/fenra_player"), "elsewhere/Data");
+    EXPECT_EQ(ResolveDataFolder(options, "/opt/fenra/fenra_player"),
+              (std::filesystem::current_path() / "elsewhere/Data").string())
+        << "a relative folder is taken from the working directory once, at start-up";
+    EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "bin/./fenra_player"),
+              (std::filesystem::current_path() / "bin/Data").string());
 }
