@@ -16,6 +16,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 # The software rasterizer draws on the calling thread: its worker threads would only compete with the parallel
 # test processes, and at exit they race the leak checker's stop-the-world.
 export LP_NUM_THREADS=0
+# Nor does the driver keep a shader cache on disk for them.
+export MESA_SHADER_CACHE_DISABLE=true
 jobs="${FENRA_JOBS:-$(nproc)}"
 
 echo "== unit tests (release) =="
@@ -25,4 +27,7 @@ echo "== fuzzers (ASan + UBSan) =="
 bash scripts/run-fuzzers.sh build/sanitize
 
 echo "== unit tests (ASan + UBSan) =="
-ctest --test-dir build/sanitize -j "$jobs" --timeout 600
+# The leak checker's stop-the-world now and then crashes in its own tracer at the exit of a process that has had a
+# GL context ("Tracer caught signal 11"), after the test itself passed. A failing test is run once more: a real
+# failure, a leak included, fails both times.
+ctest --test-dir build/sanitize -j "$jobs" --timeout 600 --repeat until-pass:2
