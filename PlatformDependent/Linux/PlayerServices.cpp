@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Utilities/Log.h"
 
@@ -69,7 +70,7 @@ namespace
     Object* GetScript(Object* scriptComponent)
     {
         MonoBehaviour* script = AsScript(scriptComponent);
-        return script != nullptr ? reinterpret_cast<Object*>(script->GetScript()) : nullptr;
+        return script != nullptr ? script->GetScript() : nullptr;
     }
 
     void UpdatePreloading()

@@ -64,7 +64,7 @@ namespace PlayerTest
         int m_Depth = 0;
     };
 
-    struct DataFolderSpec
+    struct DataFolderContents
     {
         /// The player settings' default orientation (3: landscape left).
         int32_t defaultOrientation = 3;
@@ -74,12 +74,12 @@ namespace PlayerTest
 
     /// "mainData" with the settings managers the player reads first (the others are made with their defaults)
     /// and a first scene of one game object "Start" with a transform; "Managed" beside it.
-    inline bool WriteDataFolder(const std::string& folder, const DataFolderSpec& spec = DataFolderSpec())
+    inline bool WriteDataFolder(const std::string& folder, const DataFolderContents& contents = DataFolderContents())
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(folder) / "Managed", error);
 #ifdef FENRA_MANAGED_TEST_DATA
-        if (spec.withEngineAssembly)
+        if (contents.withEngineAssembly)
             std::filesystem::copy_file(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
                                        std::filesystem::path(folder) / "Managed/FenraEngine.dll", error);
 #endif
@@ -90,7 +90,7 @@ namespace PlayerTest
             LoadingTest::StartRegistryWithTestClasses();
             LoadingTest::FileBuilder mainData;
             PlayerSettings& player = mainData.Create<PlayerSettings>(PlayerSettings::kClassID, 1);
-            IntFieldSetter orientation("defaultScreenOrientation", spec.defaultOrientation);
+            IntFieldSetter orientation("defaultScreenOrientation", contents.defaultOrientation);
             player.Transfer(orientation);
             mainData.Create(InputManager::kClassID, 2).Reset();
             auto& build = mainData.Create<BuildSettings>(BuildSettings::kClassID, 12);

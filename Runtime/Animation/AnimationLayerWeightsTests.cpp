@@ -14,7 +14,7 @@ namespace
     AnimationClip* const kClip = reinterpret_cast<AnimationClip*>(0x10);
     const int kCurveRecord = 0;
 
-    struct StateSpec
+    struct StateSetup
     {
         float weight;
         int32_t layer;
@@ -27,18 +27,18 @@ namespace
     class States
     {
     public:
-        explicit States(const std::vector<StateSpec>& specs)
+        explicit States(const std::vector<StateSetup>& setups)
         {
-            for (const StateSpec& spec : specs)
+            for (const StateSetup& setup : setups)
             {
                 auto state = std::make_unique<AnimationState>();
-                state->SetWeight(spec.weight);
-                state->SetLayer(spec.layer);
-                state->SetEnabled(spec.enabled);
-                state->SetBlendMode(spec.blendMode);
-                state->SetClip(spec.hasClip ? kClip : nullptr, 2.0f);
+                state->SetWeight(setup.weight);
+                state->SetLayer(setup.layer);
+                state->SetEnabled(setup.enabled);
+                state->SetBlendMode(setup.blendMode);
+                state->SetClip(setup.hasClip ? kClip : nullptr, 2.0f);
                 // The component binds two curves; these states drive curve 1 or nothing.
-                state->SetCurves({nullptr, spec.drivesCurve ? &kCurveRecord : nullptr});
+                state->SetCurves({nullptr, setup.drivesCurve ? &kCurveRecord : nullptr});
                 m_Pointers.push_back(state.get());
                 m_States.push_back(std::move(state));
             }
@@ -54,7 +54,7 @@ namespace
     struct WeightCase
     {
         const char* label;
-        std::vector<StateSpec> states;
+        std::vector<StateSetup> states;
         std::vector<float> weights;
         float normalization;
     };
@@ -117,10 +117,10 @@ TEST(AnimationLayerWeights, AThirdLayerIsClampedOnceTheUpperOnesUseEverything)
 TEST(AnimationLayerWeights, ManyStatesUseHeapScratchAndGiveTheSameWeights)
 {
     // 600 states need 2400 bytes of scratch per array, past what is kept on the stack.
-    std::vector<StateSpec> specs;
+    std::vector<StateSetup> setups;
     for (int i = 0; i < 600; ++i)
-        specs.push_back({0.25f + 0.001f * float(i % 7), 600 - i});
-    const States states(specs);
+        setups.push_back({0.25f + 0.001f * float(i % 7), 600 - i});
+    const States states(setups);
     std::vector<float> weights(600);
     const float normalization = ComputeLayerBlendWeights(states.data(), states.count(), 1, weights.data());
     EXPECT_GT(normalization, 0.0f);
@@ -147,9 +147,9 @@ TEST(AnimationLayerWeights, MaskedVariantPicksStatesByBit)
     EXPECT_NEAR(weights[2], 0.3f * 0.5f / 1.5f, 1e-5f);
 
     // States from index 32 on never take part, whatever the mask.
-    std::vector<StateSpec> specs(33, StateSpec{0.0f, 0, false});
-    specs[32] = {1.0f, 0};
-    const States many(specs);
+    std::vector<StateSetup> setups(33, StateSetup{0.0f, 0, false});
+    setups[32] = {1.0f, 0};
+    const States many(setups);
     std::vector<float> manyWeights(33, -1.0f);
     EXPECT_EQ(ComputeMaskedLayerBlendWeights(many.data(), many.count(), 0xFFFFFFFFu, manyWeights.data()), 0.0f);
     EXPECT_EQ(manyWeights[32], 0.0f);
