@@ -366,20 +366,12 @@ void AppController::ApplyRequestedOrientation()
     if (target == ScreenOrientation::Unknown || target == m_CurrentOrientation)
         return;
 
-    SDL_Window* window = m_Context ? m_Context->GetWindow() : nullptr;
     const bool windowIsPortrait = m_Surface.height > m_Surface.width;
     const bool shapeChanges = (IsPortrait(target) && !windowIsPortrait) || (IsLandscape(target) && windowIsPortrait);
-    if (shapeChanges && window != nullptr)
-    {
-        int32_t width = 0;
-        int32_t height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        SDL_SetWindowSize(window, height, width);
-        m_Input.SetWindowSize(height, width);
-    }
+    const bool resized = shapeChanges && SwapWindowSides();
     screen->SetCurrentOrientation(target);
     m_CurrentOrientation = target;
-    if (shapeChanges && window != nullptr)
+    if (resized)
     {
         RecreateSurface();
         // Two frames at the new size, shown once.
@@ -391,6 +383,26 @@ void AppController::ApplyRequestedOrientation()
         SetSuppressPresent(false);
         PresentMainSurface();
     }
+}
+
+bool AppController::SwapWindowSides()
+{
+    if (!m_Context)
+        return false;
+    if (SDL_Window* window = m_Context->GetWindow())
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        SDL_SetWindowSize(window, height, width);
+        m_Input.SetWindowSize(height, width);
+        return true;
+    }
+    // Headless, the context's own framebuffer stands for the window and turns with it.
+    if (!m_Context->ResizeHeadless(m_Context->GetHeight(), m_Context->GetWidth()))
+        return false;
+    m_Input.SetWindowSize(m_Context->GetWidth(), m_Context->GetHeight());
+    return true;
 }
 
 void AppController::RecreateSurface()

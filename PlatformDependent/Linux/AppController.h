@@ -77,6 +77,8 @@ private:
     void PumpMainThread();
     void PaceFrame(double frameStart);
     void ApplyRequestedOrientation();
+    /// Turns the window (or the headless framebuffer) by swapping its width and height; false when it cannot.
+    bool SwapWindowSides();
     void RecreateSurface();
     void PresentMainSurface();
     void FinishQuit();

@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -45,7 +48,7 @@ namespace
 
         bool Launch(bool writeData = true)
         {
-            if (writeData && !PlayerTest::WriteDataFolder(m_Data.Path()))
+            if (writeData && !PlayerTest::BuildDataFolder(m_Data.Path()))
                 return false;
             m_Shell = std::make_unique<AppController>(m_Options, m_Data.Path());
             ::testing::internal::CaptureStdout();
@@ -137,8 +140,11 @@ namespace
 {
     int s_QuitMessages = 0;
     bool s_CancelNextQuit = false;
-    void CountQuit(Fenra::Component*, int32_t, MessageData&)
+    // Counted on the transform of "Start" (the camera's game object has one too).
+    void CountQuit(Fenra::Component* receiver, int32_t, MessageData&)
     {
+        if (std::string(receiver->GetName()) != "Start")
+            return;
         ++s_QuitMessages;
         if (s_CancelNextQuit)
             GetInputManager().CancelQuitApplication();
@@ -264,6 +270,38 @@ TEST_F(AppControllerTest, AScriptsQuitRequestEndsThePlayerAfterThatFrame)
     EXPECT_EQ(m_Shell->GetFrameCount(), frames + 1);
     EXPECT_EQ(m_Shell->GetExitStatus(), 0);
     EXPECT_FALSE(IsPlayerStarted());
+}
+
+TEST_F(AppControllerTest, AnOrientationRequestTurnsTheHeadlessSurface)
+{
+    ASSERT_TRUE(Launch()) << m_Errors;
+    ASSERT_EQ(GetRenderManager().GetOnscreenCameras().size(), 1u) << "the scene's camera renders";
+    EXPECT_EQ(m_Shell->GetSurface().width, 64.0f);
+    EXPECT_EQ(m_Shell->GetSurface().height, 48.0f);
+
+    GetScreenManager().SetRequestedOrientation(ScreenOrientation::Portrait);
+    ASSERT_TRUE(m_Shell->RunFrame());
+    EXPECT_EQ(m_Shell->GetCurrentOrientation(), ScreenOrientation::Portrait);
+    EXPECT_EQ(m_Shell->GetSurface().width, 48.0f) << "width and height swap";
+    EXPECT_EQ(m_Shell->GetSurface().height, 64.0f);
+    EXPECT_EQ(m_Shell->GetContext()->GetWidth(), 48);
+    EXPECT_EQ(m_Shell->GetContext()->GetHeight(), 64);
+    EXPECT_EQ(GetScreenManager().GetWidth(), 48);
+    EXPECT_EQ(GetScreenManager().GetHeight(), 64);
+    EXPECT_EQ(GetRenderManager().GetWindowRect(), Rectf(0.0f, 0.0f, 48.0f, 64.0f));
+
+    // The camera cleared the turned surface up to its new top-right corner.
+    uint8_t corner[4] = {};
+    gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Shell->GetSurface().mainFramebuffer);
+    gGLES2.ReadPixels(47, 63, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    EXPECT_EQ(gGLES2.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(std::vector<uint8_t>(corner, corner + 3),
+              std::vector<uint8_t>(PlayerTest::kBackground, PlayerTest::kBackground + 3));
+
+    GetScreenManager().SetRequestedOrientation(ScreenOrientation::LandscapeRight);
+    ASSERT_TRUE(m_Shell->RunFrame());
+    EXPECT_EQ(m_Shell->GetSurface().width, 64.0f) << "and back";
+    EXPECT_EQ(m_Shell->GetSurface().height, 48.0f);
 }
 
 TEST(PlayerStartup, DefaultOrientationMapsToTheRequestedOne)

@@ -249,6 +249,12 @@ bool GLContext::CreateOwnFramebufferIfNeeded()
     }
 
     // No window framebuffer: render into one of our own that stands for the screen.
+    return CreateOwnFramebuffer();
+}
+
+bool GLContext::CreateOwnFramebuffer()
+{
+    GLenum status = 0;
     GLuint names[2] = {0, 0};
     FENRA_GL_CHK(gGLES2.GenRenderbuffers(2, names));
     m_OwnColorBuffer = names[0];
@@ -275,6 +281,23 @@ bool GLContext::CreateOwnFramebufferIfNeeded()
         return false;
     }
     m_MainFramebuffer = framebuffer;
+    return true;
+}
+
+bool GLContext::ResizeHeadless(int width, int height)
+{
+    if (m_Native->window != nullptr || width <= 0 || height <= 0 || s_Current != this)
+        return false;
+    DestroyOwnFramebuffer();
+    m_Width = width;
+    m_Height = height;
+    // A pbuffer keeps the size it was made with, so from now on the context renders into a framebuffer of its own
+    // in any case.
+    if (!CreateOwnFramebuffer())
+        return false;
+    SetMainFramebufferName(static_cast<int32_t>(m_MainFramebuffer));
+    FENRA_GL_CHK(gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer));
+    FENRA_GL_CHK(gGLES2.Viewport(0, 0, m_Width, m_Height));
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
     SDL_Window* GetWindow() const;
     /// A window's drawable may change size (resizing, rotation): takes its size again.
     void RefreshDrawableSize();
+    /// A context without a window, current on this thread: makes its own framebuffer again at the new size (a
+    /// rotation swaps the sides). False for a window's context, whose drawable follows the window, or when the
+    /// framebuffer cannot be made.
+    bool ResizeHeadless(int width, int height);
 
     /// Makes the context current on this thread and loads the GL function table from it.
     bool MakeCurrent();
@@ -60,6 +64,7 @@ private:
 
     GLContext();
     bool CreateOwnFramebufferIfNeeded();
+    bool CreateOwnFramebuffer();
     void DestroyOwnFramebuffer();
 
     std::unique_ptr<Native> m_Native;

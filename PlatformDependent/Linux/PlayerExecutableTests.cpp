@@ -1,11 +1,13 @@
-// The real player executable, headless, on data folders written by the engine's own writer.
+// The real player executable, headless, on data folders made by the content builder.
 
 #include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -24,7 +26,7 @@ namespace
         std::string DataFolder()
         {
             const std::string folder = m_Home.Path() + "/Data";
-            EXPECT_TRUE(PlayerTest::WriteDataFolder(folder));
+            EXPECT_TRUE(PlayerTest::BuildDataFolder(folder));
             return folder;
         }
 
@@ -42,6 +44,21 @@ namespace
                (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
                (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+    }
+
+    /// The picture of a PNG file as 8-bit RGB rows, bottom row last; empty when it does not decode.
+    std::vector<uint8_t> DecodeRgb(const std::string& png)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+            return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+            return {};
+        return rgb;
     }
 } // namespace
 
@@ -76,6 +93,14 @@ TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)
     EXPECT_EQ(BigEndian(png, 20), 60u);
     EXPECT_EQ(png[24], 8) << "8 bits a channel";
     EXPECT_EQ(png[25], 2) << "RGB without alpha";
+
+    // The scene's camera cleared the whole window in its background colour.
+    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
+    size_t others = 0;
+    for (size_t at = 0; at < rgb.size(); at += 3)
+        others += std::memcmp(&rgb[at], PlayerTest::kBackground, 3) != 0 ? 1 : 0;
+    EXPECT_EQ(others, 0u) << "first pixel (" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ")";
 }
 
 TEST_F(PlayerExecutableTest, HelpAndBadOptions)

@@ -3,12 +3,14 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -123,7 +125,19 @@ void InstallPlayerServices()
 
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
+    InstallRenderManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
+}
+
+void EnsureRenderManager()
+{
+    if (GetRenderManagerPtr() != nullptr)
+        return;
+    EnsureManager(ManagerSlot::kRenderManager, RenderManager::kClassID);
+    // A manager made now missed the window's size, which the screen manager knows.
+    if (const ScreenManager* screen = GetScreenManagerPtr())
+        GetRenderManager().SetWindowRect(
+            Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
 }
 
 void StartScriptHost(const std::string& dataFolder)

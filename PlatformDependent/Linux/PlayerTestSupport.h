@@ -1,16 +1,13 @@
 #pragma once
-// Test support for the player: a small data folder written with the engine's own file writer, and a run of the
-// player executable with its output and exit status. Included by tests only.
+// Test support for the player: a data folder made by the content builder from the tests' own source tree
+// (PlayerTestAssets/ beside this file), and a run of the player executable with its output and exit status.
+// Included by tests only.
 //
-// The data folder is written in a child process: writing creates engine objects, which needs the class
-// registry, while the player under test starts the engine itself (registry included) in this process.
+// The data folder is built in a child process: building creates engine objects, which needs the class registry,
+// while the player under test starts the engine itself (registry included) in this process.
 
-#include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Serialize/PersistentManagerTestSupport.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/ToolEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,81 +23,44 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <type_traits>
 #include <vector>
 
 extern char** environ;
 
 namespace PlayerTest
 {
-    /// Sets the top-level 32-bit integer fields of one name while an object's transfer walks them.
-    class IntFieldSetter
+    /// The tests' source tree: a first scene with a game object "Start" and a camera that clears the window in
+    /// kBackground.
+    inline std::string SourceTree()
     {
-    public:
-        IntFieldSetter(const char* name, int32_t value) : m_Name(name), m_Value(value) {}
-        void SetVersion(int32_t) {}
-        void Align() {}
-        bool IsReading() const { return true; }
-        bool IsWriting() const { return false; }
-        template <class T> void Transfer(T& value, const char* name, uint32_t = 0)
-        {
-            if constexpr (std::is_same_v<T, int32_t>)
-            {
-                if (m_Depth == 0 && std::string(name) == m_Name)
-                    value = m_Value;
-            }
-            else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string> &&
-                               requires(T& t, IntFieldSetter& s) { t.Transfer(s); })
-            {
-                ++m_Depth;
-                value.Transfer(*this);
-                --m_Depth;
-            }
-        }
+        return std::string(FENRA_SOURCE_DIR) + "/PlatformDependent/Linux/PlayerTestAssets";
+    }
 
-    private:
-        std::string m_Name;
-        int32_t m_Value;
-        int m_Depth = 0;
-    };
+    /// The camera's background colour in 8 bits a channel.
+    constexpr uint8_t kBackground[3] = {51, 102, 153};
 
-    struct DataFolderContents
+    /// Builds the data folder from the tests' source tree, with the engine assembly in "Managed" when the managed
+    /// build made one. The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder)
     {
-        /// The player settings' default orientation (3: landscape left).
-        int32_t defaultOrientation = 3;
-        /// Copies the engine assembly into "Managed", so the script host loads it.
-        bool withEngineAssembly = true;
-    };
-
-    /// "mainData" with the settings managers the player reads first (the others are made with their defaults)
-    /// and a first scene of one game object "Start" with a transform; "Managed" beside it.
-    inline bool WriteDataFolder(const std::string& folder, const DataFolderContents& contents = DataFolderContents())
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(folder) / "Managed", error);
-#ifdef FENRA_MANAGED_TEST_DATA
-        if (contents.withEngineAssembly)
-            std::filesystem::copy_file(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
-                                       std::filesystem::path(folder) / "Managed/FenraEngine.dll", error);
-#endif
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0)
         {
-            LoadingTest::StartRegistryWithTestClasses();
-            LoadingTest::FileBuilder mainData;
-            PlayerSettings& player = mainData.Create<PlayerSettings>(PlayerSettings::kClassID, 1);
-            IntFieldSetter orientation("defaultScreenOrientation", contents.defaultOrientation);
-            player.Transfer(orientation);
-            mainData.Create(InputManager::kClassID, 2).Reset();
-            auto& build = mainData.Create<BuildSettings>(BuildSettings::kClassID, 12);
-            build.GetLevels() = {"Assets/Main.scene"};
-            mainData.Create(QualitySettings::kClassID, 14).Reset();
-            mainData.CreateGameObject("Start", 18, {Transform::kClassID});
-            const std::vector<uint8_t> bytes = mainData.Bytes();
-            std::ofstream file(std::filesystem::path(folder) / "mainData", std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            _exit(file.good() && !bytes.empty() ? 0 : 1);
+            StartToolEngine();
+            DataFolderOptions options;
+            options.sourceRoot = SourceTree();
+            options.dataFolder = folder;
+#ifdef FENRA_MANAGED_TEST_DATA
+            options.assemblies.push_back(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll");
+#endif
+            ClassCatalog catalog;
+            BuildDiagnostics diagnostics;
+            CommitReport report;
+            const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
+            std::fputs(diagnostics.FormatAll().c_str(), stderr);
+            std::fflush(stderr);
+            _exit(built ? 0 : 1);
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

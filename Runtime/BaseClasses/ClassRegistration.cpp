@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -37,6 +39,8 @@ void RegisterAllClasses()
     GameManager::RegisterClass();
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
+    Camera::RegisterClass();
+    RenderManager::RegisterClass();
     QualitySettings::RegisterClass();
     TextAsset::RegisterClass();
     NotificationManager::RegisterClass();

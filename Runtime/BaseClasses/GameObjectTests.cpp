@@ -12,7 +12,7 @@ namespace
     constexpr int32_t kTransform = 4;
     constexpr int32_t kMeshFilter = 33;
     constexpr int32_t kMonoBehaviour = 114;
-    constexpr int32_t kCamera = 20;
+    constexpr int32_t kSkybox = 45;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
     constexpr int32_t kTexture2D = 28;
@@ -113,14 +113,14 @@ TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
     GameObject* gameObject = MakeGameObject();
     Component* transform = AddTransform(*gameObject);
     // A behaviour class without code of its own (script components have theirs).
-    RecordingComponent* behaviour = Add(*gameObject, kCamera);
+    RecordingComponent* behaviour = Add(*gameObject, kSkybox);
     EXPECT_EQ(gameObject->FindComponentByClassID(8), behaviour);
     EXPECT_EQ(gameObject->FindComponentByClassID(2), transform) << "the first entry is a component too";
     EXPECT_EQ(gameObject->FindComponentByClassID(kRigidbody), nullptr);
     EXPECT_EQ(gameObject->FindComponentByClassID(-7), nullptr);
     EXPECT_EQ(gameObject->GetComponentIndex(behaviour), 1);
     EXPECT_EQ(gameObject->GetComponentIndex(nullptr), -1);
-    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(1), kCamera);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(1), kSkybox);
 }
 
 TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -191,6 +192,7 @@ TEST(EngineSetup, StartUpAndShutdownOfTheWholeEngine)
         FileBuilder mainData;
         mainData.Create(PlayerSettings::kClassID, 1);
         mainData.Create(InputManager::kClassID, 2);
+        mainData.Create(RenderManager::kClassID, 7);
         mainData.Create(BuildSettings::kClassID, 12);
         mainData.Create(QualitySettings::kClassID, 14);
         mainData.CreateGameObject("Start", 18);

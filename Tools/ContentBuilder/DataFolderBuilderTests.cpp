@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -213,6 +214,15 @@ namespace
         EXPECT_EQ(boardTransform->GetChild(2), walkerTransform);
         EXPECT_EQ(walkerTransform->GetParent(), boardTransform);
         EXPECT_EQ(walkerTransform->GetLocalPosition().y, 0.5f);
+
+        // The main camera clears the screen in one solid colour.
+        Fenra::GameObject* cameraObject = FindGameObject(mainData, "Main Camera");
+        ASSERT_NE(cameraObject, nullptr);
+        EXPECT_EQ(cameraObject->GetTag(), 5u);
+        auto* camera = cameraObject->GetComponent<Camera>();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetClearFlags(), CameraClearFlags::SolidColor);
+        EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.12f, 0.16f, 0.22f, 1.0f));
     }
 
     TEST_F(DataFolderBuilderTest, GlobalManagersSitAtTheirSlotsWithDefaultsForTheOnesLeftOut)

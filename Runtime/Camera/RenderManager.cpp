@@ -1,0 +1,188 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/NeighbourServices.h"
+#include "Runtime/Misc/Player.h"
+
+#include <algorithm>
+
+namespace
+{
+    /// The camera registered under the ID. Never loads: a destroyed camera stays gone.
+    Camera* ResolveCamera(int32_t instanceID)
+    {
+        Object* object = InstanceIDToObject(instanceID);
+        return Object::IsKindOf(object, Camera::kClassID) ? static_cast<Camera*>(object) : nullptr;
+    }
+
+    void Erase(std::vector<int32_t>& list, int32_t instanceID)
+    {
+        list.erase(std::remove(list.begin(), list.end(), instanceID), list.end());
+    }
+
+    void RenderOffscreen()
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderOffscreenCameras();
+    }
+
+    void RenderOnscreen()
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderCameras();
+    }
+
+    void SetWindowRectOfManager(float x, float y, float width, float height)
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetWindowRect(Rectf(x, y, width, height));
+    }
+} // namespace
+
+FENRA_IMPLEMENT_CLASS(RenderManager)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(RenderManager)
+
+RenderManager::RenderManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    const int32_t instanceID = camera->GetInstanceID();
+    if (m_InsideRenderOrCull)
+    {
+        Erase(m_CamerasToRemove, instanceID);
+        m_CamerasToAdd.push_back(instanceID);
+        return;
+    }
+    Erase(m_CamerasToAdd, instanceID);
+    Erase(m_CamerasToRemove, instanceID);
+    RemoveFromLists(instanceID);
+
+    std::vector<int32_t>& list = camera->HasResolvedTargetTexture() ? m_OffscreenCameras : m_Cameras;
+    const float depth = camera->GetDepth();
+    const auto deeper = std::find_if(list.begin(), list.end(),
+                                     [depth](int32_t other)
+                                     {
+                                         const Camera* listed = ResolveCamera(other);
+                                         return listed != nullptr && listed->GetDepth() > depth;
+                                     });
+    list.insert(deeper, instanceID);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int32_t instanceID = camera != nullptr ? camera->GetInstanceID() : 0;
+    Erase(m_CamerasToAdd, instanceID);
+    Erase(m_CamerasToRemove, instanceID);
+    if (m_InsideRenderOrCull)
+        m_CamerasToRemove.push_back(instanceID);
+    else
+        RemoveFromLists(instanceID);
+    CurrentCameraLeft(instanceID);
+}
+
+void RenderManager::RemoveFromLists(int32_t instanceID)
+{
+    Erase(m_Cameras, instanceID);
+    Erase(m_OffscreenCameras, instanceID);
+}
+
+void RenderManager::CurrentCameraLeft(int32_t instanceID)
+{
+    if (instanceID != m_CurrentCamera)
+        return;
+    m_CurrentCamera = m_Cameras.empty() ? 0 : m_Cameras.front();
+}
+
+void RenderManager::ApplyPendingCameraChanges()
+{
+    const std::vector<int32_t> removals = std::move(m_CamerasToRemove);
+    m_CamerasToRemove.clear();
+    for (int32_t instanceID : removals)
+    {
+        RemoveFromLists(instanceID);
+        CurrentCameraLeft(instanceID);
+    }
+    const std::vector<int32_t> additions = std::move(m_CamerasToAdd);
+    m_CamerasToAdd.clear();
+    for (int32_t instanceID : additions)
+        AddCamera(ResolveCamera(instanceID));
+}
+
+void RenderManager::RenderCameraList(const std::vector<int32_t>& cameras)
+{
+    m_InsideRenderOrCull = true;
+    // Additions and removals wait until the pass is over, so the list keeps its length while it is walked.
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        Camera* camera = ResolveCamera(cameras[i]);
+        SetCurrentCamera(camera);
+        if (camera == nullptr || !camera->GetEnabled())
+            continue;
+        camera->Cull();
+        // A script may have disabled it in "OnPreCull".
+        if (camera->GetEnabled())
+            camera->Render(CameraRenderFlags::kSetupTarget);
+    }
+    m_InsideRenderOrCull = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::RenderCameras()
+{
+    RenderCameraList(m_Cameras);
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    const RectInt viewport = m_CurrentViewport;
+    RenderCameraList(m_OffscreenCameras);
+    m_CurrentViewport = viewport;
+}
+
+void RenderManager::SetWindowRect(const Rectf& rect)
+{
+    m_WindowRect = rect;
+    for (int32_t instanceID : m_Cameras)
+    {
+        if (Camera* camera = ResolveCamera(instanceID))
+            camera->UpdateImplicitAspect();
+    }
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return static_cast<RenderManager*>(GetGameManager(ManagerSlot::kRenderManager));
+}
+
+RenderManager& GetRenderManager()
+{
+    return *GetRenderManagerPtr();
+}
+
+Rectf GetCameraOrWindowPixelRect(const Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetPixelRect();
+    const RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetWindowRect() : Rectf();
+}
+
+void InstallRenderManagerServices()
+{
+    PlayerLoopServices& loop = GetPlayerLoopServices();
+    loop.renderOffscreenCameras = &RenderOffscreen;
+    loop.renderCameras = &RenderOnscreen;
+    GetNeighbourServices().setWindowRect = &SetWindowRectOfManager;
+}

@@ -1,0 +1,176 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Misc/NeighbourServices.h"
+#include "Runtime/Misc/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using CameraTest::Cameras;
+
+    /// What the cameras' messages do in a test, and the order they came in as "<depth>:<message>".
+    struct MessageLog
+    {
+        std::vector<std::string> entries;
+        std::function<void(Camera&, const std::string&)> onMessage;
+    };
+    MessageLog s_Messages;
+
+    template <const char* kName> void Record(Fenra::Component* receiver, int32_t, MessageData&)
+    {
+        auto& camera = static_cast<Camera&>(*receiver);
+        s_Messages.entries.push_back(std::to_string(static_cast<int>(camera.GetDepth())) + ":" + kName);
+        if (s_Messages.onMessage)
+            s_Messages.onMessage(camera, kName);
+    }
+    constexpr char kPreCullName[] = "OnPreCull";
+    constexpr char kPreRenderName[] = "OnPreRender";
+    constexpr char kPostRenderName[] = "OnPostRender";
+
+    /// Cameras whose messages are recorded.
+    class RenderManagerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            s_Messages = MessageLog();
+            static const bool s_Registered = []
+            {
+                ObjectTest::StartClassRegistry();
+                MessageHandler::RegisterMessageHandler(Camera::kClassID, kPreCull, &Record<kPreCullName>, 0);
+                MessageHandler::RegisterMessageHandler(Camera::kClassID, kPreRender, &Record<kPreRenderName>, 0);
+                MessageHandler::RegisterMessageHandler(Camera::kClassID, kPostRender, &Record<kPostRenderName>, 0);
+                MessageHandler::BuildTables();
+                return true;
+            }();
+            (void)s_Registered;
+        }
+        void TearDown() override { s_Messages = MessageLog(); }
+
+        Cameras m_Scene;
+    };
+} // namespace
+
+TEST_F(RenderManagerTest, CamerasRenderInAscendingDepthAndEqualDepthsInTheOrderAdded)
+{
+    Camera& first = m_Scene.Add(1.0f);
+    Camera& back = m_Scene.Add(-1.0f);
+    Camera& later = m_Scene.Add(1.0f);
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&back, &first, &later}));
+
+    later.SetDepth(-2.0f);
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&later, &back, &first})) << "a new depth re-sorts";
+
+    later.SetDepth(1.0f);
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Messages.entries,
+              (std::vector<std::string>{"-1:OnPreCull", "-1:OnPreRender", "-1:OnPostRender", "1:OnPreCull",
+                                        "1:OnPreRender", "1:OnPostRender", "1:OnPreCull", "1:OnPreRender",
+                                        "1:OnPostRender"}));
+    EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &later) << "the camera rendered last";
+    EXPECT_TRUE(m_Scene.Manager().GetOffscreenCameras().empty()) << "no camera has a target texture";
+}
+
+TEST_F(RenderManagerTest, EnabledActiveCamerasAreListedAndOthersAreNot)
+{
+    Camera& camera = m_Scene.Add(0.0f);
+    Camera& inactive = m_Scene.Add(0.0f, false);
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&camera}));
+
+    camera.SetEnabled(false);
+    EXPECT_TRUE(m_Scene.Onscreen().empty());
+    inactive.GetGameObject()->Activate();
+    camera.SetEnabled(true);
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&inactive, &camera}));
+
+    inactive.GetGameObject()->Deactivate(DeactivateMode::Normal);
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&camera}));
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Messages.entries.size(), 3u) << "only the listed camera renders";
+}
+
+TEST_F(RenderManagerTest, ACameraWithoutAViewportSendsNoMessages)
+{
+    Camera& camera = m_Scene.Add();
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 1.0f));
+    m_Scene.Manager().RenderCameras();
+    EXPECT_TRUE(s_Messages.entries.empty());
+}
+
+TEST_F(RenderManagerTest, ChangesDuringThePassWaitForItsEnd)
+{
+    Camera& first = m_Scene.Add(0.0f);
+    Camera& second = m_Scene.Add(1.0f);
+    Camera& late = m_Scene.Add(2.0f);
+    late.SetEnabled(false);
+    // The first camera's pre-cull enables a camera and disables one further down the list.
+    s_Messages.onMessage = [&](Camera& camera, const std::string& message)
+    {
+        if (&camera == &first && message == kPreCullName)
+        {
+            late.SetEnabled(true);
+            second.SetEnabled(false);
+        }
+    };
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Messages.entries, (std::vector<std::string>{"0:OnPreCull", "0:OnPreRender", "0:OnPostRender"}))
+        << "the disabled camera is skipped at once; the enabled one waits";
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&first, &late}));
+
+    s_Messages = MessageLog();
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Messages.entries, (std::vector<std::string>{"0:OnPreCull", "0:OnPreRender", "0:OnPostRender",
+                                                            "2:OnPreCull", "2:OnPreRender", "2:OnPostRender"}));
+}
+
+TEST_F(RenderManagerTest, ACameraDestroyedInItsOwnPostRenderLeavesAfterThePass)
+{
+    Camera& first = m_Scene.Add(0.0f);
+    m_Scene.Add(1.0f);
+    s_Messages.onMessage = [&](Camera& camera, const std::string& message)
+    {
+        if (camera.GetDepth() == 1.0f && message == kPostRenderName)
+            DestroyObjectOrComponent(&camera);
+    };
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&first}));
+    EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &first) << "current passes to the first on-screen camera";
+
+    s_Messages = MessageLog();
+    DestroyGameObjectHierarchy(*first.GetGameObject());
+    EXPECT_TRUE(m_Scene.Onscreen().empty());
+    EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), nullptr);
+    m_Scene.Manager().RenderCameras();
+    EXPECT_TRUE(s_Messages.entries.empty());
+}
+
+TEST_F(RenderManagerTest, TheOffscreenPassKeepsTheCurrentViewport)
+{
+    m_Scene.Add();
+    m_Scene.Manager().SetCurrentViewport({1, 2, 3, 4});
+    m_Scene.Manager().RenderOffscreenCameras();
+    EXPECT_EQ(m_Scene.Manager().GetCurrentViewport(), (RectInt{1, 2, 3, 4}));
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(m_Scene.Manager().GetCurrentViewport(), (RectInt{0, 0, 64, 48})) << "the camera's pixel rect";
+}
+
+TEST_F(RenderManagerTest, ThePlayerLoopAndTheScreenReachTheManagerThroughTheirHooks)
+{
+    m_Scene.Add();
+    InstallRenderManagerServices();
+    GetNeighbourServices().setWindowRect(0.0f, 0.0f, 20.0f, 10.0f);
+    EXPECT_EQ(m_Scene.Manager().GetWindowRect(), Rectf(0.0f, 0.0f, 20.0f, 10.0f));
+    GetPlayerLoopServices().renderOffscreenCameras();
+    GetPlayerLoopServices().renderCameras();
+    EXPECT_EQ(s_Messages.entries.size(), 3u);
+    ResetPlayerLoopServices();
+    ResetNeighbourServices();
+}
