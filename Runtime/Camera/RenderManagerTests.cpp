@@ -144,10 +144,17 @@ TEST_F(RenderManagerTest, ACameraDestroyedInItsOwnPostRenderLeavesAfterThePass)
     EXPECT_EQ(m_Scene.Onscreen(), (std::vector<const Camera*>{&first}));
     EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &first) << "current passes to the first on-screen camera";
 
-    s_Messages = MessageLog();
-    DestroyGameObjectHierarchy(*first.GetGameObject());
+    // The only camera left destroys itself while it is current: "current" reads as none afterwards, never as the
+    // destroyed camera.
+    s_Messages.onMessage = [&](Camera& camera, const std::string& message)
+    {
+        if (message == kPostRenderName)
+            DestroyObjectOrComponent(&camera);
+    };
+    m_Scene.Manager().RenderCameras();
     EXPECT_TRUE(m_Scene.Onscreen().empty());
     EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), nullptr);
+    s_Messages = MessageLog();
     m_Scene.Manager().RenderCameras();
     EXPECT_TRUE(s_Messages.entries.empty());
 }
