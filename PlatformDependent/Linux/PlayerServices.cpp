@@ -10,7 +10,6 @@
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -127,17 +126,6 @@ void InstallPlayerServices()
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
-}
-
-void EnsureRenderManager()
-{
-    if (GetRenderManagerPtr() != nullptr)
-        return;
-    EnsureManager(ManagerSlot::kRenderManager, RenderManager::kClassID);
-    // A manager made now missed the window's size, which the screen manager knows.
-    if (const ScreenManager* screen = GetScreenManagerPtr())
-        GetRenderManager().SetWindowRect(
-            Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
 }
 
 void StartScriptHost(const std::string& dataFolder)

@@ -7,9 +7,6 @@
 
 /// Installs the player's operations in every service table, and the script message sender.
 void InstallPlayerServices();
-/// After the global managers are loaded: a render manager with its defaults when the data lacks one, given the
-/// window's size.
-void EnsureRenderManager();
 /// After the global managers are loaded: the native class tables, the delayed-call and notification managers
 /// when the data lacks them, and, when the data brings no assembly list, the script manager's assemblies from "<dataFolder>/Managed".
 void StartScriptHost(const std::string& dataFolder);

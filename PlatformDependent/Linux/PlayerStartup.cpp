@@ -191,7 +191,6 @@ bool PlayerInitEngineGraphics()
         ReportStartup(FormatString("PlayerInitEngineGraphics: %s\n", error.c_str()));
         return false;
     }
-    EnsureRenderManager();
     StartScriptHost(s_DataFolder);
     return true;
 }

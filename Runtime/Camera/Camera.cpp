@@ -84,7 +84,8 @@ void Camera::AfterLoad(AfterLoadMode mode)
 {
     Behaviour::AfterLoad(mode);
     // Changed in place (copied, reset): its depth or target may differ now.
-    const bool readFromFile = (static_cast<int32_t>(mode) & static_cast<int32_t>(AfterLoadMode::LoadedOnMainThread)) != 0;
+    const bool readFromFile =
+        (static_cast<int32_t>(mode) & static_cast<int32_t>(AfterLoadMode::LoadedOnMainThread)) != 0;
     if (IsAddedToManager() && !readFromFile)
     {
         if (RenderManager* manager = GetRenderManagerPtr())

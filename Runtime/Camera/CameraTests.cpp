@@ -104,9 +104,9 @@ TEST(Camera, ConsistencyKeepsThePathAndClipPlanesUsable)
 TEST(Camera, LoadingConvertsClearFlagsOfTheOlderEncoding)
 {
     const std::pair<int32_t, CameraClearFlags> cases[] = {
-        {1, CameraClearFlags::Skybox},      {2, CameraClearFlags::SolidColor}, {3, CameraClearFlags::Depth},
-        {4, CameraClearFlags::Nothing},     {256, CameraClearFlags::Depth},    {16384, CameraClearFlags::SolidColor},
-        {16640, CameraClearFlags::SolidColor}, {0, CameraClearFlags::Nothing}, {5, CameraClearFlags::Skybox},
+        {1, CameraClearFlags::Skybox},         {2, CameraClearFlags::SolidColor}, {3, CameraClearFlags::Depth},
+        {4, CameraClearFlags::Nothing},        {256, CameraClearFlags::Depth},    {16384, CameraClearFlags::SolidColor},
+        {16640, CameraClearFlags::SolidColor}, {0, CameraClearFlags::Nothing},    {5, CameraClearFlags::Skybox},
         {-7, CameraClearFlags::Skybox},
     };
     Cameras scene;

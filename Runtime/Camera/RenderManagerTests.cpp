@@ -71,10 +71,9 @@ TEST_F(RenderManagerTest, CamerasRenderInAscendingDepthAndEqualDepthsInTheOrderA
 
     later.SetDepth(1.0f);
     m_Scene.Manager().RenderCameras();
-    EXPECT_EQ(s_Messages.entries,
-              (std::vector<std::string>{"-1:OnPreCull", "-1:OnPreRender", "-1:OnPostRender", "1:OnPreCull",
-                                        "1:OnPreRender", "1:OnPostRender", "1:OnPreCull", "1:OnPreRender",
-                                        "1:OnPostRender"}));
+    EXPECT_EQ(s_Messages.entries, (std::vector<std::string>{"-1:OnPreCull", "-1:OnPreRender", "-1:OnPostRender",
+                                                            "1:OnPreCull", "1:OnPreRender", "1:OnPostRender",
+                                                            "1:OnPreCull", "1:OnPreRender", "1:OnPostRender"}));
     EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &later) << "the camera rendered last";
     EXPECT_TRUE(m_Scene.Manager().GetOffscreenCameras().empty()) << "no camera has a target texture";
 }
