@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, &OnTerminationSignal);
 
     const std::string dataFolder = ResolveDataFolder(options, ExecutablePath(argv[0]));
+    options.screenshotPath = ResolveScreenshotPath(options);
     AppController shell(options, dataFolder);
     return shell.Run();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -81,11 +82,12 @@ TEST_F(PlayerExecutableTest, HeadlessRunOfSomeFramesQuitsWithZero)
 
 TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)
 {
-    const std::string shot = m_Home.Path() + "/last.png";
+    // A relative name is a file of the working directory (the scratch folder here), not of the data folder.
     const PlayerTest::PlayerRun run = Run({"--data", DataFolder(), "--headless", "--fixed-clock", "--frames", "3",
-                                           "--width", "80", "--height", "60", "--screenshot", shot});
+                                           "--width", "80", "--height", "60", "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::string png = PlayerTest::ReadAll(shot);
+    EXPECT_FALSE(std::filesystem::exists(m_Home.Path() + "/Data/shot.png"));
+    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     ASSERT_GT(png.size(), 33u) << "no PNG was written";
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png.substr(12, 4), "IHDR");

@@ -22,6 +22,15 @@ namespace
     }
 
     constexpr int32_t kMaxWindowSide = 16384;
+
+    /// The engine resolves its file names against the data folder as the base directory: a path the user gave on
+    /// the command line is fixed against the working directory once, at start-up.
+    std::string AbsolutePath(const std::string& path)
+    {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        return error ? path : absolute.lexically_normal().string();
+    }
 } // namespace
 
 bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions& options, std::string& error)
@@ -92,12 +101,13 @@ std::string GetPlayerUsage(const std::string& programName)
 
 std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath)
 {
-    // The engine resolves its file names against the data folder as the base directory, which only works when
-    // that folder does not itself depend on the working directory.
     const std::string folder = !options.dataFolder.empty()
                                    ? options.dataFolder
                                    : AppendPathComponent(DeleteLastPathNameComponent(executablePath), "Data");
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    return error ? folder : absolute.lexically_normal().string();
+    return AbsolutePath(folder);
+}
+
+std::string ResolveScreenshotPath(const PlayerOptions& options)
+{
+    return options.screenshotPath.empty() ? std::string() : AbsolutePath(options.screenshotPath);
 }

@@ -33,3 +33,5 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
 std::string GetPlayerUsage(const std::string& programName);
 /// The data folder the options name, else "Data" beside the executable.
 std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath);
+/// The screenshot file the options name, taken from the working directory when relative; empty for none.
+std::string ResolveScreenshotPath(const PlayerOptions& options);

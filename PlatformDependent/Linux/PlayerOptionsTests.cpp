@@ -80,4 +80,11 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
         << "a relative folder is taken from the working directory once, at start-up";
     EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "bin/./fenra_player"),
               (std::filesystem::current_path() / "bin/Data").string());
+
+    // Not against the data folder, where the engine's own file names go.
+    options.screenshotPath = "shots/../last.png";
+    EXPECT_EQ(ResolveScreenshotPath(options), (std::filesystem::current_path() / "last.png").string());
+    options.screenshotPath = "/tmp/last.png";
+    EXPECT_EQ(ResolveScreenshotPath(options), "/tmp/last.png");
+    EXPECT_EQ(ResolveScreenshotPath(PlayerOptions()), "") << "no screenshot asked for";
 }

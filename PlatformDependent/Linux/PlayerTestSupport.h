@@ -79,7 +79,8 @@ namespace PlayerTest
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
-    /// Runs the player with the arguments until it ends; its output and errors go through files in the folder.
+    /// Runs the player with the arguments until it ends, in the scratch folder as its working directory; its output
+    /// and errors go through files there.
     inline PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
     {
         const std::string outPath = scratchFolder + "/player.out";
@@ -88,6 +89,7 @@ namespace PlayerTest
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, scratchFolder.c_str());
         std::vector<std::string> all = {FENRA_PLAYER_EXECUTABLE};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
