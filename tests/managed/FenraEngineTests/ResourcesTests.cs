@@ -81,5 +81,33 @@ namespace FenraEngineTests
                 Assert.AreEqual(0, scene.Log.Count, "no message for names without entry: " + scene.LogText());
             }
         }
+
+        [Test]
+        public static void FindObjectsOfTypeAllIncludesHiddenObjects()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject hidden = scene.Make("Hidden");
+                hidden.hideFlags = HideFlags.DontSave;
+                Assert.IsTrue(Array.IndexOf(Resources.FindObjectsOfTypeAll(typeof(GameObject)), hidden) >= 0,
+                              "a hidden game object is found");
+                Assert.IsTrue(Array.IndexOf(Object.FindObjectsOfType(typeof(GameObject)), hidden) < 0,
+                              "which the scene find passes over");
+            }
+        }
+
+        [Test]
+        public static void UnloadUnusedAssetsRunsOnTheLoader()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                AsyncOperation operation = Resources.UnloadUnusedAssets();
+                Assert.IsTrue(operation != null, "a handle of the operation");
+                operation.priority = 3;
+                Assert.AreEqual(3, operation.priority, "its priority in the queue");
+                Frames.StepUntil(() => operation.isDone);
+                Assert.AreEqual(1.0f, operation.progress, "finished");
+            }
+        }
     }
 }
