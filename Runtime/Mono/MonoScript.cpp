@@ -125,6 +125,7 @@ void CollectMethodsByName(std::map<std::string, MonoMethod*>& methods, MonoClass
 }
 
 FENRA_IMPLEMENT_CLASS(MonoScript)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
 
 // [SECTION] Resolving
 

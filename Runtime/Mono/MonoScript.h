@@ -64,6 +64,7 @@ namespace ScriptClassStatus
 class MonoScript : public TextAsset
 {
     FENRA_OBJECT(MonoScript, TextAsset)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr int32_t kVersion = 4;
 

@@ -3,12 +3,14 @@
 // source is text (scripts among them). Subclasses answer the script-class-name query with a field of their own.
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <string>
 
 class TextAsset : public NamedObject
 {
     FENRA_OBJECT(TextAsset, NamedObject)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
     TextAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
 

@@ -4,11 +4,16 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -259,6 +264,52 @@ namespace
         // Values the source leaves out keep the class's defaults.
         EXPECT_EQ(left->GetLocalRotation().w, 1.0f);
         EXPECT_EQ(left->GetLocalScale().x, 1.0f);
+        ExpectNoMessageButTheMissingScriptRuntime(log);
+    }
+
+    std::string ReadGameSource(const std::string& name)
+    {
+        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The game's built-in resources file, looked up by class and name the way engine code asks for it.
+    TEST_F(DataFolderLoadingTest, TheBuiltinScriptsAreFoundByClassAndName)
+    {
+        const std::string defaultResources = ReadGameSource("DefaultResources.yaml");
+        ASSERT_FALSE(defaultResources.empty());
+        BuildFolder({{"ProjectSettings.yaml", kSettings},
+                     {"Scenes/Main.yaml", kMainScene},
+                     {"Scenes/Second.yaml", kSecondScene},
+                     {"Assets/Stone.yaml", kStone},
+                     {"Assets/Lamp.yaml", kLamp},
+                     {"DefaultResources.yaml", defaultResources}});
+        ObjectTest::LogRecorder log;
+        Start();
+        m_Loading.Manager().SetPathRemap("library/fenra default resources",
+                                         m_Loading.File("fenra default resources"));
+        InitializeBuiltinResources();
+
+        struct Row
+        {
+            const char* name;
+            int32_t pathID;
+        };
+        for (const Row& row : {Row{"Terrain", 12000}, Row{"GUISkin", 12001}})
+        {
+            Object* found = GetBuiltinResourceManager().GetResource(MonoScript::kClassID, row.name);
+            auto* script = dynamic_cast<MonoScript*>(found);
+            ASSERT_NE(script, nullptr) << row.name;
+            EXPECT_EQ(std::string(script->GetName()), row.name);
+            EXPECT_EQ(script->GetScriptFullClassName(), std::string("FenraEngine.") + row.name);
+            EXPECT_EQ(script->m_AssemblyName, "FenraEngine.dll");
+            EXPECT_EQ(m_Loading.Manager().GetSerializedClassID("fenra default resources", row.pathID),
+                      MonoScript::kClassID);
+        }
+        // A built-in name asked for with another class finds nothing.
+        EXPECT_EQ(GetBuiltinResourceManager().GetResource(TextAsset::kClassID, "Terrain"), nullptr);
         ExpectNoMessageButTheMissingScriptRuntime(log);
     }
 } // namespace
