@@ -151,5 +151,30 @@ namespace FenraEngineTests
                 File.Delete(path);
             }
         }
+
+        [Test]
+        public static void ADownloadedBundleOpensThroughAssetBundle()
+        {
+            string path = WriteFile("bundle.fenra3d", NativeHooks.BundleBytes("CustomAssetBundle-download", true));
+            try
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    WWW request = new WWW("file://" + path);
+                    Frames.StepUntil(() => request.isDone);
+                    AssetBundle bundle = request.assetBundle;
+                    Assert.IsTrue(bundle != null, "the bundle of the download");
+                    Assert.IsTrue(request.assetBundle == bundle, "asked again, the same bundle");
+                    Assert.AreEqual("Hero", bundle.Load("hero", typeof(Texture2D)).name, "with its assets");
+                    bundle.Unload(true);
+                    request.Dispose();
+                    Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
+                }
+            }
+            finally
+            {
+                File.Delete(path);
+            }
+        }
     }
 }
