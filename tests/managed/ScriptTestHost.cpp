@@ -783,6 +783,7 @@ int main(int argc, char** argv)
     {
         CreateTestScriptAssets(*manager);
         status = RunManagedTests(*manager);
+        ManagedReleaseQueue::Drain();
     }
     else
         PrintConsole("The test assemblies did not load\n");
