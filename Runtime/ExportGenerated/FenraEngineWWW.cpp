@@ -1,7 +1,9 @@
 // Bindings of FenraEngine.WWW (scripting-api/platform/WWW.cs).
 
 #include "Runtime/Export/WWW.h"
+#include "Runtime/Export/WWWCached.h"
 #include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
+#include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -62,6 +64,14 @@ namespace
             RaiseFenraException("Cannot start a request for %s", address.c_str());
             return;
         }
+        request->Retain();
+        RequestSlot(self) = request;
+    }
+
+    // The cached request for an asset bundle of a URL at a version.
+    void WWW_CTOR(MonoObject* self, MonoString* url, int32_t version)
+    {
+        WWW* request = new WWWCached(MonoStringToStd(url).c_str(), version);
         request->Retain();
         RequestSlot(self) = request;
     }
@@ -149,11 +159,18 @@ namespace
         WWW* request = LiveRequestOf(self);
         return request != nullptr ? MonoStringNewFromStd(request->GetResponseHeaders()) : nullptr;
     }
+    // Waits until the transfer has finished; null when it failed or holds no bundle.
+    MonoObject* WWW_get_assetBundle(MonoObject* self)
+    {
+        WWW* request = LiveRequestOf(self);
+        return request != nullptr ? ObjectToManagedWrapper(GetWWWAssetBundle(*request)) : nullptr;
+    }
 } // namespace
 
 void RegisterWWWBindings()
 {
     InternalCalls::Register("FenraEngine.WWW::InitWWW", WWW_InitWWW);
+    InternalCalls::Register("FenraEngine.WWW::.ctor", WWW_CTOR);
     InternalCalls::Register("FenraEngine.WWW::DestroyWWW", WWW_DestroyWWW);
     InternalCalls::Register("FenraEngine.WWW::get_isDone", WWW_get_isDone);
     InternalCalls::Register("FenraEngine.WWW::get_progress", WWW_get_progress);
@@ -163,4 +180,5 @@ void RegisterWWWBindings()
     InternalCalls::Register("FenraEngine.WWW::get_bytes", WWW_get_bytes);
     InternalCalls::Register("FenraEngine.WWW::get_size", WWW_get_size);
     InternalCalls::Register("FenraEngine.WWW::get_responseHeadersString", WWW_get_responseHeadersString);
+    InternalCalls::Register("FenraEngine.WWW::get_assetBundle", WWW_get_assetBundle);
 }

@@ -3,11 +3,16 @@
 void RegisterAllInternalCalls()
 {
     RegisterApplicationBindings();
+    RegisterAssetBundleBindings();
+    RegisterAssetBundleCreateRequestBindings();
+    RegisterAsyncOperationBindings();
     RegisterBaseClassBindings();
+    RegisterCachingBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
     RegisterGUIUtilityBindings();
     RegisterLayerMaskBindings();
     RegisterMonoBehaviourBindings();
+    RegisterResourcesBindings();
     RegisterWWWBindings();
 }

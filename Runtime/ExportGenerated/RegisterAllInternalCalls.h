@@ -5,10 +5,15 @@
 void RegisterAllInternalCalls();
 
 void RegisterApplicationBindings();
+void RegisterAssetBundleBindings();
+void RegisterAssetBundleCreateRequestBindings();
+void RegisterAsyncOperationBindings();
 void RegisterBaseClassBindings();
+void RegisterCachingBindings();
 void RegisterDebugBindings();
 void RegisterGameObjectBindings();
 void RegisterGUIUtilityBindings();
 void RegisterLayerMaskBindings();
 void RegisterMonoBehaviourBindings();
+void RegisterResourcesBindings();
 void RegisterWWWBindings();

@@ -1,7 +1,6 @@
 #include "Runtime/Misc/AssetBundle.h"
 
 #include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
@@ -11,11 +10,9 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
 
 namespace
 {
-    Object* ComponentOfClass(Object* object, int32_t classID)
+    ResourceMatch OfClass(int32_t classID)
     {
-        if (!Object::IsKindOf(object, Fenra::GameObject::kClassID))
-            return nullptr;
-        return static_cast<Fenra::GameObject*>(object)->FindComponentByClassID(classID);
+        return [classID](Object& object) { return Object::IsKindOf(&object, classID); };
     }
 } // namespace
 
@@ -49,18 +46,29 @@ bool AssetBundle::Contains(const std::string& name) const
     return range.first != range.second;
 }
 
-void AssetBundle::LoadPreloadRange(const AssetInfo& info)
+std::pair<size_t, size_t> AssetBundle::GetPreloadBounds(const AssetInfo& info) const
 {
-    // Indices come from the file: only the part of the range that lies inside the table is read.
+    // Indices come from the file: only the part of the range that lies inside the table counts.
     if (info.preloadSize <= 0)
-        return;
+        return {0, 0};
     const int64_t first = std::max<int64_t>(info.preloadIndex, 0);
     const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + info.preloadSize, int64_t(m_PreloadTable.size()));
-    for (int64_t index = first; index < end; ++index)
-        m_PreloadTable[size_t(index)].Get();
+    return first < end ? std::pair<size_t, size_t>(size_t(first), size_t(end)) : std::pair<size_t, size_t>(0, 0);
+}
+
+void AssetBundle::LoadPreloadRange(const AssetInfo& info)
+{
+    const auto [first, end] = GetPreloadBounds(info);
+    for (size_t index = first; index < end; ++index)
+        m_PreloadTable[index].Get();
 }
 
 Object* AssetBundle::LoadAssetByName(const std::string& name, int32_t classID)
+{
+    return LoadAssetByName(name, OfClass(classID));
+}
+
+Object* AssetBundle::LoadAssetByName(const std::string& name, const ResourceMatch& matches)
 {
     const Range range = GetPathRange(name);
     for (auto it = range.first; it != range.second; ++it)
@@ -68,7 +76,7 @@ Object* AssetBundle::LoadAssetByName(const std::string& name, int32_t classID)
         Object* object = it->second.asset.Get();
         if (object == nullptr)
             continue;
-        Object* result = Object::IsKindOf(object, classID) ? object : ComponentOfClass(object, classID);
+        Object* result = matches(*object) ? object : FindMatchingComponent(*object, matches);
         if (result == nullptr)
             continue;
         LoadPreloadRange(it->second);
@@ -79,17 +87,22 @@ Object* AssetBundle::LoadAssetByName(const std::string& name, int32_t classID)
 
 void AssetBundle::LoadAllAssetsOfType(int32_t classID, std::vector<Object*>& output)
 {
+    LoadAllAssetsOfType(OfClass(classID), output);
+}
+
+void AssetBundle::LoadAllAssetsOfType(const ResourceMatch& matches, std::vector<Object*>& output)
+{
     for (const auto& [key, info] : m_Container)
     {
         Object* object = info.asset.Get();
         if (object == nullptr)
             continue;
-        if (Object::IsKindOf(object, classID))
+        if (matches(*object))
         {
             LoadPreloadRange(info);
             output.push_back(object);
         }
-        if (Object* component = ComponentOfClass(object, classID))
+        if (Object* component = FindMatchingComponent(*object, matches))
         {
             LoadPreloadRange(info);
             output.push_back(component);

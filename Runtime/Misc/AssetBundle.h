@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/ResourceManager.h"
 
 #include <cstdint>
 #include <map>
@@ -102,11 +103,16 @@ public:
     /// The first entry of the name whose asset reads and is of the class (or, for a game object, has a component
     /// of the class: then that component), with its preload range read after it; null when none.
     Object* LoadAssetByName(const std::string& name, int32_t classID);
+    /// The same with the kind decided by the caller (scripts ask by managed type).
+    Object* LoadAssetByName(const std::string& name, const ResourceMatch& matches);
     /// Appends every asset of the class, in key order, and every component of the class of a game object asset;
     /// a game object that matches both ways contributes both.
     void LoadAllAssetsOfType(int32_t classID, std::vector<Object*>& output);
+    void LoadAllAssetsOfType(const ResourceMatch& matches, std::vector<Object*>& output);
     /// Reads every object of the asset's preload range that lies inside the preload table.
     void LoadPreloadRange(const AssetInfo& info);
+    /// The part of the asset's preload range that lies inside the preload table, as [first, end) indices.
+    std::pair<size_t, size_t> GetPreloadBounds(const AssetInfo& info) const;
     /// The main asset itself, without its preload range; null when the bundle names none.
     Object* GetMainAsset() const { return m_MainAsset.asset.Get(); }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Export/WWWCached.h"
 #include "Runtime/Misc/LevelState.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -224,4 +225,27 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
         manager.UnloadStream(file);
     if (stream != nullptr)
         stream->Release();
+}
+
+PreloadManagerOperation* LoadAssetBundleAssetAsync(AssetBundle& bundle, const std::string& name)
+{
+    const AssetInfo* info = &bundle.GetMainAssetInfo();
+    if (!name.empty())
+    {
+        const AssetBundle::Range range = bundle.GetPathRange(name);
+        if (range.first == range.second)
+            return PreloadLevelOperation::CreateDone();
+        info = &range.first->second;
+    }
+    if (InstanceIDToObject(info->asset.GetInstanceID()) != nullptr)
+        return PreloadLevelOperation::CreateDone();
+
+    // The loading thread reads only this copy of the range.
+    const auto [first, end] = bundle.GetPreloadBounds(*info);
+    std::vector<int32_t> preloadList;
+    for (size_t index = first; index < end; ++index)
+        preloadList.push_back(bundle.GetPreloadTable()[index].GetInstanceID());
+    if (preloadList.empty())
+        return PreloadLevelOperation::CreateDone();
+    return PreloadLevelOperation::PreloadAssets(std::move(preloadList));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class FenraWebStream;
+class PreloadManagerOperation;
 class WWW;
 
 /// True when no record names a loaded script whose properties hash differs from the record's. Every mismatch is
@@ -27,3 +28,9 @@ AssetBundle* GetWWWAssetBundle(WWW& request);
 /// is deleted too; without, the objects stay but no longer belong to a file. A bundle that holds no files (already
 /// unloaded, or never opened) is reported and left as it is.
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
+
+/// The background load of one asset of the bundle: a non-empty name takes the first entry of that name whatever
+/// its kind, an empty name the main asset. When that asset is not loaded yet, its preload range is read on the
+/// loading thread; otherwise, and for a name without entry, the operation is done at once. The caller holds the
+/// one reference.
+PreloadManagerOperation* LoadAssetBundleAssetAsync(AssetBundle& bundle, const std::string& name);

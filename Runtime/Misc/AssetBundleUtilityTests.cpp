@@ -4,6 +4,7 @@
 #include "Runtime/Misc/AssetBundleTestSupport.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/PreloadManagerOperation.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "tests/LogRecorder.h"
@@ -244,4 +245,50 @@ TEST_F(AssetBundleUtilityTest, CreateRequestOfBytesThatAreNoBundleIsDoneAtOnce)
         EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
         request->Release();
     }
+}
+
+TEST_F(AssetBundleUtilityTest, AsyncLoadReadsTheAssetsPreloadRangeOnTheLoader)
+{
+    // An empty name stands for the main asset, which is the hero here.
+    for (const char* name : {"HERO", ""})
+    {
+        StreamPtr stream = Stream(HeroBundle());
+        AssetBundle* bundle = LoadAssetBundle(stream.get(), "hero");
+        ASSERT_NE(bundle, nullptr) << ::testing::PrintToString(Errors());
+        const int32_t companionID = m_Loading.Manager().InstanceIDForFileReference(kIndexFile, 3);
+        ASSERT_EQ(InstanceIDToObject(companionID), nullptr);
+        PreloadManagerOperation* operation = LoadAssetBundleAssetAsync(*bundle, name);
+        for (int i = 0; i < 2000 && !operation->IsDone(); ++i)
+        {
+            GetPreloadManager().UpdatePreloading();
+            Thread::Sleep(0.002);
+        }
+        EXPECT_TRUE(operation->IsDone()) << "'" << name << "'";
+        EXPECT_NE(InstanceIDToObject(companionID), nullptr) << "'" << name << "': the companion is read";
+        operation->Release();
+        UnloadAssetBundle(*bundle, true);
+    }
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+TEST_F(AssetBundleUtilityTest, AsyncLoadWithNothingToReadIsDoneAtOnce)
+{
+    StreamPtr stream = Stream(HeroBundle());
+    AssetBundle* bundle = LoadAssetBundle(stream.get(), "hero");
+    ASSERT_NE(bundle, nullptr) << ::testing::PrintToString(Errors());
+    ASSERT_NE(bundle->LoadAssetByName("hero", kTexture2D), nullptr);
+    // A range that lies outside the preload table (a malformed bundle), for an asset not in memory.
+    AssetInfo outside;
+    outside.preloadIndex = 5;
+    outside.preloadSize = 3;
+    outside.asset = PPtr<Object>::FromInstanceID(m_Loading.Manager().InstanceIDForFileReference(kIndexFile, 9));
+    bundle->GetContainer().insert({"outside", outside});
+    for (const char* name : {"hero", "no such asset", "outside"})
+    {
+        PreloadManagerOperation* operation = LoadAssetBundleAssetAsync(*bundle, name);
+        EXPECT_TRUE(operation->IsDone()) << name;
+        EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued()) << name << " is never queued";
+        operation->Release();
+    }
+    UnloadAssetBundle(*bundle, true);
 }

@@ -6,23 +6,6 @@
 FENRA_IMPLEMENT_CLASS(ResourceManager)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
 
-namespace
-{
-    Object* MatchingComponent(Object& object, const ResourceMatch& matches)
-    {
-        if (!Object::IsKindOf(&object, Fenra::GameObject::kClassID))
-            return nullptr;
-        Fenra::GameObject& gameObject = static_cast<Fenra::GameObject&>(object);
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            Fenra::Component* component = gameObject.GetComponentAtIndex(i);
-            if (component != nullptr && matches(*component))
-                return component;
-        }
-        return nullptr;
-    }
-} // namespace
-
 ResourceManager& GetResourceManager()
 {
     return *GetResourceManagerPtr();
@@ -36,6 +19,20 @@ ResourceManager* GetResourceManagerPtr()
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
 {
     return m_Container.equal_range(ToLower(path));
+}
+
+Object* FindMatchingComponent(Object& object, const ResourceMatch& matches)
+{
+    if (!Object::IsKindOf(&object, Fenra::GameObject::kClassID))
+        return nullptr;
+    Fenra::GameObject& gameObject = static_cast<Fenra::GameObject&>(object);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Fenra::Component* component = gameObject.GetComponentAtIndex(i);
+        if (component != nullptr && matches(*component))
+            return component;
+    }
+    return nullptr;
 }
 
 bool IsResourceKeyInFolder(const std::string& key, const std::string& folder)
@@ -59,7 +56,7 @@ Object* LoadResource(const std::string& path, const ResourceMatch& matches)
             continue;
         if (matches(*object))
             return object;
-        if (Object* component = MatchingComponent(*object, matches))
+        if (Object* component = FindMatchingComponent(*object, matches))
             return component;
     }
     return nullptr;
@@ -81,7 +78,7 @@ std::vector<Object*> LoadAllResources(const std::string& path, const ResourceMat
             continue;
         if (matches(*object))
             found.push_back(object);
-        if (Object* component = MatchingComponent(*object, matches))
+        if (Object* component = FindMatchingComponent(*object, matches))
             found.push_back(component);
     }
     return found;

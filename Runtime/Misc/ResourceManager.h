@@ -50,6 +50,8 @@ ResourceManager* GetResourceManagerPtr();
 /// Whether `object` (or one of a game object's components) is of the kind a caller asks for.
 using ResourceMatch = std::function<bool(Object& object)>;
 
+/// A game object's first component that matches; null for any other object.
+Object* FindMatchingComponent(Object& object, const ResourceMatch& matches);
 /// The walk behind loading one resource: the entries of the path in order, skipping those whose object cannot be
 /// loaded; the first whose object matches gives it, or else, for a game object, its first matching component.
 Object* LoadResource(const std::string& path, const ResourceMatch& matches);

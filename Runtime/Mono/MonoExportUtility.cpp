@@ -255,3 +255,25 @@ MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type)
     behaviour->AfterLoad(AfterLoadMode::CreatedOrCopied);
     return behaviour->GetInstance();
 }
+
+// [SECTION] Asset lookups
+
+std::function<bool(Object& object)> ManagedClassMatch(MonoClass* klass)
+{
+    return [klass](Object& object)
+    {
+        MonoObject* wrapper = ObjectToManagedWrapper(&object);
+        return wrapper != nullptr && mono_object_isinst(wrapper, klass) != nullptr;
+    };
+}
+
+MonoArray* ObjectsToManagedArray(const std::vector<Object*>& objects)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || manager->GetCommonClasses().object == nullptr)
+        return nullptr;
+    MonoArray* result = CreateScriptingArray(manager->GetCommonClasses().object, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(result, i, ObjectToManagedWrapper(objects[i]));
+    return result;
+}

@@ -8,6 +8,8 @@
 // script class, whose objects are script components.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 typedef struct _MonoArray MonoArray;
 typedef struct _MonoClass MonoClass;
@@ -15,6 +17,7 @@ typedef struct _MonoObject MonoObject;
 typedef struct _MonoReflectionType MonoReflectionType;
 typedef struct _MonoString MonoString;
 class MonoScript;
+class Object;
 
 namespace Fenra
 {
@@ -63,3 +66,9 @@ Fenra::GameObject& CreateGameObjectFromScript(MonoString* name);
 MonoScript* FindScriptForScriptableObject(MonoClass* klass);
 /// A new script component without game object running the class (awake and enabled); its instance, or null.
 MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
+
+/// Whether the object's wrapper is an instance of the class (a subclass, or an implementation of an interface);
+/// the asset lookups of resources and bundles ask this of each object and component they meet.
+std::function<bool(Object& object)> ManagedClassMatch(MonoClass* klass);
+/// A new FenraEngine.Object array holding the objects' wrappers in order.
+MonoArray* ObjectsToManagedArray(const std::vector<Object*>& objects);

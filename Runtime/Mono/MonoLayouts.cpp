@@ -17,10 +17,19 @@ namespace
         size_t size;
     };
     constexpr ValueTypeSize kValueTypeSizes[] = {
-        {"Vector2", 2 * sizeof(float)},    {"Vector3", sizeof(MonoLayouts::ScriptingVector3)},   {"Vector4", 4 * sizeof(float)},
-        {"Quaternion", 4 * sizeof(float)}, {"Color", sizeof(MonoLayouts::ScriptingColor)},     {"Color32", 4 * sizeof(uint8_t)},
-        {"Rect", 4 * sizeof(float)},       {"Matrix4x4", 16 * sizeof(float)}, {"Bounds", 6 * sizeof(float)},
-        {"Ray", 6 * sizeof(float)},        {"Plane", 4 * sizeof(float)},     {"LayerMask", sizeof(int32_t)},
+        {"Vector2", 2 * sizeof(float)},
+        {"Vector3", sizeof(MonoLayouts::ScriptingVector3)},
+        {"Vector4", 4 * sizeof(float)},
+        {"Quaternion", 4 * sizeof(float)},
+        {"Color", sizeof(MonoLayouts::ScriptingColor)},
+        {"Color32", 4 * sizeof(uint8_t)},
+        {"Rect", 4 * sizeof(float)},
+        {"Matrix4x4", 16 * sizeof(float)},
+        {"Bounds", 6 * sizeof(float)},
+        {"Ray", 6 * sizeof(float)},
+        {"Plane", 4 * sizeof(float)},
+        {"LayerMask", sizeof(int32_t)},
+        {"CacheIndex", sizeof(MonoLayouts::ScriptingCacheIndex)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -39,6 +48,14 @@ namespace
         {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},
+        {"AssetBundleRequest", "m_Path", offsetof(MonoLayouts::ScriptingAssetBundleRequest, path)},
+        {"AssetBundleRequest", "m_Type", offsetof(MonoLayouts::ScriptingAssetBundleRequest, type)},
+        // Fields of a value type are placed as in its boxed form, after the object header.
+        {"CacheIndex", "name", sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCacheIndex, name)},
+        {"CacheIndex", "bytesUsed",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCacheIndex, bytesUsed)},
+        {"CacheIndex", "expires", sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCacheIndex, expires)},
         {"Event", "m_Type", kEventRecord + offsetof(InputEvent, type)},
         {"Event", "m_MousePosition", kEventRecord + offsetof(InputEvent, mousePosition)},
         {"Event", "m_Delta", kEventRecord + offsetof(InputEvent, delta)},

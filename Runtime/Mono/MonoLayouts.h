@@ -22,6 +22,24 @@ namespace MonoLayouts
         void* nativePtr;
     };
 
+    /// FenraEngine.AssetBundleRequest: the operation handle and the bundle, name and type it loads.
+    struct ScriptingAssetBundleRequest
+    {
+        ScriptingObjectHeader header;
+        void* nativePtr;
+        MonoObject* assetBundle;
+        MonoObject* path;
+        MonoObject* type;
+    };
+
+    /// FenraEngine.CacheIndex (scripting-api/platform/Caching.cs), an element of the array Caching.index answers.
+    struct ScriptingCacheIndex
+    {
+        MonoObject* name;
+        int32_t bytesUsed;
+        int32_t expires;
+    };
+
     // Native mirrors of the managed value types that bindings read through pointers (scripting-api/math/).
     struct ScriptingVector3
     {

@@ -7,9 +7,4 @@ namespace FenraEngine
     public sealed class iPhoneKeyboard
     {
     }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public struct CacheIndex
-    {
-    }
 }

@@ -31,6 +31,16 @@ namespace FenraEngine
             InitWWW(url, postData, FlattenHeaders(headers));
         }
 
+        // A request for an asset bundle served from the download cache when it holds the URL at this version, else
+        // downloaded and stored into it. Its only product is assetBundle.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern WWW(string url, int version);
+
+        public static WWW LoadCached(string url, int version)
+        {
+            return new WWW(url, version);
+        }
+
         // Name, value, name, value, ... in the table's order.
         private static string[] FlattenHeaders(Hashtable headers)
         {
@@ -120,6 +130,14 @@ namespace FenraEngine
         }
 
         public extern string responseHeadersString
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The bundle the download holds (or, for a cached request, the one from the cache); null before the
+        // transfer has finished.
+        public extern AssetBundle assetBundle
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -16,6 +16,10 @@ namespace FenraEngine
     {
     }
 
+    public sealed class Texture2D : Texture
+    {
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public struct Resolution
     {

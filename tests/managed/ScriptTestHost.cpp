@@ -5,6 +5,8 @@
 //
 // The host also stands in for the player loop: the managed tests step frames themselves on a fixed clock (every
 // frame advances game time by exactly 1/rate seconds), and each frame runs the script passes in the player's order.
+// Loading has what the player gives it: a persistent manager, the background loader stepped every frame, and a
+// Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -15,8 +17,12 @@
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundleTestSupport.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -35,12 +41,16 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
+#include "tests/TestWebServer.h"
 
 #include <mono/metadata/metadata.h>
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +154,8 @@ namespace
         TimeManager& time = GetTimeManager();
         time.Update();
         PumpWebRequests();
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->UpdatePreloading();
         RunDelayedCalls("FrameStart", DelayedCallMode::kFrameStart);
         while (time.StepFixedTime())
         {
@@ -521,6 +533,110 @@ namespace
         }
     }
 
+    // [SECTION] Bundles, resources and the download cache
+
+    /// The run's own folder: the Documents folder of the download cache and the home of written files.
+    std::string s_Documents;
+    std::unique_ptr<TestWebServer> s_WebServer;
+
+    constexpr int32_t kBoxColliderClassID = 65;
+    constexpr int32_t kFontClassID = 128;
+
+    /// A streamed bundle of one file, named indexName: its AssetBundle names "hero" twice, first the texture
+    /// "Hero" (read with its companion texture "Companion"), then the game object "Walker" with a box collider.
+    /// With withMainAsset the texture is the main asset too.
+    MonoArray* NativeHooks_BundleBytes(MonoString* indexName, ScriptingBool withMainAsset)
+    {
+        LoadingTest::FileBuilder builder;
+        auto& bundle = builder.Create<AssetBundle>(AssetBundle::kClassID, 1);
+        auto& hero = builder.Create<NamedObject>(BundleTest::kTexture2D, 2);
+        hero.SetName("Hero");
+        auto& companion = builder.Create<NamedObject>(BundleTest::kTexture2D, 3);
+        companion.SetName("Companion");
+        Fenra::GameObject& walker = builder.CreateGameObject("Walker", 4, {kBoxColliderClassID});
+        bundle.SetName("managed test bundle");
+        bundle.GetPreloadTable().push_back(PPtr<Object>(&companion));
+        AssetInfo heroInfo;
+        heroInfo.preloadIndex = 0;
+        heroInfo.preloadSize = 1;
+        heroInfo.asset = PPtr<Object>(&hero);
+        AssetInfo walkerInfo;
+        walkerInfo.asset = PPtr<Object>(&walker);
+        bundle.GetContainer().insert({"hero", heroInfo});
+        bundle.GetContainer().insert({"hero", walkerInfo});
+        if (withMainAsset != 0)
+            bundle.GetMainAssetInfo() = heroInfo;
+        const std::vector<uint8_t> file = builder.Bytes();
+        const std::string bytes =
+            StreamedBundleWriter::Bundle({{MonoStringToStd(indexName), std::string(file.begin(), file.end())}});
+        return CreateScriptingArrayCopy(bytes.data(), bytes.size(), mono_get_byte_class());
+    }
+
+    int32_t NativeHooks_FileObjectID(MonoString* file, int32_t pathID)
+    {
+        return GetPersistentManager().InstanceIDForFileReference(MonoStringToStd(file), pathID);
+    }
+
+    /// Whether the object of the instance ID is in memory (not read on demand).
+    ScriptingBool NativeHooks_IsLoaded(int32_t instanceID)
+    {
+        return InstanceIDToObject(instanceID) != nullptr ? 1 : 0;
+    }
+
+    /// A resource manager whose container maps each key to the object at the same index; null keys remove it.
+    void NativeHooks_SetResources(MonoArray* keys, MonoArray* objects)
+    {
+        if (Object* old = GetGameManager(ManagerSlot::kResourceManager))
+            DestroyObjectImmediate(old);
+        SetGameManager(ManagerSlot::kResourceManager, nullptr);
+        if (keys == nullptr)
+            return;
+        auto* resources = static_cast<ResourceManager*>(Object::CreateByClassID(ResourceManager::kClassID));
+        resources->Reset();
+        const size_t count = std::min(GetManagedArrayLengthOrZero(keys), GetManagedArrayLengthOrZero(objects));
+        for (size_t i = 0; i < count; ++i)
+            resources->GetContainer().insert(
+                {MonoStringToStd(mono_array_get(keys, MonoString*, i)),
+                 PPtr<Object>(ManagedWrapperToObject(mono_array_get(objects, MonoObject*, i)))});
+        SetGameManager(ManagerSlot::kResourceManager, resources);
+    }
+
+    /// The built-in resources file with the three objects named "Arial.ttf", and the built-in list over it.
+    void NativeHooks_SetUpBuiltinResources()
+    {
+        const std::string path = s_Documents + "/fenra default resources";
+        LoadingTest::FileBuilder builtin;
+        builtin.Create<NamedObject>(kFontClassID, 10102).SetName("Arial font");
+        builtin.Create<NamedObject>(BundleTest::kTexture2D, 10103).SetName("Arial texture");
+        builtin.Write(path);
+        GetPersistentManager().SetPathRemap("library/fenra default resources", path);
+        InitializeBuiltinResources();
+    }
+
+    /// Starts the loopback web server over the folder; its address. Every address ends in the file name "file"
+    /// and names the served file in its query ("/file?name=x").
+    MonoString* NativeHooks_StartWebServer(MonoString* root)
+    {
+        s_WebServer = std::make_unique<TestWebServer>(std::vector<std::string>{"--root", MonoStringToStd(root)});
+        if (s_WebServer->Port() == 0)
+        {
+            s_WebServer.reset();
+            RaiseFenraException("The test web server did not start");
+            return nullptr;
+        }
+        return MonoStringNewFromStd(s_WebServer->Url(""));
+    }
+
+    void NativeHooks_StopWebServer()
+    {
+        s_WebServer.reset();
+    }
+
+    MonoString* NativeHooks_DocumentsFolder()
+    {
+        return MonoStringNewFromStd(s_Documents);
+    }
+
     void RegisterTestHooks()
     {
         InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
@@ -557,6 +673,15 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::OperationReferences", NativeHooks_OperationReferences);
         InternalCalls::Register("FenraEngineTests.NativeHooks::ReleaseOperation", NativeHooks_ReleaseOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::TagOf", NativeHooks_TagOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::BundleBytes", NativeHooks_BundleBytes);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::FileObjectID", NativeHooks_FileObjectID);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::IsLoaded", NativeHooks_IsLoaded);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetResources", NativeHooks_SetResources);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetUpBuiltinResources",
+                                NativeHooks_SetUpBuiltinResources);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::StartWebServer", NativeHooks_StartWebServer);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::StopWebServer", NativeHooks_StopWebServer);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DocumentsFolder", NativeHooks_DocumentsFolder);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);
@@ -627,6 +752,17 @@ int main(int argc, char** argv)
     GetTimeManager().SetCaptureFramerate(50);
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
+    // The download cache lives in the Documents folder, which is the XDG data folder on this platform.
+    char documents[] = "/tmp/fenra-managed-tests-XXXXXX";
+    if (mkdtemp(documents) == nullptr)
+    {
+        std::fprintf(stderr, "no temporary folder for the run\n");
+        return 1;
+    }
+    s_Documents = documents;
+    setenv("XDG_DATA_HOME", documents, 1);
+    setenv("HOME", documents, 1);
+    auto persistentManager = std::make_unique<PathNamePersistentManager>(2);
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";
@@ -647,11 +783,17 @@ int main(int argc, char** argv)
     {
         CreateTestScriptAssets(*manager);
         status = RunManagedTests(*manager);
+        ManagedReleaseQueue::Drain();
     }
     else
         PrintConsole("The test assemblies did not load\n");
+    s_WebServer.reset();
+    DeletePreloadManager();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
     GUIManager::Destroy();
+    persistentManager.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(s_Documents, ignored);
     return status;
 }

@@ -138,6 +138,39 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReleaseOperation(FenraEngine.AsyncOperation operation);
+
+        // A streamed bundle of one file, named indexName, whose bundle names "hero" twice: the texture "Hero" (read
+        // with the texture "Companion") and then the game object "Walker" with a box collider. With withMainAsset
+        // the texture is the main asset.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern byte[] BundleBytes(string indexName, bool withMainAsset);
+
+        // The instance ID of the object of an open file, without reading it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int FileObjectID(string file, int pathID);
+
+        // Whether the object is in memory, without reading it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsLoaded(int instanceID);
+
+        // The resource container: keys[i] names objects[i]. Null keys remove the container.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetResources(string[] keys, FenraEngine.Object[] objects);
+
+        // The built-in resources file holds the font and the texture named "Arial.ttf".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetUpBuiltinResources();
+
+        // The loopback web server over the folder; its address ("/file?name=x" serves the file x).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string StartWebServer(string root);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StopWebServer();
+
+        // The run's Documents folder, which holds the download cache.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string DocumentsFolder();
     }
 
     // Declared and never registered: the internal-call self-test must name it.

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Threading;
 using FenraEngine;
 using Object = FenraEngine.Object;
 
@@ -18,6 +19,23 @@ namespace FenraEngineTests
         public static string Text()
         {
             return string.Join(" ", Entries.ToArray());
+        }
+    }
+
+    public static class Frames
+    {
+        // Frames until the condition holds (transfers and the background loader move on in each frame); the number
+        // of frames it took.
+        public static int StepUntil(Func<bool> condition)
+        {
+            for (int frames = 0; frames < 2000; frames++)
+            {
+                if (condition())
+                    return frames;
+                NativeHooks.StepFrames(1);
+                Thread.Sleep(1);
+            }
+            throw new AssertionException("the condition never held");
         }
     }
 

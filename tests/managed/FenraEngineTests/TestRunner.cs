@@ -93,6 +93,10 @@ namespace FenraEngineTests
                     }
                 }
             }
+            // The handles the tests dropped give their engine records back now, so the host can free them before it
+            // stops the runtime.
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
             Console.WriteLine(passed + " passed, " + failed + " failed");
             return failed;
         }

@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.IO;
-using System.Threading;
 using FenraEngine;
 using Object = FenraEngine.Object;
 
@@ -43,19 +42,6 @@ namespace FenraEngineTests
             return path;
         }
 
-        // Frames until the condition holds (the transfer runs on the pump of each frame); the number of frames.
-        private static int StepUntil(Func<bool> condition)
-        {
-            for (int frames = 0; frames < 2000; frames++)
-            {
-                if (condition())
-                    return frames;
-                NativeHooks.StepFrames(1);
-                Thread.Sleep(1);
-            }
-            throw new AssertionException("the condition never held");
-        }
-
         [Test]
         public static void YieldingARequestResumesOnceItIsDone()
         {
@@ -72,7 +58,7 @@ namespace FenraEngineTests
                     Assert.AreEqual("Downloader:yield", Journal.Text(), "the coroutine waits");
                     Assert.AreEqual(records + 1, NativeHooks.LiveCoroutineCount(), "its record lives while it waits");
 
-                    StepUntil(() => downloader.resumedAtFrame >= 0);
+                    Frames.StepUntil(() => downloader.resumedAtFrame >= 0);
                     Assert.IsTrue(downloader.doneWhenResumed, "resumed only once the request was done");
                     Assert.IsTrue(downloader.resumedAtFrame > started, "never in the frame of the yield");
                     Assert.AreEqual("Downloader:yield Downloader:resumed", Journal.Text(), "resumed once");
@@ -104,7 +90,7 @@ namespace FenraEngineTests
                 Behaviours.Downloader downloader = scene.Add<Behaviours.Downloader>("Missing");
                 string path = Path.Combine(Path.GetTempPath(), "fenra-www-" + Guid.NewGuid().ToString("N") + "-none");
                 downloader.StartCoroutine(downloader.Fetch("file://" + path));
-                StepUntil(() => downloader.resumedAtFrame >= 0);
+                Frames.StepUntil(() => downloader.resumedAtFrame >= 0);
                 Assert.IsTrue(downloader.request.error != null, "the request failed");
                 Assert.AreEqual(0, downloader.request.bytes.Length, "with no bytes");
                 downloader.request.Dispose();
@@ -124,7 +110,7 @@ namespace FenraEngineTests
                     downloader.SendMessage("FetchByMessage", "file://" + path);
                     downloader.StopAllCoroutines();
                     Assert.AreEqual(records, NativeHooks.LiveCoroutineCount(), "the waiting record went");
-                    StepUntil(() => downloader.request.isDone);
+                    Frames.StepUntil(() => downloader.request.isDone);
                     NativeHooks.StepFrames(2);
                     Assert.AreEqual(-1, downloader.resumedAtFrame, "the coroutine never resumes");
 
@@ -159,6 +145,31 @@ namespace FenraEngineTests
                 Assert.Throws<NullReferenceException>(() => { byte[] b = request.bytes; }, "so does bytes");
                 request.Dispose();
                 NativeHooks.StepFrames(1);
+            }
+            finally
+            {
+                File.Delete(path);
+            }
+        }
+
+        [Test]
+        public static void ADownloadedBundleOpensThroughAssetBundle()
+        {
+            string path = WriteFile("bundle.fenra3d", NativeHooks.BundleBytes("CustomAssetBundle-download", true));
+            try
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    WWW request = new WWW("file://" + path);
+                    Frames.StepUntil(() => request.isDone);
+                    AssetBundle bundle = request.assetBundle;
+                    Assert.IsTrue(bundle != null, "the bundle of the download");
+                    Assert.IsTrue(request.assetBundle == bundle, "asked again, the same bundle");
+                    Assert.AreEqual("Hero", bundle.Load("hero", typeof(Texture2D)).name, "with its assets");
+                    bundle.Unload(true);
+                    request.Dispose();
+                    Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
+                }
             }
             finally
             {
