@@ -229,9 +229,7 @@ bool GLContext::MakeCurrent()
     s_Current = this;
     if (!CreateOwnFramebufferIfNeeded())
         return false;
-    SetMainFramebufferName(static_cast<int32_t>(m_MainFramebuffer));
-    FENRA_GL_CHK(gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer));
-    FENRA_GL_CHK(gGLES2.Viewport(0, 0, m_Width, m_Height));
+    BindMainFramebuffer();
     return true;
 }
 
@@ -295,10 +293,15 @@ bool GLContext::ResizeHeadless(int width, int height)
     // in any case.
     if (!CreateOwnFramebuffer())
         return false;
+    BindMainFramebuffer();
+    return true;
+}
+
+void GLContext::BindMainFramebuffer()
+{
     SetMainFramebufferName(static_cast<int32_t>(m_MainFramebuffer));
     FENRA_GL_CHK(gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer));
     FENRA_GL_CHK(gGLES2.Viewport(0, 0, m_Width, m_Height));
-    return true;
 }
 
 void GLContext::DestroyOwnFramebuffer()

@@ -66,6 +66,8 @@ private:
     bool CreateOwnFramebufferIfNeeded();
     bool CreateOwnFramebuffer();
     void DestroyOwnFramebuffer();
+    /// Makes the main framebuffer the device's and the bound one, with a viewport over all of it.
+    void BindMainFramebuffer();
 
     std::unique_ptr<Native> m_Native;
     GfxApi m_Api = GfxApi::None;

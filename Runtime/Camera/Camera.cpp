@@ -238,7 +238,7 @@ void Camera::RenderScene()
 void Camera::Clear()
 {
     // No skybox material exists, so a skybox camera clears its colour too.
-    ClearWithClearFlags(m_ClearFlags, GetRenderTargetRect(), m_BackGroundColor, false, 1.0f, 0);
+    ClearWithClearFlags(m_ClearFlags, GetPixelRect(), m_BackGroundColor, false, 1.0f, 0);
 }
 
 void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skyboxFollows,

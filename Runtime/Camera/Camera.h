@@ -45,8 +45,6 @@ enum class RenderingPath : int32_t
 
 namespace CameraRenderFlags
 {
-    /// Render even when the camera is disabled.
-    constexpr int32_t kRenderDisabled = 1;
     /// Bind the target and set the device viewport.
     constexpr int32_t kSetupTarget = 2;
 } // namespace CameraRenderFlags
@@ -129,8 +127,6 @@ public:
     Rectf GetPixelRect() const;
     /// Stores the pixel rectangle as a normalized viewport of the window; (0, 0, 0, 0) for an empty window.
     void SetPixelRect(const Rectf& rect);
-    /// The rectangle the current render clears and draws in.
-    Rectf GetRenderTargetRect() const { return GetPixelRect(); }
 
     float GetAspect() const { return m_Aspect; }
     /// An explicit aspect: the window no longer changes it.

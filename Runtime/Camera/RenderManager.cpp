@@ -171,14 +171,6 @@ RenderManager& GetRenderManager()
     return *GetRenderManagerPtr();
 }
 
-Rectf GetCameraOrWindowPixelRect(const Camera* camera)
-{
-    if (camera != nullptr)
-        return camera->GetPixelRect();
-    const RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? manager->GetWindowRect() : Rectf();
-}
-
 void InstallRenderManagerServices()
 {
     PlayerLoopServices& loop = GetPlayerLoopServices();

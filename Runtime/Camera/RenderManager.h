@@ -73,8 +73,5 @@ private:
 RenderManager* GetRenderManagerPtr();
 RenderManager& GetRenderManager();
 
-/// The camera's pixel rect, or the window rectangle without a camera.
-Rectf GetCameraOrWindowPixelRect(const Camera* camera);
-
 /// Connects the render manager to the player loop's rendering step and to the screen manager's window updates.
 void InstallRenderManagerServices();
