@@ -1,10 +1,9 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Export/WWWScriptWaits.h"
-#include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -12,6 +11,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Mono/ScriptGUICalls.h"
+#include "Runtime/Mono/WWWScriptWaits.h"
+#include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -54,7 +55,7 @@ namespace
         }
         return joined;
     }
-}
+} // namespace
 
 // [SECTION] Runtime start-up and shutdown
 
@@ -160,8 +161,7 @@ void MonoManager::AddScript(const MonoScript& script)
 
 MonoManager* GetMonoManagerPtr()
 {
-    Object* manager = GetGameManager(ManagerSlot::kMonoManager);
-    return Object::IsKindOf(manager, MonoManager::kClassID) ? static_cast<MonoManager*>(manager) : nullptr;
+    return ObjectCast<MonoManager>(GetGameManager(ManagerSlot::kMonoManager));
 }
 
 void MonoManager::AfterLoad(AfterLoadMode mode)
@@ -253,8 +253,8 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
             Object::SetCachedScriptingObject(object, nullptr);
     }
 
-    mono_security_set_core_clr_platform_callback(
-        [](const char* path) -> mono_bool { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
+    mono_security_set_core_clr_platform_callback([](const char* path) -> mono_bool
+                                                 { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
 
     LoadAssemblyFiles(assemblies);
 
@@ -322,8 +322,8 @@ void MonoManager::LoadAssemblyFiles(const AssemblyMask& assemblies)
         // The image is named by its path, so that the runtime finds the debug file and an ahead-of-time image
         // ("<path>.so") beside it.
         MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                                               1, &status, 0, absolutePath.c_str());
+        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                               &status, 0, absolutePath.c_str());
         if (image == nullptr || status != MONO_IMAGE_OK)
         {
             PrintConsole("Failed loading assembly %s\n", relativePath.c_str());
@@ -466,9 +466,9 @@ MonoMethod* MonoManager::FindEngineMethod(const char* className, const char* met
 {
     MonoMethod* method = FindEngineMethodQuiet(className, methodName);
     if (method == nullptr)
-        FENRA_ERROR(FormatString(
-            "Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!", className,
-            methodName));
+        FENRA_ERROR(
+            FormatString("Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!",
+                         className, methodName));
     return method;
 }
 
@@ -491,7 +491,8 @@ void MonoManager::CacheCommonClasses()
     CommonMonoClasses& c = m_Common;
     auto engine = [this](const char* name) { return FindEngineClass(name, false); };
     auto quiet = [this](const char* name) { return FindEngineClass(name, true); };
-    auto system = [](const char* space, const char* name) { return mono_class_from_name(mono_get_corlib(), space, name); };
+    auto system = [](const char* space, const char* name)
+    { return mono_class_from_name(mono_get_corlib(), space, name); };
 
     c.monoBehaviour = ClassIDToScriptClass(NativeClassTables::kMonoBehaviourClassID);
     c.component = engine("Component");
