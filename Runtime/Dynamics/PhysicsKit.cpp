@@ -197,9 +197,10 @@ namespace PhysicsKit
 
             SDK& GetSDK() override;
 
+            /// Static actors never meet each other; the rest by group and ignore flags.
             bool PairAllowed(const BulletActor& a, const BulletActor& b) const
             {
-                return (m_GroupMasks[a.GetGroup()] & (1u << b.GetGroup())) != 0 &&
+                return (a.IsDynamic() || b.IsDynamic()) && (m_GroupMasks[a.GetGroup()] & (1u << b.GetGroup())) != 0 &&
                        m_IgnoredPairs.count(ActorPair::Of(&a, &b)) == 0;
             }
             void ApplyParameters();

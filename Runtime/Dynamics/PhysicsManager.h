@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -187,7 +188,15 @@ void PhysicsManager::TransferKitSetting(TransferFunction& transfer, const char* 
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Gravity, "m_Gravity");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // A stored non-finite gravity is refused like a scripted one: the kit never sees it.
+        Vector3f gravity = m_Gravity;
+        transfer.Transfer(gravity, "m_Gravity");
+        SetGravity(gravity);
+    }
+    else
+        transfer.Transfer(m_Gravity, "m_Gravity");
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
     TransferKitSetting(transfer, "m_BounceThreshold", &PhysicsManager::GetBounceThreshold,
                        &PhysicsManager::SetBounceThreshold);
@@ -205,8 +214,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
     if constexpr (TransferFunction::IsReading())
     {
-        m_SolverIterationCount =
-            m_SolverIterationCount < 1 ? 1 : (m_SolverIterationCount > 100 ? 100 : m_SolverIterationCount);
+        m_SolverIterationCount = std::clamp(m_SolverIterationCount, 1, 100);
         // Every reader indexes the matrix by layer: a stored matrix of another length would read past its end.
         m_LayerCollisionMatrix.resize(kLayerCount, 0xFFFFFFFFu);
     }
