@@ -181,6 +181,17 @@ void MessageHandler::BuildTables()
     std::vector<ClassRecord>().swap(registered);
 }
 
+void MessageHandler::SetMessageEnabled(int32_t classID, int32_t messageID, bool enabled)
+{
+    if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
+        static_cast<uint32_t>(messageID) >= static_cast<uint32_t>(m_MessageCount))
+        return;
+    const ClassRecord& record = m_Classes[static_cast<size_t>(classID)];
+    const size_t slot = static_cast<size_t>(messageID);
+    const bool hasHandler = slot < record.handlers.size() && record.handlers[slot] != nullptr;
+    m_Handles[static_cast<size_t>(classID) + slot * static_cast<size_t>(m_ClassCount)] = enabled && hasHandler;
+}
+
 void MessageHandler::HandleMessage(Fenra::Component* receiver, int32_t classID, int32_t messageID,
                                    MessageData& data) const
 {

@@ -60,6 +60,9 @@ public:
     /// Calls the class's handler for the message, or its generic handler when it has none. The caller has
     /// checked HasMessageCallback.
     void HandleMessage(Fenra::Component* receiver, int32_t classID, int32_t messageID, MessageData& data) const;
+    /// Switches one class's native handling of a message off, or back on when the class has a handler for it,
+    /// until switched again (the physics write-back silences the colliders' transform messages this way).
+    void SetMessageEnabled(int32_t classID, int32_t messageID, bool enabled);
     /// Whether the receiver would act on the message (native handler: yes; script handler: ask it).
     bool WillHandleMessage(Fenra::Component* receiver, int32_t classID, int32_t messageID) const;
 

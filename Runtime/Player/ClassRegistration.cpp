@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -43,6 +45,7 @@ void RegisterAllClasses()
     RenderManager::RegisterClass();
     QualitySettings::RegisterClass();
     TextAsset::RegisterClass();
+    PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     DelayedCallManager::RegisterClass();
@@ -51,6 +54,7 @@ void RegisterAllClasses()
     MonoManager::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
+    PhysicMaterial::RegisterClass();
     BuildSettings::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();

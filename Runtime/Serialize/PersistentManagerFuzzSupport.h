@@ -3,6 +3,8 @@
 // engine's own (a level, a shared-assets file with its preload list, a main data file with a resource store).
 // The seed test fails when they go stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
 
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
@@ -99,6 +101,19 @@ namespace PersistentManagerFuzz
             resources->GetContainer().insert({"rock", PPtr<Object>(gameObject)});
             resources->GetContainer().insert({"ui/panel", PPtr<Object>(material)});
             seeds.push_back(file.Finish("main-data"));
+        }
+        {
+            // The physics manager at its slot's path ID with a default material, and a second material.
+            SeedFile file;
+            auto* physics = file.Add<PhysicsManager>(PhysicsManager::kClassID, 11);
+            auto* ice = file.Add<PhysicMaterial>(PhysicMaterial::kClassID, 30);
+            ice->SetName("Ice");
+            ice->SetDynamicFriction(0.05f);
+            ice->SetFrictionDirection2(Vector3f(0.0f, 0.0f, 2.0f));
+            file.Add<PhysicMaterial>(PhysicMaterial::kClassID, 31)->SetBounciness(1.5f);
+            physics->SetDefaultMaterial(ice);
+            physics->IgnoreLayerCollision(8, 9, true);
+            seeds.push_back(file.Finish("physics"));
         }
         return seeds;
     }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -33,6 +34,11 @@ namespace
         {
             for (const PPtr<Object>& asset : static_cast<PreloadData&>(object).m_Assets)
                 asset.Get();
+        }
+        else if (Object::IsKindOf(&object, PhysicsManager::kClassID))
+        {
+            // Resolves the default material and copies it into the kit's material 0.
+            static_cast<PhysicsManager&>(object).ApplyDefaultMaterial();
         }
         else if (Object::IsKindOf(&object, ResourceManager::kClassID))
         {

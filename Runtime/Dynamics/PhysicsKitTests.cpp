@@ -1,0 +1,323 @@
+#include "Runtime/Dynamics/PhysicsKitInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace PhysicsKit;
+
+    class RecordingOutput final : public OutputStream
+    {
+    public:
+        void ReportError(ErrorCode code, const char* message, const char*, int32_t) override
+        {
+            codes.push_back(code);
+            messages.push_back(message);
+        }
+        void Print(const char*) override {}
+        std::vector<ErrorCode> codes;
+        std::vector<std::string> messages;
+    };
+
+    class PhysicsKitTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            sdk = CreateSDK(output);
+            ASSERT_NE(sdk, nullptr);
+            scene = sdk->CreateScene();
+            scene->SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+        }
+
+        Actor* Box(const Vector3f& position, float mass, uint16_t group = 0, MaterialIndex material = 0,
+                   bool trigger = false, uint16_t actorGroup = 0)
+        {
+            ActorDesc desc;
+            desc.position = position;
+            desc.mass = mass;
+            desc.group = group;
+            desc.material = material;
+            desc.trigger = trigger;
+            desc.actorGroup = actorGroup;
+            desc.shapeUserData = reinterpret_cast<void*>(static_cast<intptr_t>(0x100 + group));
+            return scene->CreateActor(desc);
+        }
+
+        /// The combined friction of the first contact point between the two actors after one step.
+        float ContactFriction(Actor& a, Actor& b)
+        {
+            scene->Simulate(0.02f);
+            btDispatcher& dispatcher = *GetBulletWorld(*scene).getDispatcher();
+            for (int32_t i = 0; i < dispatcher.getNumManifolds(); ++i)
+            {
+                const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+                const bool samePair =
+                    (manifold->getBody0() == &GetBulletObject(a) && manifold->getBody1() == &GetBulletObject(b)) ||
+                    (manifold->getBody0() == &GetBulletObject(b) && manifold->getBody1() == &GetBulletObject(a));
+                if (samePair && manifold->getNumContacts() > 0)
+                    return manifold->getContactPoint(0).m_combinedFriction;
+            }
+            return -1.0f;
+        }
+
+        RecordingOutput output;
+        std::unique_ptr<SDK> sdk;
+        Scene* scene = nullptr;
+    };
+
+    MaterialDesc Friction(float friction, CombineMode mode)
+    {
+        MaterialDesc desc;
+        desc.dynamicFriction = friction;
+        desc.staticFriction = friction;
+        desc.frictionCombineMode = mode;
+        return desc;
+    }
+} // namespace
+
+TEST_F(PhysicsKitTest, ParametersAreStoredAndNonFiniteValuesRefused)
+{
+    sdk->SetParameter(Parameter::SkinWidth, 0.05f);
+    EXPECT_EQ(sdk->GetParameter(Parameter::SkinWidth), 0.05f);
+    sdk->SetParameter(Parameter::AdaptiveForce, 0.0f);
+    EXPECT_EQ(sdk->GetParameter(Parameter::AdaptiveForce), 0.0f);
+
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        output.codes.clear();
+        sdk->SetParameter(Parameter::SkinWidth, bad);
+        EXPECT_EQ(sdk->GetParameter(Parameter::SkinWidth), 0.05f) << "the old value stays";
+        ASSERT_EQ(output.codes.size(), 1u);
+        EXPECT_EQ(output.codes[0], ErrorCode::InvalidParameter);
+    }
+    output.codes.clear();
+    sdk->SetParameter(static_cast<Parameter>(5), 1.0f);
+    EXPECT_EQ(output.codes.size(), 1u) << "an unknown parameter is refused";
+}
+
+TEST_F(PhysicsKitTest, BounceThresholdReachesTheSolverAsAPositiveSpeed)
+{
+    sdk->SetParameter(Parameter::BounceThreshold, -3.0f);
+    EXPECT_EQ(GetBulletWorld(*scene).getSolverInfo().m_restitutionVelocityThreshold, 3.0f);
+    Scene* later = sdk->CreateScene();
+    EXPECT_EQ(GetBulletWorld(*later).getSolverInfo().m_restitutionVelocityThreshold, 3.0f)
+        << "a scene made later takes the current parameter";
+    sdk->ReleaseScene(*later);
+}
+
+TEST_F(PhysicsKitTest, SimulateAdvancesByExactlyTheStep)
+{
+    Actor* body = Box(Vector3f(0.0f, 10.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    scene->Simulate(0.5f);
+    // One explicit Euler step of the whole dt: v = g dt, no sub-steps.
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, -9.81f * 0.5f);
+    EXPECT_EQ(scene->GetActorCount(), 1);
+    EXPECT_EQ(scene->GetStaticShapeCount(), 0);
+}
+
+TEST_F(PhysicsKitTest, GroupFlagsAreSymmetricAndDecidePairs)
+{
+    Actor* a = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 3);
+    Actor* b = Box(Vector3f(0.5f, 0.0f, 0.0f), 0.0f, 5);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(scene->GetPairCount(), 1);
+
+    scene->SetGroupCollisionFlag(3, 5, false);
+    EXPECT_FALSE(scene->GetGroupCollisionFlag(5, 3));
+    EXPECT_EQ(scene->GetPairCount(), 0);
+    scene->SetGroupCollisionFlag(5, 3, true);
+    EXPECT_TRUE(scene->GetGroupCollisionFlag(3, 5));
+    EXPECT_EQ(scene->GetPairCount(), 1) << "a pair refused before is found again";
+
+    scene->SetShapePairIgnored(*a, *b, true);
+    EXPECT_TRUE(scene->IsShapePairIgnored(*b, *a));
+    EXPECT_EQ(scene->GetPairCount(), 0);
+    scene->SetShapePairIgnored(*b, *a, false);
+    EXPECT_EQ(scene->GetPairCount(), 1);
+
+    output.codes.clear();
+    scene->SetGroupCollisionFlag(32, 0, false);
+    EXPECT_EQ(output.codes.size(), 1u);
+}
+
+TEST_F(PhysicsKitTest, FrictionCombinesPerModeOnARealContact)
+{
+    struct Case
+    {
+        CombineMode mode;
+        float expected;
+    };
+    const Case cases[] = {{CombineMode::Average, 0.5f},
+                          {CombineMode::Min, 0.2f},
+                          {CombineMode::Multiply, 0.16f},
+                          {CombineMode::Max, 0.8f}};
+    for (const Case& c : cases)
+    {
+        Material* low = scene->CreateMaterial(Friction(0.2f, c.mode));
+        Material* high = scene->CreateMaterial(Friction(0.8f, c.mode));
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(high, nullptr);
+        Actor* body = Box(Vector3f(0.0f, 0.95f, 0.0f), 1.0f, 0, low->GetIndex());
+        Actor* floor = Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0, high->GetIndex());
+        EXPECT_NEAR(ContactFriction(*body, *floor), c.expected, 1e-6f) << "mode " << static_cast<int>(c.mode);
+        scene->ReleaseActor(*body);
+        scene->ReleaseActor(*floor);
+        scene->ReleaseMaterial(*low);
+        scene->ReleaseMaterial(*high);
+    }
+}
+
+TEST_F(PhysicsKitTest, TheLargerModeWinsAndFrictionlessMaterialsSlide)
+{
+    Material* average = scene->CreateMaterial(Friction(0.2f, CombineMode::Average));
+    Material* maximum = scene->CreateMaterial(Friction(0.8f, CombineMode::Max));
+    MaterialDesc slippery = Friction(0.8f, CombineMode::Max);
+    slippery.flags = MaterialFlag::kDisableFriction;
+    Material* frictionless = scene->CreateMaterial(slippery);
+
+    Actor* body = Box(Vector3f(0.0f, 0.95f, 0.0f), 1.0f, 0, average->GetIndex());
+    Actor* floor = Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0, maximum->GetIndex());
+    EXPECT_NEAR(ContactFriction(*body, *floor), 0.8f, 1e-6f) << "average against maximum: maximum";
+    scene->ReleaseActor(*floor);
+    Actor* ice = Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0, frictionless->GetIndex());
+    EXPECT_EQ(ContactFriction(*body, *ice), 0.0f);
+}
+
+TEST_F(PhysicsKitTest, MaterialsAreRefusedOrReleasedSafely)
+{
+    output.codes.clear();
+    EXPECT_EQ(scene->CreateMaterial(Friction(-0.1f, CombineMode::Average)), nullptr);
+    MaterialDesc bouncy;
+    bouncy.restitution = 1.5f;
+    EXPECT_EQ(scene->CreateMaterial(bouncy), nullptr) << "a description's restitution stays within 0..1";
+    MaterialDesc notANumber;
+    notANumber.dirOfAnisotropy = Vector3f(std::nanf(""), 0.0f, 0.0f);
+    EXPECT_EQ(scene->CreateMaterial(notANumber), nullptr);
+    EXPECT_EQ(output.codes.size(), 3u);
+
+    Material* material = scene->CreateMaterial(Friction(0.3f, CombineMode::Min));
+    ASSERT_NE(material, nullptr);
+    const MaterialIndex index = material->GetIndex();
+    EXPECT_EQ(&scene->GetMaterialFromIndex(index), material);
+    material->SetRestitution(1.5f);
+    EXPECT_EQ(material->GetDesc().restitution, 1.5f) << "the setter takes restitution unclamped";
+    material->SetDynamicFriction(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(material->GetDesc().dynamicFriction, 0.3f);
+
+    scene->ReleaseMaterial(*material);
+    EXPECT_EQ(&scene->GetMaterialFromIndex(index), &scene->GetMaterialFromIndex(0))
+        << "a released index answers the default material";
+    EXPECT_EQ(&scene->GetMaterialFromIndex(60000), &scene->GetMaterialFromIndex(0));
+}
+
+TEST_F(PhysicsKitTest, ActorDescriptionsWithNonFiniteValuesNeverReachBullet)
+{
+    ActorDesc desc;
+    desc.position = Vector3f(std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    EXPECT_EQ(scene->CreateActor(desc), nullptr);
+    desc.position = Vector3f(0.0f, 0.0f, 0.0f);
+    desc.dimensions = Vector3f(0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(scene->CreateActor(desc), nullptr);
+    desc.dimensions = Vector3f(1.0f, 1.0f, 1.0f);
+    desc.group = 32;
+    EXPECT_EQ(scene->CreateActor(desc), nullptr);
+    EXPECT_EQ(scene->GetStaticShapeCount(), 0);
+    output.codes.clear();
+    scene->SetGravity(Vector3f(0.0f, std::nanf(""), 0.0f));
+    EXPECT_EQ(scene->GetGravity(), Vector3f(0.0f, -9.81f, 0.0f));
+    EXPECT_EQ(output.codes.size(), 1u);
+}
+
+namespace
+{
+    struct Reports final : TriggerReport, ContactReport, JointBreakReport
+    {
+        void OnTrigger(void* trigger, void* other, uint32_t status) override
+        {
+            triggers.push_back({trigger, other, status});
+        }
+        void OnContactNotify(const ContactPair& pair) override { contacts.push_back(pair.events); }
+        void OnJointBreak(float impulse, void* joint) override { breaks.push_back({impulse, joint}); }
+
+        struct Trigger
+        {
+            void* trigger;
+            void* other;
+            uint32_t status;
+        };
+        std::vector<Trigger> triggers;
+        std::vector<uint32_t> contacts;
+        std::vector<std::pair<float, void*>> breaks;
+    };
+} // namespace
+
+TEST_F(PhysicsKitTest, ContactsReportWhatTheActorGroupsAsk)
+{
+    Reports reports;
+    scene->SetContactReport(&reports);
+    scene->SetActorGroupPairFlags(1, 0, ContactFlag::kOnStartTouch | ContactFlag::kOnEndTouch | ContactFlag::kOnTouch);
+    Actor* body = Box(Vector3f(0.0f, 0.95f, 0.0f), 1.0f, 0, 0, false, 1);
+    Actor* floor = Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f);
+    scene->Simulate(0.02f);
+    scene->Simulate(0.02f);
+    ASSERT_EQ(reports.contacts.size(), 2u);
+    EXPECT_EQ(reports.contacts[0], ContactFlag::kOnStartTouch | ContactFlag::kOnTouch);
+    EXPECT_EQ(reports.contacts[1], ContactFlag::kOnTouch);
+
+    scene->ReleaseActor(*floor);
+    scene->Simulate(0.02f);
+    EXPECT_EQ(reports.contacts.size(), 2u) << "a released actor reports nothing more";
+    (void)body;
+
+    scene->SetActorGroupPairFlags(1, 0, 0);
+    Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f);
+    scene->Simulate(0.02f);
+    EXPECT_EQ(reports.contacts.size(), 2u) << "flags 0 report nothing";
+    scene->SetContactReport(nullptr);
+}
+
+TEST_F(PhysicsKitTest, TriggersReportEnterStayAndLeave)
+{
+    Reports reports;
+    scene->SetTriggerReport(&reports);
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    Actor* trigger = Box(Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 2, 0, true);
+    Actor* visitor = Box(Vector3f(0.5f, 0.0f, 0.0f), 1.0f, 4);
+    scene->Simulate(0.02f);
+    scene->Simulate(0.02f);
+    btRigidBody::upcast(&GetBulletObject(*visitor))->getWorldTransform().setOrigin(btVector3(10.0f, 0.0f, 0.0f));
+    scene->Simulate(0.02f);
+    ASSERT_EQ(reports.triggers.size(), 3u);
+    EXPECT_EQ(reports.triggers[0].status, TriggerFlag::kOnEnter);
+    EXPECT_EQ(reports.triggers[1].status, TriggerFlag::kOnStay);
+    EXPECT_EQ(reports.triggers[2].status, TriggerFlag::kOnLeave);
+    EXPECT_EQ(reports.triggers[0].trigger, trigger->GetShapeUserData()) << "the trigger's shape comes first";
+    EXPECT_EQ(reports.triggers[0].other, visitor->GetShapeUserData());
+    scene->SetTriggerReport(nullptr);
+}
+
+TEST_F(PhysicsKitTest, ABrokenJointIsReportedOnce)
+{
+    Reports reports;
+    scene->SetJointBreakReport(&reports);
+    Actor* body = Box(Vector3f(0.0f, 5.0f, 0.0f), 1.0f);
+    btPoint2PointConstraint joint(*btRigidBody::upcast(&GetBulletObject(*body)), btVector3(0.0f, 0.5f, 0.0f));
+    joint.setBreakingImpulseThreshold(0.001f);
+    joint.setUserConstraintPtr(reinterpret_cast<void*>(static_cast<intptr_t>(77)));
+    GetBulletWorld(*scene).addConstraint(&joint);
+    EXPECT_EQ(scene->GetJointCount(), 1);
+    scene->Simulate(0.02f);
+    scene->Simulate(0.02f);
+    ASSERT_EQ(reports.breaks.size(), 1u);
+    EXPECT_EQ(reports.breaks[0].second, reinterpret_cast<void*>(static_cast<intptr_t>(77)));
+    GetBulletWorld(*scene).removeConstraint(&joint);
+    scene->SetJointBreakReport(nullptr);
+}
