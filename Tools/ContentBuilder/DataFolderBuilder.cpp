@@ -3,8 +3,13 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Tools/ContentBuilder/AssetImporter.h"
+#include "Tools/ContentBuilder/BuildState.h"
+#include "Tools/ContentBuilder/ContentHash.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceFile.h"
+#include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <algorithm>
 #include <deque>
@@ -59,9 +64,51 @@ namespace
         DefaultResources,
     };
 
+    struct SourceText
+    {
+        /// The path below the source root.
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string hash;
+    };
+
+    /// Every "*.yaml" below the root, read and hashed, by name.
+    bool ReadSourceTree(const std::string& root, BuildDiagnostics& diagnostics, std::vector<SourceText>& sources)
+    {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec))
+        {
+            diagnostics.Error(root, 0, std::string(), "the source folder does not exist");
+            return false;
+        }
+        std::vector<std::string> names;
+        for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec))
+        {
+            if (it->is_regular_file(ec) && it->path().extension() == ".yaml")
+                names.push_back(fs::relative(it->path(), root, ec).generic_string());
+        }
+        std::sort(names.begin(), names.end());
+        bool readAll = true;
+        for (const std::string& name : names)
+        {
+            SourceText& source = sources.emplace_back();
+            source.name = name;
+            if (!ReadWholeFile((fs::path(root) / name).string(), source.bytes))
+            {
+                diagnostics.Error((fs::path(root) / name).generic_string(), 0, std::string(), "cannot read the file");
+                readAll = false;
+            }
+            source.hash = HashBytes(source.bytes);
+        }
+        return readAll;
+    }
+
     struct SourceEntry
     {
         SourceFile file;
+        std::string hash;
+        /// The outside files its importers read: path below the root -> content hash.
+        std::map<std::string, std::string> imports;
         SourceRole role = SourceRole::Asset;
         /// Assets: the scene whose shared-assets file holds them; -1 while unused.
         int sharedAssetsIndex = -1;
@@ -94,8 +141,10 @@ namespace
     class DataFolderPlanner
     {
     public:
-        DataFolderPlanner(ClassCatalog& catalog, BuildDiagnostics& diagnostics)
-            : m_Catalog(catalog), m_Diagnostics(diagnostics)
+        /// `previous` (may be null): the state of the data folder `dataFolder`, whose files may be carried over.
+        DataFolderPlanner(ClassCatalog& catalog, BuildDiagnostics& diagnostics, const BuildState* previous = nullptr,
+                          const std::string& dataFolder = std::string())
+            : m_Catalog(catalog), m_Diagnostics(diagnostics), m_Previous(previous), m_DataFolder(dataFolder)
         {
             m_Generated.displayPath = "(made by the builder)";
             for (int32_t slot = 0; slot < ManagerSlot::kManagerCount; slot++)
@@ -107,13 +156,28 @@ namespace
             }
         }
 
-        bool Run(const std::string& root, std::vector<OutputFile>& files)
+        /// The files built; those the previous state lets it keep go to `carriedOver` by name instead. `state`
+        /// receives what this build read and made.
+        bool Run(const std::string& root, const std::vector<SourceText>& sources, std::vector<OutputFile>& files,
+                 std::vector<std::string>& carriedOver, BuildState& state)
         {
             const size_t errorsBefore = m_Diagnostics.ErrorCount();
             auto failed = [&] { return m_Diagnostics.ErrorCount() != errorsBefore; };
-            if (!LoadSources(root) || failed())
+            LoadSources(root, sources);
+            if (failed())
+                return false;
+            std::vector<SourceFile*> parsed;
+            for (const auto& entry : m_Sources)
+                parsed.push_back(&entry->file);
+            const SourceLookup find = [&](const std::string& name)
+            {
+                SourceEntry* entry = FindSource(name);
+                return entry != nullptr ? &entry->file : nullptr;
+            };
+            if (!ExpandInstances(parsed, find, m_Diagnostics))
                 return false;
             AssignRoles();
+            ResolveShortFormsOfAll();
             CheckManagers();
             CheckReferences();
             if (failed())
@@ -122,45 +186,54 @@ namespace
             PlanFiles();
             if (failed())
                 return false;
-            WriteFiles(files);
-            return !failed();
+            WriteFiles(files, carriedOver, state);
+            if (failed())
+                return false;
+            state.builder = BuilderIdentity();
+            for (const auto& entry : m_Sources)
+                state.sources[entry->file.name] = {entry->hash, entry->imports};
+            return true;
         }
 
     private:
         // [SECTION] Reading the tree
 
-        bool LoadSources(const std::string& root)
+        void LoadSources(const std::string& root, const std::vector<SourceText>& sources)
         {
-            std::error_code ec;
-            if (!fs::is_directory(root, ec))
-            {
-                m_Diagnostics.Error(root, 0, std::string(), "the source folder does not exist");
-                return false;
-            }
-            std::vector<std::string> names;
-            for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec))
-            {
-                if (it->is_regular_file(ec) && it->path().extension() == ".yaml")
-                    names.push_back(fs::relative(it->path(), root, ec).generic_string());
-            }
-            std::sort(names.begin(), names.end());
-            for (const std::string& name : names)
+            for (const SourceText& source : sources)
             {
                 auto entry = std::make_unique<SourceEntry>();
-                entry->file.name = name;
-                entry->file.displayPath = (fs::path(root) / name).generic_string();
-                std::vector<uint8_t> bytes;
-                if (!ReadWholeFile(entry->file.displayPath, bytes))
-                {
-                    m_Diagnostics.Error(entry->file.displayPath, 0, std::string(), "cannot read the file");
-                    continue;
-                }
-                ParseSourceText(std::string(bytes.begin(), bytes.end()), SourceForm::Project, m_Catalog, entry->file,
-                                m_Diagnostics);
-                m_ByName.emplace(name, entry.get());
+                entry->file.name = source.name;
+                entry->file.displayPath = (fs::path(root) / source.name).generic_string();
+                entry->hash = source.hash;
+                ParseSourceText(std::string(source.bytes.begin(), source.bytes.end()), SourceForm::Project, m_Catalog,
+                                entry->file, m_Diagnostics);
+                Import(root, *entry);
+                m_ByName.emplace(source.name, entry.get());
                 m_Sources.push_back(std::move(entry));
             }
-            return true;
+        }
+
+        /// Runs the importers of the file's objects over the outside files they name.
+        void Import(const std::string& root, SourceEntry& entry)
+        {
+            for (SourceObject& object : entry.file.objects)
+            {
+                if (object.importPath.empty() || object.layout == nullptr)
+                    continue;
+                std::vector<uint8_t> bytes;
+                std::error_code ec;
+                const fs::path path = fs::path(root) / object.importPath;
+                if (!fs::is_regular_file(path, ec) || !ReadWholeFile(path.string(), bytes))
+                {
+                    m_Diagnostics.Error(entry.file.displayPath, object.importLine,
+                                        ObjectContext(object.className, object.localID, "import"),
+                                        "cannot read the imported file '" + object.importPath + "'");
+                    continue;
+                }
+                entry.imports[object.importPath] = HashBytes(bytes);
+                RunImporter(entry.file, object, bytes, m_Diagnostics);
+            }
         }
 
         SourceEntry* FindSource(const std::string& name) const
@@ -219,6 +292,22 @@ namespace
         }
 
         // [SECTION] Checks
+
+        /// Every file's short forms, with the tags and layers of the project's tag manager.
+        void ResolveShortFormsOfAll()
+        {
+            TagAndLayerNames names = TagAndLayerNames::Builtin();
+            if (m_Settings != nullptr)
+                names = TagAndLayerNames::ForFile(m_Settings->file);
+            const ReferencedClassLookup otherFiles = [&](const std::string& name, int32_t localID)
+            {
+                const SourceEntry* target = FindSource(name);
+                const SourceObject* object = target != nullptr ? target->file.Find(localID) : nullptr;
+                return object != nullptr && object->layout != nullptr ? object->classID : -1;
+            };
+            for (const auto& entry : m_Sources)
+                ResolveShortForms(entry->file, names, otherFiles, m_Diagnostics);
+        }
 
         bool IsGlobalManager(int32_t classID) const
         {
@@ -537,13 +626,101 @@ namespace
             return static_cast<int32_t>(externals.size());
         }
 
-        void WriteFiles(std::vector<OutputFile>& files)
+        /// The output files the objects of a file reference, by index.
+        std::set<size_t> ReferencedOutputs(size_t fileIndex)
+        {
+            std::set<size_t> targets;
+            for (const PlannedObject& placed : m_Files[fileIndex].objects)
+            {
+                if (placed.entry == nullptr)
+                    continue;
+                // Only read: the visitor takes values it may change.
+                SourceObject& object = const_cast<SourceObject&>(*placed.object);
+                ForEachReference(object.layout->root, object.value,
+                                 [&](const FieldLayout&, FieldValue& value, const std::string&)
+                                 {
+                                     if (!value.isNamedReference || value.text.empty())
+                                         return;
+                                     const SourceEntry* target = FindSource(value.text);
+                                     const SourceObject* targetObject =
+                                         target != nullptr ? target->file.Find(value.pathID) : nullptr;
+                                     const auto placement = m_Placements.find(targetObject);
+                                     if (placement != m_Placements.end())
+                                         targets.insert(placement->second.file);
+                                 });
+            }
+            targets.erase(fileIndex);
+            return targets;
+        }
+
+        /// Everything a file's bytes follow from: the builder, the project settings (tag and layer names), the
+        /// sources of its objects and their outside files, and the same of every file it references, whose
+        /// path IDs it holds.
+        std::string OutputKey(size_t fileIndex)
+        {
+            ContentHasher hasher;
+            hasher.Add(BuilderIdentity()).Add(m_Files[fileIndex].name);
+            hasher.Add(m_Settings != nullptr ? m_Settings->hash : std::string());
+            std::vector<size_t> involved{fileIndex};
+            for (const size_t target : ReferencedOutputs(fileIndex))
+                involved.push_back(target);
+            for (const size_t index : involved)
+            {
+                hasher.Add(m_Files[index].name);
+                for (const PlannedObject& placed : m_Files[index].objects)
+                {
+                    hasher.Add(std::to_string(placed.pathID));
+                    if (placed.entry == nullptr)
+                    {
+                        hasher.Add(std::to_string(placed.object->classID));
+                        continue;
+                    }
+                    hasher.Add(placed.entry->file.name)
+                        .Add(placed.entry->hash)
+                        .Add(std::to_string(placed.object->localID));
+                    for (const auto& [path, hash] : placed.entry->imports)
+                        hasher.Add(path).Add(hash);
+                    for (const std::string& prefab : placed.entry->file.prefabs)
+                    {
+                        const SourceEntry* used = FindSource(prefab);
+                        hasher.Add(prefab).Add(used->hash);
+                        for (const auto& [path, hash] : used->imports)
+                            hasher.Add(path).Add(hash);
+                    }
+                }
+            }
+            return hasher.Finish();
+        }
+
+        /// The previous build's file is what its state says and was built from the same inputs.
+        bool CanCarryOver(const std::string& name, const std::string& key) const
+        {
+            if (m_Previous == nullptr)
+                return false;
+            const auto found = m_Previous->outputs.find(name);
+            if (found == m_Previous->outputs.end() || found->second.key != key)
+                return false;
+            std::vector<uint8_t> bytes;
+            return ReadWholeFile((fs::path(m_DataFolder) / name).string(), bytes) &&
+                   bytes.size() == found->second.size && HashBytes(bytes) == found->second.hash;
+        }
+
+        void WriteFiles(std::vector<OutputFile>& files, std::vector<std::string>& carriedOver, BuildState& state)
         {
             for (size_t fileIndex = 0; fileIndex < m_Files.size(); fileIndex++)
             {
                 PlannedFile& planned = m_Files[fileIndex];
                 std::sort(planned.objects.begin(), planned.objects.end(),
                           [](const PlannedObject& a, const PlannedObject& b) { return a.pathID < b.pathID; });
+                const std::string key = OutputKey(fileIndex);
+                if (CanCarryOver(planned.name, key))
+                {
+                    carriedOver.push_back(planned.name);
+                    BuildStateOutput output = m_Previous->outputs.at(planned.name);
+                    output.key = key;
+                    state.outputs[planned.name] = output;
+                    continue;
+                }
                 SerializedFileWriter writer;
                 std::vector<std::string> externals;
                 for (const PlannedObject& placed : planned.objects)
@@ -564,6 +741,7 @@ namespace
                 output.path = planned.name;
                 if (!writer.WriteToMemory(output.bytes))
                     m_Diagnostics.Error(planned.name, 0, std::string(), "the object file cannot be written");
+                state.outputs[planned.name] = {HashBytes(output.bytes), output.bytes.size(), key};
             }
         }
 
@@ -597,6 +775,8 @@ namespace
 
         ClassCatalog& m_Catalog;
         BuildDiagnostics& m_Diagnostics;
+        const BuildState* m_Previous;
+        std::string m_DataFolder;
         int32_t m_SlotClassIDs[ManagerSlot::kManagerCount] = {};
         std::map<int32_t, int32_t> m_SlotOfClass;
         std::vector<std::unique_ptr<SourceEntry>> m_Sources;
@@ -615,22 +795,79 @@ bool BuildDataFolderFiles(const std::string& sourceRoot, ClassCatalog& catalog, 
                           std::vector<OutputFile>& files)
 {
     files.clear();
+    std::vector<SourceText> sources;
+    if (!ReadSourceTree(sourceRoot, diagnostics, sources))
+        return false;
     DataFolderPlanner planner(catalog, diagnostics);
-    if (planner.Run(sourceRoot, files))
+    std::vector<std::string> carriedOver;
+    BuildState state;
+    if (planner.Run(sourceRoot, sources, files, carriedOver, state))
         return true;
     files.clear();
     return false;
 }
 
+namespace
+{
+    BuildState ReadPreviousState(const std::string& dataFolder)
+    {
+        BuildState state;
+        std::vector<uint8_t> bytes;
+        if (ReadWholeFile((fs::path(dataFolder) / BuildState::kFileName).string(), bytes))
+            state.Parse(std::string(bytes.begin(), bytes.end()));
+        return state;
+    }
+
+    /// The previous build read exactly these sources and outside files, and its files are all still there as it
+    /// left them: nothing needs building.
+    bool NothingChanged(const BuildState& previous, const std::string& root, const std::string& dataFolder,
+                        const std::vector<SourceText>& sources, const std::vector<OutputFile>& assemblies)
+    {
+        if (previous.builder != BuilderIdentity() || previous.sources.size() != sources.size())
+            return false;
+        for (const SourceText& source : sources)
+        {
+            const auto found = previous.sources.find(source.name);
+            if (found == previous.sources.end() || found->second.hash != source.hash)
+                return false;
+            for (const auto& [path, hash] : found->second.imports)
+            {
+                std::vector<uint8_t> bytes;
+                if (!ReadWholeFile((fs::path(root) / path).string(), bytes) || HashBytes(bytes) != hash)
+                    return false;
+            }
+        }
+        size_t assembliesFound = 0;
+        for (const auto& [path, output] : previous.outputs)
+        {
+            const auto assembly = std::find_if(assemblies.begin(), assemblies.end(),
+                                               [&](const OutputFile& file) { return file.path == path; });
+            if (assembly != assemblies.end())
+            {
+                assembliesFound++;
+                if (HashBytes(assembly->bytes) != output.hash)
+                    return false;
+            }
+            std::vector<uint8_t> bytes;
+            if (!ReadWholeFile((fs::path(dataFolder) / path).string(), bytes) || bytes.size() != output.size ||
+                HashBytes(bytes) != output.hash)
+                return false;
+        }
+        return assembliesFound == assemblies.size();
+    }
+} // namespace
+
 bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
                      CommitReport& report)
 {
-    std::vector<OutputFile> files;
-    if (!BuildDataFolderFiles(options.sourceRoot, catalog, diagnostics, files))
+    report = CommitReport();
+    std::vector<SourceText> sources;
+    if (!ReadSourceTree(options.sourceRoot, diagnostics, sources))
         return false;
+    std::vector<OutputFile> assemblies;
     for (const std::string& assembly : options.assemblies)
     {
-        OutputFile& output = files.emplace_back();
+        OutputFile& output = assemblies.emplace_back();
         output.path = std::string(DataFolderNames::kManaged) + "/" + fs::path(assembly).filename().string();
         if (!ReadWholeFile(assembly, output.bytes))
         {
@@ -638,13 +875,40 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
             return false;
         }
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(options.dataFolder) / DataFolderNames::kManaged, ec);
-    std::string error;
-    if (ec || !CommitOutputs(options.dataFolder, files, DataFolderNames::IsSceneFileName, error, report))
+    const BuildState previous = ReadPreviousState(options.dataFolder);
+    if (NothingChanged(previous, options.sourceRoot, options.dataFolder, sources, assemblies))
     {
-        diagnostics.Error(options.dataFolder, 0, std::string(), ec ? "cannot create the Managed folder" : error);
+        for (const auto& [path, output] : previous.outputs)
+            report.unchanged.push_back(path);
+        return true;
+    }
+
+    std::vector<OutputFile> files;
+    std::vector<std::string> carriedOver;
+    BuildState state;
+    DataFolderPlanner planner(catalog, diagnostics, &previous, options.dataFolder);
+    if (!planner.Run(options.sourceRoot, sources, files, carriedOver, state))
+        return false;
+    for (const OutputFile& file : files)
+        report.rebuilt.push_back(file.path);
+    for (OutputFile& assembly : assemblies)
+    {
+        state.outputs[assembly.path] = {HashBytes(assembly.bytes), assembly.bytes.size(), HashBytes(assembly.bytes)};
+        files.push_back(std::move(assembly));
+    }
+    const std::string stateText = state.Format();
+    if (!stateText.empty())
+        files.push_back({BuildState::kFileName, std::vector<uint8_t>(stateText.begin(), stateText.end())});
+    const auto isStale = [](const std::string& name)
+    { return DataFolderNames::IsSceneFileName(name) || name == BuildState::kFileName; };
+    std::string error;
+    if (!CommitFolder(options.dataFolder, files, carriedOver, isStale, error, report))
+    {
+        diagnostics.Error(options.dataFolder, 0, std::string(), error);
         return false;
     }
+    // The state itself is bookkeeping, not one of the folder's files.
+    for (auto* list : {&report.written, &report.unchanged})
+        list->erase(std::remove(list->begin(), list->end(), BuildState::kFileName), list->end());
     return true;
 }

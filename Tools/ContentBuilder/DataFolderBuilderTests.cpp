@@ -124,8 +124,9 @@ namespace
         ContentTest::WriteTree(built.sources, SmallTree());
         Build(built, m_Catalog);
         ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
-        EXPECT_EQ(built.data.Files(), (std::vector<std::string>{"fenra default resources", "level0", "mainData",
-                                                                "sharedassets0.assets", "sharedassets1.assets"}));
+        EXPECT_EQ(built.data.Files(),
+                  (std::vector<std::string>{".fenra-build-state", "fenra default resources", "level0", "mainData",
+                                            "sharedassets0.assets", "sharedassets1.assets"}));
 
         ObjectTest::LogRecorder log;
         LoadedObjectFile mainData(built.data / "mainData");
@@ -462,8 +463,9 @@ namespace
         options.assemblies = {built.sources / "Game.dll"};
         ASSERT_TRUE(BuildDataFolder(options, m_Catalog, built.diagnostics, built.report))
             << built.diagnostics.FormatAll();
-        EXPECT_EQ(built.data.Files(), (std::vector<std::string>{"Managed/Game.dll", "fenra default resources",
-                                                                "mainData", "notes.txt", "sharedassets0.assets"}));
+        EXPECT_EQ(built.data.Files(),
+                  (std::vector<std::string>{".fenra-build-state", "Managed/Game.dll", "fenra default resources",
+                                            "mainData", "notes.txt", "sharedassets0.assets"}));
         EXPECT_EQ(ContentTest::ReadBytes(built.data / "Managed/Game.dll").size(), 14u);
     }
 
@@ -520,8 +522,9 @@ namespace
         {"FieldGivenTwice", "Scenes/Second.yaml",
          "objects:\n  - class: GameObject\n    id: 1\n    m_Layer: 1\n    m_Layer: 2\n", 5, "GameObject 1, m_Layer",
          "given twice"},
-        {"QuotedNumber", "Scenes/Second.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Layer: \"8\"\n", 4,
-         "GameObject 1, m_Layer", "expected a whole number from 0 to 4294967295, found the quoted text"},
+        {"QuotedNumber", "Scenes/Second.yaml",
+         "objects:\n  - class: Transform\n    id: 1\n    m_LocalPosition: {x: \"8\", y: 0, z: 0}\n", 4,
+         "Transform 1, m_LocalPosition.x", "expected a float, found the quoted text"},
         {"ListForText", "Scenes/Second.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: [1, 2]\n", 4,
          "GameObject 1, m_Name", "expected a text, found a list"},
         {"TextForStructure", "ProjectSettings.yaml", "objects:\n  - class: QualitySettings\n    id: 1\n    Fast: 3\n",
@@ -578,6 +581,52 @@ namespace
         {"TwoLevelManagersOfAClass", "Scenes/Second.yaml",
          "objects:\n  - class: RenderSettings\n    id: 1\n  - class: RenderSettings\n    id: 2\n", 4,
          "RenderSettings 2", "a second RenderSettings (the first is at line 2)"},
+        {"ComponentClassDisagrees", "Scenes/Second.yaml",
+         "objects:\n  - class: GameObject\n    id: 1\n    m_Component:\n      - {first: Camera, second: 2}\n"
+         "  - class: Transform\n    id: 2\n",
+         5, "GameObject 1, m_Component[0].first", "says class Camera (20), but component 2 is a Transform (4)"},
+        {"ComponentClassUnknown", "Scenes/Second.yaml",
+         "objects:\n  - class: GameObject\n    id: 1\n    m_Component: [{first: Gadget, second: 2}]\n", 4,
+         "GameObject 1, m_Component[0].first", "unknown class 'Gadget'"},
+        {"ChildrenDisagreeWithFathers", "Scenes/Second.yaml",
+         "objects:\n  - class: Transform\n    id: 1\n    m_Children: []\n  - class: Transform\n    id: 2\n"
+         "    m_Father: 1\n",
+         4, "Transform 1, m_Children", "leaves out Transform 2, whose m_Father names this transform"},
+        {"ChildWithAnotherFather", "Scenes/Second.yaml",
+         "objects:\n  - class: Transform\n    id: 1\n    m_Children: [2]\n  - class: Transform\n    id: 2\n"
+         "    m_Father: 3\n  - class: Transform\n    id: 3\n",
+         4, "Transform 1, m_Children[0]", "lists Transform 2, whose m_Father is 3"},
+        {"FatherCycle", "Scenes/Second.yaml",
+         "objects:\n  - class: Transform\n    id: 1\n    m_Father: 2\n  - class: Transform\n    id: 2\n"
+         "    m_Father: 1\n",
+         4, "Transform 1, m_Father", "the fathers form a cycle: Transform 1 -> Transform 2 -> Transform 1"},
+        {"UnknownTag", "Scenes/Second.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Tag: \"Boss\"\n", 4,
+         "GameObject 1, m_Tag", "unknown tag \"Boss\"; the tags are \"Untagged\", \"Respawn\", \"Finish\""},
+        {"UnknownLayer", "Scenes/Second.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Layer: \"Sky\"\n", 4,
+         "GameObject 1, m_Layer", "\"Water\", \"Board\""},
+        {"AbsoluteImport", "Prefabs/Marker.yaml",
+         "objects:\n  - class: TextAsset\n    id: 1\n    import: /etc/passwd\n", 4, "TextAsset 1, import",
+         "is an absolute path"},
+        {"ImportLeavingTheRoot", "Prefabs/Marker.yaml",
+         "objects:\n  - class: TextAsset\n    id: 1\n    import: Text/../../secret\n", 4, "TextAsset 1, import",
+         "leaves the source folder"},
+        {"MissingImport", "Prefabs/Marker.yaml",
+         "objects:\n  - class: TextAsset\n    id: 1\n    import: Text/None.txt\n", 4, "TextAsset 1, import",
+         "cannot read the imported file 'Text/None.txt'"},
+        {"NoImporter", "Prefabs/Marker.yaml",
+         "objects:\n  - class: Material\n    id: 1\n    import: Prefabs/Marker.yaml\n", 4, "Material 1, import",
+         "no importer reads files into a Material (importers exist for TextAsset)"},
+        {"InstanceOfNothing", "Scenes/Second.yaml", "objects:\n  - instance: \"Prefabs/None.yaml\"\n    id: 5\n", 2,
+         "instance 5", "names no source file 'Prefabs/None.yaml'"},
+        {"OverrideOfNoObject", "Scenes/Second.yaml",
+         "objects:\n  - instance: \"Prefabs/Marker.yaml\"\n    id: 5\n    overrides:\n      9.m_Name: \"x\"\n", 5,
+         "instance 5, overrides", "Prefabs/Marker.yaml has no object 9"},
+        {"OverrideOfNoField", "Scenes/Second.yaml",
+         "objects:\n  - instance: \"Prefabs/Marker.yaml\"\n    id: 5\n    overrides:\n      1.m_Nmae: \"x\"\n", 5,
+         ", m_Nmae", "unknown field 'm_Nmae' of GameObject"},
+        {"PrefabsPlacingEachOther", "Prefabs/Marker.yaml",
+         "objects:\n  - instance: \"Prefabs/Marker.yaml\"\n    id: 5\n", 2, "instance 5",
+         "the prefabs place each other: Prefabs/Marker.yaml -> Prefabs/Marker.yaml"},
     };
 
     INSTANTIATE_TEST_SUITE_P(Rows, BadSourceTest, ::testing::ValuesIn(kBadSources),

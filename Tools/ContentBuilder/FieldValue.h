@@ -27,6 +27,8 @@ struct FieldValue
     int32_t fileID = 0;
     int32_t pathID = 0;
     bool isNamedReference = false;
+    /// Values given by name (a tag, a layer): the name is in `text` until the build looks it up.
+    bool isName = false;
     /// The source line the value came from; 0 for defaults and decoded files.
     int32_t line = 0;
 };

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <algorithm>
 
@@ -74,6 +75,8 @@ bool BuildSingleObjectFile(SourceFile& source, ClassCatalog& catalog, BuildDiagn
 {
     bytes.clear();
     const size_t errorsBefore = diagnostics.ErrorCount();
+    if (!ResolveShortForms(source, TagAndLayerNames::ForFile(source), nullptr, diagnostics))
+        return false;
     for (SourceObject& object : source.objects)
     {
         if (object.layout == nullptr)

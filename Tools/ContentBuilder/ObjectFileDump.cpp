@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/ContentBuilder/SourceEmitter.h"
+#include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <deque>
 
@@ -93,9 +94,19 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
 
     std::vector<EmittedObject> emitted;
     emitted.reserve(objects.size());
+    TagAndLayerNames names = TagAndLayerNames::Builtin();
     for (const DumpedObject& object : objects)
-        emitted.push_back(
-            {object.className, object.layout->classID, object.pathID, &object.layout->root, &object.value});
+    {
+        EmittedObject& entry = emitted.emplace_back();
+        entry.className = object.className;
+        entry.classID = object.layout->classID;
+        entry.id = object.pathID;
+        entry.layout = &object.layout->root;
+        entry.value = &object.value;
+        if (object.className == "TagManager")
+            names.AddProjectNames(object.layout->root, object.value);
+    }
+    ShortenForDump(emitted, names);
     text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
     return true;
 }

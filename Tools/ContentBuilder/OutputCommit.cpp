@@ -1,8 +1,10 @@
 #include "Tools/ContentBuilder/OutputCommit.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <stdio.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -113,5 +115,188 @@ bool CommitOutputs(const std::string& folder, const std::vector<OutputFile>& out
         if (fs::remove(path, ec))
             report.removed.push_back(path.filename().string());
     }
+    return true;
+}
+
+namespace
+{
+    constexpr const char* kStagingSuffix = ".fenra-staging";
+    constexpr const char* kRetiredSuffix = ".fenra-retired";
+
+    /// `to` is `from` again: a hard link, or a copy where the file system links nothing.
+    bool LinkFile(const fs::path& from, const fs::path& to)
+    {
+        std::error_code ec;
+        fs::create_directories(to.parent_path(), ec);
+        fs::create_hard_link(from, to, ec);
+        if (!ec)
+            return true;
+        ec.clear();
+        return fs::copy_file(from, to, ec) && !ec;
+    }
+
+    /// Links the tree below `from` into `to`, leaving out paths `skip` picks (relative, '/'-separated).
+    bool LinkTree(const fs::path& from, const fs::path& to, const std::function<bool(const std::string&)>& skip,
+                  std::string& error)
+    {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(from, ec), end; it != end && !ec; it.increment(ec))
+        {
+            const std::string relative = fs::relative(it->path(), from, ec).generic_string();
+            if (skip(relative))
+            {
+                if (it->is_directory(ec))
+                    it.disable_recursion_pending();
+                continue;
+            }
+            const fs::path target = to / relative;
+            const fs::file_status status = it->symlink_status(ec);
+            bool done = true;
+            if (fs::is_symlink(status))
+            {
+                fs::create_directories(target.parent_path(), ec);
+                fs::copy_symlink(it->path(), target, ec);
+                done = !ec;
+            }
+            else if (fs::is_directory(status))
+                done = fs::create_directories(target, ec) || fs::is_directory(target);
+            else if (fs::is_regular_file(status))
+                done = LinkFile(it->path(), target);
+            if (!done)
+            {
+                error = "cannot carry " + it->path().string() + " over into " + target.string();
+                return false;
+            }
+        }
+        if (ec)
+        {
+            error = "cannot list " + from.string() + ": " + ec.message();
+            return false;
+        }
+        return true;
+    }
+
+    /// Puts `staging` where `folder` is, in one rename where the system can exchange two names.
+    bool Replace(const fs::path& staging, const fs::path& folder, const fs::path& retired, std::string& error)
+    {
+        std::error_code ec;
+        if (!fs::exists(folder, ec))
+        {
+            fs::rename(staging, folder, ec);
+            if (ec)
+                error = "cannot rename " + staging.string() + " to " + folder.string() + ": " + ec.message();
+            return !ec;
+        }
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0)
+        {
+            fs::remove_all(staging, ec);
+            return true;
+        }
+        // Without an exchange the old folder steps aside first; for a moment no folder has the name.
+        fs::remove_all(retired, ec);
+        fs::rename(folder, retired, ec);
+        if (ec)
+        {
+            error = "cannot move " + folder.string() + " aside: " + ec.message();
+            return false;
+        }
+        fs::rename(staging, folder, ec);
+        if (ec)
+        {
+            error = "cannot rename " + staging.string() + " to " + folder.string() + ": " + ec.message();
+            std::error_code restore;
+            fs::rename(retired, folder, restore);
+            return false;
+        }
+        fs::remove_all(retired, ec);
+        return true;
+    }
+} // namespace
+
+bool CommitFolder(const std::string& folder, const std::vector<OutputFile>& outputs,
+                  const std::vector<std::string>& carriedOver,
+                  const std::function<bool(const std::string& name)>& isStale, std::string& error, CommitReport& report)
+{
+    std::vector<std::string> rebuilt = std::move(report.rebuilt);
+    report = CommitReport();
+    report.rebuilt = std::move(rebuilt);
+    fs::path root = fs::path(folder).lexically_normal();
+    if (!root.has_filename())
+        root = root.parent_path();
+    const std::string name = root.filename().string();
+    if (name.empty() || name == "." || name == "..")
+    {
+        error = "name the data folder by a path that ends in its own name, not '" + folder + "'";
+        return false;
+    }
+    std::error_code ec;
+    const bool existed = fs::is_directory(root, ec);
+
+    std::set<std::string> named(carriedOver.begin(), carriedOver.end());
+    std::vector<const OutputFile*> changed;
+    for (const OutputFile& output : outputs)
+    {
+        named.insert(output.path);
+        if (existed && SameAsOnDisk(root / output.path, output.bytes))
+            report.unchanged.push_back(output.path);
+        else
+            changed.push_back(&output);
+    }
+    for (const std::string& path : carriedOver)
+    {
+        if (!fs::is_regular_file(root / path, ec))
+        {
+            error = "the previous build's " + path + " is missing";
+            return false;
+        }
+        report.unchanged.push_back(path);
+    }
+    std::vector<std::string> stale;
+    if (existed)
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(root, ec))
+        {
+            const std::string entryName = entry.path().filename().string();
+            if (named.count(entryName) == 0 && (entryName.ends_with(kTemporarySuffix) || isStale(entryName)))
+                stale.push_back(entryName);
+        }
+    }
+    if (existed && changed.empty() && stale.empty())
+        return true;
+
+    const fs::path staging = root.parent_path() / (name + kStagingSuffix);
+    const fs::path retired = root.parent_path() / (name + kRetiredSuffix);
+    fs::remove_all(staging, ec);
+    fs::create_directories(staging, ec);
+    auto fail = [&](const std::string& message)
+    {
+        error = message;
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        report.written.clear();
+        return false;
+    };
+    if (ec)
+        return fail("cannot create " + staging.string() + ": " + ec.message());
+    for (const OutputFile* output : changed)
+    {
+        const fs::path target = staging / output->path;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec || !WriteFile(target, output->bytes))
+            return fail("cannot write " + target.string());
+        report.written.push_back(output->path);
+    }
+    if (existed)
+    {
+        std::set<std::string> written(report.written.begin(), report.written.end());
+        std::set<std::string> dropped(stale.begin(), stale.end());
+        const auto skip = [&](const std::string& relative)
+        { return written.count(relative) != 0 || dropped.count(relative) != 0; };
+        if (!LinkTree(root, staging, skip, error))
+            return fail(error);
+    }
+    if (!Replace(staging, root, retired, error))
+        return fail(error);
+    report.removed = stale;
     return true;
 }

@@ -19,6 +19,8 @@ struct OutputFile
 
 struct CommitReport
 {
+    /// Output files a build encoded from their sources; the others it carried over from the previous build.
+    std::vector<std::string> rebuilt;
     std::vector<std::string> written;
     std::vector<std::string> unchanged;
     std::vector<std::string> removed;
@@ -30,6 +32,18 @@ struct CommitReport
 bool CommitOutputs(const std::string& folder, const std::vector<OutputFile>& outputs,
                    const std::function<bool(const std::string& name)>& isStale, std::string& error,
                    CommitReport& report);
+
+/// Replaces `folder` with a new folder in one step. The new folder is made beside it (named after it, with a
+/// suffix): the outputs whose bytes differ from the previous folder's are written there, and every other entry of
+/// the previous folder is linked in (not rewritten): the unchanged outputs, the files of `carriedOver` (outputs
+/// this build did not make again; each must exist in the previous folder), and whatever is not the builder's,
+/// except the direct entries `isStale` picks. When every output is unchanged and nothing is stale the folder is
+/// left alone. False, with the reason, when any step fails: the previous folder is then untouched and the new
+/// one removed.
+bool CommitFolder(const std::string& folder, const std::vector<OutputFile>& outputs,
+                  const std::vector<std::string>& carriedOver,
+                  const std::function<bool(const std::string& name)>& isStale, std::string& error,
+                  CommitReport& report);
 
 /// The whole file, or false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);

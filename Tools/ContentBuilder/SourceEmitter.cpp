@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -30,12 +31,38 @@ namespace
             m_Out += "  - class: " + SourceScalars::FormatKey(object.className) + "\n";
             m_Out += "    id: " + std::to_string(object.id) + "\n";
             for (size_t i = 0; i < object.layout->fields.size(); i++)
-                Field(object.layout->fields[i], object.value->items[i], 4);
+            {
+                const FieldLayout& field = object.layout->fields[i];
+                const FieldValue& value = object.value->items[i];
+                if (i < object.omitted.size() && object.omitted[i])
+                    continue;
+                const auto named = std::find_if(object.names.begin(), object.names.end(),
+                                                [&](const auto& entry) { return entry.first == i; });
+                if (named != object.names.end())
+                    m_Out += "    " + SourceScalars::FormatKey(field.name) + ": " +
+                             SourceScalars::FormatText(named->second) + "\n";
+                else if (static_cast<int>(i) == object.shortPairList)
+                    PairReferences(field, value);
+                else
+                    Field(field, value, 4);
+            }
         }
 
         std::string& Text() { return m_Out; }
 
     private:
+        /// A list of {first, second} pairs as a flow list of the `second` references.
+        void PairReferences(const FieldLayout& layout, const FieldValue& value)
+        {
+            const FieldLayout& reference = layout.Element().fields[1];
+            FieldValue references;
+            for (const FieldValue& pair : value.items)
+                references.items.push_back(pair.items[1]);
+            FieldLayout list = layout;
+            list.fields.assign(1, reference);
+            Field(list, references, 4);
+        }
+
         void Field(const FieldLayout& layout, const FieldValue& value, size_t indent)
         {
             const std::string prefix = std::string(indent, ' ') + SourceScalars::FormatKey(layout.name) + ":";

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct EmittedObject
@@ -20,6 +21,12 @@ struct EmittedObject
     int32_t id = 0;
     const FieldLayout* layout = nullptr;
     const FieldValue* value = nullptr;
+    /// Top-level fields left out because the builder derives them (by field index; empty for none).
+    std::vector<bool> omitted;
+    /// Top-level fields printed as a quoted name instead of their value.
+    std::vector<std::pair<size_t, std::string>> names;
+    /// A top-level list of {first, second} pairs printed as the `second` references alone; -1 for none.
+    int shortPairList = -1;
 };
 
 /// The whole text: an optional comment line, the external references (when there are any), then the objects.

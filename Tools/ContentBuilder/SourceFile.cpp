@@ -1,9 +1,11 @@
 #include "Tools/ContentBuilder/SourceFile.h"
 
 #include "Tools/ContentBuilder/SourceScalars.h"
+#include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -105,6 +107,13 @@ namespace
         void ParseStructure(const YAML::Node& node, int32_t line, const FieldLayout& layout, FieldValue& value,
                             bool hasDefault, const std::string& path, bool isObject)
         {
+            if (!node.IsMap() && node.IsScalar() && ShortForms::IsComponentEntry(m_Object.className, path, layout))
+            {
+                // Just the component's id: its class is filled in once every object is known.
+                ParseReference(node, line, value.items[ShortForms::kComponentReference],
+                               JoinFieldPath(path, layout.fields[ShortForms::kComponentReference].name));
+                return;
+            }
             if (!node.IsMap())
             {
                 Error(line, path,
@@ -122,7 +131,7 @@ namespace
                     continue;
                 }
                 const std::string key = it->first.Scalar();
-                if (isObject && (key == "class" || key == "id"))
+                if (isObject && (key == "class" || key == "id" || key == "import"))
                     continue;
                 const int index = layout.FindField(key);
                 const std::string fieldPath = JoinFieldPath(path, key);
@@ -269,6 +278,8 @@ namespace
                 return;
             }
             std::string error;
+            if (ParseByName(node, line, value, path))
+                return;
             if (node.Tag() == kBitsTag)
             {
                 if (!SourceScalars::ParseBits(node.Scalar(), layout.byteSize, value.bits, error))
@@ -284,6 +295,31 @@ namespace
             }
             if (!SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
                 Error(line, path, error);
+        }
+
+        /// A tag or layer by its name, or a component's class by its name. False when the field takes no name or
+        /// the node is not one.
+        bool ParseByName(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
+        {
+            if (ShortForms::IsNameField(m_Object.className, path))
+            {
+                if (node.Tag() != kQuotedTag)
+                    return false;
+                value.text = node.Scalar();
+                value.isName = true;
+                return true;
+            }
+            if (!ShortForms::IsComponentClassField(m_Object.className, path))
+                return false;
+            int64_t number = 0;
+            if (node.Tag() != kQuotedTag && SourceScalars::ParseWholeNumber(node.Scalar(), number))
+                return false;
+            const int32_t classID = ClassCatalog::ClassIDForName(node.Scalar());
+            if (classID < 0)
+                Error(line, path, "unknown class '" + node.Scalar() + "'");
+            else
+                value.bits = static_cast<uint32_t>(classID);
+            return true;
         }
 
         SourceForm m_Form;
@@ -418,6 +454,11 @@ namespace
                           std::string("an object is a mapping with 'class' and 'id', found ") + DescribeNode(entry));
                 return;
             }
+            if (entry["instance"].IsDefined())
+            {
+                ParseInstance(entry, line);
+                return;
+            }
             SourceObject object;
             object.line = line;
             const YAML::Node classNode = entry["class"];
@@ -447,6 +488,9 @@ namespace
                 return;
             }
 
+            if (const YAML::Node importNode = entry["import"]; importNode.IsDefined())
+                ParseImport(importNode, line, object);
+
             object.classID = ClassCatalog::ClassIDForName(object.className);
             std::string reason;
             if (object.classID < 0)
@@ -467,12 +511,182 @@ namespace
             m_File.objects.push_back(std::move(object));
         }
 
+        void ParseInstance(const YAML::Node& entry, int32_t line)
+        {
+            if (m_Form != SourceForm::Project)
+            {
+                FileError(line, "instances belong to source trees; a single object file spells its objects out");
+                return;
+            }
+            SourceInstance instance;
+            instance.line = line;
+            instance.position = m_File.objects.size();
+            const YAML::Node prefab = entry["instance"];
+            if (!prefab.IsScalar() || prefab.Scalar().empty())
+            {
+                FileError(LineOf(prefab, line), "'instance' names a prefab source by its path below the source folder");
+                return;
+            }
+            instance.prefab = prefab.Scalar();
+            const YAML::Node idNode = entry["id"];
+            int64_t id = 0;
+            if (!idNode.IsDefined() || !idNode.IsScalar() || !SourceScalars::ParseWholeNumber(idNode.Scalar(), id) ||
+                id < 1 || id > std::numeric_limits<int32_t>::max())
+            {
+                FileError(LineOf(idNode, line), "the instance of " + instance.prefab +
+                                                    " needs an 'id' from 1 to 2147483647, unique in the file");
+                return;
+            }
+            instance.id = static_cast<int32_t>(id);
+            SourceObject placeholder;
+            placeholder.className = "instance";
+            placeholder.localID = instance.id;
+            placeholder.line = line;
+            const auto [existing, added] = m_File.localIDs.emplace(instance.id, m_File.objects.size());
+            if (!added)
+            {
+                m_Diagnostics.Error(m_File.displayPath, LineOf(idNode, line), ObjectContext("instance", instance.id),
+                                    "duplicate id " + std::to_string(id) + " (also used at line " +
+                                        std::to_string(m_File.objects[existing->second].line) + ")");
+                return;
+            }
+            // The id stays taken, so that no object and no other instance reuses it; the placeholder is dropped
+            // when the instance is expanded.
+            m_File.objects.push_back(placeholder);
+            for (auto it = entry.begin(); it != entry.end(); ++it)
+            {
+                const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
+                const int32_t keyLine = LineOf(it->first, line);
+                if (key == "instance" || key == "id")
+                    continue;
+                if (key == "parent")
+                {
+                    FieldLayout reference;
+                    reference.shape = FieldShape::Reference;
+                    ValueParser parser(m_Form, m_File, m_Diagnostics, placeholder);
+                    parser.Parse(it->second, LineOf(it->second, keyLine), reference, instance.parent, true, "parent");
+                }
+                else if (key == "overrides" && it->second.IsMap())
+                {
+                    for (auto field = it->second.begin(); field != it->second.end(); ++field)
+                        ParseOverrideKey(field->first, field->second, keyLine, instance);
+                }
+                else if (key == "overrides")
+                    m_Diagnostics.Error(m_File.displayPath, keyLine, ObjectContext("instance", instance.id, key),
+                                        "'overrides' is a mapping of '<local id>.<field>: value'");
+                else
+                    m_Diagnostics.Error(m_File.displayPath, keyLine, ObjectContext("instance", instance.id, key),
+                                        "unknown key '" + key +
+                                            "' of an instance (it has instance, id, parent and "
+                                            "overrides)");
+            }
+            m_File.instances.push_back(std::move(instance));
+        }
+
+        void ParseOverrideKey(const YAML::Node& key, const YAML::Node& value, int32_t line, SourceInstance& instance)
+        {
+            const int32_t keyLine = LineOf(key, line);
+            const std::string text = key.IsScalar() ? key.Scalar() : std::string();
+            const size_t dot = text.find('.');
+            int64_t localID = 0;
+            if (dot == std::string::npos || dot + 1 == text.size() ||
+                !SourceScalars::ParseWholeNumber(text.substr(0, dot), localID) || localID < 1 ||
+                !SourceScalars::FitsInt32(localID))
+            {
+                m_Diagnostics.Error(m_File.displayPath, keyLine, ObjectContext("instance", instance.id, "overrides"),
+                                    "an override is '<local id of the prefab>.<field>', not '" + text + "'");
+                return;
+            }
+            instance.overrides.push_back({static_cast<int32_t>(localID), text.substr(dot + 1), value, keyLine});
+        }
+
+        void ParseImport(const YAML::Node& node, int32_t line, SourceObject& object)
+        {
+            const int32_t importLine = LineOf(node, line);
+            const std::string context = ObjectContext(object.className, object.localID, "import");
+            if (m_Form != SourceForm::Project)
+            {
+                m_Diagnostics.Error(m_File.displayPath, importLine, context,
+                                    "imports belong to source trees; a single object file spells its fields out");
+                return;
+            }
+            std::string problem;
+            if (!node.IsScalar())
+                problem = std::string("expected a path below the source folder, found ") + DescribeNode(node);
+            else
+                problem = CheckImportPath(node.Scalar());
+            if (!problem.empty())
+            {
+                m_Diagnostics.Error(m_File.displayPath, importLine, context, problem);
+                return;
+            }
+            object.importPath = node.Scalar();
+            object.importLine = importLine;
+        }
+
         SourceForm m_Form;
         ClassCatalog& m_Catalog;
         SourceFile& m_File;
         BuildDiagnostics& m_Diagnostics;
     };
 } // namespace
+
+bool ParseFieldOverride(const YAML::Node& node, int32_t line, const std::string& fieldPath, const SourceFile& file,
+                        SourceObject& object, BuildDiagnostics& diagnostics)
+{
+    const size_t errorsBefore = diagnostics.ErrorCount();
+    const FieldLayout* layout = &object.layout->root;
+    FieldValue* value = &object.value;
+    size_t start = 0;
+    while (start <= fieldPath.size())
+    {
+        const size_t end = std::min(fieldPath.find('.', start), fieldPath.size());
+        const std::string name = fieldPath.substr(start, end - start);
+        const int index = layout->shape == FieldShape::Structure ? layout->FindField(name) : -1;
+        if (index < 0)
+        {
+            diagnostics.Error(file.displayPath, line, ObjectContext(object.className, object.localID, fieldPath),
+                              "unknown field '" + name + "' of " + layout->typeName);
+            return false;
+        }
+        layout = &layout->fields[static_cast<size_t>(index)];
+        value = &value->items[static_cast<size_t>(index)];
+        start = end + 1;
+    }
+    try
+    {
+        ValueParser parser(SourceForm::Project, file, diagnostics, object);
+        parser.Parse(node, LineOf(node, line), *layout, *value, true, fieldPath);
+    }
+    catch (const YAML::Exception& exception)
+    {
+        diagnostics.Error(file.displayPath, line, ObjectContext(object.className, object.localID, fieldPath),
+                          "unreadable YAML: " + exception.msg);
+    }
+    return diagnostics.ErrorCount() == errorsBefore;
+}
+
+std::string CheckImportPath(const std::string& path)
+{
+    if (path.empty())
+        return "the import names no file";
+    if (path.front() == '/')
+        return "the import '" + path + "' is an absolute path; name the file by its path below the source folder";
+    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+        return "the import '" + path + "' is not a '/'-separated path";
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string component = path.substr(start, end - start);
+        if (component == "..")
+            return "the import '" + path + "' leaves the source folder ('..')";
+        if (component.empty() || component == ".")
+            return "the import '" + path + "' has an empty or '.' part";
+        start = end + 1;
+    }
+    return std::string();
+}
 
 const SourceObject* SourceFile::Find(int32_t localID) const
 {

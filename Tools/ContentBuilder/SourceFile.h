@@ -12,6 +12,9 @@
 //         id: 2
 //         m_GameObject: 1               # a reference: a local ID, "file:ID" for another file, or 0 for none
 //         m_LocalPosition: {x: 0, y: 1.5, z: 0}
+//       - class: TextAsset
+//         id: 3
+//         import: Text/Credits.txt          # an outside file the importer of the class reads into the fields
 //
 // Values: numbers for numeric fields (decimal, or 0x hex for whole numbers; .inf, -.inf and .nan for floats),
 // true or false for bools, strings for texts, !!binary base64 for byte blocks (and for texts that are not UTF-8),
@@ -24,7 +27,10 @@
 #include "Tools/ContentBuilder/ClassCatalog.h"
 #include "Tools/ContentBuilder/FieldValue.h"
 
+#include <yaml-cpp/yaml.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +51,38 @@ struct SourceObject
     int32_t line = 0;
     const ClassLayout* layout = nullptr;
     FieldValue value;
+    /// The outside file an importer reads into the fields (`import: <path below the source root>`); empty for
+    /// none. Checked to stay below the root.
+    std::string importPath;
+    int32_t importLine = 0;
+};
+
+/// A placed instance of a prefab source, written among a file's objects:
+///
+///     - instance: "Prefabs/Floor.yaml"
+///       id: 100                             # unique in the file, like an object's
+///       parent: 2                           # optional: the transform the prefab's root transforms go under
+///       overrides:
+///         2.m_LocalPosition: {x: 3, y: 0, z: 1}    # <prefab local ID>.<field path>: value
+///
+/// The build replaces it with copies of the prefab's objects (see SourceInstances.h).
+struct SourceInstance
+{
+    std::string prefab;
+    int32_t id = 0;
+    int32_t line = 0;
+    /// The objects before which the copies go.
+    size_t position = 0;
+    /// A named reference; 0 for none.
+    FieldValue parent;
+    struct Override
+    {
+        int32_t localID = 0;
+        std::string fieldPath;
+        YAML::Node value;
+        int32_t line = 0;
+    };
+    std::vector<Override> overrides;
 };
 
 struct SourceFile
@@ -57,9 +95,22 @@ struct SourceFile
     /// The single-file form's external references, in file-ID order.
     std::vector<ExternalReference> externals;
     std::unordered_map<int32_t, size_t> localIDs;
+    /// Instances not expanded yet, in source order.
+    std::vector<SourceInstance> instances;
+    /// The prefab sources its instances copied, nested ones included; its built objects depend on them.
+    std::set<std::string> prefabs;
 
     const SourceObject* Find(int32_t localID) const;
 };
+
+/// Empty when `path` names a file below the source root ('/'-separated, relative, no '..' or empty parts);
+/// otherwise what is wrong with it.
+std::string CheckImportPath(const std::string& path);
+
+/// Sets the field at `fieldPath` (dotted, below the object's root) of `object` from `node`, as the source text
+/// would give it. Errors are reported at `line`; false when there was any.
+bool ParseFieldOverride(const YAML::Node& node, int32_t line, const std::string& fieldPath, const SourceFile& file,
+                        SourceObject& object, BuildDiagnostics& diagnostics);
 
 /// Parses `text` into `file` (whose displayPath and name the caller sets). Every problem found is reported; the
 /// answer is false when any of them is an error. References stay named until a build resolves them.

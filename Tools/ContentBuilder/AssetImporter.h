@@ -1,0 +1,68 @@
+#pragma once
+// Importers: what turns an outside file named by an asset's source (`import: Textures/Floor.png`) into the
+// asset's fields.
+//
+// The builder reads the file (a path below the source folder, checked to stay there), hands the importer
+// registered for the asset's class its bytes, the asset's fields (the class's defaults with what the source gave)
+// and a sink for its messages, and records the file as a dependency of the asset's source, so that a rebuild
+// reimports it only when its bytes change.
+//
+// Adding an importer takes one file and one line:
+//   1. "<Class>Importer.cpp" defines `bool Import<Class>(ImportRequest& request)`: it reads `request.bytes`,
+//      sets fields through `request.Field("m_Name")` (or fills an engine object with the engine's own setters and
+//      writes it back), and reports bad input through `request.Error` (which fails the build; nothing is written)
+//      or `request.Warning`. It must not crash on any bytes: the file comes from outside.
+//   2. The table in AssetImporter.cpp names it under the class it fills.
+// A fuzz target over the importer with a few small seeds goes beside it ("<Class>ImporterFuzzer.cpp").
+
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+#include "Tools/ContentBuilder/SourceFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ImportRequest
+{
+public:
+    ImportRequest(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+                  BuildDiagnostics& diagnostics)
+        : bytes(bytes), m_File(file), m_Object(object), m_Diagnostics(diagnostics)
+    {
+    }
+
+    /// The outside file's whole content.
+    const std::vector<uint8_t>& bytes;
+
+    /// The path below the source folder the source names.
+    const std::string& Path() const { return m_Object.importPath; }
+    const ClassLayout& Layout() const { return *m_Object.layout; }
+    /// The asset's fields, ready to be set.
+    FieldValue& Fields() { return m_Object.value; }
+    /// A top-level field by name (null, with an error, when the class has none of that shape).
+    FieldValue* Field(const std::string& name, FieldShape shape);
+
+    /// Messages about the outside file, shown at the source line that imports it.
+    void Error(const std::string& message);
+    void Warning(const std::string& message);
+    bool Failed() const { return m_Failed; }
+
+private:
+    const SourceFile& m_File;
+    SourceObject& m_Object;
+    BuildDiagnostics& m_Diagnostics;
+    bool m_Failed = false;
+};
+
+/// Fills an asset's fields from an outside file; false when the file cannot be imported (after an Error).
+using ImportFunction = bool (*)(ImportRequest& request);
+
+/// The importer registered for a class name, or null.
+ImportFunction FindImporter(const std::string& className);
+/// The class names that have importers, for messages.
+std::string ListImportableClasses();
+
+/// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
+/// or it fails.
+bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+                 BuildDiagnostics& diagnostics);

@@ -1,0 +1,556 @@
+#include "Tools/ContentBuilder/SourceShortForms.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Tools/ContentBuilder/SourceScalars.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace
+{
+    constexpr const char* kGameObject = "GameObject";
+    constexpr const char* kComponentList = "m_Component";
+    constexpr const char* kTagField = "m_Tag";
+    constexpr const char* kLayerField = "m_Layer";
+    constexpr const char* kFatherField = "m_Father";
+    constexpr const char* kChildrenField = "m_Children";
+
+    /// "m_Component[3]" and "m_Component[3].first" without the index: the rest after the closing bracket.
+    bool MatchIndexed(const std::string& path, const std::string& list, std::string& rest)
+    {
+        if (!path.starts_with(list + "["))
+            return false;
+        const size_t close = path.find(']', list.size() + 1);
+        if (close == std::string::npos || close == list.size() + 1)
+            return false;
+        for (size_t i = list.size() + 1; i < close; i++)
+        {
+            if (path[i] < '0' || path[i] > '9')
+                return false;
+        }
+        rest = path.substr(close + 1);
+        return true;
+    }
+
+    std::string Quoted(const std::string& name)
+    {
+        return "\"" + name + "\"";
+    }
+
+    FieldValue* FieldOf(const SourceObject& object, FieldValue& value, const char* name)
+    {
+        const int index = object.layout->root.FindField(name);
+        return index < 0 ? nullptr : &value.items[static_cast<size_t>(index)];
+    }
+
+    const FieldLayout* LayoutOf(const ClassLayout& layout, const char* name)
+    {
+        const int index = layout.root.FindField(name);
+        return index < 0 ? nullptr : &layout.root.fields[static_cast<size_t>(index)];
+    }
+
+    bool IsTransform(int32_t classID)
+    {
+        static const int32_t s_Transform = Object::StringToClassID("Transform");
+        return s_Transform >= 0 && Object::IsDerivedFromClassID(classID, s_Transform);
+    }
+
+    /// A transform's father and children as the file gives them; only references into the same file count.
+    struct TransformLinks
+    {
+        SourceObject* object = nullptr;
+        FieldValue* father = nullptr;
+        FieldValue* children = nullptr;
+        /// The local ID of the father the source gives; 0 for none or one in another file.
+        int32_t fatherID = 0;
+        std::vector<int32_t> derivedChildren;
+    };
+
+    class ShortFormResolver
+    {
+    public:
+        ShortFormResolver(SourceFile& file, const TagAndLayerNames& names, const ReferencedClassLookup& otherFiles,
+                          BuildDiagnostics& diagnostics)
+            : m_File(file), m_Names(names), m_OtherFiles(otherFiles), m_Diagnostics(diagnostics)
+        {
+        }
+
+        void Run()
+        {
+            for (SourceObject& object : m_File.objects)
+            {
+                if (object.layout == nullptr)
+                    continue;
+                if (object.className == kGameObject)
+                {
+                    ResolveComponents(object);
+                    ResolveName(object, kTagField);
+                    ResolveName(object, kLayerField);
+                }
+                if (IsTransform(object.classID))
+                    CollectTransform(object);
+            }
+            ResolveChildren();
+        }
+
+    private:
+        void Error(const SourceObject& object, int32_t line, const std::string& path, const std::string& message)
+        {
+            m_Diagnostics.Error(m_File.displayPath, line != 0 ? line : object.line,
+                                ObjectContext(object.className, object.localID, path), message);
+        }
+
+        int32_t ClassOf(const FieldValue& reference) const
+        {
+            if (!reference.isNamedReference)
+                return -1;
+            if (!reference.text.empty())
+                return m_OtherFiles ? m_OtherFiles(reference.text, reference.pathID) : -1;
+            const SourceObject* target = m_File.Find(reference.pathID);
+            return target != nullptr && target->layout != nullptr ? target->classID : -1;
+        }
+
+        static std::string Describe(const FieldValue& reference)
+        {
+            return reference.text.empty() ? std::to_string(reference.pathID)
+                                          : reference.text + ":" + std::to_string(reference.pathID);
+        }
+
+        void ResolveComponents(SourceObject& object)
+        {
+            FieldValue* list = FieldOf(object, object.value, kComponentList);
+            const FieldLayout* layout = LayoutOf(*object.layout, kComponentList);
+            if (list == nullptr || layout == nullptr || layout->shape != FieldShape::List)
+                return;
+            for (size_t i = 0; i < list->items.size(); i++)
+            {
+                const std::string path = JoinIndexPath(kComponentList, i);
+                if (!ShortForms::IsComponentEntry(object.className, path, layout->Element()))
+                    return;
+                FieldValue& entry = list->items[i];
+                FieldValue& classID = entry.items[ShortForms::kComponentClass];
+                const FieldValue& component = entry.items[ShortForms::kComponentReference];
+                const int32_t actual = ClassOf(component);
+                const bool given = classID.line != 0;
+                if (!given)
+                {
+                    if (actual < 0)
+                        Error(object, entry.line, path,
+                              component.isNamedReference
+                                  ? "the class of component " + Describe(component) +
+                                        " is not known here; give it as {first: <class>, second: " +
+                                        Describe(component) + "}"
+                                  : "a component entry names a component");
+                    else
+                        classID.bits = static_cast<uint32_t>(actual);
+                    continue;
+                }
+                if (actual >= 0 && static_cast<int64_t>(classID.bits) != actual)
+                    Error(object, classID.line, JoinFieldPath(path, "first"),
+                          "says class " + Object::ClassIDToString(static_cast<int32_t>(classID.bits)) + " (" +
+                              std::to_string(classID.bits) + "), but component " + Describe(component) + " is a " +
+                              Object::ClassIDToString(actual) + " (" + std::to_string(actual) + ")");
+            }
+        }
+
+        void ResolveName(SourceObject& object, const char* field)
+        {
+            FieldValue* value = FieldOf(object, object.value, field);
+            if (value == nullptr || !value->isName)
+                return;
+            value->isName = false;
+            const bool isTag = std::string(field) == kTagField;
+            const FieldLayout* layout = LayoutOf(*object.layout, field);
+            const uint64_t limit = layout->byteSize >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * layout->byteSize)) - 1;
+            if (isTag)
+            {
+                uint32_t tag = 0;
+                if (!m_Names.FindTag(value->text, tag))
+                    Error(object, value->line, field,
+                          "unknown tag " + Quoted(value->text) + "; the tags are " + m_Names.ListTags());
+                else if (tag > limit)
+                    Error(object, value->line, field, "the tag number " + std::to_string(tag) + " does not fit");
+                else
+                    value->bits = tag;
+            }
+            else
+            {
+                int32_t layer = 0;
+                if (!m_Names.FindLayer(value->text, layer))
+                    Error(object, value->line, field,
+                          "unknown layer " + Quoted(value->text) + "; the layers are " + m_Names.ListLayers());
+                else
+                    value->bits = static_cast<uint64_t>(layer);
+            }
+            value->text.clear();
+        }
+
+        void CollectTransform(SourceObject& object)
+        {
+            TransformLinks links;
+            links.object = &object;
+            links.father = FieldOf(object, object.value, kFatherField);
+            links.children = FieldOf(object, object.value, kChildrenField);
+            if (links.father == nullptr || links.children == nullptr)
+                return;
+            if (links.father->isNamedReference && links.father->text.empty())
+                links.fatherID = links.father->pathID;
+            m_Transforms.emplace(object.localID, m_TransformOrder.size());
+            m_TransformOrder.push_back(links);
+        }
+
+        TransformLinks* FindTransform(int32_t localID)
+        {
+            const auto found = m_Transforms.find(localID);
+            return found != m_Transforms.end() ? &m_TransformOrder[found->second] : nullptr;
+        }
+
+        void ResolveChildren()
+        {
+            if (!CheckCycles())
+                return;
+            for (const TransformLinks& links : m_TransformOrder)
+            {
+                if (links.fatherID == 0)
+                    continue;
+                if (TransformLinks* father = FindTransform(links.fatherID))
+                    father->derivedChildren.push_back(links.object->localID);
+            }
+            for (TransformLinks& links : m_TransformOrder)
+            {
+                if (links.children->line == 0)
+                    FillChildren(links);
+                else
+                    CheckChildren(links);
+            }
+        }
+
+        void FillChildren(TransformLinks& links)
+        {
+            links.children->items.clear();
+            for (const int32_t child : links.derivedChildren)
+            {
+                FieldValue reference;
+                reference.isNamedReference = true;
+                reference.pathID = child;
+                reference.line = FindTransform(child)->father->line;
+                links.children->items.push_back(reference);
+            }
+        }
+
+        void CheckChildren(const TransformLinks& links)
+        {
+            const SourceObject& object = *links.object;
+            std::set<int32_t> listed;
+            for (size_t i = 0; i < links.children->items.size(); i++)
+            {
+                const FieldValue& child = links.children->items[i];
+                if (!child.isNamedReference || !child.text.empty())
+                    continue;
+                listed.insert(child.pathID);
+                const TransformLinks* childLinks = FindTransform(child.pathID);
+                if (childLinks == nullptr || childLinks->father->line == 0)
+                    continue;
+                if (childLinks->fatherID != object.localID)
+                    Error(object, child.line, JoinIndexPath(kChildrenField, i),
+                          "lists " + ObjectContext(childLinks->object->className, child.pathID) +
+                              ", whose m_Father is " + Describe(*childLinks->father));
+            }
+            for (const int32_t child : links.derivedChildren)
+            {
+                if (listed.count(child) == 0)
+                    Error(object, links.children->line, kChildrenField,
+                          "leaves out " + ObjectContext(FindTransform(child)->object->className, child) +
+                              ", whose m_Father names this transform");
+            }
+        }
+
+        /// False, with an error naming the objects, when following the fathers comes back to a transform.
+        bool CheckCycles()
+        {
+            bool acyclic = true;
+            // 0: not seen, 1: on the current chain, 2: known to end.
+            std::unordered_map<int32_t, int> state;
+            for (const TransformLinks& start : m_TransformOrder)
+            {
+                std::vector<int32_t> chain;
+                int32_t current = start.object->localID;
+                while (current != 0 && state[current] == 0)
+                {
+                    state[current] = 1;
+                    chain.push_back(current);
+                    const TransformLinks* links = FindTransform(current);
+                    current = links != nullptr ? links->fatherID : 0;
+                }
+                if (current != 0 && state[current] == 1)
+                {
+                    const auto first = std::find(chain.begin(), chain.end(), current);
+                    std::string names;
+                    for (auto it = first; it != chain.end(); ++it)
+                        names += ObjectContext(FindTransform(*it)->object->className, *it) + " -> ";
+                    names += ObjectContext(FindTransform(current)->object->className, current);
+                    const TransformLinks& looped = *FindTransform(current);
+                    Error(*looped.object, looped.father->line, kFatherField, "the fathers form a cycle: " + names);
+                    acyclic = false;
+                }
+                for (const int32_t id : chain)
+                    state[id] = 2;
+            }
+            return acyclic;
+        }
+
+        SourceFile& m_File;
+        const TagAndLayerNames& m_Names;
+        const ReferencedClassLookup& m_OtherFiles;
+        BuildDiagnostics& m_Diagnostics;
+        std::vector<TransformLinks> m_TransformOrder;
+        std::unordered_map<int32_t, size_t> m_Transforms;
+    };
+} // namespace
+
+namespace ShortForms
+{
+    bool IsComponentEntry(const std::string& className, const std::string& path, const FieldLayout& layout)
+    {
+        std::string rest;
+        return className == kGameObject && MatchIndexed(path, kComponentList, rest) && rest.empty() &&
+               layout.shape == FieldShape::Structure && layout.fields.size() == 2 &&
+               layout.fields[kComponentClass].name == "first" &&
+               layout.fields[kComponentClass].shape == FieldShape::Value &&
+               layout.fields[kComponentReference].name == "second" &&
+               layout.fields[kComponentReference].shape == FieldShape::Reference;
+    }
+
+    bool IsComponentClassField(const std::string& className, const std::string& path)
+    {
+        std::string rest;
+        return className == kGameObject && MatchIndexed(path, kComponentList, rest) && rest == ".first";
+    }
+
+    bool IsNameField(const std::string& className, const std::string& path)
+    {
+        return className == kGameObject && (path == kTagField || path == kLayerField);
+    }
+} // namespace ShortForms
+
+TagAndLayerNames TagAndLayerNames::Builtin()
+{
+    TagAndLayerNames names;
+    // The built-in tags and layers stay in the engine's tables whatever project was read last.
+    for (const std::string& name : TagNamesInRange(0, kFirstUserTag - 1))
+    {
+        const int32_t tag = StringToTag(name);
+        if (tag >= 0 && !name.empty())
+            names.m_Tags.emplace_back(name, static_cast<uint32_t>(tag));
+    }
+    for (int32_t layer = 0; layer < kFirstUserLayer; layer++)
+    {
+        const std::string& name = LayerToName(layer);
+        if (!name.empty())
+            names.m_Layers.emplace_back(name, layer);
+    }
+    return names;
+}
+
+TagAndLayerNames TagAndLayerNames::ForFile(const SourceFile& file)
+{
+    TagAndLayerNames names = Builtin();
+    for (const SourceObject& object : file.objects)
+    {
+        if (object.className == "TagManager" && object.layout != nullptr)
+        {
+            names.AddProjectNames(object.layout->root, object.value);
+            break;
+        }
+    }
+    return names;
+}
+
+void TagAndLayerNames::AddProjectNames(const FieldLayout& root, const FieldValue& value)
+{
+    const int tags = root.FindField("tags");
+    if (tags >= 0 && root.fields[static_cast<size_t>(tags)].shape == FieldShape::List)
+    {
+        const FieldValue& list = value.items[static_cast<size_t>(tags)];
+        for (size_t i = 0; i < list.items.size() && i <= kLastUserTag - kFirstUserTag; i++)
+        {
+            if (!list.items[i].text.empty())
+                m_Tags.emplace_back(list.items[i].text, kFirstUserTag + static_cast<uint32_t>(i));
+        }
+    }
+    for (int32_t layer = kFirstUserLayer; layer < kNumLayers; layer++)
+    {
+        const int index = root.FindField("User Layer " + std::to_string(layer));
+        if (index < 0 || root.fields[static_cast<size_t>(index)].shape != FieldShape::Text)
+            continue;
+        const std::string& name = value.items[static_cast<size_t>(index)].text;
+        if (!name.empty())
+            m_Layers.emplace_back(name, layer);
+    }
+}
+
+bool TagAndLayerNames::FindTag(const std::string& name, uint32_t& tag) const
+{
+    for (const auto& [known, number] : m_Tags)
+    {
+        if (known == name)
+        {
+            tag = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TagAndLayerNames::FindLayer(const std::string& name, int32_t& layer) const
+{
+    for (const auto& [known, number] : m_Layers)
+    {
+        if (known == name)
+        {
+            layer = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TagAndLayerNames::TagName(uint32_t tag) const
+{
+    for (const auto& [name, number] : m_Tags)
+    {
+        if (number == tag)
+            return name;
+    }
+    return std::string();
+}
+
+std::string TagAndLayerNames::LayerName(int32_t layer) const
+{
+    for (const auto& [name, number] : m_Layers)
+    {
+        if (number == layer)
+            return name;
+    }
+    return std::string();
+}
+
+namespace
+{
+    template <class Entries> std::string ListNames(const Entries& entries)
+    {
+        std::string text;
+        for (const auto& entry : entries)
+            text += (text.empty() ? "" : ", ") + Quoted(entry.first);
+        return text.empty() ? "none" : text;
+    }
+} // namespace
+
+std::string TagAndLayerNames::ListTags() const
+{
+    return ListNames(m_Tags);
+}
+
+std::string TagAndLayerNames::ListLayers() const
+{
+    return ListNames(m_Layers);
+}
+
+bool ResolveShortForms(SourceFile& file, const TagAndLayerNames& names, const ReferencedClassLookup& otherFiles,
+                       BuildDiagnostics& diagnostics)
+{
+    const size_t errorsBefore = diagnostics.ErrorCount();
+    ShortFormResolver resolver(file, names, otherFiles, diagnostics);
+    resolver.Run();
+    return diagnostics.ErrorCount() == errorsBefore;
+}
+
+namespace
+{
+    const FieldValue* EmittedField(const EmittedObject& object, const char* name, int& index)
+    {
+        index = object.layout->FindField(name);
+        return index < 0 ? nullptr : &object.value->items[static_cast<size_t>(index)];
+    }
+
+    void Omit(EmittedObject& object, int index)
+    {
+        object.omitted.resize(object.layout->fields.size(), false);
+        object.omitted[static_cast<size_t>(index)] = true;
+    }
+
+    void ShortenGameObject(EmittedObject& object, const std::unordered_map<int32_t, int32_t>& classes,
+                           const TagAndLayerNames& names)
+    {
+        int index = -1;
+        if (const FieldValue* list = EmittedField(object, kComponentList, index))
+        {
+            const FieldLayout& layout = object.layout->fields[static_cast<size_t>(index)];
+            bool derivable = layout.shape == FieldShape::List;
+            for (size_t i = 0; derivable && i < list->items.size(); i++)
+            {
+                const FieldValue& entry = list->items[i];
+                const FieldValue& component = entry.items[ShortForms::kComponentReference];
+                const auto found = classes.find(component.pathID);
+                derivable = ShortForms::IsComponentEntry(object.className, JoinIndexPath(kComponentList, i),
+                                                         layout.Element()) &&
+                            component.fileID == 0 && found != classes.end() &&
+                            entry.items[ShortForms::kComponentClass].bits == static_cast<uint32_t>(found->second);
+            }
+            if (derivable && !list->items.empty())
+                object.shortPairList = index;
+        }
+        if (const FieldValue* tag = EmittedField(object, kTagField, index))
+        {
+            const std::string name = tag->bits != kUntaggedTag && tag->bits <= UINT32_MAX
+                                         ? names.TagName(static_cast<uint32_t>(tag->bits))
+                                         : std::string();
+            if (!name.empty())
+                object.names.emplace_back(static_cast<size_t>(index), name);
+        }
+        if (const FieldValue* layer = EmittedField(object, kLayerField, index))
+        {
+            const std::string name = layer->bits != 0 && layer->bits < static_cast<uint64_t>(kNumLayers)
+                                         ? names.LayerName(static_cast<int32_t>(layer->bits))
+                                         : std::string();
+            if (!name.empty())
+                object.names.emplace_back(static_cast<size_t>(index), name);
+        }
+    }
+} // namespace
+
+void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames& names)
+{
+    std::unordered_map<int32_t, int32_t> classes;
+    // The children the builder would derive: the transforms naming each one as father, in file order.
+    std::map<int32_t, std::vector<int32_t>> derivedChildren;
+    for (const EmittedObject& object : objects)
+    {
+        classes.emplace(object.id, object.classID);
+        int index = -1;
+        const FieldValue* father = IsTransform(object.classID) ? EmittedField(object, kFatherField, index) : nullptr;
+        if (father != nullptr && father->fileID == 0 && father->pathID != 0)
+            derivedChildren[father->pathID].push_back(object.id);
+    }
+    for (EmittedObject& object : objects)
+    {
+        if (object.className == kGameObject)
+            ShortenGameObject(object, classes, names);
+        int index = -1;
+        const FieldValue* children =
+            IsTransform(object.classID) ? EmittedField(object, kChildrenField, index) : nullptr;
+        if (children == nullptr)
+            continue;
+        const auto found = derivedChildren.find(object.id);
+        const std::vector<int32_t> none;
+        const std::vector<int32_t>& derived = found != derivedChildren.end() ? found->second : none;
+        bool same = derived.size() == children->items.size();
+        for (size_t i = 0; same && i < derived.size(); i++)
+            same = children->items[i].fileID == 0 && children->items[i].pathID == derived[i];
+        if (same)
+            Omit(object, index);
+    }
+}
