@@ -28,6 +28,7 @@ namespace
     bool s_RuntimeRunning = false;
     // The runtime cannot start a second time in one process, not even after a clean shutdown.
     bool s_RuntimeEverStarted = false;
+    std::string s_JitOptimizations;
 
     // Published for CreateManagedObjectForClassID, which must not need the manager.
     const std::vector<MonoVTable*>* s_PublishedVTables = nullptr;
@@ -54,7 +55,7 @@ namespace
         }
         return joined;
     }
-}
+} // namespace
 
 // [SECTION] Runtime start-up and shutdown
 
@@ -78,7 +79,8 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     mono_set_assemblies_path(JoinFolders(searchFolders).c_str());
     s_SearchFolders = searchFolders;
 
-    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    mono_set_defaults(
+        0, mono_parse_default_optimizations(s_JitOptimizations.empty() ? nullptr : s_JitOptimizations.c_str()));
     // With the cooperative default, formatting a managed exception's stack trace aborts an embedding process.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // Line numbers in managed stack traces come from the assemblies' debug files.
@@ -96,6 +98,11 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     InstallManagedGUIEvents();
     s_RuntimeRunning = true;
     return true;
+}
+
+void MonoManager::SetJitOptimizations(const std::string& options)
+{
+    s_JitOptimizations = options;
 }
 
 void MonoManager::CleanupRuntime()
@@ -253,8 +260,8 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
             Object::SetCachedScriptingObject(object, nullptr);
     }
 
-    mono_security_set_core_clr_platform_callback(
-        [](const char* path) -> mono_bool { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
+    mono_security_set_core_clr_platform_callback([](const char* path) -> mono_bool
+                                                 { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
 
     LoadAssemblyFiles(assemblies);
 
@@ -322,8 +329,8 @@ void MonoManager::LoadAssemblyFiles(const AssemblyMask& assemblies)
         // The image is named by its path, so that the runtime finds the debug file and an ahead-of-time image
         // ("<path>.so") beside it.
         MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                                               1, &status, 0, absolutePath.c_str());
+        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                               &status, 0, absolutePath.c_str());
         if (image == nullptr || status != MONO_IMAGE_OK)
         {
             PrintConsole("Failed loading assembly %s\n", relativePath.c_str());
@@ -466,9 +473,9 @@ MonoMethod* MonoManager::FindEngineMethod(const char* className, const char* met
 {
     MonoMethod* method = FindEngineMethodQuiet(className, methodName);
     if (method == nullptr)
-        FENRA_ERROR(FormatString(
-            "Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!", className,
-            methodName));
+        FENRA_ERROR(
+            FormatString("Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!",
+                         className, methodName));
     return method;
 }
 
@@ -491,7 +498,8 @@ void MonoManager::CacheCommonClasses()
     CommonMonoClasses& c = m_Common;
     auto engine = [this](const char* name) { return FindEngineClass(name, false); };
     auto quiet = [this](const char* name) { return FindEngineClass(name, true); };
-    auto system = [](const char* space, const char* name) { return mono_class_from_name(mono_get_corlib(), space, name); };
+    auto system = [](const char* space, const char* name)
+    { return mono_class_from_name(mono_get_corlib(), space, name); };
 
     c.monoBehaviour = ClassIDToScriptClass(NativeClassTables::kMonoBehaviourClassID);
     c.component = engine("Component");
