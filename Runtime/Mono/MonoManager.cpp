@@ -55,7 +55,7 @@ namespace
         }
         return joined;
     }
-} // namespace
+}
 
 // [SECTION] Runtime start-up and shutdown
 
@@ -260,8 +260,8 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
             Object::SetCachedScriptingObject(object, nullptr);
     }
 
-    mono_security_set_core_clr_platform_callback([](const char* path) -> mono_bool
-                                                 { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
+    mono_security_set_core_clr_platform_callback(
+        [](const char* path) -> mono_bool { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
 
     LoadAssemblyFiles(assemblies);
 

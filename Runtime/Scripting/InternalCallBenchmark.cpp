@@ -15,15 +15,11 @@
 #define FENRA_BENCH_ASSEMBLY ""
 #endif
 
-extern "C" __attribute__((visibility("default"), used)) void FenraBenchEmptyPInvoke()
-{
-}
+extern "C" __attribute__((visibility("default"), used)) void FenraBenchEmptyPInvoke() {}
 
 namespace
 {
-    void EmptyInternalCall()
-    {
-    }
+    void EmptyInternalCall() {}
 
     constexpr int32_t kCallsPerRun = 10000;
 
@@ -35,11 +31,16 @@ namespace
 
     const ManagedLoops& Loops()
     {
-        static ManagedLoops s_Loops = [] {
+        static ManagedLoops s_Loops = []
+        {
             ManagedLoops loops;
-            CurrentThread::RecordAsMainThread();
-            if (!MonoManager::InitializeDomain({}, ""))
-                return loops;
+            // One runtime per process, shared with the other managed benchmarks.
+            if (!MonoManager::IsRuntimeRunning())
+            {
+                CurrentThread::RecordAsMainThread();
+                if (!MonoManager::InitializeDomain({}, ""))
+                    return loops;
+            }
             InternalCalls::Register("FenraBenchmarks.Calls::EmptyInternalCall", EmptyInternalCall);
             MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_BENCH_ASSEMBLY);
             MonoClass* calls = assembly != nullptr
@@ -89,4 +90,4 @@ namespace
         state.counters["internal_call_vs_pinvoke"] = pInvokeSeconds > 0.0 ? internalSeconds / pInvokeSeconds : 0.0;
     }
     BENCHMARK(BM_InternalCallAgainstPInvoke)->Unit(benchmark::kMicrosecond);
-}
+} // namespace

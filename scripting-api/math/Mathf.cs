@@ -18,14 +18,20 @@ namespace FenraEngine
         public const float Rad2Deg = 57.2957802f;
         public const float Epsilon = 1.401298E-45f;
 
+        // The JIT turns direct calls of the base library's sine and cosine into the x87 instructions, which lose
+        // accuracy beyond about 1e9 and hand back the argument itself from 2^63 up (Sin(3.4e38) would be 3.4e38).
+        // Called through a delegate the routines run their own code, which reduces every argument correctly.
+        private static readonly Func<double, double> s_Sin = Math.Sin;
+        private static readonly Func<double, double> s_Cos = Math.Cos;
+
         public static float Sin(float f)
         {
-            return (float)Math.Sin(f);
+            return (float)s_Sin(f);
         }
 
         public static float Cos(float f)
         {
-            return (float)Math.Cos(f);
+            return (float)s_Cos(f);
         }
 
         public static float Tan(float f)

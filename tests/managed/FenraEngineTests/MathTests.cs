@@ -88,8 +88,13 @@ namespace FenraEngineTests
                 value = Mathf.SmoothDamp(value, 10f, ref velocity, 0.3f, float.PositiveInfinity, 0.02f);
                 Assert.IsTrue(value <= 10f, "never past the target, frame " + frame);
             }
-            Exactly(10f, value, "arrived");
-            Exactly(0f, velocity, "the arrival leaves no velocity");
+            Assert.IsTrue(value > 9.99f, "close after 4 seconds: " + value);
+
+            // A step that would carry past the target stops on it, without velocity.
+            float fast = 20f;
+            Exactly(10f, Mathf.SmoothDamp(9.9f, 10f, ref fast, 0.3f, float.PositiveInfinity, 0.1f), "stops on it");
+            Exactly(0f, fast, "no velocity left");
+            Exactly(-0.5218765f, Mathf.Sin(float.MaxValue), "the sine of the largest float is a sine");
         }
 
         [Test]
