@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# No include points up the engine's layers, and the C++ sources match .clang-format.
+python3 scripts/check-layers.py
+bash scripts/check-format.sh
+
 # A machine may have only 2 cores: the two build trees are built one after the other, each with all of them.
 bash scripts/build.sh release
 bash scripts/build.sh sanitize

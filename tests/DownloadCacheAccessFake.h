@@ -3,9 +3,9 @@
 // Entries go to <root>/Shared/<cache name with every unusual character as '_'>@<version>; the entry information
 // file lists the file names, one a line.
 
-#include "PlatformDependent/CommonWebPlugin/DownloadCacheAccess.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/WebStream/DownloadCacheAccess.h"
 
 #include <cctype>
 #include <limits>

@@ -4,9 +4,7 @@
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeSinceStartup.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -14,6 +12,7 @@
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <SDL2/SDL.h>
 
@@ -22,7 +21,6 @@
 
 namespace
 {
-    AppController* s_Shell = nullptr;
     volatile std::sig_atomic_t s_TerminationRequested = 0;
 
     void PrintLifeCycle(const char* line)
@@ -46,15 +44,6 @@ namespace
     ScreenshotRect ScreenshotRectOfSurface()
     {
         return s_ScreenshotRect;
-    }
-
-    bool ReadSurfacePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
-    {
-        if (!AreGLES20FunctionsLoaded())
-            return false;
-        gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gGLES2.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return gGLES2.GetError() == GL_NO_ERROR;
     }
 
     // The view is the window itself: the one view renders.
@@ -111,7 +100,6 @@ private:
 AppController::AppController(const PlayerOptions& options, std::string dataFolder)
     : m_Options(options), m_DataFolder(std::move(dataFolder))
 {
-    s_Shell = this;
     s_TerminationRequested = 0;
     if (m_Options.fixedClock)
         m_Clock = std::make_unique<FixedFrameClock>(kFramePeriod);
@@ -129,7 +117,6 @@ AppController::~AppController()
     m_Context.reset();
     if (m_SDLStarted)
         SDL_Quit();
-    s_Shell = nullptr;
 }
 
 void AppController::RequestTermination()
@@ -159,7 +146,10 @@ bool AppController::Launch()
         SDL_StartTextInput();
     GetDeviceOrientation();
 
-    if (!iPhoneStartPlayer(m_DataFolder, &CreateWindowAndSurfaceEntry))
+    // The window waits for the player settings (its shape follows the starting orientation, its buffer their
+    // colour depth), so start-up calls back into this shell for it.
+    if (!iPhoneStartPlayer(m_DataFolder, [this](int32_t& width, int32_t& height, GfxApi& api)
+                           { return CreateWindowAndSurface(width, height, api); }))
     {
         m_Quit = true;
         m_ExitStatus = 1;
@@ -173,15 +163,10 @@ bool AppController::Launch()
     return !m_Quit;
 }
 
-bool AppController::CreateWindowAndSurfaceEntry(int32_t& width, int32_t& height, GfxApi& api)
-{
-    return s_Shell != nullptr && s_Shell->CreateWindowAndSurface(width, height, api);
-}
-
 void AppController::ChooseWindowSize(int32_t& width, int32_t& height) const
 {
-    width = m_Options.width > 0 ? m_Options.width
-                                : PlayerPrefs::GetInt("Screenmanager Resolution Width", kDefaultLongSide);
+    width =
+        m_Options.width > 0 ? m_Options.width : PlayerPrefs::GetInt("Screenmanager Resolution Width", kDefaultLongSide);
     height = m_Options.height > 0 ? m_Options.height
                                   : PlayerPrefs::GetInt("Screenmanager Resolution Height", kDefaultShortSide);
     if (width <= 0 || height <= 0)
@@ -202,8 +187,8 @@ bool AppController::CreateWindowAndSurface(int32_t& width, int32_t& height, GfxA
     ChooseWindowSize(settings.width, settings.height);
     if (!m_Context)
     {
-        m_Context = m_Options.headless ? GLContext::CreateHeadless(settings)
-                                       : GLContext::CreateWindowed("Fenra", settings);
+        m_Context =
+            m_Options.headless ? GLContext::CreateHeadless(settings) : GLContext::CreateWindowed("Fenra", settings);
         if (!m_Context)
             return false;
     }
@@ -228,12 +213,12 @@ bool AppController::CreateWindowAndSurface(int32_t& width, int32_t& height, GfxA
                            GetAntialiasingSampleCount(0), m_Surface))
         return false;
     m_SurfaceCreated = true;
-    SetPresentRoutine([] { s_Shell->PresentMainSurface(); });
-    SetScreenshotSources(&ScreenshotRectOfSurface, &ReadSurfacePixels);
+    SetPresentRoutine([this] { PresentMainSurface(); });
+    SetScreenshotSources(&ScreenshotRectOfSurface, &ReadViewSurfacePixels);
     s_ScreenshotRect = {0, 0, static_cast<int32_t>(m_Surface.width), static_cast<int32_t>(m_Surface.height)};
     SetMainView(reinterpret_cast<PlatformView*>(this), &RenderingViewOf);
 
-    gGLES2.Viewport(0, 0, static_cast<GLsizei>(m_Surface.width), static_cast<GLsizei>(m_Surface.height));
+    SetViewportToViewSurface(m_Surface);
     width = static_cast<int32_t>(m_Surface.width);
     height = static_cast<int32_t>(m_Surface.height);
     api = m_Context->GetApi();
@@ -347,7 +332,7 @@ void AppController::FinishQuit()
     // The finished last frame is still in the surface: it was never presented.
     if (!m_Options.screenshotPath.empty() && m_SurfaceCreated)
     {
-        gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Surface.mainFramebuffer);
+        BindViewSurface(m_Surface);
         CaptureScreenshotToPath(m_Options.screenshotPath);
         TakePendingScreenshot();
     }
@@ -415,8 +400,7 @@ void AppController::RecreateSurface()
     s_ScreenshotRect = {0, 0, width, height};
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetSize(width, height);
-    if (AreGLES20FunctionsLoaded())
-        gGLES2.Viewport(0, 0, width, height);
+    SetViewportToViewSurface(m_Surface);
 }
 
 void AppController::WillResignActive()

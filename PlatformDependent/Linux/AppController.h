@@ -70,7 +70,6 @@ public:
 private:
     class Layer;
 
-    static bool CreateWindowAndSurfaceEntry(int32_t& width, int32_t& height, GfxApi& api);
     bool CreateWindowAndSurface(int32_t& width, int32_t& height, GfxApi& api);
     void ChooseWindowSize(int32_t& width, int32_t& height) const;
     void StartPacing();

@@ -1,11 +1,11 @@
 #include "PlatformDependent/Linux/CurlWWW.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "PlatformDependent/Linux/CurlWWWInternal.h"
 #include "PlatformDependent/Linux/HttpStatusLine.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <curl/curl.h>
 

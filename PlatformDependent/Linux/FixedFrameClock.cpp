@@ -1,6 +1,6 @@
 #include "PlatformDependent/Linux/FixedFrameClock.h"
 
-#include "Runtime/Input/TimeSinceStartup.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <cmath>
 

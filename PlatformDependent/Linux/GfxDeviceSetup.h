@@ -4,6 +4,8 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
+#include <functional>
+
 class GfxDevice;
 
 /// The device for the API of the current context (OpenGL ES 2.0 gives GfxDeviceGLES20), after the capability
@@ -14,6 +16,6 @@ GfxDevice* CreateGfxDevice(GfxApi api, const GLES20ProbeOptions& options = GLES2
 /// Deletes the process-wide device and forgets it.
 void DestroyGfxDevice();
 
-/// The shell's present routine, which PresentGfxFrame calls; null: the current context presents itself.
-using PresentRoutine = void (*)();
+/// The shell's present routine, which PresentGfxFrame calls; empty: the current context presents itself.
+using PresentRoutine = std::function<void()>;
 void SetPresentRoutine(PresentRoutine routine);

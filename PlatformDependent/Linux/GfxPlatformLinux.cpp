@@ -9,12 +9,12 @@
 namespace
 {
     int32_t s_MainFramebufferName = -1;
-    PresentRoutine s_PresentRoutine = nullptr;
+    PresentRoutine s_PresentRoutine;
 } // namespace
 
 void SetPresentRoutine(PresentRoutine routine)
 {
-    s_PresentRoutine = routine;
+    s_PresentRoutine = std::move(routine);
 }
 
 int32_t GetMainFramebufferName()
@@ -39,7 +39,7 @@ bool GetMainFramebufferSize(int& width, int& height)
 
 void PresentGfxFrame()
 {
-    if (s_PresentRoutine != nullptr)
+    if (s_PresentRoutine)
         s_PresentRoutine();
     else if (GLContext* context = GLContext::GetCurrent())
         context->Present();

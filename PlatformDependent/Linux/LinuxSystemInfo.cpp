@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <pwd.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/utsname.h>
@@ -343,21 +342,6 @@ namespace PlatformSystemInfo
     std::string ProcessorType()
     {
         return Uname().machine;
-    }
-
-    int32_t ProcessorCount()
-    {
-        // The processors this process may run on, which is what the job scheduler can use.
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        {
-            const int count = CPU_COUNT(&set);
-            if (count > 0)
-                return count;
-        }
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<int32_t>(std::min<long>(online, INT32_MAX)) : 1;
     }
 
     int32_t SystemMemorySize()

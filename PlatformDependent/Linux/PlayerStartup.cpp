@@ -1,7 +1,6 @@
 #include "PlatformDependent/Linux/PlayerStartup.h"
 
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
-#include "PlatformDependent/Linux/PlayerServices.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -72,12 +72,12 @@ namespace
         screen->SetRequestedOrientation(DefaultOrientationToRequested(settings->GetDefaultScreenOrientation()));
     }
 
-    bool CreateWindowAndDevice(CreateWindowAndSurfaceFunction createWindow)
+    bool CreateWindowAndDevice(const CreateWindowAndSurfaceFunction& createWindow)
     {
         int32_t width = 0;
         int32_t height = 0;
         GfxApi api = GfxApi::None;
-        if (createWindow == nullptr || !createWindow(width, height, api))
+        if (!createWindow || !createWindow(width, height, api))
             return false;
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetSize(width, height);
@@ -111,7 +111,7 @@ int32_t DefaultOrientationToRequested(int32_t defaultOrientation)
     }
 }
 
-bool iPhoneStartPlayer(const std::string& dataFolder, CreateWindowAndSurfaceFunction createWindow)
+bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow)
 {
     const std::string bundlePath = DeleteLastPathNameComponent(dataFolder);
     const std::string managedFolder = AppendPathComponent(dataFolder, "Managed");
@@ -162,6 +162,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     // The built-in resources sit in the data folder, wherever the command line put it.
     GetPersistentManager().SetPathRemap(kBuiltinResourcesLogicalPath,
                                         AppendPathComponent(dataFolder, kBuiltinResourcesFile));
+    // The bundle path (the folder holding the data folder) is not read: every file the engine opens is named
+    // against the data folder, which the command line gives whole and may place anywhere.
     (void)bundlePath;
 
     if (!InitializeEngine())

@@ -12,15 +12,16 @@
 #include "PlatformDependent/Linux/GLContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 /// The shell's window step: creates the window, the view and its context and reports the surface size in
 /// pixels and the API; false when any of it fails.
-using CreateWindowAndSurfaceFunction = bool (*)(int32_t& width, int32_t& height, GfxApi& api);
+using CreateWindowAndSurfaceFunction = std::function<bool(int32_t& width, int32_t& height, GfxApi& api)>;
 
 /// Starts the player over the data folder; false after a start-up failure (already reported), when the process
 /// must end with status 1.
-bool iPhoneStartPlayer(const std::string& dataFolder, CreateWindowAndSurfaceFunction createWindow);
+bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow);
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool PlayerInitEngineGraphics();

@@ -58,8 +58,7 @@ namespace
         gGLES2.RenderbufferStorage(GL_RENDERBUFFER, surface.depthFormat, static_cast<GLsizei>(surface.width),
                                    static_cast<GLsizei>(surface.height));
         CheckGLError(kUnit, __LINE__);
-        gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                       surface.depthRenderbuffer);
+        gGLES2.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface.depthRenderbuffer);
         CheckGLError(kUnit, __LINE__);
     }
 } // namespace
@@ -173,4 +172,24 @@ void CheckGLError(const char* unit, int line)
         std::printf("OpenGLES error 0x%04X in %s:%i\n", error, unit, line);
         std::fflush(stdout);
     }
+}
+
+void BindViewSurface(const ViewSurface& surface)
+{
+    gGLES2.BindFramebuffer(GL_FRAMEBUFFER, surface.mainFramebuffer);
+}
+
+void SetViewportToViewSurface(const ViewSurface& surface)
+{
+    if (AreGLES20FunctionsLoaded())
+        gGLES2.Viewport(0, 0, static_cast<GLsizei>(surface.width), static_cast<GLsizei>(surface.height));
+}
+
+bool ReadViewSurfacePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
+{
+    if (!AreGLES20FunctionsLoaded())
+        return false;
+    gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGLES2.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return gGLES2.GetError() == GL_NO_ERROR;
 }

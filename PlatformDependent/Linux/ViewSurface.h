@@ -56,6 +56,14 @@ void DestroyViewSurface(ViewSurface& surface);
 /// shell suppresses presenting). A failed present prints "failed to present renderbuffer (%s:%i)".
 void PresentViewSurface(ViewLayer& layer, ViewSurface& surface);
 
+/// Makes the surface's framebuffer the target of drawing.
+void BindViewSurface(const ViewSurface& surface);
+/// Sets the viewport to the whole surface; nothing before the GL functions are loaded.
+void SetViewportToViewSurface(const ViewSurface& surface);
+/// Reads a rectangle of the bound framebuffer as RGBA8 rows; false before the GL functions are loaded or when
+/// the context reports an error.
+bool ReadViewSurfacePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba);
+
 /// Remembers whether the context has the discard and multisample extensions (both false until then, so the
 /// first surface is never multisampled).
 void DetectSurfaceExtensions();

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
@@ -11,8 +12,7 @@ namespace
     /// The camera registered under the ID. Never loads: a destroyed camera stays gone.
     Camera* ResolveCamera(int32_t instanceID)
     {
-        Object* object = InstanceIDToObject(instanceID);
-        return Object::IsKindOf(object, Camera::kClassID) ? static_cast<Camera*>(object) : nullptr;
+        return ObjectCast<Camera>(InstanceIDToObject(instanceID));
     }
 
     void Erase(std::vector<int32_t>& list, int32_t instanceID)

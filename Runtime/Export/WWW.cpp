@@ -1,7 +1,7 @@
 #include "Runtime/Export/WWW.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <atomic>
 

@@ -1,12 +1,12 @@
 #include "Runtime/Export/WWWCached.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/AsyncCachedFenraWebStream.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "Runtime/Input/TimeManager.h"
 
-#include "Runtime/Input/TimeSinceStartup.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "Runtime/Input/TimeManager.h"
 
-#include "Runtime/Input/TimeSinceStartup.h"
 #include "Runtime/Misc/FieldListTransfer.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <gtest/gtest.h>
 

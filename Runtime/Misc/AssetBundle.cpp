@@ -1,7 +1,8 @@
 #include "Runtime/Misc/AssetBundle.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <algorithm>
 
@@ -52,7 +53,8 @@ std::pair<size_t, size_t> AssetBundle::GetPreloadBounds(const AssetInfo& info) c
     if (info.preloadSize <= 0)
         return {0, 0};
     const int64_t first = std::max<int64_t>(info.preloadIndex, 0);
-    const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + info.preloadSize, int64_t(m_PreloadTable.size()));
+    const int64_t end =
+        std::min<int64_t>(int64_t(info.preloadIndex) + info.preloadSize, int64_t(m_PreloadTable.size()));
     return first < end ? std::pair<size_t, size_t>(size_t(first), size_t(end)) : std::pair<size_t, size_t>(0, 0);
 }
 
@@ -112,5 +114,5 @@ void AssetBundle::LoadAllAssetsOfType(const ResourceMatch& matches, std::vector<
 
 AssetBundle* CastToAssetBundle(Object* object)
 {
-    return Object::IsKindOf(object, AssetBundle::kClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+    return ObjectCast<AssetBundle>(object);
 }

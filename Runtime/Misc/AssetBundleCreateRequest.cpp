@@ -1,11 +1,11 @@
 #include "Runtime/Misc/AssetBundleCreateRequest.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 AssetBundleCreateRequest::AssetBundleCreateRequest(const uint8_t* bytes, size_t length)
 {

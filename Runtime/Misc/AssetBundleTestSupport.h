@@ -2,12 +2,12 @@
 // Test helpers for asset bundles (test code only): bundle files written by our own object-file writer, wrapped
 // as streamed bundles by our bundle writer, and streams decoded from them.
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 #include "tests/StreamedBundleWriter.h"
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Export/WWWCached.h"
 #include "Runtime/Misc/LevelState.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <set>
 
@@ -191,8 +191,8 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
     const std::vector<std::string> files = BundleFileNames(bundle);
     if (files.empty())
     {
-        FENRA_LOG_AT(LogMode::Error, kUnloadSourcePath, kLineAlreadyUnloaded, "Resource file has already been unloaded.",
-                     0);
+        FENRA_LOG_AT(LogMode::Error, kUnloadSourcePath, kLineAlreadyUnloaded,
+                     "Resource file has already been unloaded.", 0);
         return;
     }
     // The memory streams read from the stream's blocks until they are closed below; the bundle may be deleted

@@ -1,10 +1,10 @@
 #include "Runtime/Misc/CachingManagerCacheAccess.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/Misc/CacheTestSupport.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/SHA1HexString.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 #include "tests/StreamedBundleWriter.h"
 #include "tests/TemporaryFolder.h"
 

@@ -1,6 +1,5 @@
 #include "Runtime/Misc/CachingManager.h"
 
-#include "PlatformDependent/CommonWebPlugin/DownloadCacheAccess.h"
 #include "Runtime/Misc/CacheInfoFile.h"
 #include "Runtime/Misc/CacheTestSupport.h"
 #include "Runtime/Misc/SHA1HexString.h"
@@ -9,6 +8,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/WebStream/DownloadCacheAccess.h"
 #include "tests/LogRecorder.h"
 #include "tests/TemporaryFolder.h"
 

@@ -1,11 +1,12 @@
 #include "Runtime/Misc/CloneObject.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BlockMemoryCacher.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -258,12 +259,12 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
 
 GameObject* DynamicCastToGameObject(Object* object)
 {
-    return Object::IsKindOf(object, GameObject::kClassID) ? static_cast<GameObject*>(object) : nullptr;
+    return ObjectCast<GameObject>(object);
 }
 
 Component* DynamicCastToComponent(Object* object)
 {
-    return Object::IsKindOf(object, Component::kClassID) ? static_cast<Component*>(object) : nullptr;
+    return ObjectCast<Component>(object);
 }
 
 void DestroyObjectDelayed(Object* object, float seconds)

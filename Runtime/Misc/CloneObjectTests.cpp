@@ -1,10 +1,10 @@
 #include "Runtime/Misc/CloneObject.h"
 
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Serialize/SerializePPtr.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/TempBlockList.h"

@@ -1,11 +1,11 @@
 #include "Runtime/Misc/LevelLoading.h"
 
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LoadingServices.h"

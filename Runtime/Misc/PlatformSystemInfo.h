@@ -24,7 +24,6 @@ namespace PlatformSystemInfo
     std::string DeviceModel();
     std::string DeviceName();
     std::string ProcessorType();
-    int32_t ProcessorCount();
     int32_t SystemMemorySize();
     /// address has already been checked to be a URL with a scheme.
     void OpenURL(const std::string& address);

@@ -1,8 +1,6 @@
 #include "Runtime/Misc/Player.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -12,10 +10,12 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/TempBlockList.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <chrono>
 #include <cmath>
@@ -27,8 +27,9 @@ namespace
     void DoNothingWithPause(bool) {}
 
     constexpr PlayerLoopServices kDefaultServices = {
-        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing,
-        &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothing, &DoNothingWithPause,
+        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing, &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothing, &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothing, &DoNothingWithPause,
     };
 
     PlayerLoopServices s_Services = kDefaultServices;

@@ -3,15 +3,15 @@
 #include "PlatformDependent/Linux/FixedFrameClock.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "Runtime/BaseClasses/BehaviourTestSupport.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GUI/GUIManager.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Utilities/TempBlockList.h"
@@ -199,8 +199,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInItsOrder)
     for (int32_t mode : {DelayedCallMode::kFrameStart, DelayedCallMode::kFixedStep, DelayedCallMode::kFrame,
                          DelayedCallMode::kEndOfFrame})
         GetDelayedCallManager().CallDelayed(&RecordDelayedCall, PPtr<Object>(&receiver), 0.0f,
-                                            reinterpret_cast<void*>(static_cast<intptr_t>(mode)), 0.0f, nullptr,
-                                            mode);
+                                            reinterpret_cast<void*>(static_cast<intptr_t>(mode)), 0.0f, nullptr, mode);
     SetSendMessageToScriptsFunction(&RecordScriptMessage);
 
     // Past the time manager's first two frames (time 0, then one fixed step), so this frame steps once.
@@ -262,9 +261,9 @@ TEST_F(PlayerLoopTest, FixedStepsFollowTheClockAndTimeScaleZeroStepsPhysicsByZer
     Runs().clear();
     Frame(0.05);
     EXPECT_EQ(GetFrameTimings().fixedStepCount, 2) << "0.05 s of frame time holds two 0.02 s steps";
-    const std::vector<std::string> twoSteps = {"physics.BeginFixedSteps", "physics.FixedStep", "physics.FixedStep",
-                                               "physics.EndFixedSteps", "physics.FrameUpdate",
-                                               "physics.BeforeRender"};
+    const std::vector<std::string> twoSteps = {"physics.BeginFixedSteps", "physics.FixedStep",
+                                               "physics.FixedStep",       "physics.EndFixedSteps",
+                                               "physics.FrameUpdate",     "physics.BeforeRender"};
     EXPECT_EQ(Runs(), twoSteps);
     EXPECT_NEAR(GetTimeManager().GetCurTime() - GetTimeManager().GetFixedTime(), 0.01, 1e-6);
 

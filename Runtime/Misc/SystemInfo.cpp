@@ -185,11 +185,6 @@ std::string GetProcessorType()
     return PlatformSystemInfo::ProcessorType();
 }
 
-int32_t GetProcessorCount()
-{
-    return PlatformSystemInfo::ProcessorCount();
-}
-
 int32_t GetSystemMemorySize()
 {
     return PlatformSystemInfo::SystemMemorySize();

@@ -5,6 +5,8 @@
 // read once and kept for the process (a string is read again while it is empty); the folders are worked out on
 // every call. The platform layer answers the raw queries (Runtime/Misc/PlatformSystemInfo.h).
 
+#include "Runtime/Threads/ProcessorCount.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,7 +54,6 @@ std::string GetDeviceName();
 /// "<system name> <system version>".
 std::string GetOperatingSystem();
 std::string GetProcessorType();
-int32_t GetProcessorCount();
 /// Megabytes of main memory.
 int32_t GetSystemMemorySize();
 

@@ -5,7 +5,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/InternalCallRegistry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,16 +30,15 @@ namespace
         std::memcpy(RecordBytes(managedEvent) + offsetof(InputEvent, commandName), &name, sizeof(name));
     }
 
-    // The finalizer's call: nothing else can reach the event any more, so the copy goes at once on the finalizer
-    // thread.
-    void Event_Cleanup(MonoObject* self)
-    {
-        if (self == nullptr)
-            return;
-        std::free(CommandNameOf(self));
-        StoreCommandName(self, nullptr);
-    }
 } // namespace
+
+void ReleaseManagedEventCommandName(MonoObject* managedEvent)
+{
+    if (managedEvent == nullptr)
+        return;
+    std::free(CommandNameOf(managedEvent));
+    StoreCommandName(managedEvent, nullptr);
+}
 
 MonoObject* InputEventToManagedEvent(const InputEvent& event)
 {
@@ -68,5 +66,4 @@ void InstallManagedGUIEvents()
     functions.toManaged = &InputEventToManagedEvent;
     functions.isUsed = &IsManagedEventUsed;
     MonoBehaviour::SetGUIEventFunctions(functions);
-    InternalCalls::Register("FenraEngine.Event::Cleanup", Event_Cleanup);
 }

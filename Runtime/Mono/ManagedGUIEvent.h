@@ -11,5 +11,8 @@ MonoObject* InputEventToManagedEvent(const InputEvent& event);
 /// Whether a control marked the managed event used.
 bool IsManagedEventUsed(MonoObject* managedEvent);
 
-/// Hands both conversions to the script component's GUI calls and registers the event's internal call.
+/// Gives back the event's copy of the command name: the managed event's finalizer calls it.
+void ReleaseManagedEventCommandName(MonoObject* managedEvent);
+
+/// Hands both conversions to the script component's GUI calls.
 void InstallManagedGUIEvents();

@@ -1,10 +1,9 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Export/WWWScriptWaits.h"
-#include "Runtime/ExportGenerated/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -12,6 +11,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Mono/ScriptGUICalls.h"
+#include "Runtime/Mono/WWWScriptWaits.h"
+#include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -55,7 +56,7 @@ namespace
         }
         return joined;
     }
-}
+} // namespace
 
 // [SECTION] Runtime start-up and shutdown
 
@@ -167,8 +168,7 @@ void MonoManager::AddScript(const MonoScript& script)
 
 MonoManager* GetMonoManagerPtr()
 {
-    Object* manager = GetGameManager(ManagerSlot::kMonoManager);
-    return Object::IsKindOf(manager, MonoManager::kClassID) ? static_cast<MonoManager*>(manager) : nullptr;
+    return ObjectCast<MonoManager>(GetGameManager(ManagerSlot::kMonoManager));
 }
 
 void MonoManager::AfterLoad(AfterLoadMode mode)
@@ -260,8 +260,8 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
             Object::SetCachedScriptingObject(object, nullptr);
     }
 
-    mono_security_set_core_clr_platform_callback(
-        [](const char* path) -> mono_bool { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
+    mono_security_set_core_clr_platform_callback([](const char* path) -> mono_bool
+                                                 { return IsPlatformAssemblyCallback(path) ? 1 : 0; });
 
     LoadAssemblyFiles(assemblies);
 

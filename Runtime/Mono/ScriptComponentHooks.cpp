@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptComponentHooks.h"
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -15,12 +16,12 @@ namespace
 {
     MonoScript* AsScript(Object* object)
     {
-        return Object::IsKindOf(object, MonoScript::kClassID) ? static_cast<MonoScript*>(object) : nullptr;
+        return ObjectCast<MonoScript>(object);
     }
 
     MonoBehaviour* AsBehaviour(Fenra::Component* component)
     {
-        return Object::IsKindOf(component, MonoBehaviour::kClassID) ? static_cast<MonoBehaviour*>(component) : nullptr;
+        return ObjectCast<MonoBehaviour>(component);
     }
 
     bool DerivesFrom(MonoClass* klass, MonoClass* base)

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptGUICalls.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -20,10 +21,7 @@ namespace
         // Loads the object when it is not loaded yet.
         GUIScript* ResolveGUIScript(int32_t instanceID) override
         {
-            Object* object = PPtr<Object>::FromInstanceID(instanceID).Get();
-            if (!Object::IsKindOf(object, MonoBehaviour::kClassID))
-                return nullptr;
-            return static_cast<MonoBehaviour*>(object);
+            return ObjectCast<MonoBehaviour>(PPtr<Object>::FromInstanceID(instanceID).Get());
         }
 
         // The in-game windows belong to the managed GUI's window pass, which this engine assembly does not carry

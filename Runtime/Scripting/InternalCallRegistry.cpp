@@ -9,10 +9,122 @@
 namespace
 {
     // Names are unique; a second registration of one name is a programming error worth hearing about.
-    std::map<std::string, size_t, std::less<>>& Registered()
+    std::map<std::string, InternalCalls::NativeSignature, std::less<>>& Registered()
     {
-        static std::map<std::string, size_t, std::less<>> s_Registered;
+        static std::map<std::string, InternalCalls::NativeSignature, std::less<>> s_Registered;
         return s_Registered;
+    }
+
+    using InternalCalls::ValueKind;
+    using InternalCalls::ValueShape;
+
+    // How the managed side lays out a value of the type; by-reference types keep their element's kind.
+    ValueShape ManagedShape(MonoType* type)
+    {
+        ValueShape shape;
+        shape.byReference = mono_type_is_byref(type) != 0;
+        switch (mono_type_get_type(type))
+        {
+            case MONO_TYPE_VOID:
+                shape.kind = ValueKind::Void;
+                break;
+            case MONO_TYPE_BOOLEAN:
+            case MONO_TYPE_I1:
+            case MONO_TYPE_U1:
+                shape.kind = ValueKind::Int8;
+                break;
+            case MONO_TYPE_CHAR:
+            case MONO_TYPE_I2:
+            case MONO_TYPE_U2:
+                shape.kind = ValueKind::Int16;
+                break;
+            case MONO_TYPE_I4:
+            case MONO_TYPE_U4:
+                shape.kind = ValueKind::Int32;
+                break;
+            case MONO_TYPE_I8:
+            case MONO_TYPE_U8:
+                shape.kind = ValueKind::Int64;
+                break;
+            case MONO_TYPE_R4:
+                shape.kind = ValueKind::Float32;
+                break;
+            case MONO_TYPE_R8:
+                shape.kind = ValueKind::Float64;
+                break;
+            case MONO_TYPE_I:
+            case MONO_TYPE_U:
+            case MONO_TYPE_PTR:
+            case MONO_TYPE_FNPTR:
+                shape.kind = ValueKind::NativePointer;
+                break;
+            case MONO_TYPE_VALUETYPE:
+            case MONO_TYPE_GENERICINST:
+            {
+                MonoClass* klass = mono_class_from_mono_type(type);
+                if (klass == nullptr || !mono_class_is_valuetype(klass))
+                {
+                    shape.kind = ValueKind::ManagedReference;
+                    break;
+                }
+                if (mono_class_is_enum(klass))
+                {
+                    const bool byReference = shape.byReference;
+                    shape = ManagedShape(mono_class_enum_basetype(klass));
+                    shape.byReference = byReference;
+                    break;
+                }
+                shape.kind = ValueKind::Struct;
+                uint32_t alignment = 0;
+                shape.size = static_cast<uint32_t>(mono_class_value_size(klass, &alignment));
+                break;
+            }
+            default:
+                // Strings, classes, object, arrays, generic parameters of reference types.
+                shape.kind = ValueKind::ManagedReference;
+                break;
+        }
+        return shape;
+    }
+
+    // What differs between the managed member and the native function, or empty.
+    std::string CompareSignatures(MonoMethod* method, const InternalCalls::NativeSignature& native)
+    {
+        MonoMethodSignature* signature = mono_method_signature(method);
+        std::vector<ValueShape> managed;
+        if (mono_signature_is_instance(signature))
+        {
+            // The object itself comes first: a reference, or the address of a struct.
+            MonoClass* owner = mono_method_get_class(method);
+            if (mono_class_is_valuetype(owner))
+            {
+                uint32_t alignment = 0;
+                managed.push_back(
+                    {ValueKind::Struct, true, static_cast<uint32_t>(mono_class_value_size(owner, &alignment))});
+            }
+            else
+                managed.push_back({ValueKind::ManagedReference, false, 0});
+        }
+        void* iterator = nullptr;
+        while (MonoType* parameter = mono_signature_get_params(signature, &iterator))
+            managed.push_back(ManagedShape(parameter));
+
+        if (managed.size() != native.parameters.size())
+            return FormatString("the managed member passes %zu arguments, the native function takes %zu",
+                                managed.size(), native.parameters.size());
+        for (size_t i = 0; i < managed.size(); ++i)
+        {
+            if (!(managed[i] == native.parameters[i]))
+                return FormatString("argument %zu: %s in the managed member, %s in the native function", i + 1,
+                                    InternalCalls::DescribeShape(managed[i]).c_str(),
+                                    InternalCalls::DescribeShape(native.parameters[i]).c_str());
+        }
+        const ValueShape result = ManagedShape(mono_signature_get_return_type(signature));
+        if (!(result == native.result))
+            return FormatString("result: %s in the managed member, %s in the native function",
+                                InternalCalls::DescribeShape(result).c_str(),
+                                InternalCalls::DescribeShape(native.result).c_str());
+        return std::string();
     }
 
     std::string FullClassName(MonoClass* klass)
@@ -29,11 +141,40 @@ namespace
         }
         return name + mono_class_get_name(klass);
     }
+} // namespace
+
+std::string InternalCalls::DescribeShape(const ValueShape& shape)
+{
+    std::string text = shape.byReference ? "ref " : "";
+    switch (shape.kind)
+    {
+        case ValueKind::Void:
+            return text + "void";
+        case ValueKind::Int8:
+            return text + "1-byte integer";
+        case ValueKind::Int16:
+            return text + "2-byte integer";
+        case ValueKind::Int32:
+            return text + "4-byte integer";
+        case ValueKind::Int64:
+            return text + "8-byte integer";
+        case ValueKind::Float32:
+            return text + "float";
+        case ValueKind::Float64:
+            return text + "double";
+        case ValueKind::NativePointer:
+            return text + "native pointer";
+        case ValueKind::ManagedReference:
+            return text + "managed reference";
+        case ValueKind::Struct:
+            return text + FormatString("%u-byte struct", shape.size);
+    }
+    return text;
 }
 
-void InternalCalls::RegisterFunction(const char* name, const void* function, size_t arity)
+void InternalCalls::RegisterFunction(const char* name, const void* function, NativeSignature signature)
 {
-    auto inserted = Registered().emplace(name, arity);
+    auto inserted = Registered().emplace(name, std::move(signature));
     if (!inserted.second)
         FENRA_ERROR(FormatString("Internal call %s is registered twice", name));
     mono_add_internal_call(name, function);
@@ -77,11 +218,9 @@ std::vector<InternalCalls::Mismatch> InternalCalls::FindUnboundInternalCalls(Mon
             result.push_back({name, std::string()});
             continue;
         }
-        MonoMethodSignature* signature = mono_method_signature(method);
-        const size_t arity = mono_signature_get_param_count(signature) + (mono_signature_is_instance(signature) ? 1 : 0);
-        if (arity != found->second)
-            result.push_back({name, FormatString("the managed member passes %zu arguments, the native function takes %zu",
-                                                 arity, found->second)});
+        std::string problem = CompareSignatures(method, found->second);
+        if (!problem.empty())
+            result.push_back({name, std::move(problem)});
     }
     return result;
 }

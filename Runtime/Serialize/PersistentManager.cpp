@@ -1,12 +1,12 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
-#include "Runtime/Input/TimeSinceStartup.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/PersistentManagerSeams.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <algorithm>
 

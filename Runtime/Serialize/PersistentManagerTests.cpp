@@ -1,6 +1,5 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
-#include "PlatformDependent/CommonWebPlugin/FenraWebStream.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Misc/CachedBundleFiles.h"
 #include "Runtime/Misc/LevelState.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Serialize/PersistentManagerSeams.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Utilities/LogInternal.h"
+#include "Runtime/WebStream/FenraWebStream.h"
 
 #include <gtest/gtest.h>
 

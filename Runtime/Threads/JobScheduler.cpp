@@ -1,6 +1,6 @@
 #include "Runtime/Threads/JobScheduler.h"
 
-#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace

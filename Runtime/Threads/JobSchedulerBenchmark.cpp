@@ -1,7 +1,7 @@
 // The cost of handing 100 tiny jobs to the scheduler and waiting for them, against running the same jobs in a loop
 // on the calling thread: the ratio is the overhead a job must outweigh to be worth submitting.
-#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Threads/ProcessorCount.h"
 
 #include <benchmark/benchmark.h>
 

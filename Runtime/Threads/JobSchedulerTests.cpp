@@ -1,7 +1,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 
-#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/ThreadInternal.h"
 #include "tests/LogRecorder.h"
 

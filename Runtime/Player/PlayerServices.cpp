@@ -1,0 +1,147 @@
+#include "Runtime/Player/PlayerServices.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/LoadingServices.h"
+#include "Runtime/Misc/NeighbourServices.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScriptMessageQueue.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Utilities/Log.h"
+
+#include <mono/metadata/threads.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+    constexpr const char* kEngineAssembly = "FenraEngine.dll";
+
+    MonoBehaviour* AsScript(Object* object)
+    {
+        return ObjectCast<MonoBehaviour>(object);
+    }
+
+    void* CurrentDomain()
+    {
+        return mono_domain_get();
+    }
+
+    void AttachThread(void* domain)
+    {
+        if (domain != nullptr)
+            mono_thread_attach(static_cast<MonoDomain*>(domain));
+    }
+
+    void DetachThread()
+    {
+        if (MonoThread* thread = mono_thread_current())
+            mono_thread_detach(thread);
+    }
+
+    void CollectGarbage()
+    {
+        if (MonoManager::IsRuntimeRunning())
+            mono_gc_collect(mono_gc_max_generation());
+    }
+
+    void CallDisableMessages(Object* scriptComponent)
+    {
+        if (MonoBehaviour* script = AsScript(scriptComponent))
+            script->CallDisableMessages();
+    }
+
+    void RebuildScriptInstance(Object* scriptComponent)
+    {
+        if (MonoBehaviour* script = AsScript(scriptComponent))
+            script->RebuildScriptInstance(nullptr);
+    }
+
+    Object* GetScript(Object* scriptComponent)
+    {
+        MonoBehaviour* script = AsScript(scriptComponent);
+        return script != nullptr ? script->GetScript() : nullptr;
+    }
+
+    void UpdatePreloading()
+    {
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->UpdatePreloading();
+    }
+
+    void EnsureManager(int32_t slot, int32_t classID)
+    {
+        if (GetGameManager(slot) != nullptr)
+            return;
+        Object* manager = Object::CreateByClassID(classID);
+        manager->Reset();
+        manager->AfterLoad(AfterLoadMode::Default);
+        SetGameManager(slot, manager);
+    }
+
+    /// The engine assembly first, the unused second slot, then every other assembly of the folder by name.
+    std::vector<std::string> AssemblyNames(const std::string& managedFolder)
+    {
+        std::vector<std::string> scripts;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(managedFolder, error))
+        {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file(error) && entry.path().extension() == ".dll" && name != kEngineAssembly)
+                scripts.push_back(name);
+        }
+        std::sort(scripts.begin(), scripts.end());
+        std::vector<std::string> names = {kEngineAssembly, std::string()};
+        names.insert(names.end(), scripts.begin(), scripts.end());
+        return names;
+    }
+} // namespace
+
+void InstallPlayerServices()
+{
+    LoadingServices& loading = GetLoadingServices();
+    loading.getCurrentDomain = &CurrentDomain;
+    loading.attachThread = &AttachThread;
+    loading.detachThread = &DetachThread;
+    loading.collectGarbage = &CollectGarbage;
+    loading.callDisableMessages = &CallDisableMessages;
+    loading.rebuildScriptInstance = &RebuildScriptInstance;
+    loading.getScript = &GetScript;
+    loading.resetInput = &ResetInput;
+    loading.createGUIManager = &GUIManager::Create;
+    loading.destroyGUIManager = &GUIManager::Destroy;
+
+    GetNeighbourServices().setPlayerPause = &SetPlayerPause;
+    GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
+    InstallRenderManagerServices();
+    SetSendMessageToScriptsFunction(&SendMessageToScripts);
+}
+
+void StartScriptHost(const std::string& dataFolder)
+{
+    NativeClassTables::FillFromEngine();
+    EnsureManager(ManagerSlot::kDelayedCallManager, DelayedCallManager::kClassID);
+    EnsureManager(ManagerSlot::kNotificationManager, NotificationManager::kClassID);
+
+    // The script manager comes with the global managers; one made with defaults knows no assemblies yet, so it
+    // takes those of the data folder.
+    EnsureManager(ManagerSlot::kMonoManager, MonoManager::kClassID);
+    MonoManager* scripts = GetMonoManagerPtr();
+    if (scripts == nullptr || !scripts->m_AssemblyNames.empty())
+        return;
+    scripts->m_AssemblyNames = AssemblyNames(dataFolder + "/Managed");
+    if (scripts->LoadAssemblies(scripts->GetAssembliesToLoad()) == AssemblyLoadResult::EngineAssemblyMissing)
+        FENRA_WARNING("The data folder has no Managed/FenraEngine.dll: no script runs");
+}

@@ -1,0 +1,24 @@
+#include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
+
+void RegisterAllInternalCalls()
+{
+    RegisterApplicationBindings();
+    RegisterAssetBundleBindings();
+    RegisterAsyncOperationBindings();
+    RegisterBoundsBindings();
+    RegisterCachingBindings();
+    RegisterComponentsBindings();
+    RegisterDebugBindings();
+    RegisterFenraLogWriterBindings();
+    RegisterGUIShellsBindings();
+    RegisterLayerMaskBindings();
+    RegisterMathfBindings();
+    RegisterMatrix4x4Bindings();
+    RegisterMonoBehaviourBindings();
+    RegisterObjectBindings();
+    RegisterQuaternionBindings();
+    RegisterResourcesBindings();
+    RegisterVector3Bindings();
+    RegisterWWWBindings();
+    RegisterYieldInstructionsBindings();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Registration of every internal call. The bindings of one C# file of the engine interface live in one file here,
+// named after it (scripting-api/core/Object.cs -> ObjectBindings.cpp), which registers them in one function; the
+// runtime start-up calls RegisterAllInternalCalls once, before any assembly is loaded. How to write a binding:
+// README.md beside this file.
+
+void RegisterAllInternalCalls();
+
+void RegisterApplicationBindings();
+void RegisterAssetBundleBindings();
+void RegisterAsyncOperationBindings();
+void RegisterBoundsBindings();
+void RegisterCachingBindings();
+void RegisterComponentsBindings();
+void RegisterDebugBindings();
+void RegisterFenraLogWriterBindings();
+void RegisterGUIShellsBindings();
+void RegisterLayerMaskBindings();
+void RegisterMathfBindings();
+void RegisterMatrix4x4Bindings();
+void RegisterMonoBehaviourBindings();
+void RegisterObjectBindings();
+void RegisterQuaternionBindings();
+void RegisterResourcesBindings();
+void RegisterVector3Bindings();
+void RegisterWWWBindings();
+void RegisterYieldInstructionsBindings();

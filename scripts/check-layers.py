@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Fails when an engine file includes a file of a higher layer.
+
+The layers, lowest first, are written down in the README's layout section; this table is the same list. A file
+may include files of its own layer and of any lower one. Tests, benchmarks and fuzzers stand above every layer:
+they may reach whatever they exercise, so their includes are not checked (nor is what includes them).
+"""
+import os
+import re
+import sys
+
+LAYERS = [
+    ("core", ["Runtime/Utilities", "Runtime/Threads", "Runtime/Math", "Runtime/Geometry"]),
+    ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
+    ("components and subsystems", ["Runtime"]),
+    ("scripting", ["Runtime/Mono", "Runtime/Scripting", "Runtime/ScriptBindings"]),
+    ("the player's composition", ["Runtime/Player"]),
+    ("platform", ["PlatformDependent"]),
+]
+
+# Includes that point up on purpose, each with its reason. Keep this short.
+ALLOWED = {
+    # Destroying or deactivating a game object walks its children, which the transform holds: the object model
+    # knows this one component by name.
+    ("Runtime/BaseClasses/GameObjectUtility.cpp", "Runtime/Graphics/Transform.h"):
+        "the hierarchy lives in the transform",
+    # Queued script messages are delivered to the scripts once a frame, with each argument made managed.
+    ("Runtime/Misc/ScriptMessageQueue.cpp", "Runtime/Scripting/ScriptMessageArgumentToManaged.h"):
+        "delivery converts arguments for scripts",
+    # A bundle's script records are compared with the player's scripts of the same name.
+    ("Runtime/Misc/AssetBundleUtility.cpp", "Runtime/Mono/MonoScript.h"):
+        "bundle script hashes against the player's scripts",
+}
+
+TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def layer_of(path):
+    """(index, name) of the layer holding path, or None outside the engine. The longest folder prefix wins."""
+    best = None
+    for index, (name, folders) in enumerate(LAYERS):
+        for folder in folders:
+            if path.startswith(folder + "/") and (best is None or len(folder) > best[2]):
+                best = (index, name, len(folder))
+    return None if best is None else best[:2]
+
+
+def is_test_support(path):
+    base = os.path.basename(path)
+    stem = os.path.splitext(base)[0]
+    return base.endswith(TEST_SUFFIXES) or "TestSupport" in stem or "Test" in stem and path.endswith(".h") \
+        or "FuzzSupport" in stem
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    count_only = "--count" in sys.argv
+    upward = []
+    allowed = []
+    for top in ("Runtime", "PlatformDependent"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in files:
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.relpath(os.path.join(folder, name), root)
+                if is_test_support(path):
+                    continue
+                own = layer_of(path)
+                with open(os.path.join(root, path), encoding="utf-8") as source:
+                    text = source.read()
+                for included in INCLUDE.findall(text):
+                    target = layer_of(included)
+                    if own is None or target is None or target[0] <= own[0]:
+                        continue
+                    if ALLOWED.get((path, included)):
+                        allowed.append((path, included))
+                        continue
+                    upward.append((path, included, own[1], target[1]))
+
+    arrows = sorted({(os.path.dirname(p), os.path.dirname(i)) for p, i, _, _ in upward})
+    if count_only:
+        for source, target in arrows:
+            print(f"{source} -> {target}")
+        print(f"{len(arrows)} upward folder arrows, {len(upward)} includes; {len(allowed)} allowed includes")
+        return 0
+    for path, included, own, target in upward:
+        print(f"{path}: includes {included}: {own} may not include {target}", file=sys.stderr)
+    if upward:
+        print(f"{len(upward)} includes point up the layers (see the README's layout section)", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
