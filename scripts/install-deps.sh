@@ -8,8 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     # the test command checks the sources' formatting
     clang-format
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks; System.Numerics.Vectors is the managed math benchmark's baseline
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libmono-system-numerics-vectors4.0-cil
     python3
     # device information: keyed hashes of the machine ID
     libssl-dev

@@ -42,6 +42,26 @@ Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(halfAngle));
 }
 
+Quaternionf AxisAngleToQuaternionSafe(const Vector3f& axis, float angle)
+{
+    const float length = Magnitude(axis);
+    if (!(length > 0.000001f))
+        return Quaternionf::identity;
+    const float s = std::sin(angle * 0.5f) / length;
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle)
+{
+    *angle = 2.0f * std::acos(q.w);
+    if (std::fabs(*angle) < 0.000001f)
+    {
+        *axis = Vector3f::xAxis;
+        return;
+    }
+    *axis = Vector3f(q.x, q.y, q.z) * (1.0f / std::sqrt(1.0f - q.w * q.w));
+}
+
 Quaternionf EulerToQuaternion(const Vector3f& euler)
 {
     const Quaternionf qx(std::sin(euler.x * 0.5f), 0.0f, 0.0f, std::cos(euler.x * 0.5f));

@@ -176,6 +176,10 @@ Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
 
 /// The rotation by angle radians about a unit axis.
 Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle);
+/// The rotation by angle radians about an axis of any length; the identity when the axis is not longer than 1e-6.
+Quaternionf AxisAngleToQuaternionSafe(const Vector3f& axis, float angle);
+/// Angle (radians, 0 to 2 pi) and unit axis of a unit quaternion; an angle below 1e-6 gives the axis (1, 0, 0).
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle);
 
 Quaternionf EulerToQuaternion(const Vector3f& euler);
 /// Euler angles in radians, each in [0, 2*pi); at the poles z is 0 and y holds the combined turn.

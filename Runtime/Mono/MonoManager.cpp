@@ -29,6 +29,7 @@ namespace
     bool s_RuntimeRunning = false;
     // The runtime cannot start a second time in one process, not even after a clean shutdown.
     bool s_RuntimeEverStarted = false;
+    std::string s_JitOptimizations;
 
     // Published for CreateManagedObjectForClassID, which must not need the manager.
     const std::vector<MonoVTable*>* s_PublishedVTables = nullptr;
@@ -79,7 +80,8 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     mono_set_assemblies_path(JoinFolders(searchFolders).c_str());
     s_SearchFolders = searchFolders;
 
-    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    mono_set_defaults(
+        0, mono_parse_default_optimizations(s_JitOptimizations.empty() ? nullptr : s_JitOptimizations.c_str()));
     // With the cooperative default, formatting a managed exception's stack trace aborts an embedding process.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // Line numbers in managed stack traces come from the assemblies' debug files.
@@ -97,6 +99,11 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     InstallManagedGUIEvents();
     s_RuntimeRunning = true;
     return true;
+}
+
+void MonoManager::SetJitOptimizations(const std::string& options)
+{
+    s_JitOptimizations = options;
 }
 
 void MonoManager::CleanupRuntime()

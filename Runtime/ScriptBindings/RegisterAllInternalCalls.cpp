@@ -5,15 +5,20 @@ void RegisterAllInternalCalls()
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();
     RegisterAsyncOperationBindings();
+    RegisterBoundsBindings();
     RegisterCachingBindings();
     RegisterComponentsBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();
     RegisterLayerMaskBindings();
+    RegisterMathfBindings();
+    RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterQuaternionBindings();
     RegisterResourcesBindings();
+    RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterYieldInstructionsBindings();
 }

@@ -37,9 +37,13 @@ namespace
     {
         static ManagedLoops s_Loops = [] {
             ManagedLoops loops;
-            CurrentThread::RecordAsMainThread();
-            if (!MonoManager::InitializeDomain({}, ""))
-                return loops;
+            // One runtime per process, shared with the other managed benchmarks.
+            if (!MonoManager::IsRuntimeRunning())
+            {
+                CurrentThread::RecordAsMainThread();
+                if (!MonoManager::InitializeDomain({}, ""))
+                    return loops;
+            }
             InternalCalls::Register("FenraBenchmarks.Calls::EmptyInternalCall", EmptyInternalCall);
             MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_BENCH_ASSEMBLY);
             MonoClass* calls = assembly != nullptr

@@ -1,7 +1,9 @@
 // Headless script test host: starts the script host over a data folder, registers the real bindings, loads
 // FenraEngine.dll and the managed test assembly, and runs the managed test runner, whose closing line is
 // "N passed, N failed". The exit status is 0 only when no test failed.
-//     fenra_script_test_host <data folder>
+//     fenra_script_test_host <data folder> [--optimize=<JIT optimisations>] [--tests=<test class>]
+// --optimize hands the runtime its optimisation list ("-float32" for double float arithmetic); --tests runs the
+// tests of the one class only.
 //
 // The host also stands in for the player loop: the managed tests step frames themselves on a fixed clock (every
 // frame advances game time by exactly 1/rate seconds), and each frame runs the script passes in the player's order.
@@ -42,6 +44,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "tests/TestWebServer.h"
+#include "tests/managed/MathReference.h"
 
 #include <mono/metadata/metadata.h>
 
@@ -705,16 +708,17 @@ namespace
         }
     }
 
-    int RunManagedTests(MonoManager& manager)
+    int RunManagedTests(MonoManager& manager, const std::string& testClass)
     {
         MonoClass* runner = manager.FindClassInAssemblies("TestRunner", "FenraEngineTests");
-        MonoMethod* run = runner != nullptr ? mono_class_get_method_from_name(runner, "Run", 0) : nullptr;
+        MonoMethod* run = runner != nullptr ? mono_class_get_method_from_name(runner, "Run", 1) : nullptr;
         if (run == nullptr)
         {
-            PrintConsole("The test assembly has no FenraEngineTests.TestRunner.Run()\n");
+            PrintConsole("The test assembly has no FenraEngineTests.TestRunner.Run(string)\n");
             return 1;
         }
-        MonoObject* failures = CallStaticMonoMethod(run, nullptr);
+        void* arguments[] = {testClass.empty() ? nullptr : MonoStringNewFromStd(testClass)};
+        MonoObject* failures = CallStaticMonoMethod(run, arguments);
         if (failures == nullptr)
             return 1;
         return *static_cast<int32_t*>(mono_object_unbox(failures)) == 0 ? 0 : 1;
@@ -730,9 +734,21 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    std::string testClass;
+    bool usage = argc < 2;
+    for (int i = 2; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        if (std::strncmp(argv[i], "--optimize=", 11) == 0)
+            MonoManager::SetJitOptimizations(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--tests=", 8) == 0)
+            testClass = argv[i] + 8;
+        else
+            usage = true;
+    }
+    if (usage)
+    {
+        std::fprintf(stderr, "usage: %s <data folder> [--optimize=<JIT optimisations>] [--tests=<test class>]\n",
+                     argv[0]);
         return 2;
     }
     const std::string dataFolder = argv[1];
@@ -772,6 +788,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterTestHooks();
+    RegisterMathReferenceHooks();
 
     // The manager as "mainData" would hold it; its after-load step loads the assemblies.
     SetBaseDirectory(dataFolder);
@@ -782,7 +799,7 @@ int main(int argc, char** argv)
     if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) == AssemblyLoadResult::Success)
     {
         CreateTestScriptAssets(*manager);
-        status = RunManagedTests(*manager);
+        status = RunManagedTests(*manager, testClass);
         ManagedReleaseQueue::Drain();
     }
     else

@@ -168,6 +168,12 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void StopWebServer();
 
+        // Reference results of a managed math member (by its sweep name) for count records: input holds count times
+        // inputs floats, output receives count times outputs floats.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void MathReference(string member, int inputs, int outputs, float[] input, float[] output,
+                                                int count);
+
         // The run's Documents folder, which holds the download cache.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string DocumentsFolder();

@@ -61,17 +61,20 @@ namespace FenraEngineTests
         }
     }
 
-    // Runs every [Test] method of this assembly (static, or instance with a parameterless constructor) and prints
-    // one line per failure and the closing "N passed, N failed". Returns the number of failures.
+    // Runs every [Test] method of this assembly (static, or instance with a parameterless constructor), or those of
+    // the one class named testClass, and prints one line per failure and the closing "N passed, N failed". Returns
+    // the number of failures.
     public static class TestRunner
     {
-        public static int Run()
+        public static int Run(string testClass)
         {
             FenraEngine.FenraLogWriter.Init();
             int passed = 0;
             int failed = 0;
             foreach (Type type in typeof(TestRunner).Assembly.GetTypes())
             {
+                if (testClass != null && type.Name != testClass)
+                    continue;
                 foreach (MethodInfo method in type.GetMethods(BindingFlags.Public | BindingFlags.NonPublic |
                                                               BindingFlags.Static | BindingFlags.Instance |
                                                               BindingFlags.DeclaredOnly))

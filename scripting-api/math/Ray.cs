@@ -1,0 +1,45 @@
+using System.Runtime.InteropServices;
+
+namespace FenraEngine
+{
+    // An origin and a direction of length 1 (or zero, when it was given none).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Ray
+    {
+        private Vector3 m_Origin;
+        private Vector3 m_Direction;
+
+        public Ray(Vector3 origin, Vector3 direction)
+        {
+            m_Origin = origin;
+            m_Direction = direction.normalized;
+        }
+
+        public Vector3 origin
+        {
+            get { return m_Origin; }
+            set { m_Origin = value; }
+        }
+
+        public Vector3 direction
+        {
+            get { return m_Direction; }
+            set { m_Direction = value.normalized; }
+        }
+
+        public Vector3 GetPoint(float distance)
+        {
+            return m_Origin + m_Direction * distance;
+        }
+
+        public override string ToString()
+        {
+            return string.Format("Origin: {0}, Dir: {1}", m_Origin, m_Direction);
+        }
+
+        public string ToString(string format)
+        {
+            return string.Format("Origin: {0}, Dir: {1}", m_Origin.ToString(format), m_Direction.ToString(format));
+        }
+    }
+}
