@@ -346,8 +346,10 @@ TEST(CreateMipMaps, BuildsEachLevelAsTheFilteredHalfOfTheOneBefore)
     EXPECT_EQ(data[static_cast<size_t>(chain)], 0x5A);
 
     // Wider even levels, in a format that converts on the way, average every 2 x 2 block as well.
-    for (const auto& [width, height] : {std::make_pair(16, 4), std::make_pair(10, 6)})
+    for (const std::pair<int, int>& size : {std::make_pair(16, 4), std::make_pair(10, 6)})
     {
+        const int width = size.first;
+        const int height = size.second;
         const size_t bytes = static_cast<size_t>(CalculateImageMipMapSize(width, height, TexFormat::ARGB32));
         std::vector<uint8_t> image = Pattern(bytes, static_cast<uint32_t>(width));
         const std::vector<uint8_t> original = image;
