@@ -1,144 +1,34 @@
 #include "Runtime/Graphics/Image.h"
 
+#include "Runtime/Graphics/ImageBlitter.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace
 {
-    enum Channel
+    bool RefusesFloatPixels(TextureFormat a, TextureFormat b)
     {
-        kRed = 0,
-        kGreen = 1,
-        kBlue = 2,
-        kAlpha = 3,
-        kChannelCount = 4,
-    };
-
-    // A pixel read as one little-endian integer of bytesPerPixel bytes; each channel a bit range of it.
-    struct PixelLayout
-    {
-        int bytesPerPixel;
-        bool floatingPoint;
-        int shift[kChannelCount];
-        /// 0 when the format has no such channel.
-        int bits[kChannelCount];
-    };
-
-    //                                        bytes  float   shift r, g, b, a     bits r, g, b, a
-    constexpr PixelLayout kAlpha8Layout = {1, false, {0, 0, 0, 0}, {0, 0, 0, 8}};
-    constexpr PixelLayout kARGB16Layout = {2, false, {8, 4, 0, 12}, {4, 4, 4, 4}};
-    constexpr PixelLayout kRGB24Layout = {3, false, {0, 8, 16, 0}, {8, 8, 8, 0}};
-    constexpr PixelLayout kRGBA32Layout = {4, false, {0, 8, 16, 24}, {8, 8, 8, 8}};
-    constexpr PixelLayout kARGB32Layout = {4, false, {8, 16, 24, 0}, {8, 8, 8, 8}};
-    constexpr PixelLayout kFloat128Layout = {16, true, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    constexpr PixelLayout kRGB16Layout = {2, false, {11, 5, 0, 0}, {5, 6, 5, 0}};
-
-    const PixelLayout* GetPixelLayout(TextureFormat format)
-    {
-        switch (format)
-        {
-            case TexFormat::Alpha8:
-                return &kAlpha8Layout;
-            case TexFormat::ARGB16:
-                return &kARGB16Layout;
-            case TexFormat::RGB24:
-            case TexFormat::RGB24Alias:
-                return &kRGB24Layout;
-            case TexFormat::RGBA32:
-                return &kRGBA32Layout;
-            case TexFormat::ARGB32:
-                return &kARGB32Layout;
-            case TexFormat::Float128:
-                return &kFloat128Layout;
-            case TexFormat::RGB16:
-                return &kRGB16Layout;
-            default:
-                return nullptr;
-        }
+        if (a != TexFormat::Float128 && b != TexFormat::Float128)
+            return false;
+        FENRA_ERROR("Float blitting is not supported in the standalone player");
+        return true;
     }
 
-    uint32_t ReadPixel(const uint8_t* pixel, int bytes)
+    uint8_t* RowOf(const ImageReference& image, int row)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= static_cast<uint32_t>(pixel[i]) << (8 * i);
-        return value;
-    }
-
-    void WritePixel(uint8_t* pixel, int bytes, uint32_t value)
-    {
-        for (int i = 0; i < bytes; ++i)
-            pixel[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-
-    // Per destination channel, the source value mapped to the destination's width: a table over every source
-    // value, or a constant when the source lacks the channel.
-    struct ChannelMapping
-    {
-        bool fromSource = false;
-        uint32_t constant = 0;
-        uint32_t table[256] = {};
-    };
-
-    void BuildMapping(const PixelLayout& source, const PixelLayout& destination, int channel, ChannelMapping& out)
-    {
-        const int destinationBits = destination.bits[channel];
-        const uint32_t destinationMax = (1u << destinationBits) - 1u;
-        const int sourceBits = source.bits[channel];
-        if (sourceBits == 0)
-        {
-            out.fromSource = false;
-            out.constant = destinationMax;
-            return;
-        }
-        out.fromSource = true;
-        const uint32_t sourceMax = (1u << sourceBits) - 1u;
-        for (uint32_t value = 0; value <= sourceMax; ++value)
-            out.table[value] = (value * destinationMax + sourceMax / 2) / sourceMax;
-    }
-
-    void ConvertRows(const ImageReference& source, const PixelLayout& sourceLayout, const ImageReference& destination,
-                     const PixelLayout& destinationLayout, int width, int height)
-    {
-        ChannelMapping mappings[kChannelCount];
-        for (int channel = 0; channel < kChannelCount; ++channel)
-        {
-            if (destinationLayout.bits[channel] != 0)
-                BuildMapping(sourceLayout, destinationLayout, channel, mappings[channel]);
-        }
-
-        const int sourceBytes = sourceLayout.bytesPerPixel;
-        const int destinationBytes = destinationLayout.bytesPerPixel;
-        for (int row = 0; row < height; ++row)
-        {
-            const uint8_t* in = source.GetImageData() + static_cast<ptrdiff_t>(row) * source.GetRowBytes();
-            uint8_t* out = destination.GetImageData() + static_cast<ptrdiff_t>(row) * destination.GetRowBytes();
-            for (int x = 0; x < width; ++x, in += sourceBytes, out += destinationBytes)
-            {
-                const uint32_t pixel = ReadPixel(in, sourceBytes);
-                uint32_t converted = 0;
-                for (int channel = 0; channel < kChannelCount; ++channel)
-                {
-                    const int bits = destinationLayout.bits[channel];
-                    if (bits == 0)
-                        continue;
-                    const ChannelMapping& mapping = mappings[channel];
-                    uint32_t value = mapping.constant;
-                    if (mapping.fromSource)
-                    {
-                        const uint32_t mask = (1u << sourceLayout.bits[channel]) - 1u;
-                        value = mapping.table[(pixel >> sourceLayout.shift[channel]) & mask];
-                    }
-                    converted |= value << destinationLayout.shift[channel];
-                }
-                WritePixel(out, destinationBytes, converted);
-            }
-        }
+        return image.GetImageData() + static_cast<ptrdiff_t>(row) * image.GetRowBytes();
     }
 } // namespace
+
+// [SECTION] ImageReference
 
 bool IsImageReferenceFormat(TextureFormat format)
 {
@@ -172,27 +62,136 @@ void ImageReference::BlitImage(const ImageReference& source, ImageBlitMode mode)
 {
     if (m_Data == nullptr || source.m_Data == nullptr)
         return;
-    const PixelLayout* sourceLayout = GetPixelLayout(source.m_Format);
-    const PixelLayout* destinationLayout = GetPixelLayout(m_Format);
-    if (sourceLayout == nullptr || destinationLayout == nullptr)
+    if (RefusesFloatPixels(source.m_Format, m_Format))
         return;
-    if (sourceLayout->floatingPoint || destinationLayout->floatingPoint)
-    {
-        FENRA_ERROR("Float blitting is not supported in the standalone player");
-        return;
-    }
+    BlitImagePixels(*this, source, mode);
+}
 
-    const int width = std::min(m_Width, source.m_Width);
-    const int height = std::min(m_Height, source.m_Height);
-    if (sourceLayout == destinationLayout)
-    {
-        const size_t rowBytes = static_cast<size_t>(width) * sourceLayout->bytesPerPixel;
-        for (int row = 0; row < height; ++row)
-        {
-            std::memmove(m_Data + static_cast<ptrdiff_t>(row) * m_RowBytes,
-                         source.m_Data + static_cast<ptrdiff_t>(row) * source.m_RowBytes, rowBytes);
-        }
+void ImageReference::FlipImageY()
+{
+    if (m_Data == nullptr)
         return;
+    const size_t rowBytes = static_cast<size_t>(m_Width) * GetBytesFromTextureFormat(m_Format);
+    for (int top = 0, bottom = m_Height - 1; top < bottom; ++top, --bottom)
+    {
+        uint8_t* a = RowOf(*this, top);
+        std::swap_ranges(a, a + rowBytes, RowOf(*this, bottom));
     }
-    ConvertRows(source, *sourceLayout, *this, *destinationLayout, width, height);
+}
+
+void ImageReference::ClearImage(const ColorRGBA32& color)
+{
+    if (m_Data == nullptr || RefusesFloatPixels(m_Format, m_Format))
+        return;
+    const uint32_t argb = (static_cast<uint32_t>(color.a) << 24) | (static_cast<uint32_t>(color.r) << 16) |
+                          (static_cast<uint32_t>(color.g) << 8) | color.b;
+    FillImagePixels(*this, argb);
+}
+
+// [SECTION] Image
+
+Image::Image(int width, int height, TextureFormat format)
+{
+    m_Format = format;
+    m_Width = width;
+    m_Height = height;
+    const int64_t bytesPerPixel = GetBytesFromTextureFormat(format);
+    const int64_t rowBytes = static_cast<int64_t>(width) * bytesPerPixel;
+    if (width <= 0 || height <= 0 || !IsImageReferenceFormat(format) || rowBytes > INT_MAX)
+        return;
+    m_RowBytes = static_cast<int>(rowBytes);
+    // Zero-filled: texture code uploads and reads new images before every pixel has been written.
+    const uint64_t bytes = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) + bytesPerPixel;
+    if (bytes > static_cast<uint64_t>(PTRDIFF_MAX))
+        return;
+    m_Data = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]();
+    if (m_Data == nullptr)
+        FENRA_ERROR(FormatString("Could not allocate an image of %dx%d in format %d", width, height, format));
+}
+
+Image::~Image()
+{
+    Release();
+}
+
+Image::Image(Image&& other) noexcept : ImageReference(other)
+{
+    other.m_Data = nullptr;
+}
+
+Image& Image::operator=(Image&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        static_cast<ImageReference&>(*this) = other;
+        other.m_Data = nullptr;
+    }
+    return *this;
+}
+
+void Image::Release()
+{
+    delete[] m_Data;
+    m_Data = nullptr;
+}
+
+void Image::ReformatImage(int width, int height, TextureFormat format, ImageBlitMode mode)
+{
+    Image reformatted(width, height, format);
+    reformatted.BlitImage(*this, mode);
+    *this = std::move(reformatted);
+}
+
+void Image::ReformatIfNeeded(int width, int height, TextureFormat format, ImageBlitMode mode)
+{
+    if (IsDifferentFrom(width, height, format))
+        ReformatImage(width, height, format, mode);
+}
+
+// [SECTION] Padding and mip chains
+
+void PadImage(ImageReference& image, int usedWidth, int usedHeight)
+{
+    uint8_t* data = image.GetImageData();
+    if (data == nullptr || usedWidth <= 0 || usedHeight <= 0)
+        return;
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    usedWidth = std::min(usedWidth, width);
+    usedHeight = std::min(usedHeight, height);
+    const size_t bytes = static_cast<size_t>(GetBytesFromTextureFormat(image.GetFormat()));
+
+    // Right of the used rectangle: each used row repeats its last used pixel.
+    for (int y = 0; y < usedHeight; ++y)
+    {
+        uint8_t* row = RowOf(image, y);
+        const uint8_t* edge = row + (usedWidth - 1) * bytes;
+        for (int x = usedWidth; x < width; ++x)
+            std::memcpy(row + x * bytes, edge, bytes);
+    }
+    // Below it: the last used row, already padded to the full width, repeated.
+    const uint8_t* lastUsedRow = RowOf(image, usedHeight - 1);
+    for (int y = usedHeight; y < height; ++y)
+        std::memcpy(RowOf(image, y), lastUsedRow, static_cast<size_t>(width) * bytes);
+}
+
+void CreateMipMaps(uint8_t* data, int width, int height, int bytesPerPixel, TextureFormat format)
+{
+    if (data == nullptr || width <= 0 || height <= 0 || !IsImageReferenceFormat(format) ||
+        bytesPerPixel != GetBytesFromTextureFormat(format) || static_cast<int64_t>(width) * bytesPerPixel > INT_MAX ||
+        RefusesFloatPixels(format, format))
+        return;
+    const int levels = CalculateMipMapCount(width, height, 1);
+    uint8_t* level = data;
+    for (int i = 1; i < levels; ++i)
+    {
+        const ImageReference current(width, height, width * bytesPerPixel, format, level);
+        uint8_t* next = level + static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel;
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+        ImageReference smaller(width, height, width * bytesPerPixel, format, next);
+        smaller.BlitImage(current, ImageBlitMode::Filtered);
+        level = next;
+    }
 }

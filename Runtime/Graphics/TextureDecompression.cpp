@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 
 #include "Runtime/Graphics/ATCDecompression.h"
+#include "Runtime/Graphics/CompressedImageBlocks.h"
 #include "Runtime/Graphics/DXTDecompression.h"
 #include "Runtime/Graphics/ETCDecompression.h"
 #include "Runtime/Graphics/PVRTCDecompression.h"
@@ -158,9 +159,16 @@ const uint8_t* PadCompressedLevel(TextureFormat format, int width, int height, c
     }
     if (padding.size() < wholeBytes)
         padding.resize(wholeBytes);
+    outBytes = wholeBytes;
+    if (!IsPVRTC(format))
+    {
+        // A block copy into a level of the same size: whole rows of blocks, the bytes the level lacks zero.
+        CopyCompressedImageToPadded(format, source, storedBytes, width, height, padding.data(), width, height, true);
+        return padding.data();
+    }
+    // PVRTC blocks are twiddled, not row-major: the level is one run of bytes, extended with zeros.
     if (storedBytes > 0)
         std::memcpy(padding.data(), source, storedBytes);
     std::memset(padding.data() + storedBytes, 0, wholeBytes - storedBytes);
-    outBytes = wholeBytes;
     return padding.data();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
+#include "Runtime/BaseClasses/Tags.h"
+
 #include <algorithm>
 
 namespace
@@ -131,4 +133,48 @@ int GetBlockFormatBitsPerPixel(TextureFormat format)
 {
     const ReservedBlockFormat* reserved = FindReservedBlockFormat(format);
     return reserved != nullptr ? reserved->bitsPerPixel : 0;
+}
+
+int CalculateMipMapCount(int width, int height, int depth)
+{
+    // Negative sides count as their bit patterns would; the callers never pass them.
+    const int highest = std::max({HighestBit(static_cast<uint32_t>(width)), HighestBit(static_cast<uint32_t>(height)),
+                                  HighestBit(static_cast<uint32_t>(depth))});
+    return std::max(highest + 1, 1);
+}
+
+int64_t CalculateMipMapOffset(int width, int height, TextureFormat format, int level)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    int64_t offset = 0;
+    for (int i = 0; i < level; ++i)
+    {
+        const int shift = std::min(i, 31);
+        const int levelWidth = std::max(width >> shift, 1);
+        const int levelHeight = std::max(height >> shift, 1);
+        if (levelWidth == 1 && levelHeight == 1)
+        {
+            // Every level from here on is 1 x 1: count the rest at once rather than one by one.
+            return offset + static_cast<int64_t>(level - i) * CalculateImageSize(1, 1, format);
+        }
+        offset += CalculateImageSize(levelWidth, levelHeight, format);
+    }
+    return offset;
+}
+
+int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format)
+{
+    return CalculateMipMapOffset(width, height, format, CalculateMipMapCount(width, height, 1));
+}
+
+uint32_t NextPowerOfTwo(uint32_t value)
+{
+    value -= 1;
+    value |= value >> 16;
+    value |= value >> 8;
+    value |= value >> 4;
+    value |= value >> 2;
+    value |= value >> 1;
+    return value + 1;
 }

@@ -55,6 +55,16 @@ void RoundToBlockFormatSize(TextureFormat format, int& width, int& height);
 /// Bits per pixel of a reserved block code; 0 for other codes.
 int GetBlockFormatBitsPerPixel(TextureFormat format);
 
+/// Levels of a full chain down to 1 x 1 x 1: one more than the highest set bit of the largest side; at least 1.
+int CalculateMipMapCount(int width, int height, int depth);
+/// Bytes before mip `level` inside one image: the sizes of levels 0 to level - 1, where level i is
+/// max(width >> i, 1) x max(height >> i, 1). 0 for level 0 and for a width or height of 0.
+int64_t CalculateMipMapOffset(int width, int height, TextureFormat format, int level);
+/// Bytes of one image with its full chain.
+int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format);
+/// The least power of two not below value; 0 stays 0.
+uint32_t NextPowerOfTwo(uint32_t value);
+
 /// Render-texture colour formats 0 to 6; 7 stands for the device's default format.
 using RenderTextureFormat = int32_t;
 

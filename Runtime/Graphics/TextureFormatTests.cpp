@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -100,4 +101,71 @@ TEST(TextureFormat, DecompressionBlockSizes)
     EXPECT_EQ(height, 8);
     EXPECT_EQ(GetBlockFormatBitsPerPixel(19), 32);
     EXPECT_EQ(GetBlockFormatBitsPerPixel(TexFormat::DXT1), 0);
+}
+
+TEST(TextureFormat, MipMapCountCoversTheLargestSide)
+{
+    struct CountCase
+    {
+        int width, height, depth, levels;
+    };
+    const CountCase cases[] = {
+        {1, 1, 1, 1}, {256, 64, 1, 9}, {0, 0, 1, 1}, {100, 50, 1, 7}, {8, 2, 1, 4}, {1, 1, 16, 5}, {3, 1, 1, 2},
+    };
+    for (const CountCase& c : cases)
+    {
+        EXPECT_EQ(CalculateMipMapCount(c.width, c.height, c.depth), c.levels)
+            << c.width << "x" << c.height << "x" << c.depth;
+    }
+}
+
+TEST(TextureFormat, MipMapOffsetsSumTheLevelsBefore)
+{
+    // 8 x 2 halves to 4 x 1, then keeps halving the longer side: 2 x 1, 1 x 1.
+    const int64_t levelBytes[] = {8 * 2 * 4, 4 * 1 * 4, 2 * 1 * 4, 1 * 1 * 4};
+    int64_t offset = 0;
+    for (int level = 0; level < 4; ++level)
+    {
+        EXPECT_EQ(CalculateMipMapOffset(8, 2, TexFormat::RGBA32, level), offset) << "level " << level;
+        offset += levelBytes[level];
+    }
+    EXPECT_EQ(CalculateImageMipMapSize(8, 2, TexFormat::RGBA32), offset);
+
+    EXPECT_EQ(CalculateMipMapOffset(256, 256, TexFormat::DXT5, 0), 0);
+    for (int level : {0, 1, 5})
+        EXPECT_EQ(CalculateMipMapOffset(0, 17, TexFormat::RGB24, level), 0) << "width 0, level " << level;
+    // Levels 0 to 30 of a 2^30 x 1 chain take 2^31 - 1 bytes; from level 31 on every shift counts as 31 and each
+    // level is 1 x 1.
+    EXPECT_EQ(CalculateMipMapOffset(1 << 30, 1, TexFormat::Alpha8, 40), (int64_t(1) << 31) - 1 + 9);
+}
+
+TEST(TextureFormat, ImageMipMapSizeIsTheWholeChain)
+{
+    const SizeCase cases[] = {
+        {256, 256, TexFormat::Alpha8, 87381},
+        {256, 256, TexFormat::RGB24, 262143},
+        {256, 256, TexFormat::DXT1, 43704},
+        {256, 256, TexFormat::ETC1RGB, 43704},
+        {256, 256, TexFormat::PVRTC4RGB, 43776},
+        {256, 256, TexFormat::PVRTC2RGB, 21952},
+        {100, 50, TexFormat::ARGB32, 26576},
+        {6, 6, TexFormat::ETC1RGB, FullChainSize(6, 6, TexFormat::ETC1RGB)},
+        {1, 1, TexFormat::DXT1, 8},
+        {7, 3, 13, FullChainSize(7, 3, 13)},
+    };
+    for (const SizeCase& c : cases)
+    {
+        EXPECT_EQ(CalculateImageMipMapSize(c.width, c.height, c.format), c.bytes)
+            << c.width << "x" << c.height << " format " << c.format;
+        EXPECT_EQ(c.bytes, FullChainSize(c.width, c.height, c.format));
+    }
+}
+
+TEST(TextureFormat, NextPowerOfTwo)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {64, 64}, {65, 128}, {1000, 1024}, {0x80000000u, 0x80000000u},
+    };
+    for (const auto& [value, power] : cases)
+        EXPECT_EQ(NextPowerOfTwo(value), power) << value;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -222,10 +223,10 @@ namespace
 
         void FillPlaceholder(int width, int height)
         {
-            const size_t pixels = static_cast<size_t>(width) * height;
-            Grow(pixels * 4);
-            for (size_t i = 0; i < pixels; ++i)
-                std::memcpy(m_Scratch.data() + i * 4, kGLES20PlaceholderColor, 4);
+            Grow(static_cast<size_t>(width) * height * 4);
+            ImageReference placeholder(width, height, width * 4, TexFormat::RGBA32, m_Scratch.data());
+            placeholder.ClearImage(ColorRGBA32(kGLES20PlaceholderColor[0], kGLES20PlaceholderColor[1],
+                                               kGLES20PlaceholderColor[2], kGLES20PlaceholderColor[3]));
             m_UsedPlaceholder = true;
         }
 
