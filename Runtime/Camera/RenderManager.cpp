@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
 
@@ -176,5 +177,6 @@ void InstallRenderManagerServices()
     PlayerLoopServices& loop = GetPlayerLoopServices();
     loop.renderOffscreenCameras = &RenderOffscreen;
     loop.renderCameras = &RenderOnscreen;
+    loop.setupPixelCorrectCoordinates = &SetupPixelCorrectCoordinates;
     GetNeighbourServices().setWindowRect = &SetWindowRectOfManager;
 }
