@@ -3,7 +3,7 @@
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Threads/ThreadInternal.h"
+#include "Runtime/Threads/ThreadTestSupport.h"
 #include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -329,26 +329,6 @@ TEST_F(PreloadManagerTest, TheLoadingThreadEntersAndLeavesTheManagedRuntimeWithT
     ReleaseAll();
 }
 
-namespace
-{
-    /// Thread creation refused as the system does when it is out of threads, while the calls are installed.
-    class RefusedThreadCreation
-    {
-    public:
-        RefusedThreadCreation()
-        {
-            m_Calls = ThreadInternal::PosixCalls();
-            m_Calls.create = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
-            ThreadInternal::SetSystemCalls(&m_Calls);
-        }
-        ~RefusedThreadCreation() { ThreadInternal::SetSystemCalls(nullptr); }
-        RefusedThreadCreation(const RefusedThreadCreation&) = delete;
-        RefusedThreadCreation& operator=(const RefusedThreadCreation&) = delete;
-
-    private:
-        ThreadInternal::SystemCalls m_Calls{};
-    };
-} // namespace
 
 TEST_F(PreloadManagerTest, WithoutALoadingThreadEveryQueuedOperationEndsFailedAndNothingWaitsForEver)
 {
@@ -357,7 +337,7 @@ TEST_F(PreloadManagerTest, WithoutALoadingThreadEveryQueuedOperationEndsFailedAn
     static char s_Data[] = "first";
     Object* behaviour = Object::CreateByClassID(114);
     {
-        RefusedThreadCreation refused;
+        ScopedRefusedThreadCreation refused;
         ScopedLogRecorder log;
         TestOperation* first = Queue("first");
         first->SetCoroutineCallback(&CoroutineRecord::Resume, behaviour, s_Data, &CoroutineRecord::Release);
