@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/Screenshot.h"
+#include "tests/LogRecorder.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,26 @@ TEST_F(ViewSurfaceGLTest, ALayerWithoutDepthGetsTheSurfacesDepthBuffer)
     DestroyViewSurface(m_Surface);
     EXPECT_EQ(m_Surface.depthRenderbuffer, 0u);
     EXPECT_FALSE(m_Surface.hasMainFramebuffer);
+}
+
+TEST_F(ViewSurfaceGLTest, WithoutMultisamplingTheSurfaceStaysSingleSampledAndSaysSoOnce)
+{
+    // The context's abilities are not known yet, as before the shell asks for them: no multisampling.
+    ScopedLogRecorder log;
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+        EXPECT_EQ(m_Surface.sampleCount, 0);
+        EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u);
+        EXPECT_EQ(GetMainFramebufferName(), static_cast<int32_t>(m_Surface.mainFramebuffer));
+        UpdateMultisampleCount(m_Surface, 4);
+        EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u) << "nothing to switch to";
+        DestroyViewSurface(m_Surface);
+    }
+    int told = 0;
+    for (const RecordedLogEntry& entry : log.Entries())
+        told += entry.message.find("the view surface is not multisampled") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ViewSurfaceGLTest, PresentTakesTheWaitingScreenshotUnlessSuppressed)
