@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // A crash inside the script runtime fails its test with the runtime's report on standard error; the runtime
+    // must not also leave a report file in whatever folder the tests were started from. The player processes the
+    // tests start inherit the setting.
+    setenv("MONO_CRASH_NOFILE", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -492,8 +492,8 @@ TEST_F(CurlWWWServerTest, TheLastReleaseWhileTransferringTakesTheTransferAway)
 TEST_F(CurlWWWServerTest, ABundleDownloadFeedsItsReaderEveryByteOnce)
 {
     TemporaryFolder folder;
-    const std::vector<Writer::File> files = {{"CAB-one", Writer::RandomBytes(250000, 2)},
-                                             {"CAB-two", Writer::RepetitiveBytes(400000, 3)}};
+    const std::vector<Writer::File> files = {{"PKG-one", Writer::RandomBytes(250000, 2)},
+                                             {"PKG-two", Writer::RepetitiveBytes(400000, 3)}};
     const std::string bundle = Writer::Bundle(files);
     ASSERT_TRUE(WriteBytesToFile(bundle.data(), bundle.size(), folder / "level.fenra3d"));
     TestWebServer server({"--root", folder.Path()});
@@ -522,7 +522,7 @@ TEST_F(CurlWWWServerTest, ABundleDownloadFeedsItsReaderEveryByteOnce)
 TEST_F(CurlWWWTest, AFailedBundleDownloadEndsItsReaderToo)
 {
     TemporaryFolder folder;
-    const std::string bundle = Writer::Bundle({{"CAB-one", Writer::RandomBytes(400000, 4)}});
+    const std::string bundle = Writer::Bundle({{"PKG-one", Writer::RandomBytes(400000, 4)}});
     const std::string half = bundle.substr(0, 200000);
     ASSERT_TRUE(WriteBytesToFile(half.data(), half.size(), folder / "half.fenra3d"));
     TestWebServer server({"--root", folder.Path()});

@@ -143,7 +143,11 @@ bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfa
     if (s_GyroscopeAtStartup)
         iPhoneStartDeviceMotion();
     InitializeTouchInput();
-    PlayerLoadFirstLevel();
+    if (!PlayerLoadFirstLevel())
+    {
+        ReportStartup("   engine intialization failed\n");
+        return false;
+    }
     if (IsGfxDevice())
         GetGfxDevice().GetFrameStats().StartFrameTimer();
     s_PlayerStarted = true;
@@ -197,17 +201,26 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void PlayerLoadFirstLevel()
+bool PlayerLoadFirstLevel()
 {
     GetLevelState().Reset(0);
     CollectLevelManagers({});
     PreloadLevelOperation* operation =
         PreloadLevelOperation::LoadLevel(kMainData, kFirstSharedAssets, 0, LevelLoadMode::FirstScene, true);
     GetPreloadManager().WaitForAllOperations();
+    bool loaded = true;
     if (operation != nullptr)
+    {
+        if (operation->GetStatus() == PreloadManagerOperation::kStatusLoaderFailed)
+        {
+            ReportStartup(FormatString("PlayerLoadFirstLevel: %s\n", operation->GetStatusMessage().c_str()));
+            loaded = false;
+        }
         operation->Release();
+    }
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
+    return loaded;
 }
 
 bool SendApplicationQuit(bool forced)

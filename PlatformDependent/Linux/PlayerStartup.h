@@ -25,7 +25,9 @@ bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfa
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool PlayerInitEngineGraphics();
-void PlayerLoadFirstLevel();
+/// Loads the first scene synchronously; false, reported, when the background loader could not load it at all
+/// (its thread could not be started).
+bool PlayerLoadFirstLevel();
 
 /// Quits the player: "OnApplicationQuit" to every game object, the loading thread stopped, the preferences saved,
 /// with cleanupEngine the engine and the script runtime torn down, the input tables emptied, the persistent

@@ -1,8 +1,10 @@
 #pragma once
 // The view surface: the framebuffer the engine renders into and that the window shows. Its colour storage
 // belongs to the view's layer (the window's own framebuffer, or the headless context's framebuffer object), the
-// surface adds what the layer lacks and presents through the layer. Everything here runs with the shell's
-// context current. Main thread only.
+// surface adds what the layer lacks and presents through the layer. With antialiasing on and a context that has
+// multisampled renderbuffers, the engine renders into a multisampled framebuffer of the surface instead, which is
+// resolved into the layer's before each present. Everything here runs with the shell's context current. Main
+// thread only.
 
 #include <cstdint>
 
@@ -37,8 +39,14 @@ struct ViewSurface
     uint32_t mainColorRenderbuffer = 0;
     /// Made by the surface only when the layer's framebuffer has no depth buffer.
     uint32_t depthRenderbuffer = 0;
-    /// 0: no multisampling.
+    /// 0 (or 1): no multisampling. The count asked for; the storage takes at most what the context offers.
     int32_t sampleCount = 0;
+    /// The framebuffer the engine renders into while multisampled, with its colour and depth storage; 0 for none.
+    uint32_t multisampleFramebuffer = 0;
+    uint32_t multisampleColorRenderbuffer = 0;
+    uint32_t multisampleDepthRenderbuffer = 0;
+    /// Whether the layer's framebuffer brings a depth buffer of its own.
+    bool layerHasDepth = false;
     float width = 0.0f;
     float height = 0.0f;
     /// True once the layer's colour storage was allocated.
@@ -52,9 +60,14 @@ bool CreateViewSurface(ViewLayer& layer, uint32_t colorFormat, uint32_t depthFor
 /// Rebuilds the buffers for the layer's current size; false as CreateViewSurface.
 bool ResizeViewSurface(ViewLayer& layer, ViewSurface& surface);
 void DestroyViewSurface(ViewSurface& surface);
-/// Takes a waiting screenshot from the finished frame, then presents it through the layer (nothing while the
-/// shell suppresses presenting). A failed present prints "failed to present renderbuffer (%s:%i)".
+/// Resolves a multisampled frame into the layer's framebuffer, takes a waiting screenshot from the finished frame,
+/// then presents it through the layer (nothing while the shell suppresses presenting) and follows the quality
+/// settings' antialiasing (UpdateMultisampleCount). A failed present prints "failed to present renderbuffer
+/// (%s:%i)".
 void PresentViewSurface(ViewLayer& layer, ViewSurface& surface);
+/// Rebuilds the depth and multisample storage when the count differs from the surface's, and binds the
+/// framebuffer the engine renders into next. Nothing changes without multisample support.
+void UpdateMultisampleCount(ViewSurface& surface, int32_t sampleCount);
 
 /// Makes the surface's framebuffer the target of drawing.
 void BindViewSurface(const ViewSurface& surface);
@@ -64,8 +77,19 @@ void SetViewportToViewSurface(const ViewSurface& surface);
 /// the context reports an error.
 bool ReadViewSurfacePixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba);
 
-/// Remembers whether the context has the discard and multisample extensions (both false until then, so the
-/// first surface is never multisampled).
+/// Whether the surface renders multisampled and framebuffer is none of its own: the screen can then be resolved
+/// into it.
+bool CanResolveBackBufferInto(const ViewSurface& surface, uint32_t framebuffer);
+/// With CanResolveBackBufferInto: attaches the colour (texture, else renderbuffer) and depth (texture, else
+/// renderbuffer) to the framebuffer, resolves the screen's colour into it, binds the previous framebuffer again
+/// and answers true. Otherwise answers false.
+bool ResolveBackBufferInto(const ViewSurface& surface, uint32_t framebuffer, uint32_t colorTexture,
+                           uint32_t colorRenderbuffer, uint32_t depthTexture, uint32_t depthRenderbuffer);
+/// The surface that stands for the screen (the last one created and not yet destroyed), or null.
+const ViewSurface* GetScreenViewSurface();
+
+/// Remembers whether the context has the discard extension and multisampled renderbuffers with a resolve
+/// (OpenGL ES 3.0), both false until then, so the first surface is never multisampled.
 void DetectSurfaceExtensions();
 bool HasMultisampleExtension();
 /// Before start-up has finished: defaultCount; afterwards the current quality level's antialiasing, 0..4.

@@ -1,9 +1,11 @@
 #include "PlatformDependent/Linux/ViewSurface.h"
 
 #include "PlatformDependent/Linux/GLContext.h"
+#include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/Screenshot.h"
+#include "tests/LogRecorder.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,26 @@ TEST_F(ViewSurfaceGLTest, ALayerWithoutDepthGetsTheSurfacesDepthBuffer)
     EXPECT_FALSE(m_Surface.hasMainFramebuffer);
 }
 
+TEST_F(ViewSurfaceGLTest, WithoutMultisamplingTheSurfaceStaysSingleSampledAndSaysSoOnce)
+{
+    // The context's abilities are not known yet, as before the shell asks for them: no multisampling.
+    ScopedLogRecorder log;
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+        EXPECT_EQ(m_Surface.sampleCount, 0);
+        EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u);
+        EXPECT_EQ(GetMainFramebufferName(), static_cast<int32_t>(m_Surface.mainFramebuffer));
+        UpdateMultisampleCount(m_Surface, 4);
+        EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u) << "nothing to switch to";
+        DestroyViewSurface(m_Surface);
+    }
+    int told = 0;
+    for (const RecordedLogEntry& entry : log.Entries())
+        told += entry.message.find("the view surface is not multisampled") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(ViewSurfaceGLTest, PresentTakesTheWaitingScreenshotUnlessSuppressed)
 {
     m_Layer.bringsDepth = true;
@@ -126,12 +148,15 @@ TEST_F(ViewSurfaceGLTest, PresentTakesTheWaitingScreenshotUnlessSuppressed)
     EXPECT_EQ(m_Surface.depthRenderbuffer, 0u) << "the layer brings its own depth";
     TemporaryFolder folder;
     const std::string path = folder.Path() + "/frame.png";
-    SetScreenshotSources([] { return ScreenshotRect{0, 0, 32, 16}; },
-                         [](int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
-                         {
-                             gGLES2.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-                             return true;
-                         });
+    SetScreenshotSources(
+        [] {
+            return ScreenshotRect{0, 0, 32, 16};
+        },
+        [](int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
+        {
+            gGLES2.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            return true;
+        });
     gGLES2.ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     gGLES2.Clear(GL_COLOR_BUFFER_BIT);
     CaptureScreenshotToPath(path);
@@ -162,4 +187,168 @@ TEST(ViewSurface, AntialiasingFollowsTheDefaultUntilThePlayerHasStarted)
 {
     EXPECT_EQ(GetAntialiasingSampleCount(0), 0);
     EXPECT_EQ(GetAntialiasingSampleCount(3), 3);
+}
+
+namespace
+{
+    GLuint CompileStage(GLenum type, const char* text)
+    {
+        const GLuint shader = gGLES2.CreateShader(type);
+        gGLES2.ShaderSource(shader, 1, &text, nullptr);
+        gGLES2.CompileShader(shader);
+        return shader;
+    }
+
+    /// White over the lower-right half of the bound framebuffer, black elsewhere: the edge is the diagonal.
+    void DrawDiagonalHalf(int width, int height)
+    {
+        const GLuint program = gGLES2.CreateProgram();
+        const GLuint vertex =
+            CompileStage(GL_VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }");
+        const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = vec4(1.0); }");
+        gGLES2.AttachShader(program, vertex);
+        gGLES2.AttachShader(program, fragment);
+        gGLES2.BindAttribLocation(program, 0, "p");
+        gGLES2.LinkProgram(program);
+        gGLES2.UseProgram(program);
+        gGLES2.Viewport(0, 0, width, height);
+        gGLES2.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gGLES2.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const GLfloat triangle[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
+        gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gGLES2.EnableVertexAttribArray(0);
+        gGLES2.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, triangle);
+        gGLES2.DrawArrays(GL_TRIANGLES, 0, 3);
+        gGLES2.DisableVertexAttribArray(0);
+        gGLES2.UseProgram(0);
+        gGLES2.DeleteProgram(program);
+        gGLES2.DeleteShader(vertex);
+        gGLES2.DeleteShader(fragment);
+    }
+
+    /// Pixels of the framebuffer that are neither black nor white: the edge's partly covered ones.
+    int CountPartlyCovered(GLuint framebuffer, int width, int height)
+    {
+        gGLES2.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4));
+        gGLES2.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int partial = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            partial += pixels[i] != 0 && pixels[i] != 255 ? 1 : 0;
+        return partial;
+    }
+
+    GLint RenderbufferSamples(GLuint renderbuffer)
+    {
+        GLint samples = -1;
+        gGLES2.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        gGLES2.GetRenderbufferParameteriv(GL_RENDERBUFFER, 0x8CAB /* samples */, &samples);
+        return samples;
+    }
+
+    class MultisampledViewSurfaceTest : public ViewSurfaceGLTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ViewSurfaceGLTest::SetUp();
+            if (!m_Context)
+                return;
+            DetectSurfaceExtensions();
+            if (!HasMultisampleExtension())
+                GTEST_SKIP() << "This context has no multisampled renderbuffers";
+        }
+    };
+} // namespace
+
+TEST_F(MultisampledViewSurfaceTest, ADiagonalEdgeHasPartlyCoveredPixelsOnlyWhenMultisampled)
+{
+    struct Case
+    {
+        int32_t samples;
+        bool smoothed;
+    };
+    for (const Case& c : {Case{4, true}, Case{2, true}, Case{1, false}, Case{0, false}})
+    {
+        ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, c.samples, m_Surface));
+        const bool multisampled = m_Surface.multisampleFramebuffer != 0;
+        EXPECT_EQ(multisampled, c.smoothed) << c.samples;
+        EXPECT_EQ(GetMainFramebufferName(),
+                  static_cast<int32_t>(multisampled ? m_Surface.multisampleFramebuffer : m_Surface.mainFramebuffer))
+            << "the engine renders into the multisampled framebuffer when there is one";
+        if (multisampled)
+        {
+            // A context may round the count up to one it has.
+            EXPECT_GE(RenderbufferSamples(m_Surface.multisampleColorRenderbuffer), c.samples);
+            EXPECT_GE(RenderbufferSamples(m_Surface.multisampleDepthRenderbuffer), c.samples);
+            EXPECT_EQ(m_Surface.depthRenderbuffer, 0u) << "the multisampled framebuffer has its own depth";
+        }
+        gGLES2.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(GetMainFramebufferName()));
+        DrawDiagonalHalf(m_Layer.width, m_Layer.height);
+        PresentViewSurface(m_Layer, m_Surface);
+        const int partial = CountPartlyCovered(m_Layer.framebuffer, m_Layer.width, m_Layer.height);
+        if (c.smoothed)
+        {
+            EXPECT_GT(partial, 0) << c.samples << " samples: the present resolved the edge";
+        }
+        else
+        {
+            EXPECT_EQ(partial, 0) << c.samples << " sample(s): every pixel is in or out";
+        }
+        DestroyViewSurface(m_Surface);
+    }
+}
+
+TEST_F(MultisampledViewSurfaceTest, ANewSampleCountRebuildsTheStorage)
+{
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 0, m_Surface));
+    ASSERT_NE(m_Surface.depthRenderbuffer, 0u);
+
+    UpdateMultisampleCount(m_Surface, 4);
+    ASSERT_NE(m_Surface.multisampleFramebuffer, 0u);
+    EXPECT_EQ(m_Surface.depthRenderbuffer, 0u);
+    EXPECT_GE(RenderbufferSamples(m_Surface.multisampleColorRenderbuffer), 4);
+    GLint bound = 0;
+    gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), m_Surface.multisampleFramebuffer);
+
+    UpdateMultisampleCount(m_Surface, 2);
+    EXPECT_EQ(m_Surface.sampleCount, 2);
+    ASSERT_NE(m_Surface.multisampleColorRenderbuffer, 0u);
+    EXPECT_GE(RenderbufferSamples(m_Surface.multisampleColorRenderbuffer), 2);
+
+    // Before start-up has finished the quality settings are not asked: a present goes back to the default, 0.
+    PresentViewSurface(m_Layer, m_Surface);
+    EXPECT_EQ(m_Surface.sampleCount, 0);
+    EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u);
+    EXPECT_NE(m_Surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(GetMainFramebufferName(), static_cast<int32_t>(m_Surface.mainFramebuffer));
+}
+
+TEST_F(MultisampledViewSurfaceTest, AGrabOfTheScreenResolvesTheMultisampledFrame)
+{
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+    gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Surface.multisampleFramebuffer);
+    DrawDiagonalHalf(m_Layer.width, m_Layer.height);
+
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    gGLES2.GenTextures(1, &texture);
+    gGLES2.BindTexture(GL_TEXTURE_2D, texture);
+    gGLES2.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_Layer.width, m_Layer.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGLES2.GenFramebuffers(1, &framebuffer);
+
+    EXPECT_FALSE(IsMultisampleActive(m_Surface.mainFramebuffer)) << "the surface's own framebuffers take no grab";
+    EXPECT_FALSE(IsMultisampleActive(m_Surface.multisampleFramebuffer));
+    ASSERT_TRUE(IsMultisampleActive(framebuffer));
+    EXPECT_TRUE(ResolveMultisampleInto(framebuffer, texture, 0, 0, 0));
+    GLint bound = 0;
+    gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), m_Surface.multisampleFramebuffer) << "the binding is given back";
+    EXPECT_GT(CountPartlyCovered(framebuffer, m_Layer.width, m_Layer.height), 0);
+
+    DestroyViewSurface(m_Surface);
+    EXPECT_FALSE(IsMultisampleActive(framebuffer)) << "no surface, no multisampled screen";
+    gGLES2.DeleteFramebuffers(1, &framebuffer);
+    gGLES2.DeleteTextures(1, &texture);
 }

@@ -1,8 +1,10 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,13 +42,38 @@ namespace
     }
 } // namespace
 
-FENRA_IMPLEMENT_CLASS(Camera)
+FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(Camera, &Camera::InitializeCameraClass, nullptr)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(Camera)
 
 Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_BackGroundColor(kDefaultBackgroundColor), m_NormalizedViewPortRect(0, 0, 1, 1)
 {
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
+}
+
+void Camera::InitializeCameraClass()
+{
+    MessageHandler::RegisterMessageHandler(kClassID, kTransformChanged, &Camera::TransformChanged, 0);
+}
+
+void Camera::TransformChanged(Fenra::Component* receiver, int32_t, MessageData&)
+{
+    Camera& camera = static_cast<Camera&>(*receiver);
+    camera.m_DirtyWorldToCameraMatrix = true;
+    camera.m_DirtyWorldToClipMatrix = true;
+}
+
+const Matrix4x4f& Camera::GetWorldToCameraMatrix()
+{
+    if (m_DirtyWorldToCameraMatrix)
+    {
+        const Transform* transform = GetGameObject() != nullptr ? GetGameObject()->GetComponent<Transform>() : nullptr;
+        const Matrix4x4f worldToLocal =
+            transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
+        m_WorldToCameraMatrix = Matrix4x4f().SetScale(Vector3f(1.0f, 1.0f, -1.0f)) * worldToLocal;
+        m_DirtyWorldToCameraMatrix = false;
+    }
+    return m_WorldToCameraMatrix;
 }
 
 Camera::~Camera()

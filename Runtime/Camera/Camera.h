@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BitField.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Math/Color.h"
@@ -137,6 +138,14 @@ public:
     void UpdateImplicitAspect();
     bool IsAspectImplicit() const { return m_ImplicitAspect; }
 
+    // [SECTION] Matrices
+
+    /// World to camera space: the transform's world-to-local matrix without scale, with z flipped (the camera
+    /// looks down its negative z). Rebuilt when the transform has moved since the last call.
+    const Matrix4x4f& GetWorldToCameraMatrix();
+    /// Whether the world-to-clip matrix must be rebuilt before its next use (the view or projection changed).
+    bool IsWorldToClipDirty() const { return m_DirtyWorldToClipMatrix; }
+
     // [SECTION] Rendering
 
     /// Whether the settings describe a picture at all: a viewport inside the target, usable clip planes and size.
@@ -149,7 +158,11 @@ public:
     /// Clears the render target rect by the clear flags.
     void Clear();
 
+    /// The native class's post-init step: the camera's message handlers.
+    static void InitializeCameraClass();
+
 private:
+    static void TransformChanged(Fenra::Component* receiver, int32_t messageID, MessageData& data);
     void PrepareRenderState(int32_t flags);
     void RenderScene();
 
@@ -168,6 +181,10 @@ private:
 
     float m_Aspect = 1.0f;
     bool m_ImplicitAspect = true;
+
+    Matrix4x4f m_WorldToCameraMatrix;
+    bool m_DirtyWorldToCameraMatrix = true;
+    bool m_DirtyWorldToClipMatrix = true;
 };
 
 /// Clears a rectangle of the current target by camera clear flags: 4 nothing, 3 depth and stencil, 1 depth and

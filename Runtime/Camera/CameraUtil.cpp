@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ScreenManager.h"
 
@@ -86,6 +87,19 @@ void GLLoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityVi
     device.SetProjectionMatrix(projection, true);
     if (loadIdentityView)
         device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void SetupPixelCorrectCoordinates()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const Rectf rect = manager->GetWindowRect();
+    RectInt pixels = RoundPixelRect(rect);
+    FlipRectForDevice(device, pixels);
+    device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
+    GLLoadPixelMatrix(rect, device, true, false);
 }
 
 void SaveDeviceMatrices(DeviceMatrices& out)

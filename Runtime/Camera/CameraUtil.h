@@ -39,6 +39,10 @@ void GLLoadOrtho(float zNear, float zFar, bool noHalfTexel);
 /// A projection that maps the rectangle's pixels onto the viewport.
 void GLLoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityView, bool flipOffsetY);
 
+/// The viewport over the render manager's window rectangle and a pixel projection of it with an identity view:
+/// what the GUI draws with. Nothing happens without a render manager.
+void SetupPixelCorrectCoordinates();
+
 /// The device's world, view and projection matrices.
 struct DeviceMatrices
 {

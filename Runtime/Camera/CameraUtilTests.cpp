@@ -1,5 +1,6 @@
 // Viewports, pixel and orthographic projections, and the device matrices, on the headless context.
 
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 
@@ -116,4 +117,42 @@ TEST_F(CameraUtilDeviceTest, DeviceMatricesAreSavedAndRestored)
     EXPECT_TRUE(CompareApproximately(*m_Device->GetWorldMatrix(), world)) << "the world survives the view";
     EXPECT_TRUE(CompareApproximately(*m_Device->GetViewMatrix(), view));
     EXPECT_TRUE(CompareApproximately(*m_Device->GetProjectionMatrix(), projection));
+}
+
+TEST_F(CameraUtilDeviceTest, PixelCorrectCoordinatesCoverTheWindowPixelForPixel)
+{
+    m_Device->SetViewport(1, 2, 3, 4);
+    SetupPixelCorrectCoordinates();
+    int viewport[4];
+    m_Device->GetViewport(viewport);
+    EXPECT_EQ(viewport[2], 3) << "without a render manager nothing changes";
+
+    // A window smaller than the target, so the viewport visibly follows the window rectangle.
+    CameraTest::Cameras scene(Rectf(0.0f, 0.0f, 40.0f, 24.0f));
+    m_Device->SetViewMatrix(Matrix4x4f().SetTranslate(Vector3f(5, 5, 5)));
+    SetupPixelCorrectCoordinates();
+    m_Device->GetViewport(viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{0, 0, 40, 24}));
+    EXPECT_TRUE(m_Device->GetViewMatrix()->IsIdentity());
+    Matrix4x4f expected;
+    expected.SetOrtho(0.0f, 40.0f, 0.0f, 24.0f, -1.0f, 100.0f);
+    EXPECT_TRUE(CompareApproximately(*m_Device->GetProjectionMatrix(), expected));
+
+    struct Case
+    {
+        int x;
+        int y;
+    };
+    for (const Case& c : {Case{0, 0}, Case{17, 9}, Case{39, 23}})
+    {
+        FillCorner(float(c.x), float(c.y), float(c.x + 1), float(c.y + 1));
+        EXPECT_EQ(Pixel(c.x, c.y), Rgba(255, 255, 255, 255)) << c.x << ", " << c.y;
+        for (const Case& n : {Case{c.x + 1, c.y}, Case{c.x, c.y + 1}, Case{c.x - 1, c.y}, Case{c.x, c.y - 1}})
+        {
+            if (n.x >= 0 && n.y >= 0)
+            {
+                EXPECT_EQ(Pixel(n.x, n.y), Rgba(0, 0, 0, 255)) << "beside " << c.x << ", " << c.y;
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
 
@@ -176,5 +177,6 @@ void InstallRenderManagerServices()
     PlayerLoopServices& loop = GetPlayerLoopServices();
     loop.renderOffscreenCameras = &RenderOffscreen;
     loop.renderCameras = &RenderOnscreen;
+    loop.setupPixelCorrectCoordinates = &SetupPixelCorrectCoordinates;
     GetNeighbourServices().setWindowRect = &SetWindowRectOfManager;
 }

@@ -191,7 +191,7 @@ TEST_F(WWWCachedTest, CachedBundleOfOtherScriptLayoutsEndsWithTheCompatibilityEr
 {
     ScopedScripts scripts;
     scripts.Add("Walker", "", 0x11);
-    m_Scripts = {{"Walker", "", "Assembly-CSharp.dll", 0x22}};
+    m_Scripts = {{"Walker", "", "Game.dll", 0x22}};
     const std::string url = "http://127.0.0.1/walkers/file";
     CacheEntry(url, 1);
 

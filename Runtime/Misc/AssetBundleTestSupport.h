@@ -56,7 +56,7 @@ namespace BundleTest
     }
 
     /// A script manager in the manager table while it lives, with the script assets a test adds (assembly
-    /// "Assembly-CSharp.dll").
+    /// "Game.dll").
     class ScopedScripts
     {
     public:
@@ -79,7 +79,7 @@ namespace BundleTest
             auto* script = ObjectTest::Create<MonoScript>(MonoScript::kClassID);
             script->m_ClassName = className;
             script->m_Namespace = space;
-            script->m_AssemblyName = "Assembly-CSharp.dll";
+            script->m_AssemblyName = "Game.dll";
             script->m_PropertiesHash = hash;
             m_Manager->AddScript(*script);
             m_Scripts.push_back(script);

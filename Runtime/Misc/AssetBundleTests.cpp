@@ -129,7 +129,7 @@ TEST_F(AssetBundleTest, ReadsTheStoredFormKeepingDuplicateKeysInFileOrder)
     PutString(bytes, "hero"), PutInt(bytes, 1), PutInt(bytes, 1), PutInt(bytes, 1998), PutInt(bytes, 0);
     PutInt(bytes, 0), PutInt(bytes, 2), PutInt(bytes, 2000), PutInt(bytes, 0);
     PutInt(bytes, 1);
-    PutString(bytes, "Walker"), PutString(bytes, ""), PutString(bytes, "Assembly-CSharp.dll");
+    PutString(bytes, "Walker"), PutString(bytes, ""), PutString(bytes, "Game.dll");
     PutInt(bytes, int32_t(0xDEADBEEF));
 
     auto& bundle = Make<AssetBundle>(AssetBundle::kClassID);
@@ -148,7 +148,7 @@ TEST_F(AssetBundleTest, ReadsTheStoredFormKeepingDuplicateKeysInFileOrder)
     EXPECT_EQ(bundle.GetMainAssetInfo().asset.GetInstanceID(), 2000);
     ASSERT_EQ(bundle.GetScriptCompatibility().size(), 1u);
     EXPECT_EQ(bundle.GetScriptCompatibility()[0].className, "Walker");
-    EXPECT_EQ(bundle.GetScriptCompatibility()[0].assemblyName, "Assembly-CSharp.dll");
+    EXPECT_EQ(bundle.GetScriptCompatibility()[0].assemblyName, "Game.dll");
     EXPECT_EQ(bundle.GetScriptCompatibility()[0].hash, 0xDEADBEEFu);
 
     // And writes the same bytes back.
@@ -246,7 +246,7 @@ TEST_F(AssetBundleTest, ScriptCompatibilityReportsEveryChangedLayout)
     script("Goal", "", 0x00000001);
 
     auto record = [](const char* className, const char* space, uint32_t hash,
-                     const char* assembly = "Assembly-CSharp.dll") {
+                     const char* assembly = "Game.dll") {
         return AssetBundleScriptInfo{className, space, assembly, hash};
     };
     struct Case
@@ -301,8 +301,8 @@ TEST_F(AssetBundleTest, FuzzSeedsAreWhatTheWriterMakesNow)
     Add(mixed, "hero", texture, 0, 1);
     Add(mixed, "hero", mixed, 1, 5);
     Add(mixed, "textures/wall.png", texture, -1, 2);
-    mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Assembly-CSharp.dll", 0xABCD},
-                                      {"Arrow", "", "Assembly-CSharp.dll", 7}};
+    mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Game.dll", 0xABCD},
+                                      {"Arrow", "", "Game.dll", 7}};
 
     const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Misc/FuzzCorpus/AssetBundle";
     for (const auto& [name, bundle] : std::vector<std::pair<const char*, AssetBundle*>>{

@@ -153,7 +153,7 @@ TEST_F(AssetBundleUtilityTest, BundleBuiltAgainstOtherScriptLayoutsIsRefusedAndU
     ScopedScripts scripts;
     scripts.Add("Walker", "", 0x11);
 
-    StreamPtr stream = Stream(HeroBundle({{"Walker", "", "Assembly-CSharp.dll", 0x22}}));
+    StreamPtr stream = Stream(HeroBundle({{"Walker", "", "Game.dll", 0x22}}));
     EXPECT_EQ(LoadAssetBundle(stream.get(), "walkers"), nullptr);
     EXPECT_EQ(Errors(), (std::vector<std::string>{
                             "Properties hash for script Walker does not match. Supported: 00000011, loading: 00000022\n",

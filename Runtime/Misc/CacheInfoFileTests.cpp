@@ -24,7 +24,7 @@ TEST(CacheInfoFile, FileNamesMustBeSinglePlainComponents)
         bool valid;
     };
     const Case cases[] = {
-        {"CAB-main", true},
+        {"PKG-main", true},
         {"sharedassets0.assets", true},
         {".hidden", true},
         {"a..b", true},
@@ -53,12 +53,12 @@ TEST(CacheInfoFile, ReadsEntryInfo)
         Names names;
     };
     const Case cases[] = {
-        {"plain", "-1\n1700000000\n2\nCAB-a\nCAB-b\n", 1700000000, {"CAB-a", "CAB-b"}},
-        {"empty lines dropped", "\n-1\n\n1700000000\n1\n\nCAB-a\n\n", 1700000000, {"CAB-a"}},
-        {"no final line feed", "-1\n12\n1\nCAB-a", 12, {"CAB-a"}},
-        {"any negative marker", "-7\n12\n1\nCAB-a\n", 12, {"CAB-a"}},
-        {"time past 2038", "-1\n4102444800\n1\nCAB-a\n", kYear2100, {"CAB-a"}},
-        {"time that is not a number", "-1\nsoon\n1\nCAB-a\n", 0, {"CAB-a"}},
+        {"plain", "-1\n1700000000\n2\nPKG-a\nPKG-b\n", 1700000000, {"PKG-a", "PKG-b"}},
+        {"empty lines dropped", "\n-1\n\n1700000000\n1\n\nPKG-a\n\n", 1700000000, {"PKG-a"}},
+        {"no final line feed", "-1\n12\n1\nPKG-a", 12, {"PKG-a"}},
+        {"any negative marker", "-7\n12\n1\nPKG-a\n", 12, {"PKG-a"}},
+        {"time past 2038", "-1\n4102444800\n1\nPKG-a\n", kYear2100, {"PKG-a"}},
+        {"time that is not a number", "-1\nsoon\n1\nPKG-a\n", 0, {"PKG-a"}},
     };
     for (const Case& c : cases)
     {
@@ -78,21 +78,21 @@ TEST(CacheInfoFile, RefusesBrokenEntryInfo)
     };
     const Case cases[] = {
         {"empty", ""},
-        {"older layout", "5\n1700000000\n1\nCAB-a\n"},
-        {"marker zero", "0\n1700000000\n1\nCAB-a\n"},
+        {"older layout", "5\n1700000000\n1\nPKG-a\n"},
+        {"marker zero", "0\n1700000000\n1\nPKG-a\n"},
         {"no count", "-1\n1700000000\n"},
         {"no names", "-1\n1700000000\n0\n"},
-        {"negative count", "-1\n1700000000\n-1\nCAB-a\n"},
-        {"fewer names than announced", "-1\n1700000000\n3\nCAB-a\nCAB-b\n"},
-        {"more names than announced", "-1\n1700000000\n1\nCAB-a\nCAB-b\n"},
-        {"count far beyond the file", "-1\n1700000000\n2147483647\nCAB-a\n"},
-        {"parent folder", "-1\n1700000000\n2\nCAB-a\n..\n"},
+        {"negative count", "-1\n1700000000\n-1\nPKG-a\n"},
+        {"fewer names than announced", "-1\n1700000000\n3\nPKG-a\nPKG-b\n"},
+        {"more names than announced", "-1\n1700000000\n1\nPKG-a\nPKG-b\n"},
+        {"count far beyond the file", "-1\n1700000000\n2147483647\nPKG-a\n"},
+        {"parent folder", "-1\n1700000000\n2\nPKG-a\n..\n"},
         {"path with folders", "-1\n1700000000\n1\n../../../.profile\n"},
         {"absolute path", "-1\n1700000000\n1\n/etc/passwd\n"},
         {"backslash", "-1\n1700000000\n1\n..\\x\n"},
         {"the entry's own info", "-1\n1700000000\n1\n__info\n"},
         {"a download's lock", "-1\n1700000000\n1\n__lock\n"},
-        {"embedded NUL", "-1\n1700000000\n1\nCAB\0x\n"s},
+        {"embedded NUL", "-1\n1700000000\n1\nPKG\0x\n"s},
     };
     for (const Case& c : cases)
     {
@@ -108,13 +108,13 @@ TEST(CacheInfoFile, RefusesBrokenEntryInfo)
 TEST(CacheInfoFile, WritesEntryInfoThatReadsBack)
 {
     std::string text;
-    ASSERT_TRUE(FormatCacheEntryInfo({"CAB-a", "CAB-a.resS"}, kYear2100, text));
-    EXPECT_EQ(text, "-1\n4102444800\n2\nCAB-a\nCAB-a.resS\n");
+    ASSERT_TRUE(FormatCacheEntryInfo({"PKG-a", "PKG-a.resS"}, kYear2100, text));
+    EXPECT_EQ(text, "-1\n4102444800\n2\nPKG-a\nPKG-a.resS\n");
 
     // Far more than one formatted line can hold.
     Names many;
     for (int i = 0; i < 2000; ++i)
-        many.push_back("CAB-" + std::to_string(i));
+        many.push_back("PKG-" + std::to_string(i));
     ASSERT_TRUE(FormatCacheEntryInfo(many, 5, text));
     CacheEntryInfo info;
     ASSERT_TRUE(ParseCacheEntryInfo(text, info));
@@ -124,7 +124,7 @@ TEST(CacheInfoFile, WritesEntryInfoThatReadsBack)
 
 TEST(CacheInfoFile, DoesNotWriteEntriesThatCouldNotBeRead)
 {
-    const Names refused[] = {{}, {"CAB-a", "sub/CAB-b"}, {".."}, {"__info"}, {"two\nlines"}};
+    const Names refused[] = {{}, {"PKG-a", "sub/PKG-b"}, {".."}, {"__info"}, {"two\nlines"}};
     for (const Names& names : refused)
     {
         std::string text = "kept";

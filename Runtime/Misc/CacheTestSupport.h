@@ -53,11 +53,11 @@ namespace CacheTest
         PutFile(folder + "/" + kCacheInfoFileName, info);
     }
 
-    /// An entry made by MakeEntry with one file, "CAB-<folder name>", counted in the current cache as size bytes.
+    /// An entry made by MakeEntry with one file, "PKG-<folder name>", counted in the current cache as size bytes.
     inline std::string AddEntry(CachingManager& manager, const std::string& folder, int64_t lastUsed, int64_t size)
     {
         const std::string name = folder.substr(folder.rfind('/') + 1);
-        MakeEntry(folder, {"CAB-" + name}, lastUsed);
+        MakeEntry(folder, {"PKG-" + name}, lastUsed);
         manager.AddCacheEntry(manager.GetCurrentCache(), folder, size);
         return folder;
     }

@@ -34,7 +34,7 @@ namespace
         std::set<std::string> m_Failing;
     };
 
-    const char* const kUrl = "http://example.com/bundles/level.unity3d";
+    const char* const kUrl = "http://example.com/bundles/level.bundle";
 
     class CachedBundleFilesTest : public ::testing::Test
     {
@@ -56,7 +56,7 @@ namespace
 
 TEST_F(CachedBundleFilesTest, RegistersEveryFileAndStampsTheEntry)
 {
-    MakeEntry(m_Entry, {"CAB-main", "CAB-main.resS"}, kStartTime - 100);
+    MakeEntry(m_Entry, {"PKG-main", "PKG-main.resS"}, kStartTime - 100);
     s_Now = kStartTime + 30;
 
     CachedBundleFiles files;
@@ -64,9 +64,9 @@ TEST_F(CachedBundleFilesTest, RegistersEveryFileAndStampsTheEntry)
     EXPECT_EQ(files.error, "");
     EXPECT_FALSE(files.duplicateFile);
     EXPECT_EQ(files.entryFolder, m_Entry);
-    EXPECT_EQ(files.fileNames, (std::vector<std::string>{"CAB-main", "CAB-main.resS"}));
-    EXPECT_EQ(m_Registry.m_Open, (std::map<std::string, std::string>{{"CAB-main", m_Entry + "/CAB-main"},
-                                                                     {"CAB-main.resS", m_Entry + "/CAB-main.resS"}}));
+    EXPECT_EQ(files.fileNames, (std::vector<std::string>{"PKG-main", "PKG-main.resS"}));
+    EXPECT_EQ(m_Registry.m_Open, (std::map<std::string, std::string>{{"PKG-main", m_Entry + "/PKG-main"},
+                                                                     {"PKG-main.resS", m_Entry + "/PKG-main.resS"}}));
     int64_t time = 0;
     ASSERT_TRUE(CachingManager::ReadCacheEntryInfo(m_Entry, &time, nullptr));
     EXPECT_EQ(time, kStartTime + 30);
@@ -77,7 +77,7 @@ TEST_F(CachedBundleFilesTest, LoadingMakesTheEntryTheMostRecentlyUsed)
     NamedCache& cache = m_Manager->GetCurrentCache();
     AddEntry(*m_Manager, m_Entry, kStartTime - 200, 100);
     const std::string other = AddEntry(
-        *m_Manager, m_Manager->GetCacheEntryFolder("http://example.com/other.unity3d", 0), kStartTime - 100, 100);
+        *m_Manager, m_Manager->GetCacheEntryFolder("http://example.com/other.bundle", 0), kStartTime - 100, 100);
 
     CachedBundleFiles files;
     ASSERT_TRUE(RegisterCachedBundleFiles(*m_Manager, kUrl, 2, m_Registry, files)) << files.error;
@@ -96,7 +96,7 @@ TEST_F(CachedBundleFilesTest, ReportsEntriesThatCannotBeRead)
     };
     const Case cases[] = {
         {"not cached", nullptr},
-        {"older layout", "3\n4102444000\n1\nCAB-main\n"},
+        {"older layout", "3\n4102444000\n1\nPKG-main\n"},
         {"name outside the entry", "-1\n4102444000\n1\n../../../victim\n"},
     };
     for (const Case& c : cases)
@@ -121,28 +121,28 @@ TEST_F(CachedBundleFilesTest, WithoutCacheFolderTheErrorNamesTheUrl)
 
 TEST_F(CachedBundleFilesTest, FileOfAnotherBundleIsRefusedAndNothingStaysOpen)
 {
-    MakeEntry(m_Entry, {"CAB-a", "CAB-shared", "CAB-c"}, kStartTime);
-    m_Registry.m_Open["CAB-shared"] = "/elsewhere/CAB-shared";
+    MakeEntry(m_Entry, {"PKG-a", "PKG-shared", "PKG-c"}, kStartTime);
+    m_Registry.m_Open["PKG-shared"] = "/elsewhere/PKG-shared";
 
     CachedBundleFiles files;
     EXPECT_FALSE(RegisterCachedBundleFiles(*m_Manager, kUrl, 2, m_Registry, files));
     EXPECT_EQ(files.error,
               "Cannot load cached AssetBundle. A file of the same name is already loaded from another AssetBundle.");
     EXPECT_TRUE(files.duplicateFile);
-    EXPECT_EQ(m_Registry.m_Open, (std::map<std::string, std::string>{{"CAB-shared", "/elsewhere/CAB-shared"}}))
+    EXPECT_EQ(m_Registry.m_Open, (std::map<std::string, std::string>{{"PKG-shared", "/elsewhere/PKG-shared"}}))
         << "the other bundle's file stays; this attempt's are closed again";
 }
 
 TEST_F(CachedBundleFilesTest, FailedRegistrationIsUndoneSoARetryCanSucceed)
 {
-    MakeEntry(m_Entry, {"CAB-a", "CAB-b", "CAB-c"}, kStartTime);
-    m_Registry.m_Failing.insert("CAB-b");
+    MakeEntry(m_Entry, {"PKG-a", "PKG-b", "PKG-c"}, kStartTime);
+    m_Registry.m_Failing.insert("PKG-b");
 
     CachedBundleFiles files;
     EXPECT_FALSE(RegisterCachedBundleFiles(*m_Manager, kUrl, 2, m_Registry, files));
     EXPECT_EQ(files.error, "Cannot load cached AssetBundle.");
     EXPECT_FALSE(files.duplicateFile);
-    EXPECT_TRUE(m_Registry.m_Open.empty()) << "CAB-a was registered by the failed attempt and closed again";
+    EXPECT_TRUE(m_Registry.m_Open.empty()) << "PKG-a was registered by the failed attempt and closed again";
 
     m_Registry.m_Failing.clear();
     EXPECT_TRUE(RegisterCachedBundleFiles(*m_Manager, kUrl, 2, m_Registry, files)) << files.error;

@@ -54,20 +54,20 @@ namespace
 
 TEST_F(CachingManagerCacheAccessTest, StoredDownloadBecomesTheEntryOfItsUrlAndVersion)
 {
-    const std::vector<Writer::File> files = {{"CAB-level", Writer::RepetitiveBytes(5000, 1)},
-                                             {"CAB-level.resS", Writer::RandomBytes(700, 2)}};
+    const std::vector<Writer::File> files = {{"PKG-level", Writer::RepetitiveBytes(5000, 1)},
+                                             {"PKG-level.resS", Writer::RandomBytes(700, 2)}};
     ASSERT_EQ(Download(Writer::Bundle(files), 4), nullptr);
 
     const std::string entry = Shared() + "/" + SHA1HexString("Level.fenra3d@4", 15);
     EXPECT_EQ(m_Manager->GetCacheEntryFolder(kUrl, 4), entry);
     EXPECT_TRUE(m_Manager->IsVersionCached(kUrl, 4));
     EXPECT_FALSE(m_Manager->IsVersionCached(kUrl, 3));
-    EXPECT_EQ(ReadFile(entry + "/CAB-level"), files[0].bytes);
-    EXPECT_EQ(ReadFile(entry + "/CAB-level.resS"), files[1].bytes);
+    EXPECT_EQ(ReadFile(entry + "/PKG-level"), files[0].bytes);
+    EXPECT_EQ(ReadFile(entry + "/PKG-level.resS"), files[1].bytes);
 
     std::vector<std::string> names;
     ASSERT_TRUE(CachingManager::ReadCacheEntryInfo(entry, nullptr, &names));
-    EXPECT_EQ(names, (std::vector<std::string>{"CAB-level", "CAB-level.resS"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"PKG-level", "PKG-level.resS"}));
     // The files and the entry's "__info" are counted.
     EXPECT_EQ(m_Manager->GetSpaceOccupied(), int64_t(5000 + 700 + ReadFile(entry + "/__info").size()));
     // Nothing of the download is left in "Temp".
@@ -81,7 +81,7 @@ TEST_F(CachingManagerCacheAccessTest, DownloadMakesRoomByEvictingTheOldestEntrie
     m_Manager->SetMaximumAvailableDiskSpace(8000);
 
     // 4000 decoded bytes need the older entry's room, not the newer one's.
-    ASSERT_EQ(Download(Writer::Bundle({{"CAB-big", Writer::RandomBytes(3980, 3)}}), 1), nullptr);
+    ASSERT_EQ(Download(Writer::Bundle({{"PKG-big", Writer::RandomBytes(3980, 3)}}), 1), nullptr);
     EXPECT_FALSE(Exists(Shared() + "/older"));
     EXPECT_TRUE(Exists(Shared() + "/newer"));
     EXPECT_TRUE(m_Manager->IsVersionCached(kUrl, 1));
@@ -92,11 +92,11 @@ TEST_F(CachingManagerCacheAccessTest, DownloadThatCannotFitIsNotStored)
     AddEntry(*m_Manager, Shared() + "/locked", kStartTime - 200, 3000);
     // Another open of the entry's file holds a lock, as another process reading it would.
     File holder;
-    ASSERT_TRUE(holder.Open(Shared() + "/locked/CAB-locked", FileMode::Read));
+    ASSERT_TRUE(holder.Open(Shared() + "/locked/PKG-locked", FileMode::Read));
     ASSERT_TRUE(holder.Lock(FileLockOperation::Exclusive, false));
     m_Manager->SetMaximumAvailableDiskSpace(5000);
 
-    EXPECT_STREQ(Download(Writer::Bundle({{"CAB-big", Writer::RandomBytes(3980, 4)}}), 1),
+    EXPECT_STREQ(Download(Writer::Bundle({{"PKG-big", Writer::RandomBytes(3980, 4)}}), 1),
                  CompressedFileStreamErrors::kNotEnoughCacheSpace);
     EXPECT_TRUE(Exists(Shared() + "/locked")) << "an entry in use is never evicted";
     EXPECT_FALSE(m_Manager->IsVersionCached(kUrl, 1));

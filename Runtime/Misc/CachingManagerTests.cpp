@@ -56,10 +56,10 @@ TEST_F(CachingManagerTest, EntryFoldersLieUnderTheDocumentsFolder)
     EXPECT_EQ(manager->GetRoot(), Root());
     EXPECT_EQ(manager->GetCachePath("", false), Root());
     EXPECT_EQ(manager->GetCurrentCache().GetName(), "Shared");
-    EXPECT_EQ(manager->GetCacheEntryFolder("http://example.com/bundles/level.unity3d", 3),
-              Shared() + "/" + Sha1("level.unity3d@3"));
-    EXPECT_EQ(manager->GetCacheEntryFolder("http://example.com/bundles/level.unity3d", 0),
-              Shared() + "/" + Sha1("level.unity3d"));
+    EXPECT_EQ(manager->GetCacheEntryFolder("http://example.com/bundles/level.bundle", 3),
+              Shared() + "/" + Sha1("level.bundle@3"));
+    EXPECT_EQ(manager->GetCacheEntryFolder("http://example.com/bundles/level.bundle", 0),
+              Shared() + "/" + Sha1("level.bundle"));
     EXPECT_FALSE(Exists(Shared())) << "looking up a path creates nothing";
 
     EXPECT_EQ(manager->GetCachePath("Shared/deep/er", true), Shared() + "/deep/er");
@@ -77,12 +77,12 @@ TEST_F(CachingManagerTest, EntryNamesDependOnFileNameAndVersionOnly)
         std::string hashed;
     };
     const Case cases[] = {
-        {"http://a.example/x/level.unity3d", 0, "level.unity3d"},
-        {"http://a.example/x/level.unity3d?session=1", 0, "level.unity3d"},
-        {"https://b.example/other/folder/level.unity3d?v=2&k=3", 0, "level.unity3d"},
-        {"http://a.example/x/level.unity3d", 3, "level.unity3d@3"},
-        {"http://a.example/x/level.unity3d?q", -2, "level.unity3d@-2"},
-        {"level.unity3d", 1, "level.unity3d@1"},
+        {"http://a.example/x/level.bundle", 0, "level.bundle"},
+        {"http://a.example/x/level.bundle?session=1", 0, "level.bundle"},
+        {"https://b.example/other/folder/level.bundle?v=2&k=3", 0, "level.bundle"},
+        {"http://a.example/x/level.bundle", 3, "level.bundle@3"},
+        {"http://a.example/x/level.bundle?q", -2, "level.bundle@-2"},
+        {"level.bundle", 1, "level.bundle@1"},
     };
     for (const Case& c : cases)
     {
@@ -90,15 +90,15 @@ TEST_F(CachingManagerTest, EntryNamesDependOnFileNameAndVersionOnly)
         EXPECT_EQ(name, Sha1(c.hashed)) << c.url << " version " << c.version;
         EXPECT_TRUE(std::regex_match(name, std::regex("[0-9a-f]{40}"))) << name;
     }
-    EXPECT_NE(GetCacheEntryName("http://a.example/level.unity3d", 0),
-              GetCacheEntryName("http://a.example/level.unity3d", 3));
+    EXPECT_NE(GetCacheEntryName("http://a.example/level.bundle", 0),
+              GetCacheEntryName("http://a.example/level.bundle", 3));
 }
 
 TEST_F(CachingManagerTest, OpeningRenewsTheStoredExpiration)
 {
     PutFile(Shared() + "/" + kCacheInfoFileName, "4102444900\n1\n0\n");
-    MakeEntry(Shared() + "/" + Sha1("a.unity3d"), {"CAB-a"}, kStartTime - 500);
-    MakeEntry(Shared() + "/" + Sha1("b.unity3d"), {"CAB-b"}, kStartTime - 100);
+    MakeEntry(Shared() + "/" + Sha1("a.bundle"), {"PKG-a"}, kStartTime - 500);
+    MakeEntry(Shared() + "/" + Sha1("b.bundle"), {"PKG-b"}, kStartTime - 100);
 
     auto manager = OpenManager();
     const int64_t expected = kStartTime + kMaximumCacheExpirationDelay;
@@ -110,13 +110,13 @@ TEST_F(CachingManagerTest, OpeningRenewsTheStoredExpiration)
 
 TEST_F(CachingManagerTest, ScanCountsEntriesAndDeletesExpiredOnes)
 {
-    const std::string fresh = Shared() + "/" + Sha1("fresh.unity3d");
-    const std::string stale = Shared() + "/" + Sha1("stale.unity3d");
-    const std::string unreadable = Shared() + "/" + Sha1("unreadable.unity3d");
-    MakeEntry(fresh, {"CAB-a", "CAB-b"}, kStartTime - 10, 300);
-    MakeEntry(stale, {"CAB-c"}, kStartTime - kMaximumCacheExpirationDelay - 1, 300);
-    PutFile(unreadable + "/CAB-d", std::string(50, 'x'));
-    PutFile(unreadable + "/__info", "5\n1\n1\nCAB-d\n");
+    const std::string fresh = Shared() + "/" + Sha1("fresh.bundle");
+    const std::string stale = Shared() + "/" + Sha1("stale.bundle");
+    const std::string unreadable = Shared() + "/" + Sha1("unreadable.bundle");
+    MakeEntry(fresh, {"PKG-a", "PKG-b"}, kStartTime - 10, 300);
+    MakeEntry(stale, {"PKG-c"}, kStartTime - kMaximumCacheExpirationDelay - 1, 300);
+    PutFile(unreadable + "/PKG-d", std::string(50, 'x'));
+    PutFile(unreadable + "/__info", "5\n1\n1\nPKG-d\n");
     PutFile(Shared() + "/loose-file", "not an entry");
 
     auto manager = OpenManager();
@@ -136,7 +136,7 @@ TEST_F(CachingManagerTest, ScanCountsEntriesAndDeletesExpiredOnes)
 
 TEST_F(CachingManagerTest, CacheOpenedWithoutScanIsReadyAndEmpty)
 {
-    MakeEntry(Shared() + "/" + Sha1("a.unity3d"), {"CAB-a"}, kStartTime);
+    MakeEntry(Shared() + "/" + Sha1("a.bundle"), {"PKG-a"}, kStartTime);
     auto manager = OpenManager();
     NamedCache other;
     manager->OpenNamedCache(other, "Shared", false);
@@ -203,7 +203,7 @@ TEST_F(CachingManagerTest, FreeingSpacePassesOverLockedEntriesAndForgetsVanished
 
     // flock locks belong to the open file, so a second open in this process sees the lock as another process would.
     File holder;
-    ASSERT_TRUE(holder.Open(locked + "/CAB-locked", FileMode::Read));
+    ASSERT_TRUE(holder.Open(locked + "/PKG-locked", FileMode::Read));
     ASSERT_TRUE(holder.Lock(FileLockOperation::Exclusive, false));
 
     EXPECT_TRUE(manager->FreeCacheSpace(cache, 800));
@@ -238,12 +238,12 @@ TEST_F(CachingManagerTest, TouchedEntryBecomesTheMostRecentlyUsed)
 TEST_F(CachingManagerTest, VersionQueriesAndMarkingAsUsed)
 {
     auto manager = OpenManager();
-    const std::string url = "http://example.com/b/level.unity3d?t=1";
+    const std::string url = "http://example.com/b/level.bundle?t=1";
     const std::string folder = manager->GetCacheEntryFolder(url, 3);
-    MakeEntry(folder, {"CAB-a", "CAB-b"}, kStartTime - 100);
+    MakeEntry(folder, {"PKG-a", "PKG-b"}, kStartTime - 100);
 
     EXPECT_TRUE(manager->IsVersionCached(url, 3));
-    EXPECT_TRUE(manager->IsVersionCached("https://mirror.example/level.unity3d", 3));
+    EXPECT_TRUE(manager->IsVersionCached("https://mirror.example/level.bundle", 3));
     EXPECT_FALSE(manager->IsVersionCached(url, 0));
     EXPECT_FALSE(manager->IsVersionCached(url, 4));
 
@@ -253,7 +253,7 @@ TEST_F(CachingManagerTest, VersionQueriesAndMarkingAsUsed)
     std::vector<std::string> names;
     ASSERT_TRUE(CachingManager::ReadCacheEntryInfo(folder, &time, &names));
     EXPECT_EQ(time, kStartTime + 7);
-    EXPECT_EQ(names, (std::vector<std::string>{"CAB-a", "CAB-b"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"PKG-a", "PKG-b"}));
     EXPECT_FALSE(manager->MarkCacheEntryUsed(url, 4)) << "not cached";
     EXPECT_FALSE(Exists(manager->GetCacheEntryFolder(url, 4)));
 }
@@ -267,17 +267,17 @@ TEST_F(CachingManagerTest, BrokenEntryInfoIsNotCached)
         const char* info;
     };
     const Case cases[] = {
-        {"older layout", "5\n4102444000\n1\nCAB-a\n"},
-        {"count mismatch", "-1\n4102444000\n2\nCAB-a\n"},
+        {"older layout", "5\n4102444000\n1\nPKG-a\n"},
+        {"count mismatch", "-1\n4102444000\n2\nPKG-a\n"},
         {"name leaving the folder", "-1\n4102444000\n1\n../../victim\n"},
         {"absolute name", "-1\n4102444000\n1\n/etc/passwd\n"},
     };
     for (const Case& c : cases)
     {
-        const std::string folder = manager->GetCacheEntryFolder("http://e.example/x.unity3d", 1);
+        const std::string folder = manager->GetCacheEntryFolder("http://e.example/x.bundle", 1);
         PutFile(folder + "/__info", c.info);
-        EXPECT_FALSE(manager->IsVersionCached("http://e.example/x.unity3d", 1)) << c.what;
-        EXPECT_FALSE(manager->MarkCacheEntryUsed("http://e.example/x.unity3d", 1)) << c.what;
+        EXPECT_FALSE(manager->IsVersionCached("http://e.example/x.bundle", 1)) << c.what;
+        EXPECT_FALSE(manager->MarkCacheEntryUsed("http://e.example/x.bundle", 1)) << c.what;
         EXPECT_EQ(ReadFile(folder + "/__info"), c.info) << c.what << ": an invalid entry is not rewritten";
     }
 }
@@ -286,24 +286,24 @@ TEST_F(CachingManagerTest, EntryInfoFilesAreWrittenWithTheirSize)
 {
     const std::string folder = m_Documents / "entry";
     ASSERT_TRUE(CreateDirectory(folder));
-    const size_t written = CachingManager::WriteCacheEntryInfo(folder, {"CAB-a"}, kStartTime);
-    EXPECT_EQ(ReadFile(folder + "/__info"), "-1\n4102444800\n1\nCAB-a\n");
+    const size_t written = CachingManager::WriteCacheEntryInfo(folder, {"PKG-a"}, kStartTime);
+    EXPECT_EQ(ReadFile(folder + "/__info"), "-1\n4102444800\n1\nPKG-a\n");
     EXPECT_EQ(written, ReadFile(folder + "/__info").size());
 
-    EXPECT_EQ(CachingManager::WriteCacheEntryInfo(folder, {"../CAB-a"}, kStartTime), 0u);
+    EXPECT_EQ(CachingManager::WriteCacheEntryInfo(folder, {"../PKG-a"}, kStartTime), 0u);
     EXPECT_EQ(CachingManager::WriteCacheEntryInfo(folder, {}, kStartTime), 0u);
-    EXPECT_EQ(CachingManager::WriteCacheEntryInfo("", {"CAB-a"}, kStartTime), 0u);
-    EXPECT_EQ(ReadFile(folder + "/__info"), "-1\n4102444800\n1\nCAB-a\n") << "refused writes leave the file alone";
+    EXPECT_EQ(CachingManager::WriteCacheEntryInfo("", {"PKG-a"}, kStartTime), 0u);
+    EXPECT_EQ(ReadFile(folder + "/__info"), "-1\n4102444800\n1\nPKG-a\n") << "refused writes leave the file alone";
 }
 
 TEST_F(CachingManagerTest, LeftoverDownloadsAreCleanedUnlessStillLocked)
 {
     const std::string temp = Root() + "/Temp";
-    PutFile(temp + "/no-lock/CAB-a", "x");
+    PutFile(temp + "/no-lock/PKG-a", "x");
     PutFile(temp + "/released/__lock", "");
-    PutFile(temp + "/released/CAB-a", "x");
+    PutFile(temp + "/released/PKG-a", "x");
     PutFile(temp + "/running/__lock", "");
-    PutFile(temp + "/running/CAB-a", "x");
+    PutFile(temp + "/running/PKG-a", "x");
     PutFile(temp + "/stray-file", "x");
     File holder;
     ASSERT_TRUE(holder.Open(temp + "/running/__lock", FileMode::Write));
@@ -313,7 +313,7 @@ TEST_F(CachingManagerTest, LeftoverDownloadsAreCleanedUnlessStillLocked)
     EXPECT_FALSE(Exists(temp + "/no-lock"));
     EXPECT_FALSE(Exists(temp + "/released"));
     EXPECT_FALSE(Exists(temp + "/stray-file"));
-    EXPECT_TRUE(Exists(temp + "/running/CAB-a")) << "a download still holds its lock";
+    EXPECT_TRUE(Exists(temp + "/running/PKG-a")) << "a download still holds its lock";
 
     const std::string first = manager->GetTempCacheFolder();
     const std::string second = manager->GetTempCacheFolder();
@@ -326,10 +326,10 @@ TEST_F(CachingManagerTest, LeftoverDownloadsAreCleanedUnlessStillLocked)
 TEST_F(CachingManagerTest, DeletingACacheFolderRefusesWhatIsInUse)
 {
     auto manager = OpenManager();
-    MakeEntry(Shared() + "/entry", {"CAB-a"}, kStartTime);
-    MakeEntry(Root() + "/Other/entry", {"CAB-b"}, kStartTime);
+    MakeEntry(Shared() + "/entry", {"PKG-a"}, kStartTime);
+    MakeEntry(Root() + "/Other/entry", {"PKG-b"}, kStartTime);
     File holder;
-    ASSERT_TRUE(holder.Open(Root() + "/Other/entry/CAB-b", FileMode::Read));
+    ASSERT_TRUE(holder.Open(Root() + "/Other/entry/PKG-b", FileMode::Read));
     ASSERT_TRUE(holder.Lock(FileLockOperation::Exclusive, false));
 
     ScopedLogRecorder log;
@@ -338,7 +338,7 @@ TEST_F(CachingManagerTest, DeletingACacheFolderRefusesWhatIsInUse)
     EXPECT_EQ(log.Entries()[0].message, "Cannot delete cache folder, because it is in use.");
     EXPECT_EQ(log.Entries()[0].file, "Runtime/Misc/CachingManager");
     EXPECT_EQ(log.Entries()[0].line, 569);
-    EXPECT_TRUE(Exists(Root() + "/Other/entry/CAB-b"));
+    EXPECT_TRUE(Exists(Root() + "/Other/entry/PKG-b"));
 
     manager->AddCacheEntry(manager->GetCurrentCache(), Shared() + "/entry", 100);
     EXPECT_TRUE(manager->ClearNamedCache());
@@ -351,8 +351,8 @@ TEST_F(CachingManagerTest, DeletingRefusesNamesThatAreNotCacheFolders)
 {
     auto manager = OpenManager();
     PutFile(m_Documents / "outside/keep", "x");
-    PutFile(Root() + "/Temp/download/CAB-a", "x");
-    PutFile(Root() + "/Shared/entry/CAB-a", "x");
+    PutFile(Root() + "/Temp/download/PKG-a", "x");
+    PutFile(Root() + "/Shared/entry/PKG-a", "x");
     const char* refused[] = {"", ".", "..", "../outside", "Shared/entry", "/tmp", "Temp"};
     for (const char* name : refused)
     {
@@ -361,26 +361,26 @@ TEST_F(CachingManagerTest, DeletingRefusesNamesThatAreNotCacheFolders)
         EXPECT_EQ(log.Entries().size(), 1u) << "\"" << name << "\"";
     }
     EXPECT_TRUE(Exists(m_Documents / "outside/keep"));
-    EXPECT_TRUE(Exists(Root() + "/Temp/download/CAB-a"));
-    EXPECT_TRUE(Exists(Root() + "/Shared/entry/CAB-a"));
+    EXPECT_TRUE(Exists(Root() + "/Temp/download/PKG-a"));
+    EXPECT_TRUE(Exists(Root() + "/Shared/entry/PKG-a"));
 }
 
 TEST_F(CachingManagerTest, CacheIndexListsLiveCachesAndDeletesExpiredOnes)
 {
-    MakeEntry(Shared() + "/entry", {"CAB-a"}, kStartTime, 100);
-    MakeEntry(Root() + "/Other/entry", {"CAB-b"}, kStartTime, 250);
-    MakeEntry(Root() + "/Old/entry", {"CAB-c"}, kStartTime);
+    MakeEntry(Shared() + "/entry", {"PKG-a"}, kStartTime, 100);
+    MakeEntry(Root() + "/Other/entry", {"PKG-b"}, kStartTime, 250);
+    MakeEntry(Root() + "/Old/entry", {"PKG-c"}, kStartTime);
     PutFile(Root() + "/Old/__info", FormatNamedCacheInfo(kStartTime - 1, 0));
     PutFile(Root() + "/loose-file", "x");
     auto manager = OpenManager();
-    PutFile(Root() + "/Temp/download/CAB-d", "x");
+    PutFile(Root() + "/Temp/download/PKG-d", "x");
 
     const std::vector<std::unique_ptr<NamedCache>>& index = manager->GetCacheIndex();
     ASSERT_EQ(index.size(), 2u);
     EXPECT_EQ(index[0]->GetName(), "Other");
     EXPECT_EQ(index[1]->GetName(), "Shared");
     EXPECT_FALSE(Exists(Root() + "/Old")) << "past its expiration time";
-    EXPECT_TRUE(Exists(Root() + "/Temp/download/CAB-d"));
+    EXPECT_TRUE(Exists(Root() + "/Temp/download/PKG-d"));
     for (const std::unique_ptr<NamedCache>& cache : index)
         ASSERT_TRUE(WaitUntilReady(*cache)) << cache->GetName();
     EXPECT_EQ(index[0]->GetSpaceUsed(), 250 + static_cast<int64_t>(ReadFile(Root() + "/Other/entry/__info").size()));
@@ -396,14 +396,14 @@ TEST_F(CachingManagerTest, CacheIndexListsLiveCachesAndDeletesExpiredOnes)
 
 TEST_F(CachingManagerTest, ExpiredEntryStillInUseIsKept)
 {
-    const std::string entry = Shared() + "/" + Sha1("old.unity3d");
-    MakeEntry(entry, {"CAB-a"}, kStartTime - kMaximumCacheExpirationDelay - 10);
+    const std::string entry = Shared() + "/" + Sha1("old.bundle");
+    MakeEntry(entry, {"PKG-a"}, kStartTime - kMaximumCacheExpirationDelay - 10);
     File holder;
-    ASSERT_TRUE(holder.Open(entry + "/CAB-a", FileMode::Read));
+    ASSERT_TRUE(holder.Open(entry + "/PKG-a", FileMode::Read));
     ASSERT_TRUE(holder.Lock(FileLockOperation::Shared, false));
 
     auto manager = OpenManager();
-    EXPECT_TRUE(Exists(entry + "/CAB-a"));
+    EXPECT_TRUE(Exists(entry + "/PKG-a"));
     EXPECT_GT(manager->GetSpaceOccupied(), 0) << "it occupies space, so it is counted";
 }
 
@@ -416,8 +416,8 @@ TEST_F(CachingManagerTest, WithoutDocumentsFolderNothingIsWritten)
     EXPECT_EQ(manager.GetRoot(), "");
     EXPECT_EQ(manager.GetCachePath("Shared", true), "");
     EXPECT_EQ(manager.GetTempCacheFolder(), "");
-    EXPECT_EQ(manager.GetCacheEntryFolder("http://e.example/x.unity3d", 1), "");
-    EXPECT_FALSE(manager.IsVersionCached("http://e.example/x.unity3d", 1));
+    EXPECT_EQ(manager.GetCacheEntryFolder("http://e.example/x.bundle", 1), "");
+    EXPECT_FALSE(manager.IsVersionCached("http://e.example/x.bundle", 1));
     manager.SetCacheExpirationDelay(100);
     EXPECT_TRUE(manager.GetCacheIndex().empty());
     EXPECT_TRUE(std::filesystem::is_empty(base.Path())) << "relative paths would have landed in the data folder";

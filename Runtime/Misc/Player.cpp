@@ -27,9 +27,9 @@ namespace
     void DoNothingWithPause(bool) {}
 
     constexpr PlayerLoopServices kDefaultServices = {
-        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing, &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothing, &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothing, &DoNothingWithPause,
+        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing,          &DoNothing, &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothing,          &DoNothing, &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothingWithPause,
     };
 
     PlayerLoopServices s_Services = kDefaultServices;
@@ -145,6 +145,7 @@ namespace
                   {
                       s_Services.renderOffscreenCameras();
                       s_Services.renderCameras();
+                      s_Services.setupPixelCorrectCoordinates();
                       if (GUIManager* gui = GetGUIManagerPtr())
                           gui->Repaint();
                       RunEndOfFrameCalls();

@@ -45,6 +45,8 @@ struct PlayerLoopServices
     void (*updateSkinnedMeshes)();
     void (*renderOffscreenCameras)();
     void (*renderCameras)();
+    /// The viewport and pixel projection over the whole window, for the GUI drawn next.
+    void (*setupPixelCorrectCoordinates)();
     void (*deletePendingSceneObjects)();
     void (*incrementFontFrameCounter)();
     /// The audio system's pause.

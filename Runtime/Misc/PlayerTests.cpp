@@ -93,6 +93,7 @@ namespace
         services.updateSkinnedMeshes = [] { Record("skinning"); };
         services.renderOffscreenCameras = [] { Record("offscreenCameras"); };
         services.renderCameras = [] { Record("cameras"); };
+        services.setupPixelCorrectCoordinates = [] { Record("pixelCorrectCoordinates"); };
         services.deletePendingSceneObjects = [] { Record("deletePending"); };
         services.incrementFontFrameCounter = [] { Record("fontFrame"); };
     }
@@ -241,6 +242,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInItsOrder)
         "Generic:Update",
         "offscreenCameras",
         "cameras",
+        "pixelCorrectCoordinates",
         "delayed:32",
         "deletePending",
         "fontFrame",

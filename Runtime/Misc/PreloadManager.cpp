@@ -3,6 +3,8 @@
 #include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -12,6 +14,7 @@ namespace
     constexpr double kIdleSleep = 0.1;
     constexpr double kLockStepSleep = 0.004;
     constexpr double kStopSleep = 0.01;
+    const char* const kThreadFailedMessage = "The background loading thread could not be started";
 } // namespace
 
 PreloadManager& GetPreloadManager()
@@ -146,7 +149,11 @@ void PreloadManager::UpdateStep()
             m_ManagedDomain = GetLoadingServices().getCurrentDomain();
             // The loading thread always starts below normal, whatever was asked before it ran.
             m_Thread.SetPriority(ThreadPriority::BelowNormal);
-            m_Thread.Run(&ThreadEntry, this, kLoadingThreadStackSize);
+            if (!m_Thread.Run(&ThreadEntry, this, kLoadingThreadStackSize))
+            {
+                m_ManagedDomain = nullptr;
+                FailQueuedOperations();
+            }
         }
     }
 
@@ -162,6 +169,23 @@ void PreloadManager::UpdateStep()
     }
 
     ProcessCompletedOperations();
+}
+
+void PreloadManager::FailQueuedOperations()
+{
+    std::vector<PreloadManagerOperation*> failed;
+    {
+        MutexAutoLock lock(m_QueueMutex);
+        failed.swap(m_Queue);
+    }
+    FENRA_ERROR(FormatString("The background loading thread could not be started; %d queued operations were not "
+                             "performed",
+                             static_cast<int>(failed.size())));
+    for (PreloadManagerOperation* operation : failed)
+        operation->FailUnperformed(kThreadFailedMessage);
+    // They finish like any completed operation, in queue order: coroutines resume, the queue's references go.
+    MutexAutoLock lock(m_QueueMutex);
+    m_Completed.insert(m_Completed.end(), failed.begin(), failed.end());
 }
 
 void PreloadManager::ProcessCompletedOperations()

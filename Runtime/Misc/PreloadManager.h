@@ -27,7 +27,9 @@ public:
     void AddToQueue(PreloadManagerOperation* operation);
     /// Once per frame: one step, or every queued operation when one of them must complete in this frame.
     void UpdatePreloading();
-    /// Starts the thread when there is work, integrates thread-loaded objects for the frame's budget, runs a
+    /// Starts the thread when there is work (when the system refuses the thread, every queued operation ends
+    /// failed, see PreloadManagerOperation::GetStatus, instead of waiting for a thread that never comes),
+    /// integrates thread-loaded objects for the frame's budget, runs a
     /// waiting main-thread part and finishes completed operations.
     void UpdateStep();
     /// Returns when nothing is performed, current or queued.
@@ -54,6 +56,7 @@ private:
     static void* ThreadEntry(void* self);
     void Run();
     void ProcessCompletedOperations();
+    void FailQueuedOperations();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class PreloadManagerOperation : public AsyncOperation
 {
@@ -27,6 +28,20 @@ public:
     /// The loader finishes the operation on the main thread: its waiting coroutine is resumed.
     void ResumeWaitingCoroutine() { InvokeCoroutine(); }
 
+    /// 0 for an operation that ran or may still run; kStatusLoaderFailed for one the loader gave up on without
+    /// performing it (it is done, and GetStatusMessage says why). Read it once IsDone answers true.
+    static constexpr int32_t kStatusLoaderFailed = 1;
+    int32_t GetStatus() const { return m_Status; }
+    const std::string& GetStatusMessage() const { return m_StatusMessage; }
+    /// Main thread, for an operation that is neither current nor will ever be performed: it ends, done, so that
+    /// nothing waits for it for ever.
+    void FailUnperformed(const std::string& message)
+    {
+        m_Status = kStatusLoaderFailed;
+        m_StatusMessage = message;
+        SetDone();
+    }
+
 protected:
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_release); }
     void SetDone() { m_Done.store(true, std::memory_order_release); }
@@ -35,4 +50,7 @@ private:
     std::atomic<int32_t> m_Priority{0};
     std::atomic<bool> m_Done{false};
     std::atomic<float> m_Progress{0.0f};
+    // Written before the done flag is raised and read after it is seen.
+    int32_t m_Status = 0;
+    std::string m_StatusMessage;
 };

@@ -3,6 +3,8 @@
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadTestSupport.h"
+#include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -324,5 +326,63 @@ TEST_F(PreloadManagerTest, TheLoadingThreadEntersAndLeavesTheManagedRuntimeWithT
     EXPECT_EQ(s_Detached.load(), 0);
     GetPreloadManager().Stop();
     EXPECT_EQ(s_Detached.load(), 1);
+    ReleaseAll();
+}
+
+
+TEST_F(PreloadManagerTest, WithoutALoadingThreadEveryQueuedOperationEndsFailedAndNothingWaitsForEver)
+{
+    CoroutineRecord::calls.clear();
+    PreloadManager& loader = GetPreloadManager();
+    static char s_Data[] = "first";
+    Object* behaviour = Object::CreateByClassID(114);
+    {
+        ScopedRefusedThreadCreation refused;
+        ScopedLogRecorder log;
+        TestOperation* first = Queue("first");
+        first->SetCoroutineCallback(&CoroutineRecord::Resume, behaviour, s_Data, &CoroutineRecord::Release);
+        TestOperation* second = Queue("second", 5, true, true);
+
+        loader.WaitForAllOperations();
+        EXPECT_FALSE(loader.IsLoadingOrQueued());
+        EXPECT_FALSE(loader.IsThreadRunning());
+        for (TestOperation* operation : {first, second})
+        {
+            EXPECT_TRUE(operation->IsDone());
+            EXPECT_EQ(operation->GetStatus(), PreloadManagerOperation::kStatusLoaderFailed);
+            EXPECT_EQ(operation->GetStatusMessage(), "The background loading thread could not be started");
+            EXPECT_EQ(operation->GetReferenceCount(), 1) << "the queue's reference is gone";
+        }
+        EXPECT_TRUE(Performed(Journal::Get()).empty());
+        EXPECT_EQ(CoroutineRecord::calls,
+                  (std::vector<std::string>{"resume " + std::to_string(behaviour->GetInstanceID()) + " first",
+                                            "release first"}))
+            << "a waiting coroutine goes on instead of waiting for ever";
+        bool loggedOnce = false;
+        for (const RecordedLogEntry& entry : log.Entries())
+        {
+            if (entry.message.find("2 queued operations were not performed") != std::string::npos)
+            {
+                EXPECT_FALSE(loggedOnce);
+                loggedOnce = true;
+            }
+        }
+        EXPECT_TRUE(loggedOnce);
+
+        // With no thread to hold the step, LockStep returns at once, and work queued meanwhile ends the same way.
+        TestOperation* third = Queue("third");
+        loader.LockStep();
+        loader.UpdateStep();
+        EXPECT_EQ(third->GetStatus(), PreloadManagerOperation::kStatusLoaderFailed);
+        loader.UnlockStep();
+    }
+
+    // When the system gives threads again, new work runs as usual.
+    TestOperation* later = Queue("later");
+    loader.WaitForAllOperations();
+    EXPECT_TRUE(later->IsDone());
+    EXPECT_EQ(later->GetStatus(), 0);
+    EXPECT_EQ(Performed(Journal::Get()), std::vector<std::string>{"later"});
+    DestroyObjectImmediate(behaviour);
     ReleaseAll();
 }

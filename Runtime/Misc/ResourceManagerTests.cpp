@@ -19,7 +19,7 @@ namespace
     constexpr int32_t kTexture2DBaseClassID = 27;
     constexpr int32_t kMeshClassID = 43;
 
-    /// "resources.assets": a material "Rock" (1), a game object "Rock" (2) with an asset user (3), a texture (4).
+    /// "sharedassets1.assets": a material "Rock" (1), a game object "Rock" (2) with an asset user (3), a texture (4).
     /// The resource manager, from "mainData", names them; "rock" twice, the material first.
     void WriteResources(LoadingFixture& fixture)
     {
@@ -27,12 +27,12 @@ namespace
         assets.Create(kMaterialClassID, 1).SetName("Rock");
         assets.CreateGameObject("Rock", 2, {AssetUser::kClassID}, false);
         assets.Create(kTextureClassID, 4).SetName("Grass");
-        fixture.Write(assets, "resources.assets");
+        fixture.Write(assets, "sharedassets1.assets");
 
         FileBuilder mainData;
         ResourceManager& resources = mainData.Create<ResourceManager>(ResourceManager::kClassID, 15);
         std::vector<Object*> placeholders;
-        const int32_t file = mainData.AddExternal("resources.assets");
+        const int32_t file = mainData.AddExternal("sharedassets1.assets");
         auto add = [&](const std::string& key, int32_t pathID)
         {
             Object* placeholder = Object::CreateByClassID(kMaterialClassID);
@@ -71,7 +71,7 @@ TEST(ResourceManager, PathsAreLowerCasedAndEntriesSharingAKeyAreTriedInStoredOrd
 
     auto [first, end] = resources.GetPathRange("ROCK");
     ASSERT_EQ(std::distance(first, end), 2);
-    EXPECT_EQ(first->second.GetInstanceID(), fixture.Manager().InstanceIDForFileReference("resources.assets", 1))
+    EXPECT_EQ(first->second.GetInstanceID(), fixture.Manager().InstanceIDForFileReference("sharedassets1.assets", 1))
         << "in the order they were read";
     EXPECT_EQ(std::distance(resources.GetPathRange("rock.mat").first, resources.GetPathRange("rock.mat").second), 0)
         << "nothing is added to or cut from the path";

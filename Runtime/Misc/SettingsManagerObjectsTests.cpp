@@ -46,7 +46,7 @@ namespace
         ObjectTest::StartClassRegistry();
         auto* written = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
         auto* read = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
-        written->GetLevels() = {"Scenes/Menu.unity", "Scenes/Game.unity"};
+        written->GetLevels() = {"Scenes/Menu.yaml", "Scenes/Game.yaml"};
         written->SetVersion("3.4.0f5");
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(WriteObjectToMemory(*written, bytes, 0));

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -243,7 +244,13 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
         return AssemblyLoadResult::EngineAssemblyMissing;
     }
 
-    // The background loader does not exist yet in this engine, so there is no loading thread to wait for.
+    // The loading thread runs managed code and holds objects of the old assemblies: it finishes its queue and is
+    // gone before anything here changes. It starts again with the next queued operation.
+    if (PreloadManager* loader = GetPreloadManagerPtr())
+    {
+        loader->WaitForAllOperations();
+        loader->Stop();
+    }
     if (!m_Images.empty())
         FENRA_ERROR("Reload Assembly may not be called multiple times in the player");
 

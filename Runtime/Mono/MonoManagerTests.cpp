@@ -1,6 +1,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptHostTestFixture.h"
 
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Threads/Thread.h"
+
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -153,6 +156,34 @@ namespace
         EXPECT_EQ(manager.LoadAssemblies(manager.GetAssembliesToLoad()), AssemblyLoadResult::Success);
         EXPECT_TRUE(Logged("Reload Assembly may not be called multiple times in the player", LogType::Error));
         EXPECT_NE(manager.GetEngineImage(), nullptr);
+    }
+
+    class SlowOperation final : public PreloadManagerOperation
+    {
+    public:
+        void Perform() override
+        {
+            Thread::Sleep(0.2);
+            SetProgress(1.0f);
+            SetDone();
+        }
+    };
+
+    TEST_F(MonoManagerTest, AssembliesLoadOnlyOnceTheBackgroundLoaderHasFinishedAndStopped)
+    {
+        SlowOperation* operation = new SlowOperation();
+        PreloadManager& loader = GetPreloadManager();
+        loader.AddToQueue(operation);
+        loader.UpdateStep();
+        ASSERT_TRUE(loader.IsThreadRunning());
+
+        LoadTestAssemblies();
+        EXPECT_TRUE(operation->IsDone()) << "the queued operation finished before the assemblies loaded";
+        EXPECT_FALSE(loader.IsThreadRunning()) << "the loading thread was stopped";
+        EXPECT_FALSE(loader.IsLoadingOrQueued());
+        EXPECT_EQ(operation->GetReferenceCount(), 1) << "the queue handed its reference back";
+        operation->Release();
+        DeletePreloadManager();
     }
 
     TEST_F(MonoManagerTest, CommonClassesOfTheShippedAssemblyAreFound)

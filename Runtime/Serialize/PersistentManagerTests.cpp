@@ -399,11 +399,11 @@ TEST(PersistentManager, UnloadingUnusedStreamsKeepsStreamsFromMemoryAndExternalS
     FileBuilder cached;
     cached.Create(kTextureClassID, 4).SetName("From the cache");
     cached.Write(fixture.File("entry-file"));
-    ASSERT_TRUE(manager.LoadExternalStream("CAB-entry", fixture.File("entry-file")));
+    ASSERT_TRUE(manager.LoadExternalStream("PKG-entry", fixture.File("entry-file")));
     ObjectTest::LogRecorder log;
-    ASSERT_TRUE(manager.LoadExternalStream("CAB-entry", fixture.File("entry-file")));
+    ASSERT_TRUE(manager.LoadExternalStream("PKG-entry", fixture.File("entry-file")));
     EXPECT_EQ(log.Count("Tryng to load a stream which is already loaded."), 1);
-    EXPECT_FALSE(manager.LoadExternalStream("CAB-none", fixture.File("no-such-file")));
+    EXPECT_FALSE(manager.LoadExternalStream("PKG-none", fixture.File("no-such-file")));
 
     ASSERT_NE(manager.OpenStreamAtPath("scene.level"), nullptr);
     ASSERT_NE(manager.OpenStreamAtPath("shared.assets"), nullptr);
@@ -414,12 +414,12 @@ TEST(PersistentManager, UnloadingUnusedStreamsKeepsStreamsFromMemoryAndExternalS
               "Unloading 2 Unused Serialized files (Serialized files now loaded: 2 / Dirty serialized files: 0)\n");
     EXPECT_FALSE(manager.IsStreamOpen("scene.level"));
     EXPECT_TRUE(manager.IsStreamOpen("BuildPlayer-Arena"));
-    EXPECT_TRUE(manager.IsStreamOpen("CAB-entry"));
+    EXPECT_TRUE(manager.IsStreamOpen("PKG-entry"));
 
     Object* fromMemory = PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference("BuildPlayer-Arena", 3)).Get();
     ASSERT_NE(fromMemory, nullptr);
     EXPECT_STREQ(fromMemory->GetName(), "From memory");
-    Object* fromCache = PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference("CAB-entry", 4)).Get();
+    Object* fromCache = PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference("PKG-entry", 4)).Get();
     ASSERT_NE(fromCache, nullptr);
     EXPECT_STREQ(fromCache->GetName(), "From the cache");
 
@@ -434,16 +434,16 @@ TEST(PersistentManager, CachedBundleFilesOpenAsExternalStreams)
     LoadingFixture fixture;
     FileBuilder cached;
     cached.Create(kTextureClassID, 4).SetName("Cached");
-    cached.Write(fixture.File("CAB-one"));
+    cached.Write(fixture.File("PKG-one"));
 
     CachedBundleFileRegistry& registry = GetPersistentManagerBundleFileRegistry();
-    EXPECT_FALSE(registry.IsFileLoaded("CAB-one"));
-    ASSERT_TRUE(registry.AddExternalStream("CAB-one", fixture.File("CAB-one")));
-    EXPECT_TRUE(registry.IsFileLoaded("CAB-one"));
-    EXPECT_NE(PPtr<Object>::FromInstanceID(fixture.Manager().InstanceIDForFileReference("CAB-one", 4)).Get(), nullptr);
-    registry.RemoveFile("CAB-one");
-    EXPECT_FALSE(registry.IsFileLoaded("CAB-one"));
-    EXPECT_FALSE(fixture.Manager().IsStreamOpen("CAB-one"));
+    EXPECT_FALSE(registry.IsFileLoaded("PKG-one"));
+    ASSERT_TRUE(registry.AddExternalStream("PKG-one", fixture.File("PKG-one")));
+    EXPECT_TRUE(registry.IsFileLoaded("PKG-one"));
+    EXPECT_NE(PPtr<Object>::FromInstanceID(fixture.Manager().InstanceIDForFileReference("PKG-one", 4)).Get(), nullptr);
+    registry.RemoveFile("PKG-one");
+    EXPECT_FALSE(registry.IsFileLoaded("PKG-one"));
+    EXPECT_FALSE(fixture.Manager().IsStreamOpen("PKG-one"));
 }
 
 TEST(PersistentManager, TheFilesOfAStreamedBundleOpenFromTheStreamsMemory)

@@ -168,16 +168,62 @@ namespace
         std::vector<bool> m_Code;
     };
 
+    // Every way out of main: each return, and falling off the closing brace.
+    struct MainExit
+    {
+        size_t at;
+        size_t statementEnd; // just past the return's ";", or npos for the closing brace
+    };
+
+    bool FindMainExits(const CodeScanner& scanner, size_t from, std::vector<MainExit>& exits)
+    {
+        size_t bodyOpen, bodyClose;
+        if (!scanner.FindMainBody(from, bodyOpen, bodyClose))
+            return false;
+        for (size_t r = scanner.FindWord("return", bodyOpen, bodyClose); r != std::string::npos;
+             r = scanner.FindWord("return", r + 1, bodyClose))
+        {
+            const size_t semicolon = scanner.FindCode(';', r);
+            if (semicolon == std::string::npos || semicolon > bodyClose)
+                return false;
+            exits.push_back({r, semicolon + 1});
+        }
+        exits.push_back({bodyClose, std::string::npos});
+        return true;
+    }
+
+    // Puts code before every exit of main, back to front so earlier positions stay valid. A return gets braces
+    // around the code and itself, so one that is the body of an if or a loop stays one statement and the code's
+    // declarations stay local to it.
+    void InsertAtMainExits(std::string& text, const std::vector<MainExit>& exits, const std::string& atClosingBrace,
+                           const std::string& beforeReturn)
+    {
+        for (auto it = exits.rbegin(); it != exits.rend(); ++it)
+        {
+            if (it->statementEnd == std::string::npos)
+                text.insert(it->at, atClosingBrace);
+            else
+            {
+                text.insert(it->statementEnd, " }");
+                text.insert(it->at, "{ " + beforeReturn + " ");
+            }
+        }
+    }
+
     bool PatchVertex(std::string& text, int fogMode)
     {
         text.insert(0, kVertexHeader);
-        const size_t position = text.find("gl_Position");
-        if (position == std::string::npos)
+        const size_t headerLength = sizeof(kVertexHeader) - 1;
+        const CodeScanner scanner(text);
+        const size_t position = scanner.FindWord("gl_Position", headerLength, text.size());
+        if (position == std::string::npos || StatementEnd(text, position) == std::string::npos)
             return false;
-        const size_t end = StatementEnd(text, position);
-        if (end == std::string::npos)
+        // The fog factor comes from the position the program finally writes, whatever it wrote before: it is
+        // computed where main ends.
+        std::vector<MainExit> exits;
+        if (!FindMainExits(scanner, headerLength, exits))
             return false;
-        text.insert(end, VertexFogCode(fogMode));
+        InsertAtMainExits(text, exits, VertexFogCode(fogMode), VertexFogCode(fogMode));
         return true;
     }
 
@@ -194,40 +240,11 @@ namespace
         ReplaceString(text, output, kColorName, headerLength);
 
         const CodeScanner scanner(text);
-        size_t bodyOpen, bodyClose;
-        if (!scanner.FindMainBody(headerLength, bodyOpen, bodyClose))
+        std::vector<MainExit> exits;
+        if (!FindMainExits(scanner, headerLength, exits))
             return false;
-
-        // Every way out of main: each return, and falling off the closing brace.
-        struct Exit
-        {
-            size_t at;
-            size_t statementEnd; // just past the return's ";", or npos for the closing brace
-        };
-        std::vector<Exit> exits;
-        for (size_t r = scanner.FindWord("return", bodyOpen, bodyClose); r != std::string::npos;
-             r = scanner.FindWord("return", r + 1, bodyClose))
-        {
-            const size_t semicolon = scanner.FindCode(';', r);
-            if (semicolon == std::string::npos || semicolon > bodyClose)
-                return false;
-            exits.push_back({r, semicolon + 1});
-        }
-        exits.push_back({bodyClose, std::string::npos});
-
         const std::string writeOutput = std::string(kFogMix) + output + " = " + kColorName + ";";
-        // Back to front, so earlier positions stay valid.
-        for (auto it = exits.rbegin(); it != exits.rend(); ++it)
-        {
-            if (it->statementEnd == std::string::npos)
-                text.insert(it->at, "  " + writeOutput + "\n");
-            else
-            {
-                // Braced, so a return that is the body of an if or a loop stays one statement.
-                text.insert(it->statementEnd, " }");
-                text.insert(it->at, "{ " + writeOutput + " ");
-            }
-        }
+        InsertAtMainExits(text, exits, "  " + writeOutput + "\n", writeOutput);
 
         text.insert(headerLength, kColorDeclaration);
         return true;

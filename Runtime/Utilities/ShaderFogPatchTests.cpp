@@ -154,9 +154,31 @@ TEST(ShaderFogPatch, VertexFogFollowsTheMode)
     {
         const Patched p = Patch(vertex, "void main() { gl_FragColor = c; }", c.mode);
         ASSERT_TRUE(p.ok) << "mode " << c.mode;
-        EXPECT_EQ(p.vertex, kVertexHeader + "void main() {\n  gl_Position = p;\r\n\r\n" + c.code + "  v = 1.0;\n}\n")
-            << "the fog code follows the statement and its line breaks (mode " << c.mode << ")";
+        EXPECT_EQ(p.vertex, kVertexHeader + "void main() {\n  gl_Position = p;\r\n\r\n  v = 1.0;\n" + c.code + "}\n")
+            << "the fog code ends main (mode " << c.mode << ")";
     }
+}
+
+TEST(ShaderFogPatch, VertexFogComesFromTheFinalPositionAtEveryWayOutOfMain)
+{
+    const std::string vertex = "void main() {\n"
+                               "  gl_Position = a;\n"
+                               "  if (flat) return;\n"
+                               "  gl_Position = b; // gl_Position again\n"
+                               "}\n";
+    const std::string exp2Fog = "  float _patchFog = _fenra_FogParams.y * gl_Position.z;\n"
+                                "  _fenra_FogVar = clamp (exp2(-_patchFog), 0.0, 1.0);\n";
+    const Patched p = Patch(vertex, "void main() { gl_FragColor = c; }", 2);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.vertex, kVertexHeader +
+                            "void main() {\n"
+                            "  gl_Position = a;\n"
+                            "  if (flat) { " +
+                            exp2Fog +
+                            " return; }\n"
+                            "  gl_Position = b; // gl_Position again\n" +
+                            exp2Fog + "}\n")
+        << "each exit computes the factor once, in a scope of its own";
 }
 
 TEST(ShaderFogPatch, RefusedProgramsAreLeftUntouched)
@@ -171,6 +193,8 @@ TEST(ShaderFogPatch, RefusedProgramsAreLeftUntouched)
     const Case cases[] = {
         {"no output written", kVertex, "void main() { lowp vec4 c = vec4(1.0); }\n"},
         {"no position written", "void main() { v = 1.0; }\n", goodFragment},
+        {"position only in a comment", "void main() { v = 1.0; } // gl_Position = p;\n", goodFragment},
+        {"vertex stage without main", "void Other() { gl_Position = p; }\n", goodFragment},
         {"position statement never ends", "void main() { gl_Position = p }\n", goodFragment},
         {"nothing after the position statement", "gl_Position = p;\r\n", goodFragment},
         {"no main", kVertex, "void Other() { gl_FragColor = vec4(1.0); }\n"},

@@ -52,9 +52,9 @@ namespace
 
 TEST_F(DiskCacheStoreTest, WritesEveryFileAndMovesTheFolderIntoPlace)
 {
-    const std::vector<Writer::File> files = {{"CAB-first", Writer::RandomBytes(1000, 1)},
-                                             {"CAB-second", Writer::RandomBytes(10, 2)},
-                                             {"CAB-third", Writer::RandomBytes(600000, 3)}};
+    const std::vector<Writer::File> files = {{"PKG-first", Writer::RandomBytes(1000, 1)},
+                                             {"PKG-second", Writer::RandomBytes(10, 2)},
+                                             {"PKG-third", Writer::RandomBytes(600000, 3)}};
     const std::string body = Writer::Compress(Writer::DecodedBody(files));
 
     ConsoleReadyQuery alwaysReady = []() { return true; };
@@ -71,8 +71,8 @@ TEST_F(DiskCacheStoreTest, WritesEveryFileAndMovesTheFolderIntoPlace)
         store.Feed(Bytes(body), 300000);
         ASSERT_EQ(store.GetError(), nullptr);
         ASSERT_GE(store.GetProduced(), CompressedFileStream::kOutputBufferSize);
-        EXPECT_TRUE(Contents(temporary + "/CAB-first") == files[0].bytes) << "closed at its last byte";
-        EXPECT_TRUE(Contents(temporary + "/CAB-second") == files[1].bytes) << "opened and closed in the same chunk";
+        EXPECT_TRUE(Contents(temporary + "/PKG-first") == files[0].bytes) << "closed at its last byte";
+        EXPECT_TRUE(Contents(temporary + "/PKG-second") == files[1].bytes) << "opened and closed in the same chunk";
 
         store.Feed(Bytes(body) + 300000, body.size() - 300000);
         ASSERT_EQ(store.GetProduced(), store.GetTotal());
@@ -85,10 +85,10 @@ TEST_F(DiskCacheStoreTest, WritesEveryFileAndMovesTheFolderIntoPlace)
     LogInternal::ForgetConsoleStream();
 
     const std::string entry = m_Cache.GetEntryFolder(m_Name, 3);
-    EXPECT_EQ(Names(entry), (std::set<std::string>{"CAB-first", "CAB-second", "CAB-third", "__info"}));
+    EXPECT_EQ(Names(entry), (std::set<std::string>{"PKG-first", "PKG-second", "PKG-third", "__info"}));
     for (const Writer::File& file : files)
         EXPECT_TRUE(Contents(entry + "/" + file.name) == file.bytes) << file.name;
-    EXPECT_EQ(Contents(entry + "/__info"), "CAB-first\nCAB-second\nCAB-third\n");
+    EXPECT_EQ(Contents(entry + "/__info"), "PKG-first\nPKG-second\nPKG-third\n");
 
     ASSERT_EQ(m_Cache.added.size(), 1u);
     EXPECT_EQ(m_Cache.added[0].first, entry);
@@ -98,7 +98,7 @@ TEST_F(DiskCacheStoreTest, WritesEveryFileAndMovesTheFolderIntoPlace)
 
 TEST_F(DiskCacheStoreTest, AFullCacheIsAskedForSpaceFirst)
 {
-    const std::string decoded = Writer::DecodedBody({{"CAB-a", Writer::RandomBytes(5000, 4)}});
+    const std::string decoded = Writer::DecodedBody({{"PKG-a", Writer::RandomBytes(5000, 4)}});
     const std::string body = Writer::Compress(decoded);
     m_Cache.maximum = 6000;
     m_Cache.used = 2000;
@@ -112,7 +112,7 @@ TEST_F(DiskCacheStoreTest, AFullCacheIsAskedForSpaceFirst)
         if (freed)
         {
             EXPECT_EQ(store.GetError(), nullptr);
-            EXPECT_EQ(Contents(store.GetTemporaryFolder() + "/CAB-a").size(), 5000u);
+            EXPECT_EQ(Contents(store.GetTemporaryFolder() + "/PKG-a").size(), 5000u);
         }
         else
         {
@@ -169,20 +169,20 @@ TEST_F(DiskCacheStoreTest, AnExistingEntryIsReplaced)
 {
     const std::string entry = m_Cache.GetEntryFolder(m_Name, 2);
     ASSERT_TRUE(CreateDirectoryRecursive(entry));
-    ASSERT_TRUE(WriteBytesToFile("old", 3, entry + "/CAB-old"));
+    ASSERT_TRUE(WriteBytesToFile("old", 3, entry + "/PKG-old"));
 
-    const std::string body = Writer::Compress(Writer::DecodedBody({{"CAB-new", "new bytes"}}));
+    const std::string body = Writer::Compress(Writer::DecodedBody({{"PKG-new", "new bytes"}}));
     CompressedFileStreamDiskCache store(m_Name, 2);
     store.Feed(Bytes(body), body.size());
     store.Complete();
     EXPECT_EQ(store.GetError(), nullptr);
-    EXPECT_EQ(Names(entry), (std::set<std::string>{"CAB-new", "__info"}));
-    EXPECT_EQ(Contents(entry + "/CAB-new"), "new bytes");
+    EXPECT_EQ(Names(entry), (std::set<std::string>{"PKG-new", "__info"}));
+    EXPECT_EQ(Contents(entry + "/PKG-new"), "new bytes");
 }
 
 TEST_F(DiskCacheStoreTest, FailuresLeaveNoEntry)
 {
-    const std::string body = Writer::Compress(Writer::DecodedBody({{"CAB-a", Writer::RandomBytes(300000, 6)}}));
+    const std::string body = Writer::Compress(Writer::DecodedBody({{"PKG-a", Writer::RandomBytes(300000, 6)}}));
     struct Case
     {
         const char* what;

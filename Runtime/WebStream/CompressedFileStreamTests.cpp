@@ -198,11 +198,11 @@ TEST(CompressedFileStreamTest, ParseDirectoryReadsNamesOffsetsAndSizes)
 {
     RecordingStore store;
     AnnounceTotal(store, 1000);
-    const std::string directory = Writer::Directory({{"CAB-first", std::string(100, 'a')}, {"second.assets", "xyz"}});
+    const std::string directory = Writer::Directory({{"PKG-first", std::string(100, 'a')}, {"second.assets", "xyz"}});
     ASSERT_TRUE(store.ParseDirectory(Bytes(directory), directory.size()));
     const auto& files = store.GetDirectory();
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].pathName, "CAB-first");
+    EXPECT_EQ(files[0].pathName, "PKG-first");
     EXPECT_EQ(files[0].start, directory.size());
     EXPECT_EQ(files[0].end, directory.size() + 100);
     EXPECT_EQ(files[1].pathName, "second.assets");
@@ -255,7 +255,7 @@ TEST(CompressedFileStreamTest, BundleFileNamesAreSingleSafeComponents)
         bool valid;
     };
     const Case cases[] = {
-        {"CAB-0123456789abcdef", true},
+        {"PKG-0123456789abcdef", true},
         {"BuildPlayer-Level1", true},
         {"sharedassets0.assets", true},
         {"a.b.c", true},

@@ -101,9 +101,9 @@ namespace
         static void Remove() { SetWebStreamFileRegistry(WebStreamFileRegistry()); }
     };
 
-    const std::vector<Writer::File> kThreeFiles = {{"CAB-one", Writer::RepetitiveBytes(3000, 1)},
-                                                   {"CAB-two", Writer::RandomBytes(200000, 2)},
-                                                   {"CAB-three", Writer::RepetitiveBytes(90000, 3)}};
+    const std::vector<Writer::File> kThreeFiles = {{"PKG-one", Writer::RepetitiveBytes(3000, 1)},
+                                                   {"PKG-two", Writer::RandomBytes(200000, 2)},
+                                                   {"PKG-three", Writer::RepetitiveBytes(90000, 3)}};
 } // namespace
 
 TEST(StreamedBundleHeaderTest, ParsesEveryFieldOfBothFormatVersions)
@@ -230,7 +230,7 @@ TEST(FenraWebStreamTest, DecodesABundleWhateverPiecesItArrivesIn)
 
 TEST(FenraWebStreamTest, OnlyFullBlocksAreDecodedBeforeTheDataEnds)
 {
-    const std::string bundle = Writer::Bundle({{"CAB-small", "tiny"}});
+    const std::string bundle = Writer::Bundle({{"PKG-small", "tiny"}});
     ASSERT_LT(bundle.size(), FenraWebStream::kBlockSize);
     StreamPtr stream = NewStream();
     stream->AddData(Bytes(bundle), bundle.size(), false);
@@ -244,7 +244,7 @@ TEST(FenraWebStreamTest, OnlyFullBlocksAreDecodedBeforeTheDataEnds)
 
 TEST(FenraWebStreamTest, BadBundlesEndWithTheirErrorText)
 {
-    const std::string decoded = Writer::DecodedBody({{"CAB-a", Writer::RepetitiveBytes(20000, 4)}});
+    const std::string decoded = Writer::DecodedBody({{"PKG-a", Writer::RepetitiveBytes(20000, 4)}});
     const std::string body = Writer::Compress(decoded);
     Writer::Header paddedPastOneBlock;
     paddedPastOneBlock.padding = FenraWebStream::kBlockSize;
@@ -264,7 +264,7 @@ TEST(FenraWebStreamTest, BadBundlesEndWithTheirErrorText)
         {"no data at all", "", FenraWebStreamErrors::kParseHeader},
         {"a body shorter than its LZMA header", Writer::Bundle(body.substr(0, 12), 0),
          CompressedFileStreamErrors::kDecodeProperties},
-        {"a directory entry that climbs out of its folder", Writer::Bundle({{"../CAB-escape", "bytes"}}),
+        {"a directory entry that climbs out of its folder", Writer::Bundle({{"../PKG-escape", "bytes"}}),
          CompressedFileStreamErrors::kReadDirectory},
     };
     for (const Case& c : cases)
@@ -282,8 +282,8 @@ TEST(FenraWebStreamTest, BadBundlesEndWithTheirErrorText)
 
 TEST(FenraWebStreamTest, LevelsCompleteAsTheirBytesAreDecodedAndTheirFilesAreRegistered)
 {
-    const std::vector<Writer::File> files = {{"CAB-small", Writer::RandomBytes(1000, 5)},
-                                             {"CAB-large", Writer::RandomBytes(600000, 6)}};
+    const std::vector<Writer::File> files = {{"PKG-small", Writer::RandomBytes(1000, 5)},
+                                             {"PKG-large", Writer::RandomBytes(600000, 6)}};
     const std::string decoded = Writer::DecodedBody(files);
     const std::string body = Writer::Compress(decoded);
     const uint32_t smallEnd = uint32_t(Writer::Directory(files).size() + 1000);
@@ -313,14 +313,14 @@ TEST(FenraWebStreamTest, LevelsCompleteAsTheirBytesAreDecodedAndTheirFilesAreReg
                     float(double(stream->GetCompressedBytesConsumed()) / double(body.size())));
     EXPECT_LT(stream->GetProgressForLevel(1), 1.0f);
     ASSERT_EQ(RegistryRecorder::s_Calls.size(), 1u) << "only the complete file is opened";
-    EXPECT_EQ(RegistryRecorder::s_Calls[0].pathName, "CAB-small");
+    EXPECT_EQ(RegistryRecorder::s_Calls[0].pathName, "PKG-small");
     EXPECT_TRUE(ReadFromBlocks(RegistryRecorder::s_Calls[0]) == files[0].bytes);
 
     stream->AddData(Bytes(bundle) + 2 * FenraWebStream::kBlockSize, bundle.size() - 2 * FenraWebStream::kBlockSize,
                     true);
     ASSERT_TRUE(stream->WaitForCompletion());
     EXPECT_EQ(stream->GetLevelsComplete(), 2);
-    EXPECT_EQ(RegistryRecorder::s_Loaded, (std::vector<std::string>{"CAB-small", "CAB-large"}))
+    EXPECT_EQ(RegistryRecorder::s_Loaded, (std::vector<std::string>{"PKG-small", "PKG-large"}))
         << "each file is opened once";
     EXPECT_EQ(RegistryRecorder::s_Locks, 0);
     RegistryRecorder::Remove();
@@ -330,7 +330,7 @@ TEST(FenraWebStreamTest, ProgressOfALevelOutsideTheTableLogsAndAnswersZero)
 {
     Writer::Header header;
     header.levelsNeeded = 0;
-    const std::string bundle = Writer::Bundle({{"CAB-a", "abc"}}, header);
+    const std::string bundle = Writer::Bundle({{"PKG-a", "abc"}}, header);
     StreamPtr stream = NewStream();
     AddInPieces(*stream, bundle, bundle.size());
     ASSERT_TRUE(stream->WaitForCompletion());
@@ -377,7 +377,7 @@ TEST(FenraWebStreamTest, ACachedStreamCompletesItsLevelsOnceItIsStored)
 
 TEST(FenraWebStreamTest, ReleasingTheLastReferenceWhileDecodingStopsTheFeederFirst)
 {
-    const std::string decoded = Writer::DecodedBody({{"CAB-big", Writer::RepetitiveBytes(16 << 20, 7)}});
+    const std::string decoded = Writer::DecodedBody({{"PKG-big", Writer::RepetitiveBytes(16 << 20, 7)}});
     const std::string bundle = Writer::Bundle(Writer::Compress(decoded, -1, 0), uint32_t(decoded.size()));
     const size_t liveBefore = GetLiveWebStreamCount();
     StreamPtr stream = NewStream();

@@ -35,7 +35,7 @@ namespace
         std::function<std::string()> make;
     };
 
-    const std::vector<Writer::File> kFiles = {{"CAB-a1b2c3", Writer::RepetitiveBytes(1500, 1)},
+    const std::vector<Writer::File> kFiles = {{"PKG-a1b2c3", Writer::RepetitiveBytes(1500, 1)},
                                               {"BuildPlayer-Level1", Writer::RepetitiveBytes(900, 2)},
                                               {"sharedassets0.assets", Writer::RandomBytes(300, 3)}};
 
@@ -72,14 +72,14 @@ namespace
             {bundle, "directory-three-files", SeedKind::Directory, []() { return Writer::DecodedBody(kFiles); }},
             {bundle, "directory-one-file", SeedKind::Directory,
              []() {
-                 return Writer::DecodedBody({{"CAB-only", "bytes"}});
+                 return Writer::DecodedBody({{"PKG-only", "bytes"}});
              }},
             {compressed, "bundle-three-files", SeedKind::Bundle, []() { return Writer::Bundle(kFiles); }},
             {compressed, "bundle-two-levels", SeedKind::Bundle,
              []()
              {
-                 const std::vector<Writer::File> files = {{"CAB-first", Writer::RepetitiveBytes(600, 4)},
-                                                          {"CAB-second", Writer::RepetitiveBytes(700, 5)}};
+                 const std::vector<Writer::File> files = {{"PKG-first", Writer::RepetitiveBytes(600, 4)},
+                                                          {"PKG-second", Writer::RepetitiveBytes(700, 5)}};
                  const std::string decoded = Writer::DecodedBody(files);
                  const std::string body = Writer::Compress(decoded);
                  Writer::Header header;
@@ -91,7 +91,7 @@ namespace
              }},
             {compressed, "bundle-empty-file", SeedKind::Bundle,
              []() {
-                 return Writer::Bundle({{"CAB-empty", ""}});
+                 return Writer::Bundle({{"PKG-empty", ""}});
              }},
             {status, "ok", SeedKind::StatusLine, []() { return std::string("HTTP/1.1 200 OK\r\n"); }},
             {status, "not-found", SeedKind::StatusLine, []() { return std::string("HTTP/1.0 404 Not Found\r\n"); }},

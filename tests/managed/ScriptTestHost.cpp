@@ -752,6 +752,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dataFolder = argv[1];
+    // A runtime crash is reported on standard error only, never as a report file in the working folder.
+    setenv("MONO_CRASH_NOFILE", "1", 1);
     CurrentThread::RecordAsMainThread();
     SetConsoleReadyQuery(ConsoleAlwaysReady);
     // The engine's classes and messages, as start-up registers them (with stand-ins for classes without code),

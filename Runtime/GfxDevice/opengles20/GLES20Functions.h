@@ -113,7 +113,11 @@
     X(DeleteVertexArraysOES, PFNGLDELETEVERTEXARRAYSOESPROC, "glDeleteVertexArraysOES")                   \
     X(GenVertexArraysOES, PFNGLGENVERTEXARRAYSOESPROC, "glGenVertexArraysOES")                            \
     X(MapBufferOES, PFNGLMAPBUFFEROESPROC, "glMapBufferOES")                                              \
-    X(UnmapBufferOES, PFNGLUNMAPBUFFEROESPROC, "glUnmapBufferOES")
+    X(UnmapBufferOES, PFNGLUNMAPBUFFEROESPROC, "glUnmapBufferOES")                                        \
+    /* OpenGL ES 3.0 core: multisampled renderbuffers and their resolve; usable only on a 3.0 context */  \
+    X(RenderbufferStorageMultisample, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEANGLEPROC,                       \
+      "glRenderbufferStorageMultisample")                                                                  \
+    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERANGLEPROC, "glBlitFramebuffer")
 // clang-format on
 
 struct GLES20Functions

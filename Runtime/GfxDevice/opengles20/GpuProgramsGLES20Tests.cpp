@@ -488,6 +488,27 @@ TEST_F(GLES20ProgramTest, FogVariantsAreBuiltOnFirstUse)
     EXPECT_EQ(ApplyGlslProgram(glsl, nullptr), 0);
 }
 
+TEST_F(GLES20ProgramTest, FogFollowsTheDepthTheVertexStageWritesLast)
+{
+    // The quad lies at clip depth 0 (no fog); the stage then moves it to depth 0.5 (half fog).
+    const std::string vertex = "attribute vec4 _glesVertex;\n"
+                               "uniform mat4 glstate_matrix_mvp;\n"
+                               "void main() {\n"
+                               "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                               "  gl_Position = vec4(gl_Position.xy, 0.5, gl_Position.w);\n"
+                               "}\n";
+    const std::string text =
+        ProgramText("fog last write", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n", vertex);
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    m_Device->SetShaders(program.program, program.program, nullptr);
+    m_Device->EnableFog(FogMode::Linear, ColorRGBAf(0, 0, 1, 1), 0.0f, 1.0f, 0.0f);
+    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawQuad(0.0f, ColorRGBAf(1, 1, 1, 1));
+    ExpectPixelNear(Pixel(10, 10), Rgba(128, 0, 128, 255));
+    m_Device->DisableFog();
+}
+
 TEST_F(GLES20ProgramTest, AFogVariantThatCannotBeBuiltIsNeverTriedAgain)
 {
     // A fragment stage that writes no colour cannot take fog.

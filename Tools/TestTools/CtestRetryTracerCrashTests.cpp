@@ -1,0 +1,100 @@
+// The sanitizer run's retry rule: a test is run once more only when its output shows the leak checker's own
+// tracer crash; every other failure fails at once. Each case builds a tiny CTest project of shell tests that count
+// their runs, and runs the retry script over it.
+
+#include "tests/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+    const char* const kScript = FENRA_SOURCE_DIR "/scripts/ctest-retry-tracer-crash.py";
+
+    // What each kind of test prints on its first run, and how it exits; every later run passes.
+    const std::map<std::string, std::string> kFirstRuns = {
+        {"passes", "echo '[  PASSED  ] 1 test.'; exit 0"},
+        {"tracer", "echo '[  PASSED  ] 1 test.'; echo 'Tracer caught signal 11: addr=0x0 pc=0x1 sp=0x2' >&2; "
+                   "echo '==7==LeakSanitizer has encountered a fatal error.' >&2; exit 1"},
+        {"fails", "echo 'Expected equality of these values'; echo '[  FAILED  ] 1 test.'; exit 1"},
+        {"leaks", "echo '[  PASSED  ] 1 test.'; echo '==7==ERROR: LeakSanitizer: detected memory leaks' >&2; exit 23"},
+        {"crashes", "echo 'Segmentation fault' >&2; kill -SEGV $$"},
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> tests;
+        bool passes;
+        std::map<std::string, int> runs;
+    };
+
+    class TracerCrashRetry : public ::testing::TestWithParam<Case>
+    {
+    protected:
+        void WriteProject(const std::vector<std::string>& tests)
+        {
+            std::ofstream project(m_Folder / "CMakeLists.txt");
+            project << "cmake_minimum_required(VERSION 3.20)\nproject(retry NONE)\nenable_testing()\n";
+            for (const std::string& test : tests)
+            {
+                const std::string counter = m_Folder / (test + ".runs");
+                std::ofstream body(m_Folder / (test + ".sh"));
+                body << "echo run >> '" << counter << "'\n"
+                     << "if [ \"$(wc -l < '" << counter << "')\" -gt 1 ]; then exit 0; fi\n"
+                     << kFirstRuns.at(test) << "\n";
+                project << "add_test(NAME " << test << " COMMAND sh \"" << (m_Folder / (test + ".sh")) << "\")\n";
+            }
+        }
+
+        int Runs(const std::string& test) const
+        {
+            std::ifstream counter(m_Folder / (test + ".runs"));
+            int lines = 0;
+            for (std::string line; std::getline(counter, line);)
+                ++lines;
+            return lines;
+        }
+
+        static int Status(const std::string& command)
+        {
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+
+        TemporaryFolder m_Folder;
+    };
+
+    TEST_P(TracerCrashRetry, RetriesOnlyTheTracerCrash)
+    {
+        const Case& test = GetParam();
+        WriteProject(test.tests);
+        const std::string build = m_Folder / "build";
+        ASSERT_EQ(Status("cmake -S '" + m_Folder.Path() + "' -B '" + build + "' -G Ninja > /dev/null"), 0);
+
+        const int status =
+            Status("python3 '" + std::string(kScript) + "' '" + build + "' -j2 > '" + (m_Folder / "log") + "' 2>&1");
+        std::ifstream logFile(m_Folder / "log");
+        const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status == 0, test.passes) << log;
+        for (const auto& [name, runs] : test.runs)
+            EXPECT_EQ(Runs(name), runs) << name << "\n" << log;
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Cases, TracerCrashRetry,
+        ::testing::Values(
+            Case{"AllPass", {"passes"}, true, {{"passes", 1}}},
+            Case{"TracerCrashIsRetried", {"passes", "tracer"}, true, {{"passes", 1}, {"tracer", 2}}},
+            Case{"FailedCheckFailsAtOnce", {"fails"}, false, {{"fails", 1}}},
+            Case{"LeakFailsAtOnce", {"leaks"}, false, {{"leaks", 1}}},
+            Case{"CrashFailsAtOnce", {"crashes"}, false, {{"crashes", 1}}},
+            // A real failure beside the tracer's crash fails the run as it is.
+            Case{"RealFailureBesideTracerCrash", {"tracer", "fails"}, false, {{"tracer", 1}, {"fails", 1}}}),
+        [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+} // namespace
