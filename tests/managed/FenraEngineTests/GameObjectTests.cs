@@ -164,7 +164,9 @@ namespace FenraEngineTests
             using (TestScene scene = new TestScene())
             {
                 GameObject gameObject = scene.Make("tagged");
-                GameObject none = null;
+                // A destroyed handle reaches the engine, which checks the name first.
+                GameObject none = scene.Make("destroyed");
+                Object.DestroyImmediate(none);
                 Assert.AreEqual("Untagged", gameObject.tag, "a new game object");
                 gameObject.tag = "Player";
                 Assert.AreEqual("Player", gameObject.transform.tag, "set and read through a component");
@@ -181,7 +183,7 @@ namespace FenraEngineTests
                     Assert.AreEqual("Tag: nosuch is not defined!",
                                     Assert.Throws<FenraException>(action, "an undefined tag").Message, "its message");
                 Assert.Throws<NullReferenceException>(() => none.CompareTag("Player"),
-                                                      "a defined tag on null");
+                                                      "a defined tag on a destroyed object");
 
                 NativeHooks.SetTagNumber(gameObject, 4);
                 Assert.AreEqual("GameObject has undefined tag!",
