@@ -116,17 +116,26 @@ namespace
         return klass != nullptr && base != nullptr && (klass == base || mono_class_is_subclass_of(klass, base, true));
     }
 
-    // The script components of the game object whose instance's class derives from the class, in order.
+    // The instance of the component at the index when it is a script component whose instance's class derives
+    // from the class; null otherwise.
+    MonoObject* ScriptInstanceAt(Fenra::GameObject& gameObject, int index, MonoClass* klass)
+    {
+        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), MonoBehaviour::kClassID))
+            return nullptr;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(index));
+        MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        if (instance == nullptr || behaviour->GetClass() == nullptr ||
+            !DerivesFrom(mono_object_get_class(instance), klass))
+            return nullptr;
+        return instance;
+    }
+
+    // The first script component of the game object whose instance's class derives from the class.
     MonoObject* FirstScriptInstanceOf(Fenra::GameObject& gameObject, MonoClass* klass)
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), MonoBehaviour::kClassID))
-                continue;
-            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
-            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
-            if (instance != nullptr && behaviour->GetClass() != nullptr &&
-                DerivesFrom(mono_object_get_class(instance), klass))
+            if (MonoObject* instance = ScriptInstanceAt(gameObject, i, klass))
                 return instance;
         }
         return nullptr;
@@ -201,12 +210,7 @@ MonoArray* ScriptingGetComponentsOfType(Fenra::GameObject& gameObject, MonoRefle
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), MonoBehaviour::kClassID))
-                continue;
-            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
-            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
-            if (instance != nullptr && behaviour->GetClass() != nullptr &&
-                DerivesFrom(mono_object_get_class(instance), klass))
+            if (MonoObject* instance = ScriptInstanceAt(gameObject, i, klass))
                 found.push_back(instance);
         }
     }
