@@ -1,9 +1,13 @@
 #include "Runtime/Mono/MonoExportUtility.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -112,20 +116,43 @@ namespace
         return klass != nullptr && base != nullptr && (klass == base || mono_class_is_subclass_of(klass, base, true));
     }
 
-    // The script components of the game object whose instance's class derives from the class, in order.
+    // The instance of the component at the index when it is a script component whose instance's class derives
+    // from the class; null otherwise.
+    MonoObject* ScriptInstanceAt(Fenra::GameObject& gameObject, int index, MonoClass* klass)
+    {
+        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), MonoBehaviour::kClassID))
+            return nullptr;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(index));
+        MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        if (instance == nullptr || behaviour->GetClass() == nullptr ||
+            !DerivesFrom(mono_object_get_class(instance), klass))
+            return nullptr;
+        return instance;
+    }
+
+    // The first script component of the game object whose instance's class derives from the class.
     MonoObject* FirstScriptInstanceOf(Fenra::GameObject& gameObject, MonoClass* klass)
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), MonoBehaviour::kClassID))
-                continue;
-            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
-            MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
-            if (instance != nullptr && behaviour->GetClass() != nullptr &&
-                DerivesFrom(mono_object_get_class(instance), klass))
+            if (MonoObject* instance = ScriptInstanceAt(gameObject, i, klass))
                 return instance;
         }
         return nullptr;
+    }
+
+    // Destruction reports from where scripts ask for it.
+    const char* const kScriptingUtilitySource = "Runtime/Scripting/ScriptingUtility";
+
+    void DisableBehaviours(Fenra::GameObject& gameObject)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), Behaviour::kClassID))
+                continue;
+            if (Behaviour* behaviour = static_cast<Behaviour*>(gameObject.GetComponentAtIndex(i)))
+                behaviour->SetEnabled(false);
+        }
     }
 
     MonoObject* WrapAddedComponent(Fenra::GameObject& gameObject, Fenra::Component* component, const std::string& error)
@@ -159,6 +186,76 @@ MonoObject* ScriptingGetComponentOfType(Fenra::GameObject& gameObject, MonoRefle
         return classID != -1 ? ObjectToManagedWrapper(gameObject.FindComponentByClassID(classID)) : nullptr;
     }
     return FirstScriptInstanceOf(gameObject, klass);
+}
+
+MonoArray* ScriptingGetComponentsOfType(Fenra::GameObject& gameObject, MonoReflectionType* type, bool typedResult)
+{
+    MonoClass* klass = ManagedTypeToClass(type);
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr)
+        return nullptr;
+    std::vector<MonoObject*> found;
+    if (IsEngineClass(klass))
+    {
+        const int32_t classID = Object::CStringToClassID(mono_class_get_name(klass));
+        for (int i = 0; classID != -1 && i < gameObject.GetComponentCount(); ++i)
+        {
+            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), classID))
+                continue;
+            if (MonoObject* wrapper = ObjectToManagedWrapper(gameObject.GetComponentAtIndex(i)))
+                found.push_back(wrapper);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (MonoObject* instance = ScriptInstanceAt(gameObject, i, klass))
+                found.push_back(instance);
+        }
+    }
+    MonoClass* elementClass = typedResult ? klass : manager->GetCommonClasses().component;
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* result = CreateScriptingArray(elementClass, found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        mono_array_setref(result, i, found[i]);
+    return result;
+}
+
+void DestroyObjectFromScripting(int32_t instanceID, float delay)
+{
+    if (!IsApplicationPlaying())
+    {
+        FENRA_LOG_AT(LogMode::Error, kScriptingUtilitySource, __LINE__,
+                     "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                     "really want to destroy something in edit mode. Since this will destroy objects permanently.",
+                     0);
+        return;
+    }
+    Object* object = instanceID != 0 ? FindOrLoadObjectByInstanceID(instanceID) : nullptr;
+    if (object == nullptr)
+        return;
+    if (delay <= 0.0f)
+    {
+        // Nothing runs between the call and the destruction, so no behaviour of the object updates again.
+        if (object->IsDerivedFrom<Behaviour>())
+            static_cast<Behaviour*>(object)->SetEnabled(false);
+        else if (Fenra::GameObject* gameObject = DynamicCastToGameObject(object))
+        {
+            DisableBehaviours(*gameObject);
+            if (Transform* transform = gameObject->GetComponent<Transform>())
+            {
+                for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                {
+                    Transform* child = transform->GetChild(i);
+                    if (child != nullptr && child->GetGameObject() != nullptr)
+                        DisableBehaviours(*child->GetGameObject());
+                }
+            }
+        }
+    }
+    DestroyObjectDelayed(object, delay);
 }
 
 MonoObject* GetComponentByScriptClassName(Fenra::GameObject& gameObject, MonoString* name)

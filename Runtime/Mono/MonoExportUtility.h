@@ -50,6 +50,13 @@ bool IsEngineClass(MonoClass* klass);
 /// The wrapper of the game object's first component of the type (for a script type, the first script instance
 /// whose class is or derives from it, interfaces included); null when none matches.
 MonoObject* ScriptingGetComponentOfType(Fenra::GameObject& gameObject, MonoReflectionType* type);
+/// Every component of the game object of the type, in component order: for an engine type those of its class or
+/// a derived one, for a script type the script instances that derive from it. The array's element type is the type
+/// when typedResult is set, else FenraEngine.Component; null for a null type.
+MonoArray* ScriptingGetComponentsOfType(Fenra::GameObject& gameObject, MonoReflectionType* type, bool typedResult);
+/// Destroys the object of the instance ID after the delay (none for an ID that resolves to nothing). With no delay,
+/// a behaviour is disabled at once, and so is every behaviour of a game object and of its direct children.
+void DestroyObjectFromScripting(int32_t instanceID, float delay);
 /// A native component class by name, else the first script component whose class derives from the class of the
 /// script asset of that class name.
 MonoObject* GetComponentByScriptClassName(Fenra::GameObject& gameObject, MonoString* name);

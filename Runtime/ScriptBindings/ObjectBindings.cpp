@@ -2,9 +2,11 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Misc/LevelState.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -20,6 +22,28 @@ namespace
     ScriptingBool Object_CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
     {
         return CompareBaseObjectsNative(lhs, rhs) ? 1 : 0;
+    }
+
+    // The instance ID the handle holds, 0 for null: a dead handle still names its object, which is gone.
+    int32_t StoredInstanceID(MonoObject* object)
+    {
+        return object != nullptr ? reinterpret_cast<ScriptingObjectLayout*>(object)->instanceID : 0;
+    }
+
+    void Object_Destroy(MonoObject* object, float delay)
+    {
+        DestroyObjectFromScripting(StoredInstanceID(object), delay);
+    }
+
+    void Object_DestroyObject(MonoObject* object, float delay)
+    {
+        DestroyObjectFromScripting(StoredInstanceID(object), delay);
+    }
+
+    void Object_DontDestroyOnLoad(MonoObject* object)
+    {
+        if (Object* target = ManagedWrapperToObject(object))
+            DontDestroyOnLoadWhilePlaying(target);
     }
 
     // A null or destroyed object is ignored. Components leave their game object under the component rules and a
@@ -128,7 +152,10 @@ namespace
 void RegisterObjectBindings()
 {
     InternalCalls::Register("FenraEngine.Object::CompareBaseObjects", Object_CompareBaseObjects);
+    InternalCalls::Register("FenraEngine.Object::Destroy", Object_Destroy);
+    InternalCalls::Register("FenraEngine.Object::DestroyObject", Object_DestroyObject);
     InternalCalls::Register("FenraEngine.Object::DestroyImmediate", Object_DestroyImmediate);
+    InternalCalls::Register("FenraEngine.Object::DontDestroyOnLoad", Object_DontDestroyOnLoad);
     InternalCalls::Register("FenraEngine.Object::Internal_CloneSingle", Object_Internal_CloneSingle);
     InternalCalls::Register("FenraEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
                             Object_INTERNAL_CALL_Internal_InstantiateSingle);

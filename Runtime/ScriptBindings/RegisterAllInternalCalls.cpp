@@ -18,6 +18,7 @@ void RegisterAllInternalCalls()
     RegisterObjectBindings();
     RegisterQuaternionBindings();
     RegisterResourcesBindings();
+    RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterYieldInstructionsBindings();

@@ -22,6 +22,7 @@ void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
 void RegisterQuaternionBindings();
 void RegisterResourcesBindings();
+void RegisterTransformBindings();
 void RegisterVector3Bindings();
 void RegisterWWWBindings();
 void RegisterYieldInstructionsBindings();

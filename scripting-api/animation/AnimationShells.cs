@@ -12,6 +12,14 @@ namespace FenraEngine
     {
     }
 
+    public class Animation : Behaviour
+    {
+    }
+
+    public class AnimationClip : Object
+    {
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public struct Keyframe
     {

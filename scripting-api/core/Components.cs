@@ -1,4 +1,6 @@
 using System;
+using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace FenraEngine
@@ -10,6 +12,15 @@ namespace FenraEngine
         DontRequireReceiver = 1,
     }
 
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4,
+    }
+
     // A part of one game object. Members that need the game object raise FenraException when the component has
     // none.
     public class Component : Object
@@ -18,11 +29,115 @@ namespace FenraEngine
         {
         }
 
+        // The game object's first component of the class (or of a class derived from it); null when it has none.
+        public extern Transform transform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Camera camera
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Light light
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Animation animation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Renderer renderer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern AudioSource audio
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIText guiText
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern NetworkView networkView
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIElement guiElement
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUITexture guiTexture
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Collider collider
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ParticleEmitter particleEmitter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern GameObject gameObject
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        // The game object's tag name; an unnamed tag number raises FenraException.
+        public extern string tag
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // A tag name that is not defined raises FenraException.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
 
         public extern bool active
         {
@@ -45,6 +160,49 @@ namespace FenraEngine
         public Component GetComponent(string type)
         {
             return gameObject.GetComponent(type);
+        }
+
+        public Component GetComponentInChildren(Type t)
+        {
+            return gameObject.GetComponentInChildren(t);
+        }
+
+        public T GetComponentInChildren<T>()
+        {
+            return ComponentAs<T>(GetComponentInChildren(typeof(T)));
+        }
+
+        public Component[] GetComponentsInChildren(Type t)
+        {
+            return GetComponentsInChildren(t, false);
+        }
+
+        public Component[] GetComponentsInChildren(Type t, bool includeInactive)
+        {
+            return gameObject.GetComponentsInChildren(t, includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>(bool includeInactive)
+        {
+            return gameObject.GetComponentsInChildren<T>(includeInactive);
+        }
+
+        public T[] GetComponentsInChildren<T>()
+        {
+            return GetComponentsInChildren<T>(false);
+        }
+
+        // Every component of the game object of the type, in component order, in a Component array.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component[] GetComponents(Type type);
+
+        // The same in an array of the type asked for.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Component[] GetComponentsWithCorrectReturnType(Type type);
+
+        public T[] GetComponents<T>()
+        {
+            return (T[])(object)GetComponentsWithCorrectReturnType(typeof(T));
         }
 
         internal static T ComponentAs<T>(Component component)
@@ -135,6 +293,162 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_CreateGameObject(GameObject mono, string name);
 
+        // A new game object showing the primitive's built-in mesh, with a collider that fits it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject CreatePrimitive(PrimitiveType type);
+
+        public extern Transform transform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Camera camera
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Light light
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Animation animation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Renderer renderer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern AudioSource audio
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIText guiText
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern NetworkView networkView
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIElement guiElement
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUITexture guiTexture
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Collider collider
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ParticleEmitter particleEmitter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Reads false; setting it has no effect.
+        public extern bool isStatic
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // 0 to 31; any other value is refused with an error and the layer stays.
+        public extern int layer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern string tag
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The tag name is checked before the game object, so an undefined tag raises even on a null handle.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
+
+        // An active game object with the tag, or null.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject FindGameObjectWithTag(string tag);
+
+        public static GameObject FindWithTag(string tag)
+        {
+            return FindGameObjectWithTag(tag);
+        }
+
+        // Every active game object with the tag.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject[] FindGameObjectsWithTag(string tag);
+
+        // The active game object at the path of names separated by "/" (a leading "/" starts at a root); null
+        // when there is none.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject Find(string name);
+
+        // Children first, then this game object.
+        public void SetActiveRecursively(bool state)
+        {
+            foreach (Transform child in transform)
+                child.gameObject.SetActiveRecursively(state);
+            active = state;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayAnimation(AnimationClip animation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopAnimation();
+
         public extern bool active
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -154,6 +468,85 @@ namespace FenraEngine
         public Component GetComponent(string type)
         {
             return GetComponentByName(type);
+        }
+
+        // Depth first, this game object before its children; an inactive game object offers none of its own
+        // components, but its children are still searched.
+        public Component GetComponentInChildren(Type type)
+        {
+            if (active)
+            {
+                Component own = GetComponent(type);
+                if (own != null)
+                    return own;
+            }
+            Transform self = transform;
+            if (self != null)
+            {
+                foreach (Transform child in self)
+                {
+                    Component found = child.gameObject.GetComponentInChildren(type);
+                    if (found != null)
+                        return found;
+                }
+            }
+            return null;
+        }
+
+        public T GetComponentInChildren<T>()
+        {
+            return Component.ComponentAs<T>(GetComponentInChildren(typeof(T)));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component[] GetComponents(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Component[] GetComponentsWithCorrectReturnType(Type type);
+
+        public T[] GetComponents<T>()
+        {
+            return (T[])(object)GetComponentsWithCorrectReturnType(typeof(T));
+        }
+
+        public Component[] GetComponentsInChildren(Type type)
+        {
+            return GetComponentsInChildren(type, false);
+        }
+
+        // Parents before children; without includeInactive an inactive game object's own components are left out
+        // and its children still visited.
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive)
+        {
+            ArrayList found = new ArrayList();
+            CollectInChildren(type, includeInactive, found);
+            return (Component[])found.ToArray(typeof(Component));
+        }
+
+        public T[] GetComponentsInChildren<T>(bool includeInactive)
+        {
+            List<T> found = new List<T>();
+            CollectInChildren(typeof(T), includeInactive, found);
+            return found.ToArray();
+        }
+
+        public T[] GetComponentsInChildren<T>()
+        {
+            return GetComponentsInChildren<T>(false);
+        }
+
+        private void CollectInChildren(Type type, bool includeInactive, IList found)
+        {
+            if (includeInactive || active)
+            {
+                foreach (Component component in GetComponents(type))
+                    found.Add(component);
+            }
+            Transform self = transform;
+            if (self == null)
+                return;
+            foreach (Transform child in self)
+                child.gameObject.CollectInChildren(type, includeInactive, found);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -86,6 +86,25 @@ namespace FenraEngine
         private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 position,
                                                                               ref Quaternion rotation);
 
+        // Destroys the object after the delay in seconds of game time. With no delay, the behaviours of a game
+        // object and of its direct children are disabled at once and the objects go in the next pass. A null or
+        // destroyed object is ignored.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
+
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyObject(Object obj, float t);
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
 
@@ -102,6 +121,16 @@ namespace FenraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+
+        // Every loaded object of the type, hidden ones and assets included.
+        public static Object[] FindObjectsOfTypeAll(Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
+
+        // Keeps the object when a new level replaces the scene; a null or destroyed object is ignored.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
 
         public static Object FindObjectOfType(Type type)
         {

@@ -34,6 +34,18 @@ namespace FenraEngine
         FunctionKey = 64,
     }
 
+    public class GUIElement : Behaviour
+    {
+    }
+
+    public class GUIText : GUIElement
+    {
+    }
+
+    public class GUITexture : GUIElement
+    {
+    }
+
     // One GUI or input event. The engine's event record lies inline right after the object header: the engine
     // fills a new Event for every GUI call and reads back whether a control used it, so these fields stay first,
     // in this order and with these widths.

@@ -9,4 +9,20 @@ namespace FenraEngine
     public sealed class BoxCollider : Collider
     {
     }
+
+    public class Rigidbody : Component
+    {
+    }
+
+    public class Joint : Component
+    {
+    }
+
+    public class HingeJoint : Joint
+    {
+    }
+
+    public class ConstantForce : Behaviour
+    {
+    }
 }

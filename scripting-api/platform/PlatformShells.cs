@@ -7,4 +7,8 @@ namespace FenraEngine
     public sealed class iPhoneKeyboard
     {
     }
+
+    public class NetworkView : Behaviour
+    {
+    }
 }

@@ -8,6 +8,18 @@ namespace FenraEngine
     {
     }
 
+    public class Light : Behaviour
+    {
+    }
+
+    public class Renderer : Component
+    {
+    }
+
+    public class ParticleEmitter : Component
+    {
+    }
+
     public class Texture : Object
     {
     }

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -104,6 +105,27 @@ namespace
     int32_t NativeHooks_TagOf(MonoString* name)
     {
         return ScriptingStringToTag(name);
+    }
+
+    void NativeHooks_SetTagNumber(MonoObject* gameObject, int32_t tag)
+    {
+        if (auto* owner = ManagedWrapperToObjectOfClass<Fenra::GameObject>(gameObject))
+            owner->SetTag(static_cast<uint32_t>(tag));
+    }
+
+    // Takes the component out of its game object's list, leaving it without game object.
+    void NativeHooks_DetachComponent(MonoObject* component)
+    {
+        auto* detached = ManagedWrapperToObjectOfClass<Fenra::Component>(component);
+        Fenra::GameObject* owner = detached != nullptr ? detached->GetGameObject() : nullptr;
+        if (owner != nullptr && owner->GetComponentIndex(detached) != -1)
+            owner->RemoveComponentAtIndex(owner->GetComponentIndex(detached));
+    }
+
+    ScriptingBool NativeHooks_IsKeptAcrossLoads(MonoObject* object)
+    {
+        Object* kept = ManagedWrapperToObject(object);
+        return kept != nullptr && GetLevelState().GetKeptObjects().count(kept->GetInstanceID()) != 0 ? 1 : 0;
     }
 
     // [SECTION] The frame
@@ -649,6 +671,9 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::FrameCount", NativeHooks_FrameCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetFrameRate", NativeHooks_SetFrameRate);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetParent", NativeHooks_SetParent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetTagNumber", NativeHooks_SetTagNumber);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DetachComponent", NativeHooks_DetachComponent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::IsKeptAcrossLoads", NativeHooks_IsKeptAcrossLoads);
         InternalCalls::Register("FenraEngineTests.NativeHooks::ChildCount", NativeHooks_ChildCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Child", NativeHooks_Child);
         InternalCalls::Register("FenraEngineTests.NativeHooks::PositionOf", NativeHooks_PositionOf);

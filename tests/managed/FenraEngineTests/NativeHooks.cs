@@ -26,6 +26,18 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TagOf(string name);
 
+        // A tag number as it is, named or not.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetTagNumber(FenraEngine.GameObject gameObject, int tag);
+
+        // Leaves the component without game object.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DetachComponent(FenraEngine.Component component);
+
+        // Whether the object is in the set kept when a level replaces the scene.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsKeptAcrossLoads(FenraEngine.Object target);
+
         // The frame, on the host's fixed clock (50 frames a second unless a test sets another rate).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void StepFrames(int count);
