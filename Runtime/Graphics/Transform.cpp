@@ -361,7 +361,10 @@ namespace
         Transform* transform = gameObject.GetComponent<Transform>();
         if (transform == nullptr || (absolute && transform->GetParent() != nullptr))
             return nullptr;
+        // The name must be the whole first segment: a root "Bo" does not start the path "Board".
         const char* rest = path + nameLength;
+        if (*rest != '/' && *rest != '\0')
+            return nullptr;
         if (*rest == '/')
             ++rest;
         if (*rest == '\0')

@@ -268,6 +268,17 @@ TEST_F(TransformTest, RootLookupTakesActiveObjectsAndHonoursTheLeadingSlash)
     EXPECT_EQ(FindRootTransformByPath("FindTop/FindInner/Leaf"), nullptr) << "the answer must be active";
 }
 
+TEST_F(TransformTest, RootLookupMatchesWholeNamesOnly)
+{
+    Transform& shortName = MakeNode("Bo");
+    MakeNode("ard", &shortName);
+    EXPECT_EQ(FindRootTransformByPath("Board"), nullptr) << "a root whose name is only a prefix does not match";
+    EXPECT_EQ(FindRootTransformByPath("Boa/rd"), nullptr);
+    EXPECT_EQ(FindRootTransformByPath("/Bo/ard"), shortName.GetChild(0));
+    Transform& board = MakeNode("Board");
+    EXPECT_EQ(FindRootTransformByPath("Board"), &board);
+}
+
 // [SECTION] Repair after loading
 
 TEST_F(TransformTest, ConsistencyDropsChildrenOfOtherParentsAndUnloadableOnes)
