@@ -162,6 +162,7 @@ void Texture2D::FinishRead(uint32_t bytes)
     // Nothing else checks stored settings before they reach the device.
     m_TextureSettings.Validate();
     UpdateDeviceSize();
+    const std::string& className = Object::ClassIDToString(GetDynamicClassID());
     std::string problem;
     if (bytes == 0 && m_CompleteImageSize == 0 && m_ImageCount == 0)
         problem.clear(); // a texture stored before it had any image: it keeps none
@@ -172,15 +173,14 @@ void Texture2D::FinishRead(uint32_t bytes)
     else if (m_CompleteImageSize != ImageBytes(m_Width, m_Height, m_TextureFormat, m_MipMap))
         problem = "its image size " + std::to_string(m_CompleteImageSize) + " does not match its size and format";
     else if (!IsValidStoredImageCount(m_ImageCount))
-        problem = "its image count " + std::to_string(m_ImageCount) + " is not valid for a " + GetTypeString();
+        problem = "its image count " + std::to_string(m_ImageCount) + " is not valid for a " + className;
     else if (static_cast<uint64_t>(bytes) <
              static_cast<uint64_t>(m_CompleteImageSize) * static_cast<uint64_t>(m_ImageCount))
         problem = "it holds " + std::to_string(bytes) + " bytes of image data, fewer than its images need";
     if (problem.empty() && bytes > 0)
         return;
     if (!problem.empty())
-        FENRA_ERROR_OBJECT(std::string(GetTypeString()) + " '" + GetName() + "' has no usable image data: " + problem,
-                           GetInstanceID());
+        FENRA_ERROR_OBJECT(className + " '" + GetName() + "' has no usable image data: " + problem, GetInstanceID());
     std::free(m_TexData);
     m_TexData = nullptr;
     m_TexDataBytes = 0;

@@ -191,9 +191,11 @@ TEST_F(Texture2DTest, SerializedFieldsComeInOrderWithTheirFlags)
                   field.meta & ~TransferMetaFlag::AlignBytes)
             << field.name;
         if (child->m_Type == "bool")
+        {
             EXPECT_EQ((child->m_MetaFlag & TransferMetaFlag::AlignBytes) != 0,
                       (field.meta & TransferMetaFlag::AlignBytes) != 0)
                 << field.name << ": the stream aligns after m_ReadAllowed only";
+        }
         ++child;
     }
     const TypeTree& settings = *std::next(tree.m_Children.begin(), 10);
