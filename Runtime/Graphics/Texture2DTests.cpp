@@ -55,6 +55,7 @@ namespace
         TextureFormat format;
         bool succeeds;
         const char* message;
+        int imageCount = 1;
     };
 } // namespace
 
@@ -81,8 +82,8 @@ TEST_F(Texture2DTest, InitTextureChecksSidesAndFormatBeforeTouchingTheTexture)
         {4, 10001, TexFormat::Alpha8, false, "Texture has out of range widht / height"},
         {4, 4, 25, false, "TextureFormat is invalid!"},
         {0, 0, TexFormat::RGBA32, true, nullptr},
-        // 10000 x 10000 x 16 bytes does not fit in 32 bits.
-        {10000, 10000, TexFormat::Float128, false, "Texture has out of range widht / height"},
+        // Two images of 10000 x 10000 x 16 bytes do not fit in 32 bits.
+        {10000, 10000, TexFormat::Float128, false, "Texture has out of range widht / height", 2},
     };
     for (const InitCase& c : cases)
     {
@@ -90,7 +91,7 @@ TEST_F(Texture2DTest, InitTextureChecksSidesAndFormatBeforeTouchingTheTexture)
         ASSERT_TRUE(texture->InitTexture(2, 2, TexFormat::RGBA32, 0, 1));
         texture->GetRawImageData()[0] = 77;
         ObjectTest::LogRecorder log;
-        EXPECT_EQ(texture->InitTexture(c.width, c.height, c.format, 0, 1), c.succeeds) << c.width << "x" << c.height;
+        EXPECT_EQ(texture->InitTexture(c.width, c.height, c.format, 0, c.imageCount), c.succeeds) << c.width << "x" << c.height;
         if (c.succeeds)
         {
             EXPECT_TRUE(log.Entries().empty());
