@@ -11,6 +11,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -42,6 +46,8 @@ void RegisterAllClasses()
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
     RenderManager::RegisterClass();
     QualitySettings::RegisterClass();
     TextAsset::RegisterClass();
@@ -49,9 +55,11 @@ void RegisterAllClasses()
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     DelayedCallManager::RegisterClass();
+    Cubemap::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
+    Texture3D::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     PhysicMaterial::RegisterClass();

@@ -5,6 +5,9 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LoadingServices.h"
@@ -122,6 +125,13 @@ void InstallPlayerServices()
     loading.resetInput = &ResetInput;
     loading.createGUIManager = &GUIManager::Create;
     loading.destroyGUIManager = &GUIManager::Destroy;
+    loading.uploadPreparedTextures = &Texture2D::ProcessPendingUploads;
+
+    ReloadResourceRoutines reload;
+    reload.reloadAllTextures = &Texture::ReloadAllTextures;
+    SetReloadResourceRoutines(reload);
+    GetNeighbourServices().setAnisoFilteringMode = &Texture::SetAnisoFilteringMode;
+    GetNeighbourServices().setMasterTextureLimit = &Texture::SetMasterTextureLimit;
 
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;

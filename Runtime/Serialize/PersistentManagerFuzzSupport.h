@@ -5,6 +5,9 @@
 
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
@@ -114,6 +117,18 @@ namespace PersistentManagerFuzz
             physics->SetDefaultMaterial(ice);
             physics->IgnoreLayerCollision(8, 9, true);
             seeds.push_back(file.Finish("physics"));
+        }
+        {
+            // Textures of every kind with pixels: a mip-mapped 2D texture, a sized-down cube map, a 3D texture.
+            SeedFile file;
+            auto* flat = file.Add<Texture2D>(Texture2D::kClassID, 40);
+            flat->SetName("Checker");
+            flat->InitTexture(4, 2, TexFormat::RGBA32, Texture2D::kMipMapFlag, 1);
+            for (int i = 0; i < flat->GetCompleteImageSize(); ++i)
+                flat->GetRawImageData()[i] = static_cast<uint8_t>(i * 37);
+            file.Add<Cubemap>(Cubemap::kClassID, 41)->InitTexture(2, 2, TexFormat::Alpha8, 0, 6);
+            file.Add<Texture3D>(Texture3D::kClassID, 42)->InitTexture(2, 2, TexFormat::RGB24, 0, 2);
+            seeds.push_back(file.Finish("textures"));
         }
         return seeds;
     }

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -39,6 +41,15 @@ namespace
         {
             // Resolves the default material and copies it into the kit's material 0.
             static_cast<PhysicsManager&>(object).ApplyDefaultMaterial();
+        }
+        else if (Object::IsKindOf(&object, Texture2D::kClassID))
+        {
+            // Stored pixels are only touched after the read pass accepted their sizes.
+            Texture2D& texture = static_cast<Texture2D&>(object);
+            Image pixels(4, 4, TexFormat::RGBA32);
+            for (int image = 0; image < texture.GetImageCount(); ++image)
+                texture.ExtractImage(pixels, image);
+            texture.RebuildMipMaps();
         }
         else if (Object::IsKindOf(&object, ResourceManager::kClassID))
         {
