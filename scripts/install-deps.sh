@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+    # a faster linker for both trees (used when present)
+    lld
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3

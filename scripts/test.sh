@@ -38,6 +38,8 @@ trap report_phases EXIT
 phase "install"
 bash scripts/install-deps.sh
 
+# Warnings fail the build here, so they stay at zero.
+export FENRA_WERROR=ON
 # A machine may have only 2 cores: the two build trees are built one after the other, each with all of them.
 phase "build release"
 bash scripts/build.sh release
