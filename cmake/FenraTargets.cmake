@@ -28,6 +28,16 @@ function(fenra_engine_sources out_var)
     set(${out_var} ${all} PARENT_SCOPE)
 endfunction()
 
+# In the fuzzing tree, the code the fuzzers reach (the engine and content libraries) carries libFuzzer's coverage
+# instrumentation; each fuzzer adds libFuzzer's main. The unit-test sources stay uninstrumented: compiling the
+# instrumentation costs them several times their plain compile time and measures nothing.
+function(fenra_fuzz_coverage target)
+    if(FENRA_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+        target_link_options(${target} INTERFACE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
 # Static registration (class registry, test fixtures) lives in objects nobody references by name:
 # link the whole archive so none of it is dropped.
 function(fenra_link_engine target)

@@ -8,6 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     # the test command checks the sources' formatting
     clang-format
+    # a faster linker for both trees (used when present)
+    lld
     # tests and benchmarks; System.Numerics.Vectors is the managed math benchmark's baseline
     googletest libgtest-dev libgmock-dev libbenchmark-dev libmono-system-numerics-vectors4.0-cil
     python3

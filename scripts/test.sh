@@ -1,17 +1,54 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh machine and runs every test:
 # the unit tests (plain build), the same tests under ASan + UBSan, and each fuzzer for a bounded time.
+# Prints the wall time of each phase at the end (scripts/ci-time.sh times the whole command on a fresh clone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+phase_names=()
+phase_seconds=()
+phase_current=""
+phase_started=$SECONDS
+end_phase() {
+    if [ -n "$phase_current" ]; then
+        phase_names+=("$phase_current")
+        phase_seconds+=($((SECONDS - phase_started)))
+    fi
+    phase_current=""
+}
+phase() {
+    end_phase
+    phase_current="$1"
+    phase_started=$SECONDS
+    echo "== $1 =="
+}
+report_phases() {
+    local status=$?
+    end_phase
+    echo "== phase times =="
+    local i
+    for i in "${!phase_names[@]}"; do
+        printf '%-28s %4d:%02d\n' "${phase_names[$i]}" $((phase_seconds[i] / 60)) $((phase_seconds[i] % 60))
+    done
+    printf '%-28s %4d:%02d\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+    return $status
+}
+trap report_phases EXIT
+
+phase "install"
 bash scripts/install-deps.sh
 
+phase "checks"
 # No include points up the engine's layers, and the C++ sources match .clang-format.
 python3 scripts/check-layers.py
 bash scripts/check-format.sh
 
+# Warnings fail the build here, so they stay at zero.
+export FENRA_WERROR=ON
 # A machine may have only 2 cores: the two build trees are built one after the other, each with all of them.
+phase "build release"
 bash scripts/build.sh release
+phase "build sanitize"
 bash scripts/build.sh sanitize
 
 export CTEST_OUTPUT_ON_FAILURE=1
@@ -24,13 +61,13 @@ export LP_NUM_THREADS=0
 export MESA_SHADER_CACHE_DISABLE=true
 jobs="${FENRA_JOBS:-$(nproc)}"
 
-echo "== unit tests (release) =="
+phase "unit tests (release)"
 ctest --test-dir build/release -j "$jobs" --timeout 300
 
-echo "== fuzzers (ASan + UBSan) =="
+phase "fuzzers (ASan + UBSan)"
 bash scripts/run-fuzzers.sh build/sanitize
 
-echo "== unit tests (ASan + UBSan) =="
+phase "unit tests (ASan + UBSan)"
 # The leak checker's stop-the-world now and then crashes in its own tracer at the exit of a process that has had a
 # GL context ("Tracer caught signal 11"), after the test itself passed. Only such a failure is run once more; any
 # other failure, a leak included, fails the first time.

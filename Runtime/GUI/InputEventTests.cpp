@@ -42,7 +42,9 @@ TEST(InputEvent, CopiesOwnTheirCommandName)
     assigned.SetCommandName("Paste");
     assigned = original;
     EXPECT_STREQ(assigned.commandName, "Copy") << "the target's old string is replaced";
-    assigned = assigned;
+    // Through a reference, since assigning a variable to itself by name is what the compiler warns about.
+    const InputEvent& self = assigned;
+    assigned = self;
     EXPECT_STREQ(assigned.commandName, "Copy") << "self-assignment keeps the string";
 
     InputEvent plain;

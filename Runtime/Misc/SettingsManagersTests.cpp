@@ -29,7 +29,7 @@ namespace
     class ManagerInSlot
     {
     public:
-        ManagerInSlot(int32_t classID, int32_t slot) : m_Slot(slot)
+        ManagerInSlot(int32_t classID, int32_t slot)
         {
             RegisterClassesOnce();
             m_Object = Object::CreateByClassID(classID);
@@ -44,7 +44,6 @@ namespace
         Object* Get() const { return m_Object; }
 
     private:
-        int32_t m_Slot;
         Object* m_Object = nullptr;
     };
 

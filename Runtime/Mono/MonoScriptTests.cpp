@@ -13,8 +13,6 @@ namespace
     // Registered messages of the fixture, as table indexes.
     constexpr int32_t kOnTriggerEnter = ScriptMethodIndex::kFixedMethodCount + 0;
     constexpr int32_t kOnApplicationPause = ScriptMethodIndex::kFixedMethodCount + 1;
-    constexpr int32_t kOnBecameVisible = ScriptMethodIndex::kFixedMethodCount + 2;
-    constexpr int32_t kOnCollisionEnter = ScriptMethodIndex::kFixedMethodCount + 3;
 
     struct TableCase
     {

@@ -101,9 +101,14 @@ namespace
         static void Remove() { SetWebStreamFileRegistry(WebStreamFileRegistry()); }
     };
 
-    const std::vector<Writer::File> kThreeFiles = {{"PKG-one", Writer::RepetitiveBytes(3000, 1)},
-                                                   {"PKG-two", Writer::RandomBytes(200000, 2)},
-                                                   {"PKG-three", Writer::RepetitiveBytes(90000, 3)}};
+    // Made on first use: every test runs in a process of its own, and most of them never need these bytes.
+    const std::vector<Writer::File>& ThreeFiles()
+    {
+        static const std::vector<Writer::File> files = {{"PKG-one", Writer::RepetitiveBytes(3000, 1)},
+                                                        {"PKG-two", Writer::RandomBytes(200000, 2)},
+                                                        {"PKG-three", Writer::RepetitiveBytes(90000, 3)}};
+        return files;
+    }
 } // namespace
 
 TEST(StreamedBundleHeaderTest, ParsesEveryFieldOfBothFormatVersions)
@@ -198,7 +203,7 @@ TEST(StreamedBundleHeaderTest, ImpossibleHeadersAreInvalidBeforeAnythingIsSizedF
 
 TEST(FenraWebStreamTest, DecodesABundleWhateverPiecesItArrivesIn)
 {
-    const std::string bundle = Writer::Bundle(kThreeFiles);
+    const std::string bundle = Writer::Bundle(ThreeFiles());
     StreamedBundleHeader header;
     ASSERT_EQ(Parse(header, bundle), Result::Parsed);
     for (size_t piece :
@@ -219,11 +224,11 @@ TEST(FenraWebStreamTest, DecodesABundleWhateverPiecesItArrivesIn)
         EXPECT_EQ(GetLiveWebStreamCount(), liveBefore) << "a stream with all levels complete is no longer live";
 
         const auto& directory = stream->GetDirectory();
-        ASSERT_EQ(directory.size(), kThreeFiles.size());
-        for (size_t i = 0; i < kThreeFiles.size(); ++i)
+        ASSERT_EQ(directory.size(), ThreeFiles().size());
+        for (size_t i = 0; i < ThreeFiles().size(); ++i)
         {
-            EXPECT_EQ(directory[i].pathName, kThreeFiles[i].name);
-            EXPECT_TRUE(ReadFromBlocks(directory[i]) == kThreeFiles[i].bytes) << kThreeFiles[i].name;
+            EXPECT_EQ(directory[i].pathName, ThreeFiles()[i].name);
+            EXPECT_TRUE(ReadFromBlocks(directory[i]) == ThreeFiles()[i].bytes) << ThreeFiles()[i].name;
         }
     }
 }
@@ -354,19 +359,19 @@ TEST(FenraWebStreamTest, ACachedStreamCompletesItsLevelsOnceItIsStored)
     TemporaryFolder folder;
     DownloadCacheAccessFake cache(folder.Path());
     SetDownloadCacheAccess(&cache);
-    const std::string bundle = Writer::Bundle(kThreeFiles);
+    const std::string bundle = Writer::Bundle(ThreeFiles());
     {
         StreamPtr stream = NewStream("http://127.0.0.1/level.fenra3d", 7);
         EXPECT_TRUE(stream->GetStore().WritesToCache());
         AddInPieces(*stream, bundle, 50000);
         ASSERT_TRUE(stream->WaitForCompletion()) << stream->GetError();
         EXPECT_EQ(stream->GetLevelsComplete(), 1);
-        EXPECT_EQ(stream->GetDirectory().size(), kThreeFiles.size());
+        EXPECT_EQ(stream->GetDirectory().size(), ThreeFiles().size());
     }
     SetDownloadCacheAccess(nullptr);
 
     const std::string entry = cache.GetEntryFolder("http://127.0.0.1/level.fenra3d", 7);
-    for (const Writer::File& file : kThreeFiles)
+    for (const Writer::File& file : ThreeFiles())
     {
         std::string stored;
         ASSERT_TRUE(ReadStringFromFile(&stored, entry + "/" + file.name)) << file.name;
@@ -390,7 +395,7 @@ TEST(FenraWebStreamTest, ReleasingTheLastReferenceWhileDecodingStopsTheFeederFir
 
 TEST(FenraWebStreamTest, UpdateAllWebStreamsUpdatesEveryLiveStream)
 {
-    const std::string bundle = Writer::Bundle(kThreeFiles);
+    const std::string bundle = Writer::Bundle(ThreeFiles());
     const size_t liveBefore = GetLiveWebStreamCount();
     StreamPtr first = NewStream();
     StreamPtr second = NewStream();

@@ -142,7 +142,9 @@ namespace
             const YAML::Node node = YAML::Load("v: " + formatted)["v"];
             std::string read = node.Scalar();
             if (node.Tag() == "tag:yaml.org,2002:binary")
+            {
                 EXPECT_TRUE(SourceScalars::DecodeBase64(node.Scalar(), read)) << formatted;
+            }
             EXPECT_EQ(read, text) << formatted;
         }
     }

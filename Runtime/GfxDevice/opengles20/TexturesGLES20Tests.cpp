@@ -359,7 +359,9 @@ TEST_F(GLES20TextureTest, SoftwareDecodingMatchesTheContextsOwnDecoder)
         gGraphicsCaps.textureFormatSupported[c.format] = hasNativeDecoder;
 
         if (hasNativeDecoder)
+        {
             EXPECT_TRUE(PixelsWithin(software, hardware, c.tolerance));
+        }
         EXPECT_EQ(software, DecodeOnCpu(c.format, kSide, kSide, data)) << "what is uploaded is the decoder's output";
     }
 }

@@ -1,0 +1,54 @@
+# What keeps a build tree cheap to build, so the test command stays within its budget (README, "Budget"):
+# a compiler cache when present, a faster linker when present, precompiled standard and test headers, and warnings
+# as errors when asked (the test command asks, so they stay at zero).
+
+option(FENRA_WERROR "Treat compiler warnings as errors (the test command turns it on)" OFF)
+if(FENRA_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+# A compiler cache is used when present and never required (CCACHE_DISABLE=1 turns it off for one run). It caches
+# sources compiled over a precompiled header only with these allowances.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        "${CCACHE_PROGRAM}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
+# Every executable links the whole engine archive: the default linker spends most of a tree's link time on that.
+# mold, then lld, when the compiler can drive them (scripts/install-deps.sh installs lld).
+include(CheckLinkerFlag)
+set(FENRA_LINKER "" CACHE STRING "Linker for -fuse-ld= (empty: mold, then lld, when available; 'default' for none)")
+if(NOT FENRA_LINKER)
+    foreach(candidate IN ITEMS mold lld)
+        check_linker_flag(CXX "-fuse-ld=${candidate}" FENRA_HAS_LINKER_${candidate})
+        if(FENRA_HAS_LINKER_${candidate})
+            set(FENRA_LINKER "${candidate}" CACHE STRING "" FORCE)
+            break()
+        endif()
+    endforeach()
+endif()
+if(FENRA_LINKER AND NOT FENRA_LINKER STREQUAL "default")
+    add_link_options("-fuse-ld=${FENRA_LINKER}")
+endif()
+
+# Precompiled headers: the standard headers most engine sources include (PrecompiledStandardHeaders.h), for the
+# unit tests gtest as well (PrecompiledTestHeaders.h). Parsing them is a large share of compiling a short source.
+# They are included before every C++ source of the target, so a source that forgets one of them still compiles
+# here: FENRA_PCH=OFF builds without them. Only with clang: gcc 12 reports the standard library's own false
+# positives (-Warray-bounds in std::string) once its headers come from a precompiled header, which -Werror would
+# turn into failures that depend on the length of the build path.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(pch_default ON)
+else()
+    set(pch_default OFF)
+endif()
+option(FENRA_PCH "Precompile the common standard headers (and gtest for the unit tests)" ${pch_default})
+
+function(fenra_precompile_headers target header)
+    if(FENRA_PCH)
+        target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/${header}>")
+    endif()
+endfunction()
