@@ -838,8 +838,10 @@ namespace
             }
         }
         size_t assembliesFound = 0;
-        for (const auto& [path, output] : previous.outputs)
+        for (const auto& [outputPath, output] : previous.outputs)
         {
+            // A structured binding is not captured by a lambda in every compiler we build with: name it.
+            const std::string& path = outputPath;
             const auto assembly = std::find_if(assemblies.begin(), assemblies.end(),
                                                [&](const OutputFile& file) { return file.path == path; });
             if (assembly != assemblies.end())
