@@ -24,6 +24,18 @@ packages=(
     libpng-dev zlib1g-dev
     # content builder and dump: the text sources under Assets/ are YAML
     libyaml-cpp-dev
+    # audio kit: OpenAL Soft plays the mixed blocks (and renders the tests' loopback device)
+    libopenal-dev
+    # audio kit decoders: Ogg Vorbis (libvorbisfile; libvorbisenc makes the tests' Ogg fixtures)
+    libvorbis-dev
+    # audio kit decoders: MPEG audio, gapless
+    libmpg123-dev
+    # audio kit decoders: tracker modules (IT, XM, S3M, MOD)
+    libopenmpt-dev
+    # audio kit: the spectrum's FFT
+    libkissfft-dev
+    # audio tests: MP3 fixtures are encoded with LAME
+    libmp3lame-dev
 )
 
 missing=()

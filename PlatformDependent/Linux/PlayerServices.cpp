@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/PlayerServices.h"
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -125,6 +126,7 @@ void InstallPlayerServices()
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
+    InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -37,6 +39,7 @@ void RegisterAllClasses()
     GlobalGameManager::RegisterClass();
     Behaviour::RegisterClass();
     GameManager::RegisterClass();
+    AudioManager::RegisterClass();
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
@@ -45,6 +48,7 @@ void RegisterAllClasses()
     TextAsset::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
+    AudioClip::RegisterClass();
     DelayedCallManager::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
