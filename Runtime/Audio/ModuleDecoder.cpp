@@ -53,10 +53,13 @@ namespace AudioKit
 
             Result Read(float* out, uint32_t frames, uint32_t* framesRead) override
             {
+                // The library renders a short tail after the song; the sound ends where the song does.
+                const uint64_t left = m_Format.lengthFrames - std::min(m_Frame, m_Format.lengthFrames);
+                const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(left, frames));
                 uint32_t done = 0;
-                while (done < frames)
+                while (done < wanted)
                 {
-                    const size_t n = openmpt_module_read_interleaved_float_stereo(m_Module, kModuleRate, frames - done,
+                    const size_t n = openmpt_module_read_interleaved_float_stereo(m_Module, kModuleRate, wanted - done,
                                                                                   out + 2 * done);
                     if (n == 0)
                         break;
@@ -64,18 +67,22 @@ namespace AudioKit
                 }
                 for (uint32_t i = 0; i < 2 * done; ++i)
                     out[i] = std::clamp(out[i], -1.0f, 1.0f);
+                m_Frame += done;
                 *framesRead = done;
                 return done < frames ? kErrFileEof : kOk;
             }
 
             Result Seek(uint64_t frame) override
             {
+                frame = std::min(frame, m_Format.lengthFrames);
                 openmpt_module_set_position_seconds(m_Module, static_cast<double>(frame) / kModuleRate);
+                m_Frame = frame;
                 return kOk;
             }
 
         private:
             openmpt_module* m_Module = nullptr;
+            uint64_t m_Frame = 0;
         };
     } // namespace
 
