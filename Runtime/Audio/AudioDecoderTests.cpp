@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioDecoder.h"
 #include "Runtime/Audio/AudioKitTestSupport.h"
 #include "tests/AudioFixtures.h"
+#include "tests/FuzzSeedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,34 @@ TEST(AudioDecoders, AWavWhoseDataChunkOverrunsTheFileKeepsTheFramesItHolds)
     ASSERT_EQ(result, kOk);
     EXPECT_EQ(decoder->Format().lengthFrames, 600u);
     EXPECT_EQ(DecodeAll(*decoder).size(), 600u);
+}
+
+TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
+{
+    const std::vector<float> mono = AudioFixtures::Sine(500, 1, kRate, kTone);
+    const std::vector<float> stereo = AudioFixtures::Sine(500, 2, kRate, kTone);
+    struct Seed
+    {
+        const char* folder;
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Seed seeds[] = {
+        {"WavDecoder", "pcm8-mono", AudioFixtures::Wav(mono, 1, kRate, 8)},
+        {"WavDecoder", "pcm16-stereo", AudioFixtures::Wav(stereo, 2, kRate, 16)},
+        {"WavDecoder", "pcm24-mono", AudioFixtures::Wav(mono, 1, kRate, 24)},
+        {"WavDecoder", "float-stereo", AudioFixtures::Wav(stereo, 2, kRate, -32)},
+        {"VorbisDecoder", "sine-mono", AudioFixtures::Ogg(mono, 1, kRate)},
+        {"MpegDecoder", "sine-mono", AudioFixtures::Mp3(mono, 1, kRate)},
+        {"ModuleDecoder", "square-mod", AudioFixtures::Mod()},
+    };
+    for (const Seed& seed : seeds)
+    {
+        const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Audio/FuzzCorpus/" + seed.folder;
+        EXPECT_EQ(CommittedFuzzSeed(folder, seed.name, seed.bytes), seed.bytes)
+            << seed.folder << "/" << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+        Result result = kErrFormat;
+        Open(seed.bytes, &result);
+        EXPECT_EQ(result, kOk) << seed.name << " is a sound the decoder takes";
+    }
 }
