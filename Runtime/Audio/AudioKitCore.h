@@ -8,6 +8,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,7 +55,7 @@ namespace AudioKit
         uint64_t decodedFrames = 0; // absolute frames decoded so far (across loops)
         uint64_t loopStart = 0;     // absolute frame where the current pass through the sound began
         bool streamEnded = false;
-        bool streamBusy = false; // the worker is inside the decoder (and maybe a file callback)
+        bool streamBusy = false; // the worker is inside the decoder (and maybe a file callback); m_IdleMutex
         int64_t seekRequest = -1;
         uint32_t streamVoice = UINT32_MAX;
     };
@@ -144,7 +145,8 @@ namespace AudioKit
         Vector m_ListenerUp{0.0f, 1.0f, 0.0f};
 
         uint64_t m_Clock = 0;
-        std::vector<SoundSlot> m_Sounds;
+        /// A deque: the stream worker keeps a reference to its slot while it decodes without the lock.
+        std::deque<SoundSlot> m_Sounds;
         std::vector<VoiceSlot> m_Voices;
         std::vector<GroupSlot> m_Groups;
         std::vector<DSPSlot> m_DSPs;
@@ -157,12 +159,13 @@ namespace AudioKit
         // The stream worker.
         std::thread m_Worker;
         std::condition_variable_any m_WorkerWake;
-        std::condition_variable_any m_StreamIdle;
         bool m_WorkerStop = false;
+        /// Guards the sounds' streamBusy flags, so a release can wait for the worker without it needing m_Lock.
+        std::mutex m_IdleMutex;
+        std::condition_variable m_IdleChanged;
         /// With the loopback output streams are filled on the rendering thread, so renders are repeatable.
         bool m_SynchronousStreams = false;
-        /// Set while the mixer runs a callback; stopping a voice from another thread waits for it to end.
-        bool m_InCallback = false;
+        /// The mixer runs its callbacks under m_Lock, so a stop from another thread waits for them by locking.
         std::thread::id m_MixerThread;
 
         Result Init(int32_t maxChannels);
@@ -178,7 +181,7 @@ namespace AudioKit
         DSPSlot* FindDSP(const HandleData& handle);
 
         void EndVoice(uint32_t index);
-        /// Waits (when called off the mixer thread) until no callback of the mixer or worker is running.
+        /// Waits (off the mixer thread) until the stream worker is out of the sound's decoder and file callbacks.
         void WaitForCallbacks(std::unique_lock<std::recursive_mutex>& lock, const SoundSlot* sound);
         void ReleaseSound(uint32_t index, std::unique_lock<std::recursive_mutex>& lock);
         uint32_t NewGroup();

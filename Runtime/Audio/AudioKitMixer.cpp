@@ -123,9 +123,7 @@ namespace AudioKit
             {
                 Channel channel;
                 channel.m_Handle = MakeHandle(index, voice.generation);
-                m_InCallback = true;
                 attenuation = ClampVolume(m_Rolloff(channel, distance));
-                m_InCallback = false;
                 if (!m_Voices[index].active) // the callback may not stop voices; be safe anyway
                     return;
             }
@@ -342,6 +340,5 @@ namespace AudioKit
             m_HistoryWrite = (m_HistoryWrite + 1) % kHistoryFrames;
         }
         m_Clock += frames;
-        m_StreamIdle.notify_all();
     }
 } // namespace AudioKit

@@ -255,9 +255,12 @@ namespace AudioKit
 
     void SystemCore::WaitForCallbacks(Lock& lock, const SoundSlot* sound)
     {
-        if (std::this_thread::get_id() == m_MixerThread)
-            return; // a callback stopping things on its own thread must not wait for itself
-        m_StreamIdle.wait(lock, [&] { return !m_InCallback && (sound == nullptr || !sound->streamBusy); });
+        (void)lock; // held throughout: the mixer runs its callbacks under it, so none of its is in progress
+        if (sound == nullptr || std::this_thread::get_id() == m_MixerThread)
+            return;
+        // The stream worker decodes, and calls the file callbacks, without the kit lock.
+        std::unique_lock<std::mutex> idle(m_IdleMutex);
+        m_IdleChanged.wait(idle, [&] { return !sound->streamBusy; });
     }
 
     void SystemCore::ReleaseSound(uint32_t index, Lock& lock)
@@ -366,26 +369,38 @@ namespace AudioKit
     void SystemCore::FillStreams(Lock& lock, bool oneRound)
     {
         constexpr uint32_t kChunkFrames = 1024;
+        auto setBusy = [this](SoundSlot& sound, bool busy)
+        {
+            {
+                std::lock_guard<std::mutex> idle(m_IdleMutex);
+                sound.streamBusy = busy;
+            }
+            if (!busy)
+                m_IdleChanged.notify_all();
+        };
         bool again = true;
         while (again)
         {
             again = false;
-            for (SoundSlot& sound : m_Sounds)
+            for (size_t index = 0; index < m_Sounds.size(); ++index)
             {
-                if (!sound.used || sound.stream == nullptr || sound.streamEnded || sound.streamBusy)
+                SoundSlot& sound = m_Sounds[index];
+                if (!sound.used || sound.stream == nullptr || sound.streamEnded)
                     continue;
+                const uint32_t generation = sound.generation;
                 const int32_t channels = sound.format.channels;
+                Decoder* decoder = sound.stream.get();
                 if (sound.seekRequest >= 0)
                 {
-                    sound.streamBusy = true;
                     const uint64_t target = static_cast<uint64_t>(sound.seekRequest);
                     sound.seekRequest = -1;
+                    setBusy(sound, true);
                     lock.unlock();
-                    const Result seek = sound.stream->Seek(target);
+                    const Result seek = decoder->Seek(target);
+                    setBusy(sound, false);
                     lock.lock();
-                    sound.streamBusy = false;
-                    m_StreamIdle.notify_all();
-                    if (!sound.used)
+                    // A release while we were out waited for us and emptied the slot.
+                    if (!sound.used || sound.generation != generation)
                         continue;
                     if (seek == kOk)
                     {
@@ -397,15 +412,13 @@ namespace AudioKit
                 if (sound.ring.count + kChunkFrames > sound.ringCapacity)
                     continue;
                 std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
-                sound.streamBusy = true;
-                Decoder* decoder = sound.stream.get();
+                setBusy(sound, true);
                 lock.unlock();
                 uint32_t got = 0;
                 const Result read = decoder->Read(chunk.data(), kChunkFrames, &got);
+                setBusy(sound, false);
                 lock.lock();
-                sound.streamBusy = false;
-                m_StreamIdle.notify_all();
-                if (!sound.used || sound.seekRequest >= 0)
+                if (!sound.used || sound.generation != generation || sound.seekRequest >= 0)
                     continue;
                 if (sound.ring.frames.size() < static_cast<size_t>(sound.ringCapacity) * channels)
                     sound.ring.frames.resize(static_cast<size_t>(sound.ringCapacity) * channels);
@@ -1224,12 +1237,10 @@ namespace AudioKit
     Result Channel::stop()
     {
         return WithVoice(m_Handle,
-                         [&](SystemCore& core, VoiceSlot&, Lock& lock)
+                         [&](SystemCore& core, VoiceSlot&, Lock&)
                          {
-                             core.WaitForCallbacks(lock, nullptr);
-                             // The wait let the mixer run: the voice may have ended meanwhile.
-                             if (core.FindVoice(m_Handle) != nullptr)
-                                 core.EndVoice(m_Handle.index);
+                             // Holding the kit lock, no mixer callback of this voice is in progress.
+                             core.EndVoice(m_Handle.index);
                              return kOk;
                          });
     }
@@ -1760,9 +1771,8 @@ namespace AudioKit
     Result ChannelGroup::stop()
     {
         return WithGroup(m_Handle,
-                         [&](SystemCore& core, GroupSlot&, Lock& lock)
+                         [&](SystemCore& core, GroupSlot&, Lock&)
                          {
-                             core.WaitForCallbacks(lock, nullptr);
                              for (uint32_t v = 0; v < core.m_Voices.size(); ++v)
                                  if (core.m_Voices[v].active && core.m_Voices[v].group == m_Handle.index)
                                      core.EndVoice(v);
