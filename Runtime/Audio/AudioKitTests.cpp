@@ -594,3 +594,82 @@ TEST(AudioKitThreads, TheNoSoundOutputMixesOnItsOwnThreadAndStopWaitsForCallback
     EXPECT_GE(low, 3u * 256u);
     EXPECT_EQ(system->release(), kOk);
 }
+
+namespace
+{
+    std::mutex s_StreamMutex;
+    std::condition_variable s_StreamRead;
+    int s_StreamReads = 0;
+    bool s_StreamClosed = false;
+    std::vector<uint8_t> s_StreamBytes;
+
+    Result CountedOpen(const char*, int, uint32_t* size, void** handle, void** userData)
+    {
+        *size = static_cast<uint32_t>(s_StreamBytes.size());
+        *handle = &s_StreamBytes;
+        *userData = new size_t(0);
+        return kOk;
+    }
+    Result CountedClose(void*, void* userData)
+    {
+        delete static_cast<size_t*>(userData);
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        s_StreamClosed = true;
+        return kOk;
+    }
+    Result CountedRead(void*, void* buffer, uint32_t size, uint32_t* read, void* userData)
+    {
+        size_t& position = *static_cast<size_t*>(userData);
+        // Endless: the bytes repeat after the header, so the worker always has more to decode.
+        const size_t header = 44;
+        for (uint32_t i = 0; i < size; ++i, ++position)
+            static_cast<uint8_t*>(buffer)[i] =
+                s_StreamBytes[position < s_StreamBytes.size()
+                                  ? position
+                                  : header + (position - header) % (s_StreamBytes.size() - header)];
+        *read = size;
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        ++s_StreamReads;
+        s_StreamRead.notify_all();
+        return kOk;
+    }
+    Result CountedSeek(void*, uint32_t position, void* userData)
+    {
+        *static_cast<size_t*>(userData) = position;
+        return kOk;
+    }
+} // namespace
+
+TEST(AudioKitThreads, ReleasingAStreamWaitsForTheWorkerAndClosesItsFile)
+{
+    System* system = nullptr;
+    ASSERT_EQ(System::Create(&system), kOk);
+    ASSERT_EQ(system->setOutput(OutputType::kNoSound), kOk);
+    ASSERT_EQ(system->init(100, 0, nullptr), kOk);
+    s_StreamBytes = ConstantWav(4000, 0.25f);
+    s_StreamReads = 0;
+    s_StreamClosed = false;
+    CreateSoundExInfo info;
+    info.userOpen = &CountedOpen;
+    info.userClose = &CountedClose;
+    info.userRead = &CountedRead;
+    info.userSeek = &CountedSeek;
+    Sound sound;
+    ASSERT_EQ(system->createSound("counted", Mode::kCreateStream, &info, &sound), kOk);
+    Channel channel;
+    ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOk);
+    {
+        std::unique_lock<std::mutex> lock(s_StreamMutex);
+        ASSERT_TRUE(s_StreamRead.wait_for(lock, std::chrono::seconds(30), [] { return s_StreamReads >= 4; }))
+            << "the worker decodes ahead";
+    }
+    ASSERT_EQ(system->lockDSP(), kOk); // also under the mixer lock a release must not deadlock
+    EXPECT_EQ(sound.release(), kOk);
+    ASSERT_EQ(system->unlockDSP(), kOk);
+    {
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        EXPECT_TRUE(s_StreamClosed) << "the file is closed before release returns";
+    }
+    EXPECT_EQ(channel.setPaused(true), kErrInvalidHandle) << "the stream's voice went with it";
+    EXPECT_EQ(system->release(), kOk);
+}
