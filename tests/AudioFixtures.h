@@ -258,4 +258,70 @@ namespace AudioFixtures
             out.push_back(static_cast<uint8_t>(v));
         return out;
     }
+
+    inline void PadTo(std::vector<uint8_t>& out, size_t size)
+    {
+        while (out.size() < size)
+            out.push_back(0);
+    }
+
+    inline std::vector<uint8_t> S3m()
+    {
+        // Header, orders, one instrument and one pattern, each placed on a 16-byte paragraph.
+        std::vector<uint8_t> out;
+        PutText(out, "fixture", 28);
+        out.push_back(0x1A);
+        out.push_back(16); // a module
+        Put16(out, 0);
+        Put16(out, 2);      // orders
+        Put16(out, 1);      // instruments
+        Put16(out, 1);      // patterns
+        Put16(out, 0);      // flags
+        Put16(out, 0x1320); // made with
+        Put16(out, 2);      // unsigned samples
+        PutText(out, "SCRM", 4);
+        out.push_back(64);   // global volume
+        out.push_back(6);    // speed
+        out.push_back(125);  // tempo
+        out.push_back(0xB0); // stereo, master volume 48
+        out.push_back(0);
+        out.push_back(0); // no pan table
+        PadTo(out, 62);
+        Put16(out, 0);
+        for (int channel = 0; channel < 32; ++channel)
+            out.push_back(channel == 0 ? 0 : 255);
+        out.push_back(0);     // order 0: pattern 0
+        out.push_back(255);   // end of song
+        Put16(out, 112 / 16); // instrument paragraph
+        Put16(out, 192 / 16); // pattern paragraph
+        PadTo(out, 112);
+
+        const std::vector<int8_t> sample = SquareSample();
+        out.push_back(1); // a sample
+        PutText(out, "square.raw", 12);
+        out.push_back(0); // sample data paragraph, high byte
+        Put16(out, 272 / 16);
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        Put32(out, 0);
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        out.push_back(64); // volume
+        out.push_back(0);
+        out.push_back(0); // not packed
+        out.push_back(1); // looped
+        Put32(out, 8363);
+        PadTo(out, 112 + 48);
+        PutText(out, "square", 28);
+        PutText(out, "SCRS", 4);
+        PadTo(out, 192);
+
+        std::vector<uint8_t> pattern = {0x20, 0x40, 0x01, 0x00}; // channel 0: C-4, instrument 1
+        for (int row = 1; row < 64; ++row)
+            pattern.push_back(0);
+        Put16(out, static_cast<uint32_t>(pattern.size() + 2));
+        out.insert(out.end(), pattern.begin(), pattern.end());
+        PadTo(out, 272);
+        for (int8_t v : sample)
+            out.push_back(static_cast<uint8_t>(v + 128));
+        return out;
+    }
 } // namespace AudioFixtures

@@ -278,8 +278,6 @@ TEST_F(AudioClipTest, ADecodedClipFreesItsDataAndStreamedClipsKeepTheirs)
         EXPECT_EQ(!clip->GetAudioData().empty(), c.keepsData);
         uint32_t mode = 0;
         clip->GetSound().getMode(&mode);
-        if (c.modeBit != 0)
-            EXPECT_NE(mode & c.modeBit, 0u);
         EXPECT_EQ(mode & (Mode::kCreateStream | Mode::kCreateCompressedSample), c.modeBit);
         EXPECT_EQ(clip->GetSampleCount(), 4000u);
         EXPECT_EQ(clip->GetChannelCount(), 1);

@@ -128,24 +128,32 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioDecoders,
 
 TEST(AudioDecoders, AModuleRendersItsSongLengthAndSeeks)
 {
-    const std::vector<uint8_t> bytes = AudioFixtures::Mod();
-    Result result = kErrFormat;
-    std::unique_ptr<Decoder> decoder = Open(bytes, &result);
-    ASSERT_EQ(result, kOk) << ErrorString(result);
-    EXPECT_EQ(decoder->Format().type, SoundType::kMOD);
-    EXPECT_EQ(decoder->Format().channels, 2);
-    // The library's song length: 64 rows x 6 ticks x 882 frames, within a row (it counts the last tick's end).
-    const uint64_t length = decoder->Format().lengthFrames;
-    EXPECT_NEAR(static_cast<double>(length), AudioFixtures::kModuleFrames, 6 * 882);
-    const std::vector<float> decoded = DecodeAll(*decoder);
-    EXPECT_EQ(decoded.size() / 2, length) << "the sound ends where the song does";
-    float peak = 0.0f;
-    for (float v : decoded)
-        peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.05f) << "the square wave is heard";
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        int32_t type;
+    };
+    for (const Case& c : {Case{AudioFixtures::Mod(), SoundType::kMOD}, Case{AudioFixtures::S3m(), SoundType::kS3M}})
+    {
+        SCOPED_TRACE(c.type);
+        Result result = kErrFormat;
+        std::unique_ptr<Decoder> decoder = Open(c.bytes, &result);
+        ASSERT_EQ(result, kOk) << ErrorString(result);
+        EXPECT_EQ(decoder->Format().type, c.type);
+        EXPECT_EQ(decoder->Format().channels, 2);
+        // The library's song length: 64 rows x 6 ticks x 882 frames, within a row (it counts the last tick's end).
+        const uint64_t length = decoder->Format().lengthFrames;
+        EXPECT_NEAR(static_cast<double>(length), AudioFixtures::kModuleFrames, 6 * 882);
+        const std::vector<float> decoded = DecodeAll(*decoder);
+        EXPECT_EQ(decoded.size() / 2, length) << "the sound ends where the song does";
+        float peak = 0.0f;
+        for (float v : decoded)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05f) << "the square wave is heard";
 
-    ASSERT_EQ(decoder->Seek(length / 2), kOk);
-    EXPECT_EQ(DecodeAll(*decoder).size() / 2, length - length / 2) << "half the song is left";
+        ASSERT_EQ(decoder->Seek(length / 2), kOk);
+        EXPECT_EQ(DecodeAll(*decoder).size() / 2, length - length / 2) << "half the song is left";
+    }
 }
 
 TEST(AudioDecoders, TheBytesDecideTheTypeAndThePlatformTypeIsRefused)
@@ -236,6 +244,7 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
         {"VorbisDecoder", "sine-mono", AudioFixtures::Ogg(mono, 1, kRate)},
         {"MpegDecoder", "sine-mono", AudioFixtures::Mp3(mono, 1, kRate)},
         {"ModuleDecoder", "square-mod", AudioFixtures::Mod()},
+        {"ModuleDecoder", "square-s3m", AudioFixtures::S3m()},
     };
     for (const Seed& seed : seeds)
     {
