@@ -324,4 +324,62 @@ namespace AudioFixtures
             out.push_back(static_cast<uint8_t>(v + 128));
         return out;
     }
+
+    inline std::vector<uint8_t> Xm()
+    {
+        std::vector<uint8_t> out;
+        PutText(out, "Extended Module: ", 17);
+        PutText(out, "fixture", 20);
+        out.push_back(0x1A);
+        PutText(out, "fixture writer", 20);
+        Put16(out, 0x0104);
+        Put32(out, 276);      // header size, counted from here
+        Put16(out, 1);        // song length
+        Put16(out, 0);        // restart
+        Put16(out, 2);        // channels
+        Put16(out, 1);        // patterns
+        Put16(out, 1);        // instruments
+        Put16(out, 1);        // linear frequencies
+        Put16(out, 6);        // speed
+        Put16(out, 125);      // tempo
+        PadTo(out, 60 + 276); // order table: pattern 0 first
+
+        std::vector<uint8_t> pattern = {0x83, 49, 1, 0x80}; // channel 0: C-4, instrument 1; channel 1 empty
+        for (int row = 1; row < 64; ++row)
+        {
+            pattern.push_back(0x80);
+            pattern.push_back(0x80);
+        }
+        Put32(out, 9);
+        out.push_back(0);
+        Put16(out, 64);
+        Put16(out, static_cast<uint32_t>(pattern.size()));
+        out.insert(out.end(), pattern.begin(), pattern.end());
+
+        const size_t instrument = out.size();
+        Put32(out, 263);
+        PutText(out, "square", 22);
+        out.push_back(0);
+        Put16(out, 1);  // samples
+        Put32(out, 40); // sample header size
+        PadTo(out, instrument + 263);
+        const std::vector<int8_t> sample = SquareSample();
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        Put32(out, 0);
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        out.push_back(64);  // volume
+        out.push_back(0);   // finetune
+        out.push_back(1);   // forward loop, 8-bit
+        out.push_back(128); // centre
+        out.push_back(0);   // relative note
+        out.push_back(0);
+        PutText(out, "square", 22);
+        int8_t previous = 0;
+        for (int8_t v : sample) // delta-coded
+        {
+            out.push_back(static_cast<uint8_t>(static_cast<int8_t>(v - previous)));
+            previous = v;
+        }
+        return out;
+    }
 } // namespace AudioFixtures

@@ -133,7 +133,8 @@ TEST(AudioDecoders, AModuleRendersItsSongLengthAndSeeks)
         std::vector<uint8_t> bytes;
         int32_t type;
     };
-    for (const Case& c : {Case{AudioFixtures::Mod(), SoundType::kMOD}, Case{AudioFixtures::S3m(), SoundType::kS3M}})
+    for (const Case& c : {Case{AudioFixtures::Mod(), SoundType::kMOD}, Case{AudioFixtures::S3m(), SoundType::kS3M},
+                          Case{AudioFixtures::Xm(), SoundType::kXM}})
     {
         SCOPED_TRACE(c.type);
         Result result = kErrFormat;
@@ -245,6 +246,7 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
         {"MpegDecoder", "sine-mono", AudioFixtures::Mp3(mono, 1, kRate)},
         {"ModuleDecoder", "square-mod", AudioFixtures::Mod()},
         {"ModuleDecoder", "square-s3m", AudioFixtures::S3m()},
+        {"ModuleDecoder", "square-xm", AudioFixtures::Xm()},
     };
     for (const Seed& seed : seeds)
     {
