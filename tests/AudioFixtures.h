@@ -382,4 +382,74 @@ namespace AudioFixtures
         }
         return out;
     }
+
+    inline std::vector<uint8_t> It()
+    {
+        // Sample mode (no instruments): header and tables, one sample header, one pattern, the sample data.
+        constexpr uint32_t kSampleHeader = 208;
+        constexpr uint32_t kPattern = 288;
+        constexpr uint32_t kSampleData = 368;
+        std::vector<uint8_t> out;
+        PutText(out, "IMPM", 4);
+        PutText(out, "fixture", 26);
+        Put16(out, 0x1004);
+        Put16(out, 2); // orders
+        Put16(out, 0); // instruments
+        Put16(out, 1); // samples
+        Put16(out, 1); // patterns
+        Put16(out, 0x0214);
+        Put16(out, 0x0200);
+        Put16(out, 1); // stereo
+        Put16(out, 0);
+        out.push_back(128); // global volume
+        out.push_back(48);  // mixing volume
+        out.push_back(6);   // speed
+        out.push_back(125); // tempo
+        out.push_back(128); // separation
+        out.push_back(0);
+        Put16(out, 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        for (int channel = 0; channel < 64; ++channel)
+            out.push_back(32); // centre
+        for (int channel = 0; channel < 64; ++channel)
+            out.push_back(64);
+        out.push_back(0);
+        out.push_back(255);
+        Put32(out, kSampleHeader);
+        Put32(out, kPattern);
+        PadTo(out, kSampleHeader);
+
+        const std::vector<int8_t> sample = SquareSample();
+        PutText(out, "IMPS", 4);
+        PutText(out, "square.raw", 12);
+        out.push_back(0);
+        out.push_back(64);   // global volume
+        out.push_back(0x11); // present, looped, 8-bit
+        out.push_back(64);   // volume
+        PutText(out, "square", 26);
+        out.push_back(1); // signed
+        out.push_back(0);
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        Put32(out, 0);
+        Put32(out, static_cast<uint32_t>(sample.size()));
+        Put32(out, 8363);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, kSampleData);
+        Put32(out, 0);
+        PadTo(out, kPattern);
+
+        std::vector<uint8_t> pattern = {0x81, 0x03, 60, 1, 0}; // channel 1: C-5, sample 1
+        for (int row = 1; row < 64; ++row)
+            pattern.push_back(0);
+        Put16(out, static_cast<uint32_t>(pattern.size()));
+        Put16(out, 64);
+        Put32(out, 0);
+        out.insert(out.end(), pattern.begin(), pattern.end());
+        PadTo(out, kSampleData);
+        for (int8_t v : sample)
+            out.push_back(static_cast<uint8_t>(v));
+        return out;
+    }
 } // namespace AudioFixtures

@@ -134,7 +134,7 @@ TEST(AudioDecoders, AModuleRendersItsSongLengthAndSeeks)
         int32_t type;
     };
     for (const Case& c : {Case{AudioFixtures::Mod(), SoundType::kMOD}, Case{AudioFixtures::S3m(), SoundType::kS3M},
-                          Case{AudioFixtures::Xm(), SoundType::kXM}})
+                          Case{AudioFixtures::Xm(), SoundType::kXM}, Case{AudioFixtures::It(), SoundType::kIT}})
     {
         SCOPED_TRACE(c.type);
         Result result = kErrFormat;
@@ -247,6 +247,7 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
         {"ModuleDecoder", "square-mod", AudioFixtures::Mod()},
         {"ModuleDecoder", "square-s3m", AudioFixtures::S3m()},
         {"ModuleDecoder", "square-xm", AudioFixtures::Xm()},
+        {"ModuleDecoder", "square-it", AudioFixtures::It()},
     };
     for (const Seed& seed : seeds)
     {
