@@ -40,7 +40,8 @@ public:
         transfer.Transfer(m_Stream, "m_Stream", 16);
         if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
         {
-            if (m_Stream == 2)
+            // Stream mode 2 reads from the file's streaming resource image, when the file has one.
+            if (m_Stream == 2 && transfer.GetCache().GetResourceImages().images[2] != nullptr)
             {
                 ReadResourceStream(transfer);
                 return;

@@ -253,6 +253,12 @@ namespace AudioKit
         return std::make_unique<CallbackSource>(info, handle, userData, size);
     }
 
+    void SanitizeSamples(float* samples, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+    }
+
     int32_t BytesPerSample(int32_t format)
     {
         switch (format)

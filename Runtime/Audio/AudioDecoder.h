@@ -80,4 +80,6 @@ namespace AudioKit
     /// Converts `count` samples of a PCM format (little-endian) to floats.
     void ConvertPCM(const uint8_t* in, int32_t format, size_t count, float* out);
     int32_t BytesPerSample(int32_t format);
+    /// Keeps decoded samples in -1..1; a NaN or an infinity from corrupt data becomes silence.
+    void SanitizeSamples(float* samples, size_t count);
 } // namespace AudioKit

@@ -65,8 +65,7 @@ namespace AudioKit
                         break;
                     done += static_cast<uint32_t>(n);
                 }
-                for (uint32_t i = 0; i < 2 * done; ++i)
-                    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+                SanitizeSamples(out, 2 * static_cast<size_t>(done));
                 m_Frame += done;
                 *framesRead = done;
                 return done < frames ? kErrFileEof : kOk;

@@ -112,12 +112,12 @@ namespace AudioKit
                     if (result != MPG123_OK)
                     {
                         *framesRead = static_cast<uint32_t>(done / frameBytes);
+                        SanitizeSamples(out, static_cast<size_t>(*framesRead) * m_Format.channels);
                         return got == 0 && done == 0 ? kErrFileBad : kErrFileEof;
                     }
                 }
                 const uint32_t whole = static_cast<uint32_t>(done / frameBytes);
-                for (size_t i = 0; i < static_cast<size_t>(whole) * m_Format.channels; ++i)
-                    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+                SanitizeSamples(out, static_cast<size_t>(whole) * m_Format.channels);
                 *framesRead = whole;
                 return whole < frames ? kErrFileEof : kOk;
             }

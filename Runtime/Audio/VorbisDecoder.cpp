@@ -87,8 +87,9 @@ namespace AudioKit
                     const int channels = info != nullptr ? std::min(info->channels, m_Format.channels) : 0;
                     for (long i = 0; i < n; ++i)
                         for (int c = 0; c < m_Format.channels; ++c)
-                            out[(done + i) * m_Format.channels + c] =
-                                c < channels ? std::clamp(pcm[c][i], -1.0f, 1.0f) : 0.0f;
+                            out[(done + i) * m_Format.channels + c] = c < channels ? pcm[c][i] : 0.0f;
+                    SanitizeSamples(out + static_cast<size_t>(done) * m_Format.channels,
+                                    static_cast<size_t>(n) * m_Format.channels);
                     done += static_cast<uint32_t>(n);
                 }
                 *framesRead = done;
