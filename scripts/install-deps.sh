@@ -30,6 +30,18 @@ packages=(
     libyaml-cpp-dev
     # physics world: Bullet, single precision (the "bullet" pkg-config module, never "bullet-float64")
     libbullet-dev
+    # audio kit: OpenAL Soft plays the mixed blocks (and renders the tests' loopback device)
+    libopenal-dev
+    # audio kit decoders: Ogg Vorbis (libvorbisfile; libvorbisenc makes the tests' Ogg fixtures)
+    libvorbis-dev
+    # audio kit decoders: MPEG audio, gapless
+    libmpg123-dev
+    # audio kit decoders: tracker modules (IT, XM, S3M, MOD)
+    libopenmpt-dev
+    # audio kit: the spectrum's FFT
+    libkissfft-dev
+    # audio tests: MP3 fixtures are encoded with LAME
+    libmp3lame-dev
 )
 
 missing=()

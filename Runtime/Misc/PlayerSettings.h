@@ -56,6 +56,7 @@ public:
     bool GetAllowedAutorotation(int32_t orientation) const;
 
     bool GetRunInBackground() const { return m_RunInBackground; }
+    bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }
     /// Switching it on also resumes a paused player.
     void SetRunInBackground(bool runInBackground);
 

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -43,6 +45,7 @@ void RegisterAllClasses()
     GlobalGameManager::RegisterClass();
     Behaviour::RegisterClass();
     GameManager::RegisterClass();
+    AudioManager::RegisterClass();
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
@@ -54,6 +57,7 @@ void RegisterAllClasses()
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
+    AudioClip::RegisterClass();
     DelayedCallManager::RegisterClass();
     Cubemap::RegisterClass();
     MonoBehaviour::RegisterClass();

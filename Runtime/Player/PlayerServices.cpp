@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerServices.h"
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -136,6 +137,7 @@ void InstallPlayerServices()
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
+    InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 }
 

@@ -61,11 +61,12 @@ namespace LoadingTest
         PPtr<Object> m_Mesh;
     };
 
-    /// Stands in for "AudioClip" (class 83): an asset that records its AfterLoad calls as "<ID>:AfterLoad<mode>".
+    /// Stands in for "Flare" (class 121), an asset class without code of its own: an asset that records its AfterLoad
+    /// calls as "<ID>:AfterLoad<mode>".
     class RecordingAsset : public NamedObject
     {
     public:
-        static constexpr int32_t kClassID = 83;
+        static constexpr int32_t kClassID = 121;
         RecordingAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
         int32_t GetDynamicClassID() const override { return kClassID; }
         void AfterLoad(AfterLoadMode mode) override
@@ -108,7 +109,7 @@ namespace LoadingTest
                 {
                     if (Object::ClassIDToRTTI(NamedObject::kClassID) == nullptr)
                         NamedObject::InitializeClass();
-                    Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "AudioClip",
+                    Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "Flare",
                                                sizeof(RecordingAsset), &ProduceTestObject<RecordingAsset>, false);
                 },
                 nullptr, nullptr);

@@ -3,6 +3,7 @@
 // (Runtime/Serialize/FuzzCorpus/SerializedFile/). The seed test fails when a change of the writer or of a class's
 // fields makes the committed seeds stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -115,6 +116,22 @@ namespace SerializedFileFuzz
             finish("external-references", writer);
             for (Object* object : {static_cast<Object*>(component), plain, static_cast<Object*>(gameObject)})
                 Object::DeleteWithAllocator(object);
+        }
+        {
+            // A sound asset holding a few frames of 8-bit WAV.
+            SeedResolver resolver;
+            auto* clip = static_cast<AudioClip*>(Object::CreateByClassID(AudioClip::kClassID));
+            clip->SetName("Click");
+            clip->SetType(20);
+            clip->SetStreamMode(1);
+            clip->SetAudioData({'R', 'I', 'F', 'F', 40,  0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+                                16,  0,   0,   0,   1,   0,   1,   0,   0x44, 0xAC, 0,   0,   0x44, 0xAC, 0,   0,
+                                1,   0,   8,   0,   'd', 'a', 't', 'a', 4,    0,    0,   0,   128,  200,  128, 56});
+            resolver.references = {{clip->GetInstanceID(), {0, 1}}};
+            SerializedFileWriter writer;
+            AddObject(writer, resolver, *clip);
+            finish("audio-clip", writer);
+            Object::DeleteWithAllocator(clip);
         }
         return seeds;
     }

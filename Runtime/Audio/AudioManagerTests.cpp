@@ -1,0 +1,377 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace AudioKit;
+
+namespace
+{
+    /// A manager in slot 3 whose kit renders through the loopback output.
+    class AudioManagerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ObjectTest::StartClassRegistry();
+            System::SetDefaultOutput(OutputType::kLoopback);
+            System::SetLoopbackDevice(LoopbackDevice());
+            System::ClearInjectedFailures();
+            m_Manager = ObjectTest::Create<AudioManager>(AudioManager::kClassID);
+            SetGameManager(ManagerSlot::kAudioManager, m_Manager);
+        }
+        void TearDown() override
+        {
+            GetAudioClientHooks() = AudioClientHooks{};
+            SetGameManager(ManagerSlot::kAudioManager, nullptr);
+            DestroyObjectImmediate(m_Manager);
+            System::ClearInjectedFailures();
+            System::SetDefaultOutput(OutputType::kAutoDetect);
+            System::SetLoopbackDevice(LoopbackDevice());
+        }
+
+        uint64_t Clock()
+        {
+            uint32_t high = 0;
+            uint32_t low = 0;
+            m_Manager->GetSystem()->getDSPClock(&high, &low);
+            return (static_cast<uint64_t>(high) << 32) | low;
+        }
+
+        std::vector<float> Render(uint32_t frames)
+        {
+            std::vector<float> out(2 * static_cast<size_t>(frames));
+            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), kOk);
+            m_Recording.insert(m_Recording.end(), out.begin(), out.end());
+            return out;
+        }
+
+        AudioManager* m_Manager = nullptr;
+        std::vector<float> m_Recording;
+    };
+
+    struct StartFailure
+    {
+        const char* call;
+        const char* prefix;
+        int32_t dspBufferSize;
+        int32_t drivers;
+    };
+} // namespace
+
+class AudioManagerStartFailure : public AudioManagerTest, public ::testing::WithParamInterface<StartFailure>
+{
+};
+
+TEST_P(AudioManagerStartFailure, LogsItsPrefixABlankAndTheKitsText)
+{
+    const StartFailure c = GetParam();
+    LoopbackDevice device;
+    device.drivers = c.drivers;
+    System::SetLoopbackDevice(device);
+    m_Manager->SetDSPBufferSize(c.dspBufferSize);
+    System::InjectFailure(c.call, kErrMemory);
+    ScopedLogRecorder log;
+    EXPECT_FALSE(m_Manager->InitAudioSystem());
+    const std::vector<RecordedLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, std::string(c.prefix) + " " + ErrorString(kErrMemory));
+    EXPECT_EQ(entries[0].file, "Runtime/Audio/AudioManager");
+    EXPECT_EQ(entries[0].mode, LogMode::Error);
+    EXPECT_EQ(m_Manager->GetLastError(), kErrMemory);
+    EXPECT_EQ(m_Manager->GetLastErrorString(), ErrorString(kErrMemory));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AudioManagerStartFailure,
+    ::testing::Values(StartFailure{"Create", "FMOD failed to initialize ...", 0, 1},
+                      StartFailure{"setStreamBufferSize", "FMOD failed to initialize ...", 0, 1},
+                      StartFailure{"init", "FMOD failed to initialize ...", 0, 1},
+                      StartFailure{"setCallback", "FMOD failed to setup system callbacks ...", 0, 1},
+                      StartFailure{"set3DRolloffCallback", "FMOD failed to setup channel callbacks ...", 0, 1},
+                      StartFailure{"getMasterChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
+                      StartFailure{"createChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
+                      StartFailure{"getDriverCaps", "FMOD failed to get driver capabilities ...", 0, 1},
+                      StartFailure{"setDSPBufferSize", "FMOD failed to set DSP Buffer size ...", 512, 1},
+                      StartFailure{"setOutput", "FMOD failed to initialize nosound device...", 0, 0}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.call); });
+
+TEST_F(AudioManagerTest, AFailedSpeakerModeOnlyWarns)
+{
+    System::InjectFailure("setSpeakerMode", kErrInvalidParam);
+    ScopedLogRecorder log;
+    EXPECT_TRUE(m_Manager->InitAudioSystem());
+    const std::vector<RecordedLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, std::string("FMOD failed to set speaker mode ... ") + ErrorString(kErrInvalidParam));
+    EXPECT_EQ(entries[0].mode, LogMode::Warning);
+}
+
+TEST_F(AudioManagerTest, WithoutADriverTheKitStartsOnTheNoSoundOutput)
+{
+    // The CI path: the kit finds no playback device.
+    System::SetDefaultOutput(OutputType::kNoSound);
+    ScopedLogRecorder log;
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    ASSERT_NE(m_Manager->GetSystem(), nullptr);
+    EXPECT_FALSE(m_Manager->GetMasterGroup().isNull());
+    int32_t output = -1;
+    m_Manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(output, OutputType::kNoSound);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 44100);
+}
+
+TEST_F(AudioManagerTest, TheDeviceListCallbackMovesToTheFirstDeviceAndLogsAFailure)
+{
+    ASSERT_TRUE(m_Manager->InitAudioSystem());
+    System* system = m_Manager->GetSystem();
+    EXPECT_EQ(AudioSystemCallback(system, 5, nullptr, nullptr), kOk) << "other callback types do nothing";
+    System::InjectFailure("setDriver", kErrOutputInit);
+    ScopedLogRecorder log;
+    EXPECT_EQ(AudioSystemCallback(system, 0, nullptr, nullptr), kErrOutputInit);
+    const std::vector<RecordedLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message,
+              std::string("FMOD failed to initialize default device...(") + ErrorString(kErrOutputInit) + ")");
+    EXPECT_EQ(entries[0].file, "Runtime/Audio/AudioManager.Callbacks");
+
+    System::InjectFailure("getNumDrivers", kErrMemory);
+    EXPECT_EQ(AudioSystemCallback(system, 0, nullptr, nullptr), kErrMemory);
+}
+
+// [SECTION] Settings
+
+TEST_F(AudioManagerTest, ABufferSizeOfZeroLeavesTheKitsBufferAlone)
+{
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    uint32_t length = 0;
+    int32_t count = 0;
+    m_Manager->GetSystem()->getDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, 1024u) << "the kit's default";
+
+    m_Manager->CloseAudioSystem();
+    m_Manager->SetDSPBufferSize(512);
+    ASSERT_TRUE(m_Manager->InitAudioSystem());
+    m_Manager->GetSystem()->getDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, 512u);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(AudioManagerTest, SpeakerModesFollowTheDriverExceptSevenAndRestartOnlyOnChange)
+{
+    struct Case
+    {
+        int32_t configured;
+        int32_t driver;
+        int32_t given;
+    };
+    for (const Case& c : {Case{7, 2, 7}, Case{6, 2, 2}, Case{2, 6, 2}, Case{5, 6, 5}})
+    {
+        SCOPED_TRACE(c.configured);
+        TearDown();
+        SetUp();
+        LoopbackDevice device;
+        device.driverSpeakerMode = c.driver;
+        System::SetLoopbackDevice(device);
+        m_Manager->SetSpeakerMode(c.configured);
+        m_Manager->AfterLoad(AfterLoadMode::Default);
+        int32_t mode = -1;
+        m_Manager->GetSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(mode, c.given);
+        EXPECT_EQ(m_Manager->GetSpeakerModeCaps(), c.driver);
+        m_Manager->AfterLoad(AfterLoadMode::Default);
+        EXPECT_EQ(m_Manager->GetStartCount(), 1) << "no restart at the next after-load";
+    }
+
+    m_Manager->SetSpeakerMode(m_Manager->GetActiveSpeakerMode());
+    EXPECT_EQ(m_Manager->GetStartCount(), 1) << "the active mode again does not restart";
+    m_Manager->SetSpeakerMode(2);
+    EXPECT_EQ(m_Manager->GetStartCount(), 2) << "another mode restarts the kit";
+    EXPECT_FALSE(m_Manager->GetMasterGroup().isNull());
+}
+
+TEST_F(AudioManagerTest, ARestartRebuildsEveryClipThatStillHasItsBytes)
+{
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    AudioClip* decoded = ObjectTest::Create<AudioClip>(AudioClip::kClassID);
+    AudioClip* streamed = ObjectTest::Create<AudioClip>(AudioClip::kClassID);
+    decoded->SetAudioData(AudioKitTest::ConstantWav(1000, 0.5f));
+    // An Ogg Vorbis clip kept in memory streams from its bytes, so it keeps them.
+    streamed->SetAudioData(AudioFixtures::Ogg(AudioFixtures::Sine(4000, 1, 44100, 441.0f), 1, 44100));
+    streamed->SetType(SoundType::kOggVorbis);
+    streamed->SetStreamMode(1);
+    ASSERT_TRUE(decoded->Reload());
+    ASSERT_TRUE(streamed->Reload());
+    EXPECT_TRUE(decoded->GetAudioData().empty()) << "a decoded clip lets its bytes go";
+    EXPECT_FALSE(streamed->GetAudioData().empty());
+
+    m_Manager->SetSpeakerMode(5);
+    EXPECT_EQ(m_Manager->GetStartCount(), 2);
+    EXPECT_FALSE(streamed->GetSound().isNull()) << "rebuilt on the new system";
+    EXPECT_TRUE(decoded->GetSound().isNull()) << "not in a file here: nothing to read again, nothing to rebuild from";
+    DestroyObjectImmediate(decoded);
+    DestroyObjectImmediate(streamed);
+}
+
+// [SECTION] Scheduled starts and pause
+
+namespace
+{
+    struct FakeSource
+    {
+        Channel channel;
+        bool paused = false;
+        bool playing = true;
+        int plays = 0;
+        ListNode<AudioSource> mainNode;
+        AudioScheduleNode scheduleNode;
+    };
+
+    FakeSource* AsFake(AudioSource* source)
+    {
+        return reinterpret_cast<FakeSource*>(source);
+    }
+    AudioSource* AsSource(FakeSource* fake)
+    {
+        return reinterpret_cast<AudioSource*>(fake);
+    }
+
+    void InstallFakeSourceHooks()
+    {
+        AudioClientHooks& hooks = GetAudioClientHooks();
+        hooks.sourceMainChannel = [](AudioSource* s) { return AsFake(s)->channel; };
+        hooks.sourcePaused = [](AudioSource* s) { return AsFake(s)->paused; };
+        hooks.sourceIsPlaying = [](AudioSource* s) { return AsFake(s)->playing; };
+        hooks.sourcePause = [](AudioSource* s) { AsFake(s)->paused = true; };
+        hooks.sourcePlay = [](AudioSource* s, uint64_t delay)
+        {
+            FakeSource* fake = AsFake(s);
+            fake->paused = false;
+            ++fake->plays;
+            GetAudioManager().ScheduleSource(s, fake->scheduleNode, fake->mainNode, delay);
+        };
+    }
+} // namespace
+
+TEST_F(AudioManagerTest, SourcesScheduledInOneFrameStartOnTheSameSampleAtClockPlusDelay)
+{
+    m_Manager->SetDSPBufferSize(256);
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    InstallFakeSourceHooks();
+    const Sound sound = m_Manager->CreateSound(nullptr, CreateSoundExInfo(), 0, false);
+    EXPECT_TRUE(sound.isNull()) << "no data";
+    const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(20000, 1.0f);
+    CreateSoundExInfo info;
+    info.length = static_cast<uint32_t>(wav.size());
+    const Sound clip =
+        m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), info, Mode::kOpenMemory, false);
+    ASSERT_FALSE(clip.isNull());
+
+    Render(300); // the clock now stands after two 256-frame blocks
+    FakeSource a;
+    FakeSource b;
+    FakeSource c;
+    for (FakeSource* source : {&a, &b, &c})
+    {
+        source->channel = m_Manager->PlaySound(clip, true);
+        source->mainNode.SetData(AsSource(source));
+    }
+    m_Manager->ScheduleSource(AsSource(&a), a.scheduleNode, a.mainNode, 1000);
+    m_Manager->ScheduleSource(AsSource(&b), b.scheduleNode, b.mainNode, 1000);
+    m_Manager->ScheduleSource(AsSource(&c), c.scheduleNode, c.mainNode, 0);
+    c.paused = true; // a delay of 0 only follows the pause flag
+    const uint64_t clock = Clock();
+    m_Manager->Update();
+    EXPECT_TRUE(m_Manager->GetScheduledSources().empty());
+    EXPECT_TRUE(a.mainNode.IsInList() && b.mainNode.IsInList() && c.mainNode.IsInList());
+    Render(3000);
+    const int64_t first = AudioKitTest::FirstNonZeroFrame(m_Recording);
+    EXPECT_EQ(first, static_cast<int64_t>(clock + 1000));
+    EXPECT_NEAR(m_Recording[2 * first], 2.0f * 32767.0f / 32768.0f, 1e-4f) << "a and b start on one sample";
+    bool paused = false;
+    c.channel.getPaused(&paused);
+    EXPECT_TRUE(paused);
+}
+
+TEST(AudioManagerClock, TheDelayCarriesFromTheLowHalfIntoTheHighHalf)
+{
+    struct Case
+    {
+        uint32_t high, low;
+        uint64_t delay;
+        uint32_t expectedHigh, expectedLow;
+    };
+    const Case cases[] = {{0, 0xFFFFFF00u, 0x200, 1, 0x100},
+                          {0, 100, 50, 0, 150},
+                          {7, 0xFFFFFFFFu, 1, 8, 0},
+                          {0, 0, 0x100000000ull, 1, 0}};
+    for (const Case& c : cases)
+    {
+        uint32_t high = c.high;
+        uint32_t low = c.low;
+        AddDelayToDSPClock(high, low, c.delay);
+        EXPECT_EQ(high, c.expectedHigh);
+        EXPECT_EQ(low, c.expectedLow);
+    }
+}
+
+TEST_F(AudioManagerTest, PausingTwiceThenResumingOnceResumesEverySourceThatPlayed)
+{
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    InstallFakeSourceHooks();
+    FakeSource playing;
+    FakeSource stopped;
+    stopped.playing = false;
+    for (FakeSource* source : {&playing, &stopped})
+    {
+        source->mainNode.SetData(AsSource(source));
+        m_Manager->AddPlayingSource(source->mainNode);
+    }
+    m_Manager->SetPause(true);
+    EXPECT_TRUE(m_Manager->GetPause());
+    m_Manager->SetPause(true);
+    EXPECT_TRUE(playing.paused);
+    EXPECT_FALSE(stopped.paused) << "a source that is not playing stays in the playing list";
+    EXPECT_EQ(m_Manager->GetPausedSources().begin()->GetData(), AsSource(&playing));
+    m_Manager->SetPause(false);
+    EXPECT_EQ(playing.plays, 1);
+    EXPECT_EQ(stopped.plays, 0);
+    EXPECT_TRUE(m_Manager->GetPausedSources().empty());
+    m_Manager->RemoveSource(playing.scheduleNode, playing.mainNode);
+    m_Manager->RemoveSource(stopped.scheduleNode, stopped.mainNode);
+}
+
+TEST_F(AudioManagerTest, WithoutASystemEverythingDoesNothing)
+{
+    m_Manager->Update();
+    m_Manager->FixedUpdate();
+    m_Manager->SetListenerVolume(0.5f);
+    EXPECT_EQ(m_Manager->GetListenerVolume(), 1.0f);
+    EXPECT_TRUE(m_Manager->PlaySound(Sound(), false).isNull());
+    EXPECT_TRUE(m_Manager->CreateSound("x", CreateSoundExInfo(), 0, false).isNull());
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 0);
+}
+
+TEST_F(AudioManagerTest, AfterLoadAppliesTheVolumeToTheMasterGroup)
+{
+    m_Manager->SetVolume(0.25f);
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    EXPECT_EQ(m_Manager->GetListenerVolume(), 0.25f);
+    float volume = 0.0f;
+    m_Manager->GetMasterGroup().getVolume(&volume);
+    EXPECT_EQ(volume, 0.25f);
+    m_Manager->SetListenerVolume(0.5f);
+    m_Manager->GetMasterGroup().getVolume(&volume);
+    EXPECT_EQ(volume, 0.5f);
+    float second = 0.0f;
+    m_Manager->GetSecondGroup().getVolume(&second);
+    EXPECT_EQ(second, 1.0f);
+}
