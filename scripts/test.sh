@@ -59,6 +59,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LP_NUM_THREADS=0
 # Nor does the driver keep a shader cache on disk for them.
 export MESA_SHADER_CACHE_DISABLE=true
+# Sound goes to OpenAL Soft's null device: the tests render through the loopback device and count samples.
+export ALSOFT_DRIVERS=null
 jobs="${FENRA_JOBS:-$(nproc)}"
 
 phase "unit tests (release)"
