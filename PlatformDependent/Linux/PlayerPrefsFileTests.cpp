@@ -2,6 +2,7 @@
 
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,22 +52,14 @@ namespace
     protected:
         void SetUp() override
         {
-            std::string pattern = (fs::temp_directory_path() / "fenra-prefsfile-XXXXXX").string();
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            m_Folder = pattern;
-            m_Path = m_Folder + "/playerprefs";
             s_Errors.clear();
             SetLogCallback(RecordErrors, true);
         }
-        void TearDown() override
-        {
-            SetLogCallback(nullptr, false);
-            std::error_code ignored;
-            fs::remove_all(m_Folder, ignored);
-        }
+        void TearDown() override { SetLogCallback(nullptr, false); }
 
-        std::string m_Folder;
-        std::string m_Path;
+        TemporaryFolder m_Temporary;
+        std::string m_Folder = m_Temporary.Path();
+        std::string m_Path = m_Temporary / "playerprefs";
     };
 
     PlayerPrefMap SampleEntries()

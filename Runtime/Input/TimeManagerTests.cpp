@@ -1,6 +1,6 @@
 #include "Runtime/Input/TimeManager.h"
 
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
