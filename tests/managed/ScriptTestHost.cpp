@@ -152,14 +152,20 @@ namespace
         EnterPhase(PlayerLoopPhase::Idle);
     }
 
-    // Each script with OnGUI called once, as one GUI call of its own (the frame's repaint gives a layout script
-    // a layout call first); the list is taken first because a script may leave it during its call.
-    void CallEveryOnGUIOnce()
+    /// The scripts with OnGUI. The list is taken first because a script may leave it during its call.
+    std::vector<int32_t> GUIScriptIDs()
     {
         std::vector<int32_t> scripts;
         for (MonoBehaviourListNode& node : GetGUIScripts())
             scripts.push_back(node.GetData()->GetInstanceID());
-        for (int32_t instanceID : scripts)
+        return scripts;
+    }
+
+    // Each script with OnGUI called once, as one GUI call of its own (the frame's repaint gives a layout script
+    // a layout call first).
+    void CallEveryOnGUIOnce()
+    {
+        for (int32_t instanceID : GUIScriptIDs())
         {
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(InstanceIDToObject(instanceID)))
             {
@@ -340,18 +346,14 @@ namespace
         return name != nullptr ? MonoStringNew(name) : nullptr;
     }
 
-    // The event straight to each script with OnGUI, past the GUI manager; the list is taken first because a
-    // script may leave it while handling the event.
+    // The event straight to each script with OnGUI, past the GUI manager.
     ScriptingBool NativeHooks_SendGUIEvent(int32_t type, float x, float y)
     {
         InputEvent event;
         event.type = type;
         event.mousePosition = Vector2f(x, y);
-        std::vector<int32_t> scripts;
-        for (MonoBehaviourListNode& node : GetGUIScripts())
-            scripts.push_back(node.GetData()->GetInstanceID());
         bool used = false;
-        for (int32_t instanceID : scripts)
+        for (int32_t instanceID : GUIScriptIDs())
         {
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(InstanceIDToObject(instanceID)))
                 used = behaviour->DoGUI(&event, false, 0, 0, 0) || used;
