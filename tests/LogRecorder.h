@@ -56,6 +56,19 @@ public:
         return messages;
     }
 
+    /// The messages of the entries of one type (every error, say).
+    std::vector<std::string> Messages(LogType type) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::vector<std::string> messages;
+        for (const RecordedLogEntry& entry : m_Entries)
+        {
+            if (LogModeToLogType(entry.mode) == type)
+                messages.push_back(entry.message);
+        }
+        return messages;
+    }
+
     size_t Count() const
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
