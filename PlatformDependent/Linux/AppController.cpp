@@ -147,9 +147,15 @@ bool AppController::Launch()
     GetDeviceOrientation();
 
     // The window waits for the player settings (its shape follows the starting orientation, its buffer their
-    // colour depth), so start-up calls back into this shell for it.
-    if (!iPhoneStartPlayer(m_DataFolder, [this](int32_t& width, int32_t& height, GfxApi& api)
-                           { return CreateWindowAndSurface(width, height, api); }))
+    // colour depth), which the first half of start-up loads.
+    bool started = StartPlayerBeforeWindow(m_DataFolder);
+    if (started)
+    {
+        PlayerWindow window;
+        window.created = CreateWindowAndSurface(window.width, window.height, window.api);
+        started = StartPlayerWithWindow(window);
+    }
+    if (!started)
     {
         m_Quit = true;
         m_ExitStatus = 1;

@@ -1,14 +1,14 @@
 #pragma once
 // The application shell: the window, its events and the frame pacing around the player.
 //
-// Launching starts the player (which asks the shell for its window and view surface), then two frames run at
-// once. Each later display frame first handles what waits on the main thread (window and input events, web
-// requests, releases asked for by managed finalizers), then runs Repaint: the frame's input, the player loop,
-// the requested orientation and the accelerometer watchdog. Losing the window's focus pauses the player and
-// regaining it resumes; closing the window is a quit that scripts may cancel; SIGINT and SIGTERM end the player
-// as the system would, with a forced quit. Frames are paced at 30 a second (the swap interval where the display
-// allows, else by sleeping), or as fast as they run on the fixed clock. Life-cycle lines go to standard output.
-// Main thread only; one shell per process.
+// Launching starts the player in two halves, making the window and view surface between them from the player
+// settings the first half loaded; then two frames run at once. Each later display frame first handles what
+// waits on the main thread (window and input events, web requests, releases asked for by managed finalizers), then runs
+// Repaint: the frame's input, the player loop, the requested orientation and the accelerometer watchdog. Losing the
+// window's focus pauses the player and regaining it resumes; closing the window is a quit that scripts may cancel;
+// SIGINT and SIGTERM end the player as the system would, with a forced quit. Frames are paced at 30 a second (the swap
+// interval where the display allows, else by sleeping), or as fast as they run on the fixed clock. Life-cycle lines go
+// to standard output. Main thread only; one shell per process.
 
 #include "PlatformDependent/Linux/FixedFrameClock.h"
 #include "PlatformDependent/Linux/GLContext.h"

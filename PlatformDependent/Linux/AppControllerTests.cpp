@@ -1,8 +1,8 @@
 #include "PlatformDependent/Linux/AppController.h"
 
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/PlayerTestSupport.h"
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderManager.h"

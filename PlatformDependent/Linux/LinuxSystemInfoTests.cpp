@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/LinuxSystemInfo.h"
 
 #include "Runtime/Misc/SystemInfo.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -184,9 +185,8 @@ TEST(LinuxSystemInfo, DeviceStringsComeFromTheKernel)
 TEST(LinuxSystemInfo, OpenURLPassesTheAddressAsOneArgumentWithoutAShell)
 {
     // A stand-in opener early on the search path records what it was given.
-    char folderTemplate[] = "/tmp/fenra-open-url-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::filesystem::path folder = folderTemplate;
+    const TemporaryFolder temporary;
+    const std::filesystem::path folder = temporary.Path();
     const std::filesystem::path record = folder / "arguments";
     {
         std::ofstream opener(folder / "xdg-open");
@@ -209,5 +209,4 @@ TEST(LinuxSystemInfo, OpenURLPassesTheAddressAsOneArgumentWithoutAShell)
     std::getline(in, argument);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(argument, address) << "the address reaches the opener unchanged";
-    std::filesystem::remove_all(folder);
 }

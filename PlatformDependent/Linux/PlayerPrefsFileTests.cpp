@@ -2,6 +2,8 @@
 
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include "tests/LogRecorder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,6 @@ namespace
     namespace fs = std::filesystem;
     using namespace std::string_literals;
 
-    std::vector<std::string> s_Errors;
-    void RecordErrors(const std::string& message, const std::string&, LogType type)
-    {
-        if (type == LogType::Error)
-            s_Errors.push_back(message);
-    }
-
     std::string ReadText(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -49,24 +44,13 @@ namespace
     class PlayerPrefsFileTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            std::string pattern = (fs::temp_directory_path() / "fenra-prefsfile-XXXXXX").string();
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            m_Folder = pattern;
-            m_Path = m_Folder + "/playerprefs";
-            s_Errors.clear();
-            SetLogCallback(RecordErrors, true);
-        }
-        void TearDown() override
-        {
-            SetLogCallback(nullptr, false);
-            std::error_code ignored;
-            fs::remove_all(m_Folder, ignored);
-        }
+        std::vector<std::string> Errors() const { return m_Log.Messages(LogType::Error); }
 
-        std::string m_Folder;
-        std::string m_Path;
+        ScopedLogRecorder m_Log;
+
+        TemporaryFolder m_Temporary;
+        std::string m_Folder = m_Temporary.Path();
+        std::string m_Path = m_Temporary / "playerprefs";
     };
 
     PlayerPrefMap SampleEntries()
@@ -86,13 +70,13 @@ TEST_F(PlayerPrefsFileTest, SaveThenLoadGivesTheSameEntries)
     EXPECT_EQ(PlayerPrefsFile(m_Path).Load(), SampleEntries());
     EXPECT_FALSE(fs::exists(m_Path + ".tmp")) << "the temporary file is renamed into place";
     EXPECT_EQ(fs::status(m_Path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(PlayerPrefsFileTest, MissingFileIsAnEmptyStoreWithoutComplaint)
 {
     EXPECT_TRUE(PlayerPrefsFile(m_Path).Load().empty());
-    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_TRUE(Errors().empty());
     EXPECT_FALSE(fs::exists(m_Path));
 }
 
@@ -108,12 +92,12 @@ TEST_F(PlayerPrefsFileTest, CorruptFileIsKeptAsideWithOneLogLine)
     const std::string damaged[] = {"FenraPlayerPrefs 1\ni a 1\n", "garbage\x01\x02"s, ""};
     for (size_t i = 0; i < std::size(damaged); ++i)
     {
-        s_Errors.clear();
+        m_Log.Clear();
         WriteText(m_Path, damaged[i]);
         EXPECT_TRUE(PlayerPrefsFile(m_Path).Load().empty());
-        ASSERT_EQ(s_Errors.size(), 1u);
+        ASSERT_EQ(Errors().size(), 1u);
         const std::string aside = i == 0 ? m_Path + ".corrupt" : FormatString("%s.corrupt.%zu", m_Path.c_str(), i);
-        EXPECT_NE(s_Errors[0].find("'" + aside + "'"), std::string::npos) << s_Errors[0];
+        EXPECT_NE(Errors()[0].find("'" + aside + "'"), std::string::npos) << Errors()[0];
         EXPECT_FALSE(fs::exists(m_Path));
         EXPECT_EQ(ReadText(aside), damaged[i]) << "an earlier damaged file is never overwritten";
     }
@@ -127,8 +111,8 @@ TEST_F(PlayerPrefsFileTest, UnreadableFileIsTreatedAsDamaged)
 {
     fs::create_directory(m_Path);
     EXPECT_TRUE(PlayerPrefsFile(m_Path).Load().empty());
-    ASSERT_EQ(s_Errors.size(), 1u);
-    EXPECT_NE(s_Errors[0].find("cannot be read"), std::string::npos) << s_Errors[0];
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("cannot be read"), std::string::npos) << Errors()[0];
     EXPECT_TRUE(fs::is_directory(m_Path + ".corrupt"));
 }
 
@@ -142,7 +126,7 @@ TEST_F(PlayerPrefsFileTest, LeftoverTemporaryFileOfACrashedSaveIsIgnoredAndRepla
     next["stars level 2"] = int32_t{1};
     ASSERT_TRUE(PlayerPrefsFile(m_Path).Save(next));
     EXPECT_EQ(PlayerPrefsFile(m_Path).Load(), next);
-    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(PlayerPrefsFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
@@ -152,14 +136,14 @@ TEST_F(PlayerPrefsFileTest, FailedSaveKeepsThePreviousFileAndSaysSo)
     fs::create_directory(m_Path + ".tmp");
 
     EXPECT_FALSE(PlayerPrefsFile(m_Path).Save({}));
-    ASSERT_EQ(s_Errors.size(), 1u);
-    EXPECT_NE(s_Errors[0].find("creating the temporary file failed"), std::string::npos) << s_Errors[0];
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("creating the temporary file failed"), std::string::npos) << Errors()[0];
     EXPECT_EQ(ReadText(m_Path), before);
 
     WriteText(m_Folder + "/plainfile", "x");
     EXPECT_FALSE(PlayerPrefsFile(m_Folder + "/plainfile/sub/playerprefs").Save({}));
-    ASSERT_EQ(s_Errors.size(), 2u);
-    EXPECT_NE(s_Errors[1].find("creating its folder failed"), std::string::npos) << s_Errors[1];
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[1].find("creating its folder failed"), std::string::npos) << Errors()[1];
 }
 
 // A child process saves new versions of a large store back to back and is killed at a random moment, 100 times.
@@ -261,7 +245,7 @@ TEST_F(PlayerPrefsFileTest, KillingTheProcessDuringSavesNeverLosesThePreviousCon
         const int32_t floor = lastReturned.value_or(durableVersion);
 
         const PlayerPrefMap onDisk = PlayerPrefsFile(path).Load();
-        ASSERT_TRUE(s_Errors.empty()) << "run " << run << ": " << s_Errors[0];
+        ASSERT_TRUE(Errors().empty()) << "run " << run << ": " << Errors()[0];
         ASSERT_EQ(onDisk.count("version"), 1u) << "run " << run << ": the store was lost";
         const int32_t version = std::get<int32_t>(onDisk.at("version"));
         ASSERT_TRUE(version == floor || version == floor + 1)

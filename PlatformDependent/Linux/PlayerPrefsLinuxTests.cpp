@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/PlayerPrefs.h"
 
 #include "PlatformDependent/Linux/PlayerPrefsFile.h"
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 
 #include <gtest/gtest.h>
 

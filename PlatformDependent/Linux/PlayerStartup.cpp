@@ -72,17 +72,15 @@ namespace
         screen->SetRequestedOrientation(DefaultOrientationToRequested(settings->GetDefaultScreenOrientation()));
     }
 
-    bool CreateWindowAndDevice(const CreateWindowAndSurfaceFunction& createWindow)
+    bool CreateDeviceForWindow(const PlayerWindow& window)
     {
-        int32_t width = 0;
-        int32_t height = 0;
-        GfxApi api = GfxApi::None;
-        if (!createWindow || !createWindow(width, height, api))
+        if (!window.created)
             return false;
         if (ScreenManager* screen = GetScreenManagerPtr())
-            screen->SetSize(width, height);
-        GetNeighbourServices().setWindowRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-        return CreateGfxDevice(api) != nullptr;
+            screen->SetSize(window.width, window.height);
+        GetNeighbourServices().setWindowRect(0.0f, 0.0f, static_cast<float>(window.width),
+                                             static_cast<float>(window.height));
+        return CreateGfxDevice(window.api) != nullptr;
     }
 
     void DeletePersistentManager()
@@ -111,7 +109,7 @@ int32_t DefaultOrientationToRequested(int32_t defaultOrientation)
     }
 }
 
-bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow)
+bool StartPlayerBeforeWindow(const std::string& dataFolder)
 {
     const std::string bundlePath = DeleteLastPathNameComponent(dataFolder);
     const std::string managedFolder = AppendPathComponent(dataFolder, "Managed");
@@ -130,7 +128,12 @@ bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfa
         return false;
     }
     ApplyOrientationRules();
-    if (!CreateWindowAndDevice(createWindow))
+    return true;
+}
+
+bool StartPlayerWithWindow(const PlayerWindow& window)
+{
+    if (!CreateDeviceForWindow(window))
     {
         ReportStartup("   gfx device intialization failed\n");
         return false;
@@ -152,6 +155,15 @@ bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfa
         GetGfxDevice().GetFrameStats().StartFrameTimer();
     s_PlayerStarted = true;
     return true;
+}
+
+bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow)
+{
+    if (!StartPlayerBeforeWindow(dataFolder))
+        return false;
+    PlayerWindow window;
+    window.created = createWindow && createWindow(window.width, window.height, window.api);
+    return StartPlayerWithWindow(window);
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)

@@ -15,12 +15,29 @@
 #include <functional>
 #include <string>
 
-/// The shell's window step: creates the window, the view and its context and reports the surface size in
-/// pixels and the API; false when any of it fails.
-using CreateWindowAndSurfaceFunction = std::function<bool(int32_t& width, int32_t& height, GfxApi& api)>;
+/// What the shell made between the two halves of start-up: the window, the view and its context, with the
+/// surface size in pixels and the API. created is false when any of it failed.
+struct PlayerWindow
+{
+    bool created = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    GfxApi api = GfxApi::None;
+};
 
-/// Starts the player over the data folder; false after a start-up failure (already reported), when the process
-/// must end with status 1.
+// Start-up runs in two halves because the window takes its shape (the starting orientation) and its colour depth
+// from the player settings, which the first half loads: the shell runs StartPlayerBeforeWindow, makes its window,
+// then runs StartPlayerWithWindow. Each is false after a start-up failure (already reported), when the process
+// must end with status 1.
+
+/// The script runtime, the engine without graphics and the orientation rules.
+bool StartPlayerBeforeWindow(const std::string& dataFolder);
+/// The graphics device over the shell's window, the engine's graphics half, the touch tables and the first scene.
+bool StartPlayerWithWindow(const PlayerWindow& window);
+
+/// The shell's window step, for a shell that makes its window when start-up asks for it.
+using CreateWindowAndSurfaceFunction = std::function<bool(int32_t& width, int32_t& height, GfxApi& api)>;
+/// The whole start-up in one call: the first half, the window step, the second half.
 bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow);
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);

@@ -12,6 +12,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/Log.h"
+#include "tests/LogRecorder.h"
 
 #include <array>
 #include <cstdint>
@@ -142,51 +143,8 @@ namespace ObjectTest
 
     // [SECTION] Log recorder
 
-    struct LogRecord
-    {
-        std::string message;
-        std::string file;
-        int32_t line = 0;
-        uint32_t mode = 0;
-        int32_t instanceID = 0;
-    };
-
-    inline std::vector<LogRecord>& LogRecords()
-    {
-        static std::vector<LogRecord> s_Records;
-        return s_Records;
-    }
-
-    /// Records every log entry (message, source path, line, mode, object) while it lives.
-    class LogRecorder
-    {
-    public:
-        LogRecorder()
-        {
-            LogRecords().clear();
-            SetLogPreprocessCallback(&Record);
-        }
-        ~LogRecorder() { SetLogPreprocessCallback(nullptr); }
-        LogRecorder(const LogRecorder&) = delete;
-        LogRecorder& operator=(const LogRecorder&) = delete;
-
-        const std::vector<LogRecord>& Entries() const { return LogRecords(); }
-        int Count(const std::string& message) const
-        {
-            int count = 0;
-            for (const LogRecord& record : LogRecords())
-                count += record.message == message ? 1 : 0;
-            return count;
-        }
-        void Clear() { LogRecords().clear(); }
-
-    private:
-        static void Record(std::string message, std::string&, std::string&, int32_t, std::string& file, int32_t& line,
-                           uint32_t mode, int32_t instanceID)
-        {
-            LogRecords().push_back({message, file, line, mode, instanceID});
-        }
-    };
+    using LogRecord = RecordedLogEntry;
+    using LogRecorder = ScopedLogRecorder;
 
     // [SECTION] Transfers
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/RenderKeywords.h"
 #include "Runtime/Camera/ShadowSettings.h"
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <gtest/gtest.h>

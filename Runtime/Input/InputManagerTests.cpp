@@ -1,6 +1,6 @@
 #include "Runtime/Input/InputManager.h"
 
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "Runtime/Input/TimeManager.h"
 
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
+#include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,6 @@ namespace
     };
     const MonotonicClock s_FakeClock = {FakeClock::Now, FakeClock::Sleep};
 
-    std::vector<std::string> s_Errors;
-    void RecordErrors(const std::string& message, const std::string&, LogType type)
-    {
-        if (type == LogType::Error)
-            s_Errors.push_back(message);
-    }
-
     // Installed before the fixture's time manager is built, so every reading comes from the fake clock.
     struct FakeClockScope
     {
@@ -59,12 +53,9 @@ namespace
     class TimeManagerTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            s_Errors.clear();
-            SetLogCallback(RecordErrors, true);
-        }
-        void TearDown() override { SetLogCallback(nullptr, false); }
+        std::vector<std::string> Errors() const { return m_Log.Messages(LogType::Error); }
+
+        ScopedLogRecorder m_Log;
 
         // Runs one frame that took `seconds` of real time.
         void Frame(TimeManager& time, double seconds)
@@ -236,18 +227,18 @@ TEST_F(TimeManagerTest, ScaleOutsideTheRangeIsRefusedWithTheMessage)
     {
         TimeManager time(nullptr, ObjectCreationMode::Normal);
         time.SetTimeScale(1.5f);
-        s_Errors.clear();
+        m_Log.Clear();
         time.SetTimeScale(c.scale);
         if (c.accepted)
         {
             EXPECT_EQ(time.GetTimeScale(), c.scale);
-            EXPECT_TRUE(s_Errors.empty()) << c.scale;
+            EXPECT_TRUE(Errors().empty()) << c.scale;
         }
         else
         {
             EXPECT_EQ(time.GetTimeScale(), 1.5f) << c.scale;
-            ASSERT_EQ(s_Errors.size(), 1u) << c.scale;
-            EXPECT_EQ(s_Errors[0], "Time.timeScale is out of range. Needs to be between 0.01 and 100.");
+            ASSERT_EQ(Errors().size(), 1u) << c.scale;
+            EXPECT_EQ(Errors()[0], "Time.timeScale is out of range. Needs to be between 0.01 and 100.");
         }
     }
 }
@@ -268,7 +259,7 @@ TEST_F(TimeManagerTest, FixedAndMaximumStepsAreClamped)
     EXPECT_EQ(time.GetMaximumDeltaTime(), 0.05f) << "the maximum step is at least the fixed step";
     time.SetMaximumDeltaTime(0.5f);
     EXPECT_EQ(time.GetMaximumDeltaTime(), 0.5f);
-    EXPECT_TRUE(s_Errors.empty()) << "clamping is silent";
+    EXPECT_TRUE(Errors().empty()) << "clamping is silent";
 }
 
 TEST_F(TimeManagerTest, DefaultsAndLoadedValuesAreMadeConsistent)

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/BuildSettings.h"
 
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 

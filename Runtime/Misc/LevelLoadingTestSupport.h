@@ -3,7 +3,7 @@
 // list of four scenes, synchronous loads through the background loader, and the cleanup of every object at the
 // end. Included by tests only.
 
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/LevelLoading.h"

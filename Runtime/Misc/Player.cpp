@@ -25,11 +25,12 @@ namespace
     void DoNothing() {}
     void DoNothingWithFrame(int32_t) {}
     void DoNothingWithPause(bool) {}
+    void DoNothingWithPhase(PlayerLoopPhase) {}
 
     constexpr PlayerLoopServices kDefaultServices = {
-        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing,          &DoNothing, &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothing,          &DoNothing, &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothingWithPause,
+        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing,          &DoNothing,          &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothing,          &DoNothing,          &DoNothing,
+        &DoNothing, &DoNothing,          &DoNothing, &DoNothingWithPause, &DoNothingWithPhase,
     };
 
     PlayerLoopServices s_Services = kDefaultServices;
@@ -53,6 +54,14 @@ namespace
         field += Ticks() - before;
     }
 
+    /// Runs a script part of the frame, telling the phase observer where the frame is.
+    template <class Step> void InPhase(PlayerLoopPhase phase, Step step)
+    {
+        s_Services.enterPhase(phase);
+        step();
+        s_Services.enterPhase(PlayerLoopPhase::Idle);
+    }
+
     GameManager* ManagerInSlot(int32_t slot)
     {
         return static_cast<GameManager*>(GetGameManager(slot));
@@ -63,16 +72,17 @@ namespace
         return ManagerInSlot(ManagerSlot::kPhysicsManager);
     }
 
-    void RunDelayedCalls(int32_t mask)
+    void RunDelayedCalls(int32_t mask, PlayerLoopPhase phase)
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-            Timed(s_FrameTimings.delayedCallTime, [calls, mask] { calls->Update(mask); });
+            InPhase(phase,
+                    [calls, mask] { Timed(s_FrameTimings.delayedCallTime, [calls, mask] { calls->Update(mask); }); });
     }
 
-    template <class Manager> void RunBehaviourPass(Manager* manager, uint64_t& field)
+    template <class Manager> void RunBehaviourPass(Manager* manager, uint64_t& field, PlayerLoopPhase phase)
     {
         if (manager != nullptr)
-            Timed(field, [manager] { manager->Update(); });
+            InPhase(phase, [manager, &field] { Timed(field, [manager] { manager->Update(); }); });
     }
 
     bool IsDeviceValid()
@@ -116,11 +126,12 @@ namespace
                 if (steps == 0 && physics != nullptr)
                     physics->BeginFixedSteps();
                 s_Services.audioFixedUpdate();
-                RunBehaviourPass(GetFixedBehaviourManagerPtr(), s_FrameTimings.fixedBehaviourTime);
+                RunBehaviourPass(GetFixedBehaviourManagerPtr(), s_FrameTimings.fixedBehaviourTime,
+                                 PlayerLoopPhase::FixedUpdate);
                 Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
                 if (GameManager* stepping = PhysicsManager())
                     Timed(s_FrameTimings.physicsTime, [stepping] { stepping->FixedStep(); });
-                RunDelayedCalls(DelayedCallMode::kFixedStep);
+                RunDelayedCalls(DelayedCallMode::kFixedStep, PlayerLoopPhase::FixedStep);
                 ++steps;
             }
         }
@@ -147,7 +158,7 @@ namespace
                       s_Services.renderCameras();
                       s_Services.setupPixelCorrectCoordinates();
                       if (GUIManager* gui = GetGUIManagerPtr())
-                          gui->Repaint();
+                          InPhase(PlayerLoopPhase::GUI, [gui] { gui->Repaint(); });
                       RunEndOfFrameCalls();
                       s_Services.deletePendingSceneObjects();
                   });
@@ -182,7 +193,7 @@ void ResetPlayerLoopServices()
 
 void RunEndOfFrameCalls()
 {
-    RunDelayedCalls(DelayedCallMode::kEndOfFrame);
+    RunDelayedCalls(DelayedCallMode::kEndOfFrame, PlayerLoopPhase::EndOfFrame);
 }
 
 bool PlayerLoop(bool batchMode, bool performRendering)
@@ -221,7 +232,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
         input->ProcessInput();
-    RunDelayedCalls(DelayedCallMode::kFrameStart);
+    RunDelayedCalls(DelayedCallMode::kFrameStart, PlayerLoopPhase::FrameStart);
 
     if (time != nullptr && std::fabs(time->GetTimeScale()) < 1e-6f)
     {
@@ -234,15 +245,15 @@ bool PlayerLoop(bool batchMode, bool performRendering)
 
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
     if (GUIManager* gui = GetGUIManagerPtr())
-        gui->DoGUIEvents();
-    RunBehaviourPass(GetBehaviourManagerPtr(), s_FrameTimings.behaviourTime);
-    RunDelayedCalls(DelayedCallMode::kFrame);
+        InPhase(PlayerLoopPhase::GUI, [gui] { gui->DoGUIEvents(); });
+    RunBehaviourPass(GetBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::Update);
+    RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::Frame);
     Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
     if (GameManager* physics = PhysicsManager())
         physics->FrameUpdate();
     NetworkUpdates();
-    RunBehaviourPass(GetLateBehaviourManagerPtr(), s_FrameTimings.behaviourTime);
-    RunDelayedCalls(DelayedCallMode::kFrame);
+    RunBehaviourPass(GetLateBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::LateUpdate);
+    RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::LateFrame);
     s_Services.audioUpdate();
     s_Services.updateAllParticleSystems();
 
@@ -259,7 +270,8 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     s_FrameTimings.rendererTime += Ticks() - rendererStart;
 
     GetScriptMessageQueue().SendMessage();
-    RunBehaviourPass(GetUpdateManagerPtr(), s_FrameTimings.behaviourTime);
+    if (UpdateManager* updates = GetUpdateManagerPtr())
+        Timed(s_FrameTimings.behaviourTime, [updates] { updates->Update(); });
 
     Render(batchMode, performRendering);
 

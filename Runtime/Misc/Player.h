@@ -5,8 +5,9 @@
 // that are not part of this tree yet (rendering, animation, audio, particles, text meshes, preloading) are
 // reached through PlayerLoopServices; each owner installs its functions when it starts, and until then the
 // step does nothing. The graphics device, the time, input and screen managers, the delayed calls, the behaviour
-// lists, the GUI and the queued script messages and the streamed bundles are called directly; the physics, network and master-server
-// steps are the hooks of the managers in their table slots, skipped while a slot is empty. Main thread only.
+// lists, the GUI and the queued script messages and the streamed bundles are called directly; the physics, network and
+// master-server steps are the hooks of the managers in their table slots, skipped while a slot is empty. Main thread
+// only.
 
 #include <cstdint>
 
@@ -25,6 +26,29 @@ struct FrameTimings
 
 FrameTimings& GetFrameTimings();
 void ResetFrameTimings();
+
+/// The parts of a frame in which scripts run, in the order a frame runs them (GUI also runs once before Update for
+/// the queued input events). The fixed-step pair runs once per fixed step the frame owes, which may be never.
+enum class PlayerLoopPhase
+{
+    /// Between the script parts, and between frames.
+    Idle,
+    /// The delayed calls at the start of the frame (the first Start of new scripts).
+    FrameStart,
+    FixedUpdate,
+    /// The delayed calls after each fixed step (coroutines waiting for the fixed update).
+    FixedStep,
+    Update,
+    /// The delayed calls after Update (coroutines that yielded null or waited for seconds).
+    Frame,
+    LateUpdate,
+    /// The delayed calls after LateUpdate.
+    LateFrame,
+    /// The GUI scripts: the queued input events before Update, and the repaint after LateFrame.
+    GUI,
+    /// The delayed calls at the end of the frame (coroutines waiting for the end of the frame).
+    EndOfFrame,
+};
 
 struct PlayerLoopServices
 {
@@ -51,6 +75,8 @@ struct PlayerLoopServices
     void (*incrementFontFrameCounter)();
     /// The audio system's pause.
     void (*setAudioPause)(bool paused);
+    /// Told as each script part of the frame begins, and with Idle as it ends.
+    void (*enterPhase)(PlayerLoopPhase phase);
 };
 
 /// The installed operations; owners assign their members.

@@ -1,7 +1,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 
-#include "Runtime/Misc/FieldListTransfer.h"
 #include "Runtime/Misc/NeighbourServices.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <gtest/gtest.h>

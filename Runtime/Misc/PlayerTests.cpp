@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,68 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInItsOrder)
     EXPECT_EQ(Runs(), expected);
     EXPECT_EQ(GetFrameTimings().fixedStepCount, 1);
     EXPECT_EQ(gFrameScratch.DescribeBlocks().size(), 1u) << "the scratch list keeps its first block";
+    GUIManager::Destroy();
+}
+
+TEST_F(PlayerLoopTest, TheObserverIsToldEachScriptPartAsItBeginsAndEnds)
+{
+    GUIManager::Create();
+    Fenra::GameObject& gameObject = m_Scene.MakeGameObject(false);
+    FixedAndLateBehaviour(gameObject, "B");
+    gameObject.Activate();
+    for (int32_t mode : {DelayedCallMode::kFrameStart, DelayedCallMode::kFixedStep, DelayedCallMode::kFrame,
+                         DelayedCallMode::kEndOfFrame})
+        GetDelayedCallManager().CallDelayed(&RecordDelayedCall, PPtr<Object>(&gameObject), 0.0f,
+                                            reinterpret_cast<void*>(static_cast<intptr_t>(mode)), 0.0f, nullptr, mode);
+    GetPlayerLoopServices().enterPhase = [](PlayerLoopPhase phase)
+    {
+        static const char* const kNames[] = {"Idle",  "FrameStart", "FixedUpdate", "FixedStep", "Update",
+                                             "Frame", "LateUpdate", "LateFrame",   "GUI",       "EndOfFrame"};
+        Record(phase == PlayerLoopPhase::Idle ? "]" : std::string("[") + kNames[static_cast<int>(phase)]);
+    };
+
+    Frame(0.0);
+    Frame(0.02);
+    Runs().clear();
+    Frame(0.02);
+
+    const std::vector<std::string> expected = {
+        "[FrameStart",
+        "delayed:4",
+        "]",
+        "[FixedUpdate",
+        "B:FixedUpdate",
+        "]",
+        "[FixedStep",
+        "delayed:1",
+        "]",
+        "[GUI",
+        "]",
+        "[Update",
+        "B:Update",
+        "]",
+        "[Frame",
+        "delayed:2",
+        "]",
+        "[LateUpdate",
+        "B:LateUpdate",
+        "]",
+        "[LateFrame",
+        "delayed:2",
+        "]",
+        "[GUI",
+        "]",
+        "[EndOfFrame",
+        "delayed:32",
+        "]",
+    };
+    EXPECT_EQ(Runs(), expected);
+
+    // Without rendering the frame has no repaint and no end of frame.
+    Runs().clear();
+    PlayerLoop(true, false);
+    EXPECT_EQ(std::count(Runs().begin(), Runs().end(), "[GUI"), 1) << "only the queued events' part";
+    EXPECT_EQ(std::count(Runs().begin(), Runs().end(), "[EndOfFrame"), 0);
     GUIManager::Destroy();
 }
 

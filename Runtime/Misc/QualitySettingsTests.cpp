@@ -1,9 +1,9 @@
 #include "Runtime/Misc/QualitySettings.h"
 
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
-#include "Runtime/Misc/FieldListTransfer.h"
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Serialize/FieldListTransferTestSupport.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 
 #include <gtest/gtest.h>

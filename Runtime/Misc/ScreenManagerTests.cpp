@@ -1,6 +1,6 @@
 #include "Runtime/Misc/ScreenManager.h"
 
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 

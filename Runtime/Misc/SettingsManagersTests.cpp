@@ -1,5 +1,5 @@
 // The settings, time and input managers as engine objects: created by class ID, found through the manager table.
-#include "PlatformDependent/Linux/ScopedPlayerPrefsFile.h"
+#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"

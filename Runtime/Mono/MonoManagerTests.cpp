@@ -1,5 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 using namespace ScriptHostTesting;

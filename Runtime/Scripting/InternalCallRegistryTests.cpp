@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <ostream>

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoLayouts.h"
-#include "Runtime/Mono/ScriptHostTestFixture.h"
+#include "Runtime/Mono/ScriptHostTestSupport.h"
 
 #include <atomic>
 #include <thread>

@@ -107,7 +107,7 @@ TEST(CacheReader, ReaderOverAMissingFileFailsItsFirstRead)
 {
     LogRecorder log;
     TemporaryFolder folder;
-    FileCacherRead cache(folder.File("missing.bin"), 256, 2);
+    FileCacherRead cache(folder / "missing.bin", 256, 2);
     EXPECT_EQ(cache.GetFileLength(), 0u);
     CacheReader reader;
     reader.InitRead(cache, 0, 16);
@@ -292,7 +292,7 @@ TEST(ResourceImage, HoldsTheDataOrOnlyThePath)
     EXPECT_EQ(pathOnly.GetPath(), path);
 
     LogRecorder log;
-    const ResourceImage missing(folder.File("none"), false);
+    const ResourceImage missing(folder / "none", false);
     EXPECT_EQ(log.CountContaining("Resource image couldn't be loaded completely"), 1u);
 }
 

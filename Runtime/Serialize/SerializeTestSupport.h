@@ -1,10 +1,12 @@
 #pragma once
-// Shared by the serialization tests: a log recorder, a reference resolver with a fixed rule, and small
-// structures that exercise every kind of field.
+// Shared by the serialization tests: the log recorder and temporary folder, a reference resolver with a fixed rule, and
+// small structures that exercise every kind of field.
 
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Log.h"
+#include "tests/LogRecorder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,36 +18,7 @@
 
 namespace SerializeTest
 {
-    /// Records every log entry while it lives.
-    class LogRecorder
-    {
-    public:
-        LogRecorder()
-        {
-            Entries().clear();
-            SetLogCallback(&Record, true);
-        }
-        ~LogRecorder() { SetLogCallback(nullptr, false); }
-
-        const std::vector<std::string>& Messages() const { return Entries(); }
-        size_t Count() const { return Entries().size(); }
-        size_t CountContaining(const std::string& part) const
-        {
-            size_t count = 0;
-            for (const std::string& message : Entries())
-                count += message.find(part) != std::string::npos ? 1 : 0;
-            return count;
-        }
-        void Clear() { Entries().clear(); }
-
-    private:
-        static std::vector<std::string>& Entries()
-        {
-            static std::vector<std::string> s_Entries;
-            return s_Entries;
-        }
-        static void Record(const std::string& message, const std::string&, LogType) { Entries().push_back(message); }
-    };
+    using LogRecorder = ScopedLogRecorder;
 
     /// File references by a fixed rule: (file ID f, path ID p) is instance ID 1000 * f + 2 * p, so every pair is
     /// told apart and converts back. Instance IDs from 1 up are file backed; negative ones were made at run time.
@@ -195,37 +168,6 @@ namespace SerializeTest
     {
         return ReadFromMemory(bytes, flags, [&](BinaryReadTransfer& transfer) { value.Transfer(transfer); });
     }
-
-    /// A fresh folder for the files of one test, removed with everything in it.
-    class TemporaryFolder
-    {
-    public:
-        TemporaryFolder()
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "fenra-serialize-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) != nullptr)
-                m_Path = pattern;
-        }
-        ~TemporaryFolder()
-        {
-            std::error_code error;
-            if (!m_Path.empty())
-                std::filesystem::remove_all(m_Path, error);
-        }
-        std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-        /// Writes `bytes` to a file of this folder and returns its path.
-        std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
-        {
-            const std::string path = File(name);
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            return path;
-        }
-
-    private:
-        std::string m_Path;
-    };
 
     /// Bytes 0, 1, 2, ... 255, 0, 1, ...: every position tells where it came from.
     inline std::vector<uint8_t> CountingBytes(size_t size)

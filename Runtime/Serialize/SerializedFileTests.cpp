@@ -234,7 +234,7 @@ TEST(SerializedFile, WriterOutputReadsBackFromMemoryAndDisk)
     ExpectSamplesReadBack(file, samples);
 
     TemporaryFolder folder;
-    const std::string path = folder.File("level0");
+    const std::string path = folder / "level0";
     ASSERT_TRUE(writer.WriteToFile(path));
     SerializedFile onDisk;
     ASSERT_TRUE(onDisk.InitFromFile(path, {}, 16, 2, 0)) << "tiny blocks: every object crosses blocks";
@@ -326,7 +326,7 @@ TEST(SerializedFile, VersionEightKeepsItsMetadataAtTheEnd)
     SerializedFile rejected;
     EXPECT_FALSE(Open(rejected, bytes));
     ASSERT_EQ(log.Count(), 1u);
-    const std::string& message = log.Messages()[0];
+    const std::string message = log.Messages()[0];
     EXPECT_EQ(message.rfind("The file can not be loaded because it was created for another build target", 0), 0u);
     const std::string tail = "File's Build target is: 7\n";
     EXPECT_EQ(message.substr(message.size() - tail.size()), tail);

@@ -5,14 +5,15 @@
 // --optimize hands the runtime its optimisation list ("-float32" for double float arithmetic); --tests runs the
 // tests of the one class only.
 //
-// The host also stands in for the player loop: the managed tests step frames themselves on a fixed clock (every
-// frame advances game time by exactly 1/rate seconds), and each frame runs the script passes in the player's order.
-// Loading has what the player gives it: a persistent manager, the background loader stepped every frame, and a
-// Documents folder of the run's own for the download cache.
+// The managed tests step frames themselves on a fixed clock (every frame advances game time by exactly 1/rate
+// seconds); each frame is the player's own loop, run headless as the shell runs it, and the loop's phase hook tells
+// the tests which script part is running. Loading has what the player gives it: the player's services, a persistent
+// manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelState.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -36,6 +38,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -132,19 +135,49 @@ namespace
 
     const char* s_Phase = "Idle";
 
-    template <class Pass> void RunPhase(const char* phase, Pass pass)
+    /// The names the managed tests know the script parts by.
+    const char* PhaseName(PlayerLoopPhase phase)
     {
-        s_Phase = phase;
+        switch (phase)
+        {
+            case PlayerLoopPhase::FrameStart:
+                return "FrameStart";
+            case PlayerLoopPhase::FixedUpdate:
+                return "FixedUpdate";
+            case PlayerLoopPhase::FixedStep:
+                return "FixedStep";
+            case PlayerLoopPhase::Update:
+                return "Update";
+            case PlayerLoopPhase::Frame:
+                return "Frame";
+            case PlayerLoopPhase::LateUpdate:
+                return "LateUpdate";
+            case PlayerLoopPhase::LateFrame:
+                return "LateFrame";
+            case PlayerLoopPhase::GUI:
+                return "GUI";
+            case PlayerLoopPhase::EndOfFrame:
+                return "EndOfFrame";
+            case PlayerLoopPhase::Idle:
+                break;
+        }
+        return "Idle";
+    }
+
+    void EnterPhase(PlayerLoopPhase phase)
+    {
+        s_Phase = PhaseName(phase);
+    }
+
+    /// One pass on its own, inside its phase as the loop would run it.
+    template <class Pass> void RunPhase(PlayerLoopPhase phase, Pass pass)
+    {
+        EnterPhase(phase);
         pass();
-        s_Phase = "Idle";
+        EnterPhase(PlayerLoopPhase::Idle);
     }
 
-    void RunDelayedCalls(const char* phase, int32_t mask)
-    {
-        RunPhase(phase, [mask] { GetDelayedCallManager().Update(mask); });
-    }
-
-    // The script GUI pass of a repaint: each script with OnGUI, as the GUI manager calls them.
+    /// The scripts with OnGUI. The list is taken first because a script may leave it during its call.
     std::vector<int32_t> GUIScriptIDs()
     {
         std::vector<int32_t> scripts;
@@ -153,47 +186,27 @@ namespace
         return scripts;
     }
 
-    void RunGUIPass()
+    // Each script with OnGUI called once, as one GUI call of its own (the frame's repaint gives a layout script
+    // a layout call first).
+    void CallEveryOnGUIOnce()
     {
-        const std::vector<int32_t> scripts = GUIScriptIDs();
-        RunPhase("GUI",
-                 [&scripts]
-                 {
-                     for (int32_t instanceID : scripts)
-                     {
-                         Object* object = InstanceIDToObject(instanceID);
-                         if (!Object::IsKindOf(object, MonoBehaviour::kClassID))
-                             continue;
-                         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
-                         if (behaviour->GetUseGUILayout())
-                             behaviour->DoGUI(nullptr, true, 1, 0, 0);
-                         else
-                             behaviour->DoGUI(nullptr, false, 0, 0, 0);
-                     }
-                 });
+        for (int32_t instanceID : GUIScriptIDs())
+        {
+            if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(InstanceIDToObject(instanceID)))
+            {
+                const bool layout = behaviour->GetUseGUILayout();
+                behaviour->DoGUI(nullptr, layout, layout ? 1 : 0, 0, 0);
+            }
+        }
     }
 
-    // One player-loop frame, script passes only, in the player's order.
+    // One frame as the shell runs it: the main thread's queues (web transfers, releases from finalizers), then the
+    // player loop, which renders nothing here but repaints the GUI scripts.
     void StepFrame()
     {
-        TimeManager& time = GetTimeManager();
-        time.Update();
         PumpWebRequests();
-        if (PreloadManager* preload = GetPreloadManagerPtr())
-            preload->UpdatePreloading();
-        RunDelayedCalls("FrameStart", DelayedCallMode::kFrameStart);
-        while (time.StepFixedTime())
-        {
-            RunPhase("FixedUpdate", [] { GetFixedBehaviourManager().Update(); });
-            RunDelayedCalls("FixedStep", DelayedCallMode::kFixedStep);
-        }
-        RunPhase("Update", [] { GetBehaviourManager().Update(); });
-        RunDelayedCalls("Frame", DelayedCallMode::kFrame);
-        RunPhase("LateUpdate", [] { GetLateBehaviourManager().Update(); });
-        RunDelayedCalls("LateFrame", DelayedCallMode::kFrame);
-        RunGUIPass();
-        RunDelayedCalls("EndOfFrame", DelayedCallMode::kEndOfFrame);
         ManagedReleaseQueue::Drain();
+        PlayerLoop(false, true);
     }
 
     void NativeHooks_StepFrames(int32_t count)
@@ -207,13 +220,13 @@ namespace
     {
         const std::string pass = MonoStringToStd(name);
         if (pass == "Update")
-            RunPhase("Update", [] { GetBehaviourManager().Update(); });
+            RunPhase(PlayerLoopPhase::Update, [] { GetBehaviourManager().Update(); });
         else if (pass == "FixedUpdate")
-            RunPhase("FixedUpdate", [] { GetFixedBehaviourManager().Update(); });
+            RunPhase(PlayerLoopPhase::FixedUpdate, [] { GetFixedBehaviourManager().Update(); });
         else if (pass == "LateUpdate")
-            RunPhase("LateUpdate", [] { GetLateBehaviourManager().Update(); });
+            RunPhase(PlayerLoopPhase::LateUpdate, [] { GetLateBehaviourManager().Update(); });
         else if (pass == "GUI")
-            RunGUIPass();
+            RunPhase(PlayerLoopPhase::GUI, [] { CallEveryOnGUIOnce(); });
         else
             RaiseFenraException("No pass named %s", pass.c_str());
     }
@@ -358,6 +371,7 @@ namespace
         return name != nullptr ? MonoStringNew(name) : nullptr;
     }
 
+    // The event straight to each script with OnGUI, past the GUI manager.
     ScriptingBool NativeHooks_SendGUIEvent(int32_t type, float x, float y)
     {
         InputEvent event;
@@ -366,9 +380,8 @@ namespace
         bool used = false;
         for (int32_t instanceID : GUIScriptIDs())
         {
-            Object* object = InstanceIDToObject(instanceID);
-            if (Object::IsKindOf(object, MonoBehaviour::kClassID))
-                used = static_cast<MonoBehaviour*>(object)->DoGUI(&event, false, 0, 0, 0) || used;
+            if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(InstanceIDToObject(instanceID)))
+                used = behaviour->DoGUI(&event, false, 0, 0, 0) || used;
         }
         return used ? 1 : 0;
     }
@@ -795,6 +808,9 @@ int main(int argc, char** argv)
     GetTimeManager().SetCaptureFramerate(50);
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
+    // The player's operations, with the test host watching the frame's script parts.
+    InstallPlayerServices();
+    GetPlayerLoopServices().enterPhase = &EnterPhase;
     // The download cache lives in the Documents folder, which is the XDG data folder on this platform.
     char documents[] = "/tmp/fenra-managed-tests-XXXXXX";
     if (mkdtemp(documents) == nullptr)

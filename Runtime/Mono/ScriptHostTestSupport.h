@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the script-host unit tests: the runtime starts once per process over the test data folder
 // (FenraEngine.dll and the test assembly, built by tests/managed), the native class and message tables hold a
-// small fixture, and every log entry is recorded.
+// small fixture, and every log entry is recorded after the runtime's own preprocessing (its stack traces), through
+// the log callback.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/LogInternal.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,26 +104,20 @@ namespace ScriptHostTesting
     class TemporaryDataFolder
     {
     public:
-        TemporaryDataFolder()
-        {
-            char pattern[] = "/tmp/fenra-script-host-XXXXXX";
-            m_Path = mkdtemp(pattern);
-            std::filesystem::create_directory(m_Path + "/Managed");
-        }
-        ~TemporaryDataFolder() { std::filesystem::remove_all(m_Path); }
-        const std::string& Path() const { return m_Path; }
+        TemporaryDataFolder() { std::filesystem::create_directory(m_Folder / "Managed"); }
+        const std::string& Path() const { return m_Folder.Path(); }
 
         void CopyFromTestData(const std::string& name) const
         {
-            std::filesystem::copy_file(TestDataFolder() + "/Managed/" + name, m_Path + "/Managed/" + name);
+            std::filesystem::copy_file(TestDataFolder() + "/Managed/" + name, m_Folder / ("Managed/" + name));
         }
         void Write(const std::string& name, const std::string& bytes) const
         {
-            std::ofstream(m_Path + "/Managed/" + name, std::ios::binary) << bytes;
+            std::ofstream(m_Folder / ("Managed/" + name), std::ios::binary) << bytes;
         }
 
     private:
-        std::string m_Path;
+        TemporaryFolder m_Folder;
     };
 
     class ScriptHostTest : public ::testing::Test
