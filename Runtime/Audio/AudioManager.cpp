@@ -19,8 +19,6 @@ namespace
     constexpr int32_t kMaxChannels = 100;
     constexpr uint32_t kStreamBufferBytes = 64000;
     constexpr int32_t kRigidbodyClassID = 54;
-    constexpr int32_t kAudioSourceClassID = 82;
-    constexpr int32_t kAudioListenerClassID = 81;
 
     AudioClientHooks s_Hooks = {};
 
