@@ -96,8 +96,9 @@ namespace
             record.frictionForce = pair.sumFrictionForce;
             record.relativeVelocity = a->GetLinearVelocity() - b->GetLinearVelocity();
             for (int32_t i = 0; i < pair.pointCount; ++i)
-                record.points.push_back(
-                    {record.colliderA, record.colliderB, pair.points[i].point, pair.points[i].normal});
+                record.points.push_back({static_cast<Collider*>(pair.points[i].shapeUserData[0]),
+                                         static_cast<Collider*>(pair.points[i].shapeUserData[1]), pair.points[i].point,
+                                         pair.points[i].normal});
         }
 
     private:
