@@ -27,9 +27,10 @@ namespace
         static_cast<Collider*>(receiver)->OnLayersChanged();
     }
 
+    // A broadcast reaches disabled colliders and inactive children too; only the ones that may collide rebuild.
     void OnForceRecreate(Fenra::Component* receiver, int32_t, MessageData&)
     {
-        static_cast<Collider*>(receiver)->CreateShape(nullptr);
+        static_cast<Collider*>(receiver)->RecreateIgnoringBody(nullptr);
     }
 
     void OnTransformChangedMessage(Fenra::Component* receiver, int32_t, MessageData& data)

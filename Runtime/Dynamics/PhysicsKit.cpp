@@ -1195,6 +1195,9 @@ namespace PhysicsKit
                 return;
             }
             m_Dimensions = dimensions;
+            // The compound or the trigger object still references the old Bullet shape: it lives until the
+            // actor has re-attached the new one.
+            const std::unique_ptr<btCollisionShape> previous = std::move(m_Shape);
             switch (m_Type)
             {
                 case ShapeType::Box:
@@ -1207,7 +1210,6 @@ namespace PhysicsKit
                     m_Shape = std::make_unique<btCapsuleShape>(dimensions.x, dimensions.y);
                     break;
             }
-            // The old Bullet shape is still referenced by the compound or the trigger object: re-attach.
             m_Shape->setUserPointer(this);
             m_Actor.RefreshShapes();
         }
@@ -1306,7 +1308,8 @@ namespace PhysicsKit
             {
                 m_Compound.addChildShape(ToBullet(m_MassFrame).inverse() * ToBullet(shape.GetLocalPose()),
                                          &shape.GetBulletShape());
-                if (!shape.IsTrigger())
+                // A static trigger meets others by its own group; a body's trigger objects carry theirs.
+                if (!shape.IsTrigger() || m_Body == nullptr)
                     m_GroupBits |= 1u << shape.GetGroup();
                 if (m_Body == nullptr && shape.IsTrigger())
                     m_Object->setCollisionFlags(m_Object->getCollisionFlags() |

@@ -56,6 +56,19 @@ namespace
 
     struct KitState
     {
+        // A manager still alive at exit leaves its reports on the main scene; they go with the kit.
+        ~KitState()
+        {
+            if (scene == nullptr)
+                return;
+            delete scene->GetTriggerReport();
+            delete scene->GetContactReport();
+            delete scene->GetJointBreakReport();
+            scene->SetTriggerReport(nullptr);
+            scene->SetContactReport(nullptr);
+            scene->SetJointBreakReport(nullptr);
+        }
+
         ErrorStream errorStream;
         std::unique_ptr<PhysicsKit::SDK> sdk;
         PhysicsKit::Scene* scene = nullptr;
