@@ -15,6 +15,9 @@ namespace
     constexpr int32_t kSkybox = 45;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
+    // Component classes of the table without code here: the registry gives them recording stand-ins.
+    constexpr int32_t kPipeline = 17;
+    constexpr int32_t kOcclusionArea = 192;
     constexpr int32_t kTexture2D = 28;
 
     class GameObjectTest : public ::testing::Test
@@ -127,7 +130,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kMeshFilter);
-    RecordingComponent* second = Add(*gameObject, kBoxCollider);
+    RecordingComponent* second = Add(*gameObject, kPipeline);
     Calls().clear();
 
     gameObject->Activate();
@@ -148,7 +151,7 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kMeshFilter, 1);
-    RecordingComponent* second = Add(*gameObject, kBoxCollider, 2);
+    RecordingComponent* second = Add(*gameObject, kPipeline, 2);
     gameObject->Activate();
     Calls().clear();
     gameObject->PrepareForDestruction();
@@ -173,10 +176,10 @@ TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
     RecordingComponent* filter = Add(*active, kMeshFilter, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
-    RecordingComponent* collider = Add(*active, kBoxCollider, 0x1);
+    RecordingComponent* collider = Add(*active, kPipeline, 0x1);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(collider, "AfterLoad8")}) << "the mask did not change";
     Calls().clear();
-    Add(*active, kRigidbody, 0x6);
+    Add(*active, kOcclusionArea, 0x6);
     EXPECT_EQ(active->GetSupportedMessages(), 0x7u);
     ASSERT_EQ(Calls().size(), 4u);
     EXPECT_EQ(Calls()[1], Call(filter, "MaskChanged7"));

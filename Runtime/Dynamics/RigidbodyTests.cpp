@@ -333,8 +333,8 @@ TEST_F(RigidbodyTest, SphereBodyFallingOnAStaticBoxReportsItsContact)
 
 namespace
 {
-    // A component class of the table without code of its own in this build stands in for a native receiver.
-    constexpr int32_t kReceiverClassID = 33;
+    // A component class of the table that this engine has no code for stands in for a native receiver.
+    constexpr int32_t kReceiverClassID = 17;
 
     class EventReceiver : public ObjectTest::StandIn<kReceiverClassID, ObjectTest::RecordingComponent>
     {
@@ -624,4 +624,29 @@ TEST_F(RigidbodyTest, BodyAddedAtRunTimeTakesOnlyEnabledCollidersOfActiveObjects
     sleeper.Activate();
     EXPECT_EQ(inactive->GetAttachedRigidbody(), body);
     EXPECT_EQ(body->GetActor()->GetShapeCount(), 2);
+}
+
+TEST_F(DispatchTest, HandlersMayNotDestroyImmediately)
+{
+    MakeBallOverGround(2, 2);
+    static Fenra::GameObject* s_Ground;
+    static bool s_Destroyed;
+    s_Ground = groundBox->GetGameObject();
+    s_Destroyed = true;
+    s_OnDelivery = [](const Delivery& delivery)
+    {
+        if (delivery.receiver == "Ball" && delivery.message == "OnCollisionEnter")
+            s_Destroyed = DestroyObjectOrComponent(s_Ground);
+    };
+    ScopedLogRecorder log;
+    Step(25);
+    ASSERT_FALSE(Messages("Ball").empty());
+    EXPECT_FALSE(s_Destroyed);
+    EXPECT_EQ(Count(log, "Destroying object immediately is not permitted during physics trigger and contact "
+                         "callbacks. You must use Destroy instead."),
+              1);
+    EXPECT_NE(groundBox->GetShape(), nullptr) << "the ground is still there";
+    // Outside the dispatch it may go.
+    EXPECT_TRUE(DestroyObjectOrComponent(s_Ground));
+    objects.erase(std::find(objects.begin(), objects.end(), s_Ground));
 }
