@@ -264,7 +264,7 @@ TEST_F(GameObjectTest, ConsistencyDropsMissingComponentsAndAddsATransform)
 {
     LogRecorder log;
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* collider = Create<RecordingComponent>(kBoxCollider);
+    Component* collider = Create<Component>(kBoxCollider);
     m_Created.push_back(collider->GetInstanceID());
     collider->SetGameObjectInternal(gameObject);
     AddReadEntry(*gameObject, kBoxCollider, collider->GetInstanceID());
@@ -290,7 +290,9 @@ TEST_F(GameObjectTest, ConsistencyRemovesComponentsOfOtherGameObjects)
     GameObject* gameObject = MakeGameObject();
     GameObject* owner = MakeGameObject("Owner");
     Component* transform = AddTransform(*gameObject);
-    RecordingComponent* foreign = Add(*owner, kBoxCollider);
+    Component* foreign = Create<Component>(kBoxCollider);
+    m_Created.push_back(foreign->GetInstanceID());
+    owner->AddComponentInternal(foreign);
     AddReadEntry(*gameObject, kBoxCollider, foreign->GetInstanceID());
     log.Clear();
 
@@ -306,7 +308,7 @@ TEST_F(GameObjectTest, ConsistencyReplacesFileClassIDsByTheComponentsOwn)
 {
     GameObject* gameObject = MakeGameObject();
     Component* transform = AddTransform(*gameObject);
-    RecordingComponent* collider = Create<RecordingComponent>(kBoxCollider);
+    Component* collider = Create<Component>(kBoxCollider);
     m_Created.push_back(collider->GetInstanceID());
     collider->SetGameObjectInternal(gameObject);
     // A damaged file claims the collider is a MonoBehaviour, and that the transform's class is out of any table.

@@ -246,7 +246,8 @@ TEST_F(GameObjectUtilityTest, RemovingARequiredComponentIsRefusedUnlessAnotherSt
     EXPECT_FALSE(DestroyObjectOrComponent(transform)) << "a transform goes only with its game object";
 
     // A second body (which the rules alone would never allow) makes one of them removable.
-    Component* spare = ObjectTest::AddComponent(gameObject, kRigidbody);
+    Component* spare = ObjectTest::Create<Component>(kRigidbody);
+    gameObject.AddComponentInternal(spare);
     EXPECT_TRUE(CanRemoveComponent(*spare, &error));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(DestroyObjectOrComponent(spare));
