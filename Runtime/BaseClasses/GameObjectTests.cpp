@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -357,4 +358,17 @@ TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
     NamedObject* asset = Create<NamedObject>(kTexture2D);
     m_Created.push_back(asset->GetInstanceID());
     EXPECT_EQ(DescribeFields(*asset).fields, (std::vector<FieldRecord>{{"m_Name", 1}}));
+}
+
+TEST_F(GameObjectTest, AStoredClassIDTheComponentDoesNotHaveFindsNothing)
+{
+    // As a damaged file can leave it before the consistency pass: the entry says Transform, the object is not one.
+    GameObject* gameObject = MakeGameObject();
+    RecordingComponent* filter = Create<RecordingComponent>(kMeshFilter);
+    m_Created.push_back(filter->GetInstanceID());
+    filter->SetGameObjectInternal(gameObject);
+    AddReadEntry(*gameObject, kTransform, filter->GetInstanceID());
+    EXPECT_EQ(gameObject->FindComponentByClassID(kTransform), nullptr);
+    EXPECT_EQ(gameObject->GetComponent<Transform>(), nullptr);
+    EXPECT_EQ(gameObject->FindComponentByClassID(Component::kClassID), filter) << "a component all the same";
 }
