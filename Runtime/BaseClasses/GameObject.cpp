@@ -323,8 +323,11 @@ namespace Fenra
     {
         for (ComponentPair& entry : m_Component)
         {
-            if (Object::IsDerivedFromClassID(entry.first, classID))
-                return entry.second.Get();
+            if (!Object::IsDerivedFromClassID(entry.first, classID))
+                continue;
+            // A damaged file may store a class ID its component does not have: callers cast to the class.
+            Component* component = entry.second.Get();
+            return component != nullptr && component->IsDerivedFromClassID(classID) ? component : nullptr;
         }
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@ namespace
     constexpr int32_t kSkybox = 45;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
+    // Component classes of the table without code here: the registry gives them recording stand-ins.
+    constexpr int32_t kPipeline = 17;
+    constexpr int32_t kOcclusionArea = 192;
     constexpr int32_t kTexture2D = 28;
 
     class GameObjectTest : public ::testing::Test
@@ -127,7 +131,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kMeshFilter);
-    RecordingComponent* second = Add(*gameObject, kBoxCollider);
+    RecordingComponent* second = Add(*gameObject, kPipeline);
     Calls().clear();
 
     gameObject->Activate();
@@ -148,7 +152,7 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kMeshFilter, 1);
-    RecordingComponent* second = Add(*gameObject, kBoxCollider, 2);
+    RecordingComponent* second = Add(*gameObject, kPipeline, 2);
     gameObject->Activate();
     Calls().clear();
     gameObject->PrepareForDestruction();
@@ -173,10 +177,10 @@ TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
     RecordingComponent* filter = Add(*active, kMeshFilter, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
-    RecordingComponent* collider = Add(*active, kBoxCollider, 0x1);
+    RecordingComponent* collider = Add(*active, kPipeline, 0x1);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(collider, "AfterLoad8")}) << "the mask did not change";
     Calls().clear();
-    Add(*active, kRigidbody, 0x6);
+    Add(*active, kOcclusionArea, 0x6);
     EXPECT_EQ(active->GetSupportedMessages(), 0x7u);
     ASSERT_EQ(Calls().size(), 4u);
     EXPECT_EQ(Calls()[1], Call(filter, "MaskChanged7"));
@@ -261,7 +265,7 @@ TEST_F(GameObjectTest, ConsistencyDropsMissingComponentsAndAddsATransform)
 {
     LogRecorder log;
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* collider = Create<RecordingComponent>(kBoxCollider);
+    Component* collider = Create<Component>(kBoxCollider);
     m_Created.push_back(collider->GetInstanceID());
     collider->SetGameObjectInternal(gameObject);
     AddReadEntry(*gameObject, kBoxCollider, collider->GetInstanceID());
@@ -287,7 +291,9 @@ TEST_F(GameObjectTest, ConsistencyRemovesComponentsOfOtherGameObjects)
     GameObject* gameObject = MakeGameObject();
     GameObject* owner = MakeGameObject("Owner");
     Component* transform = AddTransform(*gameObject);
-    RecordingComponent* foreign = Add(*owner, kBoxCollider);
+    Component* foreign = Create<Component>(kBoxCollider);
+    m_Created.push_back(foreign->GetInstanceID());
+    owner->AddComponentInternal(foreign);
     AddReadEntry(*gameObject, kBoxCollider, foreign->GetInstanceID());
     log.Clear();
 
@@ -303,7 +309,7 @@ TEST_F(GameObjectTest, ConsistencyReplacesFileClassIDsByTheComponentsOwn)
 {
     GameObject* gameObject = MakeGameObject();
     Component* transform = AddTransform(*gameObject);
-    RecordingComponent* collider = Create<RecordingComponent>(kBoxCollider);
+    Component* collider = Create<Component>(kBoxCollider);
     m_Created.push_back(collider->GetInstanceID());
     collider->SetGameObjectInternal(gameObject);
     // A damaged file claims the collider is a MonoBehaviour, and that the transform's class is out of any table.
@@ -352,4 +358,17 @@ TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
     NamedObject* asset = Create<NamedObject>(kTexture2D);
     m_Created.push_back(asset->GetInstanceID());
     EXPECT_EQ(DescribeFields(*asset).fields, (std::vector<FieldRecord>{{"m_Name", 1}}));
+}
+
+TEST_F(GameObjectTest, AStoredClassIDTheComponentDoesNotHaveFindsNothing)
+{
+    // As a damaged file can leave it before the consistency pass: the entry says Transform, the object is not one.
+    GameObject* gameObject = MakeGameObject();
+    RecordingComponent* filter = Create<RecordingComponent>(kMeshFilter);
+    m_Created.push_back(filter->GetInstanceID());
+    filter->SetGameObjectInternal(gameObject);
+    AddReadEntry(*gameObject, kTransform, filter->GetInstanceID());
+    EXPECT_EQ(gameObject->FindComponentByClassID(kTransform), nullptr);
+    EXPECT_EQ(gameObject->GetComponent<Transform>(), nullptr);
+    EXPECT_EQ(gameObject->FindComponentByClassID(Component::kClassID), filter) << "a component all the same";
 }

@@ -26,6 +26,8 @@ namespace
     constexpr int32_t kJoint = 57;
     constexpr int32_t kHingeJoint = 59;
     constexpr int32_t kBoxCollider = 65;
+    // A component class of the table without code here: the registry gives it a recording stand-in.
+    constexpr int32_t kPipeline = 17;
     constexpr int32_t kAudioListener = 81;
     constexpr int32_t kAudioSource = 82;
     constexpr int32_t kMonoBehaviour = 114;
@@ -210,9 +212,9 @@ TEST_F(GameObjectUtilityTest, ProducedComponentIsResetTwiceAndAwakenedAsAdded)
 {
     GameObject& gameObject = MakeGameObject();
     ObjectTest::Calls().clear();
-    Component* collider = ProduceComponent(gameObject, kBoxCollider, nullptr, nullptr);
-    ASSERT_NE(collider, nullptr);
-    const std::string id = std::to_string(collider->GetInstanceID());
+    Component* produced = ProduceComponent(gameObject, kPipeline, nullptr, nullptr);
+    ASSERT_NE(produced, nullptr);
+    const std::string id = std::to_string(produced->GetInstanceID());
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{id + ":AfterLoad8", id + ":AfterLoad4"}));
     std::string error;
     EXPECT_EQ(ProduceComponent(gameObject, kRenderer, nullptr, &error), nullptr);
@@ -244,7 +246,8 @@ TEST_F(GameObjectUtilityTest, RemovingARequiredComponentIsRefusedUnlessAnotherSt
     EXPECT_FALSE(DestroyObjectOrComponent(transform)) << "a transform goes only with its game object";
 
     // A second body (which the rules alone would never allow) makes one of them removable.
-    Component* spare = ObjectTest::AddComponent(gameObject, kRigidbody);
+    Component* spare = ObjectTest::Create<Component>(kRigidbody);
+    gameObject.AddComponentInternal(spare);
     EXPECT_TRUE(CanRemoveComponent(*spare, &error));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(DestroyObjectOrComponent(spare));

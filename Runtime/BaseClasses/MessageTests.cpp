@@ -47,7 +47,7 @@ namespace
     {
         Handler<1>(receiver, messageID, data);
         if (s_Deliveries.size() == 1)
-            AddComponent(*receiver->GetGameObject(), kRigidbody);
+            receiver->GetGameObject()->AddComponentInternal(Create<Component>(kRigidbody));
     }
 
     class MessageTest : public ::testing::Test
@@ -72,10 +72,13 @@ namespace
             m_Created.push_back(gameObject->GetInstanceID());
             return gameObject;
         }
-        RecordingComponent* Add(GameObject& gameObject, int32_t classID)
+        /// A component of the class, linked without the component rules (a recording stand-in where the class
+        /// has no code).
+        Component* Add(GameObject& gameObject, int32_t classID)
         {
-            RecordingComponent* component = AddComponent(gameObject, classID);
+            Component* component = Create<Component>(classID);
             m_Created.push_back(component->GetInstanceID());
+            gameObject.AddComponentInternal(component);
             return component;
         }
 
@@ -176,9 +179,9 @@ TEST_F(MessageTest, BaseClassHandlersServeSubclassesUnlessTheyHaveTheirOwn)
     EXPECT_FALSE(handler.HasMessageCallback(kBoxCollider, -1));
 
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* rigidbody = Add(*gameObject, kRigidbody);
-    RecordingComponent* box = Add(*gameObject, kBoxCollider);
-    RecordingComponent* sphere = Add(*gameObject, kSphereCollider);
+    Component* rigidbody = Add(*gameObject, kRigidbody);
+    Component* box = Add(*gameObject, kBoxCollider);
+    Component* sphere = Add(*gameObject, kSphereCollider);
     (void)rigidbody;
     const MessageData data = MessageData::FromPointer(box, kCollider);
     gameObject->SendMessage(kOnTriggerEnter, data);
@@ -232,7 +235,7 @@ TEST_F(MessageTest, ScriptHandlerTakesScriptMessagesAndItsQueryDecides)
     EXPECT_FALSE(handler.HasMessageCallback(kScriptedBehaviour, kTransformChanged.messageID)) << "not a script message";
 
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* script = Add(*gameObject, kScriptedBehaviour);
+    Component* script = Add(*gameObject, kScriptedBehaviour);
     EXPECT_FALSE(gameObject->WillHandleMessage(kLevelWasLoaded)) << "the script has no such method";
     s_ScriptHasMethod = true;
     EXPECT_TRUE(gameObject->WillHandleMessage(kLevelWasLoaded));
@@ -248,7 +251,7 @@ TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* box = Add(*gameObject, kBoxCollider);
+    Component* box = Add(*gameObject, kBoxCollider);
     gameObject->SetLayer(31);
     ASSERT_EQ(s_Deliveries.size(), 2u);
     EXPECT_EQ(s_Deliveries[0].receiver, box->GetInstanceID());
@@ -268,8 +271,8 @@ TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* filter = Add(*gameObject, kMeshFilter);
-    RecordingComponent* collider = Add(*gameObject, kBoxCollider);
+    Component* filter = Add(*gameObject, kMeshFilter);
+    Component* collider = Add(*gameObject, kBoxCollider);
     const std::vector<Delivery> expected = {
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(filter)},
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(collider)},
@@ -282,7 +285,7 @@ TEST_F(MessageTest, EntriesWithUntrustedClassIDsAreSkipped)
     MessageHandler::RegisterMessageHandler(kBoxCollider, kLayersChanged, &Handler<1>, 0);
     MessageHandler::BuildTables();
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* box = Add(*gameObject, kBoxCollider);
+    Component* box = Add(*gameObject, kBoxCollider);
     for (int32_t bad : {-1, 194, 100000, 0x7fffffff})
     {
         gameObject->GetComponentContainerInternal()[0].first = bad;

@@ -59,9 +59,12 @@ namespace PhysicsKit
         /// An unordered pair of actors as one key.
         struct ActorPair
         {
-            const Actor* first;
-            const Actor* second;
-            static ActorPair Of(const Actor* a, const Actor* b) { return a < b ? ActorPair{a, b} : ActorPair{b, a}; }
+            const void* first;
+            const void* second;
+            static ActorPair Of(const void* a, const void* b)
+            {
+                return std::less<const void*>()(a, b) ? ActorPair{a, b} : ActorPair{b, a};
+            }
             bool operator==(const ActorPair& other) const { return first == other.first && second == other.second; }
         };
 
@@ -78,50 +81,276 @@ namespace PhysicsKit
         class BulletSDK;
         class BulletScene;
 
+        btTransform ToBullet(const Pose& pose)
+        {
+            return btTransform(btQuaternion(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w),
+                               ToBullet(pose.position));
+        }
+
+        Pose FromBullet(const btTransform& transform)
+        {
+            const btQuaternion q = transform.getRotation();
+            Pose pose;
+            pose.position = FromBullet(transform.getOrigin());
+            pose.rotation = Quaternionf(q.x(), q.y(), q.z(), q.w());
+            return pose;
+        }
+
+        class BulletActor;
+
+        /// What a Bullet collision object stands for: an actor's own object, or the object of a trigger shape
+        /// that follows its body.
+        enum ObjectRole : int
+        {
+            kActorObject = 0,
+            kTriggerObject = 1,
+        };
+
+        std::unique_ptr<btCollisionShape> MakeBulletShape(ShapeType type, const Vector3f& dimensions)
+        {
+            switch (type)
+            {
+                case ShapeType::Box:
+                    return std::make_unique<btBoxShape>(ToBullet(dimensions));
+                case ShapeType::Sphere:
+                    return std::make_unique<btSphereShape>(dimensions.x);
+                case ShapeType::Capsule:
+                    return std::make_unique<btCapsuleShape>(dimensions.x, dimensions.y);
+            }
+            return nullptr;
+        }
+
+        float ShapeVolume(ShapeType type, const Vector3f& d)
+        {
+            constexpr float kPi = 3.14159265358979f;
+            switch (type)
+            {
+                case ShapeType::Box:
+                    return 8.0f * d.x * d.y * d.z;
+                case ShapeType::Sphere:
+                    return 4.0f / 3.0f * kPi * d.x * d.x * d.x;
+                case ShapeType::Capsule:
+                    return kPi * d.x * d.x * d.y + 4.0f / 3.0f * kPi * d.x * d.x * d.x;
+            }
+            return 0.0f;
+        }
+
+        class BulletShape final : public Shape
+        {
+        public:
+            BulletShape(BulletActor& actor, const ShapeDesc& desc);
+            ~BulletShape() override;
+
+            Actor& GetActor() const override;
+            void* GetUserData() const override { return m_UserData; }
+            ShapeType GetType() const override { return m_Type; }
+            const Pose& GetLocalPose() const override { return m_LocalPose; }
+            void SetLocalPose(const Pose& pose) override;
+            Pose GetGlobalPose() const override;
+            void SetGlobalPose(const Pose& pose) override;
+            uint16_t GetGroup() const override { return m_Group; }
+            void SetGroup(uint16_t group) override;
+            MaterialIndex GetMaterial() const override { return m_Material; }
+            void SetMaterial(MaterialIndex material) override { m_Material = material; }
+            uint32_t GetFlags() const override { return m_Flags; }
+            void SetFlag(uint32_t flag, bool on) override;
+            const Vector3f& GetDimensions() const override { return m_Dimensions; }
+            void SetDimensions(const Vector3f& dimensions) override;
+            void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const override;
+
+            bool IsTrigger() const { return (m_Flags & ShapeFlag::kTrigger) != 0; }
+            btCollisionShape& GetBulletShape() const { return *m_Shape; }
+            /// The object of a trigger shape on a body; null otherwise.
+            btCollisionObject* GetTriggerObject() const { return m_TriggerObject.get(); }
+            void SetTriggerObject(std::unique_ptr<btCollisionObject> object) { m_TriggerObject = std::move(object); }
+            BulletActor& GetBulletActor() const { return m_Actor; }
+
+        private:
+            BulletActor& m_Actor;
+            ShapeType m_Type;
+            Vector3f m_Dimensions;
+            Pose m_LocalPose;
+            uint16_t m_Group;
+            MaterialIndex m_Material;
+            uint32_t m_Flags;
+            void* m_UserData;
+            std::unique_ptr<btCollisionShape> m_Shape;
+            std::unique_ptr<btCollisionObject> m_TriggerObject;
+        };
+
         class BulletActor final : public Actor
         {
         public:
-            BulletActor(BulletScene& scene, const ActorDesc& desc, std::unique_ptr<btCollisionShape> shape,
-                        std::unique_ptr<btCollisionObject> object)
-                : m_Scene(scene), m_Shape(std::move(shape)), m_Object(std::move(object)), m_Group(desc.group),
-                  m_ActorGroup(desc.actorGroup), m_Material(desc.material), m_Trigger(desc.trigger),
-                  m_UserData(desc.actorUserData), m_ShapeUserData(desc.shapeUserData)
+            /// A body (rigid body set) or a static actor (null).
+            BulletActor(BulletScene& scene, std::unique_ptr<btCollisionObject> object, void* userData);
+            ~BulletActor() override;
+
+            Scene& GetScene() const override;
+            bool IsDynamic() const override { return m_Body != nullptr; }
+            void* GetUserData() const override { return m_UserData; }
+            void* GetShapeUserData() const override
             {
-                m_Object->setUserPointer(this);
+                return m_Shapes.empty() ? nullptr : m_Shapes.front()->GetUserData();
+            }
+            uint16_t GetGroup() const override { return m_Shapes.empty() ? 0 : m_Shapes.front()->GetGroup(); }
+            MaterialIndex GetMaterial() const override
+            {
+                return m_Shapes.empty() ? 0 : m_Shapes.front()->GetMaterial();
+            }
+            void SetMaterial(MaterialIndex material) override
+            {
+                for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                    shape->SetMaterial(material);
             }
 
-            bool IsDynamic() const override { return btRigidBody::upcast(m_Object.get()) != nullptr; }
-            void* GetUserData() const override { return m_UserData; }
-            void* GetShapeUserData() const override { return m_ShapeUserData; }
-            uint16_t GetGroup() const override { return m_Group; }
-            MaterialIndex GetMaterial() const override { return m_Material; }
-            void SetMaterial(MaterialIndex material) override { m_Material = material; }
+            Shape* CreateShape(const ShapeDesc& desc) override;
+            void ReleaseShape(Shape& shape) override;
+            int32_t GetShapeCount() const override { return static_cast<int32_t>(m_Shapes.size()); }
+            Shape* GetShape(int32_t index) const override
+            {
+                return index >= 0 && index < GetShapeCount() ? m_Shapes[static_cast<size_t>(index)].get() : nullptr;
+            }
+
+            Pose GetGlobalPose() const override { return FromBullet(GetActorTransform()); }
+            void SetGlobalPose(const Pose& pose) override;
+            void SetKinematicTarget(const Pose& pose) override;
+            uint16_t GetActorGroup() const override { return m_ActorGroup; }
+            void SetActorGroup(uint16_t group) override;
+            uint32_t GetActorFlags() const override { return m_ActorFlags; }
+            void SetActorFlag(uint32_t flag, bool on) override;
+
+            void SaveToDesc(BodyDesc& desc) const override;
+            float GetMass() const override { return m_Body != nullptr ? m_Mass : 0.0f; }
+            void SetMass(float mass) override;
+            const Pose& GetMassFrame() const override { return m_MassFrame; }
+            void SetMassFrame(const Pose& frame) override;
+            Vector3f GetInertia() const override { return m_Body != nullptr ? m_Inertia : Vector3f(0, 0, 0); }
+            void SetInertia(const Vector3f& inertia) override;
+            bool UpdateMassFromShapes(float density, float totalMass) override;
+            float GetLinearDamping() const override { return m_LinearDamping; }
+            void SetLinearDamping(float damping) override;
+            float GetAngularDamping() const override { return m_AngularDamping; }
+            void SetAngularDamping(float damping) override;
+            uint32_t GetBodyFlags() const override { return m_BodyFlags; }
+            void SetBodyFlag(uint32_t flag, bool on) override;
             Vector3f GetLinearVelocity() const override
             {
-                const btRigidBody* body = btRigidBody::upcast(m_Object.get());
-                return body != nullptr ? FromBullet(body->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+                return m_Body != nullptr ? FromBullet(m_Body->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+            }
+            void SetLinearVelocity(const Vector3f& velocity) override;
+            Vector3f GetAngularVelocity() const override
+            {
+                return m_Body != nullptr ? FromBullet(m_Body->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+            }
+            void SetAngularVelocity(const Vector3f& velocity) override;
+            float GetMaxAngularVelocity() const override { return m_Body != nullptr ? m_MaxAngularVelocity : 0.0f; }
+            void SetMaxAngularVelocity(float value) override;
+            int32_t GetSolverIterationCount() const override { return m_Body != nullptr ? m_SolverIterations : 0; }
+            void SetSolverIterationCount(int32_t count) override;
+            float GetSleepLinearVelocity() const override
+            {
+                return m_Body != nullptr ? m_Body->getLinearSleepingThreshold() : 0.0f;
+            }
+            void SetSleepLinearVelocity(float value) override;
+            float GetSleepAngularVelocity() const override
+            {
+                return m_Body != nullptr ? m_Body->getAngularSleepingThreshold() : 0.0f;
+            }
+            void SetSleepAngularVelocity(float value) override;
+            bool IsSleeping() const override
+            {
+                return m_Body != nullptr && m_Body->getActivationState() == ISLAND_SLEEPING;
+            }
+            void PutToSleep() override;
+            void WakeUp(float wakeCounter) override;
+            void AddForce(const Vector3f& force, ForceMode mode, bool local) override;
+            void AddTorque(const Vector3f& torque, ForceMode mode, bool local) override;
+            void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode) override;
+            Vector3f GetPointVelocity(const Vector3f& worldPoint) const override;
+            Vector3f GetWorldCenterOfMass() const override
+            {
+                return m_Body != nullptr ? FromBullet(m_Body->getCenterOfMassPosition()) : GetGlobalPose().position;
             }
 
-            BulletScene& GetScene() const { return m_Scene; }
+            BulletScene& GetBulletScene() const { return m_Scene; }
             btCollisionObject& GetObject() const { return *m_Object; }
-            uint16_t GetActorGroup() const { return m_ActorGroup; }
-            bool IsTrigger() const { return m_Trigger; }
+            btRigidBody* GetBody() const { return m_Body; }
+            btCompoundShape& GetCompound() { return m_Compound; }
+            /// The actor's pose: the body's centre-of-mass transform less the mass frame.
+            btTransform GetActorTransform() const
+            {
+                return m_Body != nullptr ? m_Object->getWorldTransform() * ToBullet(m_MassFrame).inverse()
+                                         : m_Object->getWorldTransform();
+            }
+            /// A static actor whose shape is a trigger.
+            bool IsStaticTrigger() const { return m_Body == nullptr && !m_Shapes.empty() && m_Shapes[0]->IsTrigger(); }
+            /// The shape of a compound child; null for another index.
+            BulletShape* ShapeOfChild(int index) const
+            {
+                if (index < 0 || index >= m_Compound.getNumChildShapes())
+                    return nullptr;
+                return static_cast<BulletShape*>(m_Compound.getChildShape(index)->getUserPointer());
+            }
+            /// OR of (1 << group) over the shapes that collide by contact.
+            uint32_t GetGroupBits() const { return m_GroupBits; }
+            const std::vector<std::unique_ptr<BulletShape>>& GetShapes() const { return m_Shapes; }
+
+            /// Before each step: kinematic targets, trigger objects following the body.
+            void BeforeStep(float dt);
+            /// After each step: damping and the angular velocity limit.
+            void AfterStep(float dt);
+            void PlaceShape(BulletShape& shape);
+            void RefreshShapes();
+            void Error(const char* message, int32_t line) const;
 
         private:
+            void AttachShape(BulletShape& shape);
+            void DetachShape(BulletShape& shape);
+            void ApplyMassProperties();
+            void ApplyFactors();
+            bool Accept(bool ok, const char* message, int32_t line) const
+            {
+                if (!ok)
+                    Error(message, line);
+                return ok;
+            }
+
             BulletScene& m_Scene;
-            std::unique_ptr<btCollisionShape> m_Shape;
             std::unique_ptr<btCollisionObject> m_Object;
-            uint16_t m_Group;
-            uint16_t m_ActorGroup;
-            MaterialIndex m_Material;
-            bool m_Trigger;
+            btRigidBody* m_Body = nullptr;
+            btCompoundShape m_Compound;
+            std::vector<std::unique_ptr<BulletShape>> m_Shapes;
             void* m_UserData;
-            void* m_ShapeUserData;
+            uint16_t m_ActorGroup = 0;
+            uint32_t m_ActorFlags = 0;
+            uint32_t m_BodyFlags = 0;
+            uint32_t m_GroupBits = 0;
+            float m_Mass = 1.0f;
+            Vector3f m_Inertia = Vector3f(1.0f, 1.0f, 1.0f);
+            Pose m_MassFrame;
+            float m_LinearDamping = 0.0f;
+            float m_AngularDamping = 0.05f;
+            float m_MaxAngularVelocity = 7.0f;
+            int32_t m_SolverIterations = 4;
+            bool m_HasKinematicTarget = false;
+            btTransform m_KinematicTarget;
         };
 
+        /// The actor (and, for a trigger object, the shape) a Bullet object stands for.
         BulletActor* ActorOf(const btCollisionObject* object)
         {
-            return object != nullptr ? static_cast<BulletActor*>(object->getUserPointer()) : nullptr;
+            if (object == nullptr || object->getUserPointer() == nullptr)
+                return nullptr;
+            if (object->getUserIndex() == kTriggerObject)
+                return &static_cast<BulletShape*>(object->getUserPointer())->GetBulletActor();
+            return static_cast<BulletActor*>(object->getUserPointer());
+        }
+
+        BulletShape* TriggerShapeOf(const btCollisionObject* object)
+        {
+            return object != nullptr && object->getUserIndex() == kTriggerObject
+                       ? static_cast<BulletShape*>(object->getUserPointer())
+                       : nullptr;
         }
 
         /// Group pairs and ignored shape pairs decide which actors meet in the broad phase.
@@ -179,7 +408,14 @@ namespace PhysicsKit
             int32_t GetMaterialCount() const override;
 
             Actor* CreateActor(const ActorDesc& desc) override;
+            Actor* CreateBody(const BodyDesc& desc) override;
+            Actor* CreateStaticActor(const ShapeDesc& shape, const Pose& pose) override;
             void ReleaseActor(Actor& actor) override;
+            /// A shape leaves: its touch records go without a report.
+            void ForgetShape(const BulletShape& shape);
+            void AddObject(btCollisionObject& object, bool body);
+            void RemoveObject(btCollisionObject& object, bool body);
+            void RefreshObject(btCollisionObject& object) { m_World->refreshBroadphaseProxy(&object); }
             int32_t GetActorCount() const override { return m_DynamicActorCount; }
             int32_t GetStaticShapeCount() const override
             {
@@ -198,18 +434,22 @@ namespace PhysicsKit
             SDK& GetSDK() override;
 
             /// Static actors never meet each other; the rest by group and ignore flags.
-            bool PairAllowed(const BulletActor& a, const BulletActor& b) const
+            bool PairAllowed(const btCollisionObject& objectA, const btCollisionObject& objectB) const;
+            uint32_t CollisionMaskOf(uint32_t groupBits) const
             {
-                return (a.IsDynamic() || b.IsDynamic()) && (m_GroupMasks[a.GetGroup()] & (1u << b.GetGroup())) != 0 &&
-                       m_IgnoredPairs.count(ActorPair::Of(&a, &b)) == 0;
+                uint32_t mask = 0;
+                for (uint32_t bits = groupBits; bits != 0; bits &= bits - 1)
+                    mask |= m_GroupMasks[__builtin_ctz(bits)];
+                return mask;
             }
             void ApplyParameters();
             btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
-            const Material& MaterialOf(const BulletActor& actor) { return GetMaterialFromIndex(actor.GetMaterial()); }
             void Error(const char* message, int32_t line);
 
         private:
+            static void BeforeTick(btDynamicsWorld* world, btScalar timeStep);
             static void AfterTick(btDynamicsWorld* world, btScalar timeStep);
+            void ReportTriggers(btPersistentManifold& manifold, BulletActor& a, BulletActor& b);
             void ReportContacts(float dt);
             void ReportBrokenJoints();
             /// Puts the actors of the groups back into the broad phase so that pairs refused before are found.
@@ -237,6 +477,15 @@ namespace PhysicsKit
             /// Pairs touching after the previous step, for the start and end reports.
             std::unordered_set<ActorPair, ActorPairHash> m_Touching;
             std::unordered_set<ActorPair, ActorPairHash> m_TouchingNow;
+            /// Trigger shape and other shape touching after the previous step.
+            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouching;
+            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouchingNow;
+            struct PairManifold
+            {
+                ActorPair key;
+                btPersistentManifold* manifold;
+            };
+            std::vector<PairManifold> m_PairScratch;
             std::unordered_set<const btTypedConstraint*> m_BrokenReported;
             std::vector<ContactPoint> m_PointScratch;
             float m_StepTime = 0.0f;
@@ -244,23 +493,31 @@ namespace PhysicsKit
 
         bool GroupFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
         {
-            const BulletActor* a = ActorOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-            const BulletActor* b = ActorOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-            if (a == nullptr || b == nullptr)
-                return true;
-            return m_Scene.PairAllowed(*a, *b);
+            return m_Scene.PairAllowed(*static_cast<const btCollisionObject*>(proxy0->m_clientObject),
+                                       *static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+        }
+
+        MaterialIndex MaterialAt(const BulletActor& actor, const btCollisionObject* object, int childIndex)
+        {
+            if (const BulletShape* trigger = TriggerShapeOf(object))
+                return trigger->GetMaterial();
+            const BulletShape* shape = actor.ShapeOfChild(childIndex);
+            return shape != nullptr ? shape->GetMaterial() : actor.GetMaterial();
         }
 
         // Friction and restitution of each new contact point from the two actors' materials.
-        bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int,
-                              const btCollisionObjectWrapper* wrapper1, int, int)
+        bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
+                              const btCollisionObjectWrapper* wrapper1, int, int index1)
         {
             BulletActor* a = ActorOf(wrapper0->getCollisionObject());
             BulletActor* b = ActorOf(wrapper1->getCollisionObject());
-            if (a == nullptr || b == nullptr || &a->GetScene() != &b->GetScene())
+            if (a == nullptr || b == nullptr || &a->GetBulletScene() != &b->GetBulletScene())
                 return true;
-            const MaterialDesc& ma = a->GetScene().MaterialOf(*a).GetDesc();
-            const MaterialDesc& mb = b->GetScene().MaterialOf(*b).GetDesc();
+            BulletScene& scene = a->GetBulletScene();
+            const MaterialDesc& ma =
+                scene.GetMaterialFromIndex(MaterialAt(*a, wrapper0->getCollisionObject(), index0)).GetDesc();
+            const MaterialDesc& mb =
+                scene.GetMaterialFromIndex(MaterialAt(*b, wrapper1->getCollisionObject(), index1)).GetDesc();
             const CombineMode frictionMode = std::max(ma.frictionCombineMode, mb.frictionCombineMode);
             const CombineMode restitutionMode = std::max(ma.restitutionCombineMode, mb.restitutionCombineMode);
             const bool frictionless = ((ma.flags | mb.flags) & MaterialFlag::kDisableFriction) != 0;
@@ -351,6 +608,7 @@ namespace PhysicsKit
             std::fill(std::begin(m_GroupMasks), std::end(m_GroupMasks), 0xFFFFFFFFu);
             m_World->getPairCache()->setOverlapFilterCallback(&m_Filter);
             m_World->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+            m_World->setInternalTickCallback(&BulletScene::BeforeTick, this, true);
             m_World->setInternalTickCallback(&BulletScene::AfterTick, this, false);
             m_Materials.push_back(std::unique_ptr<Material>(new Material(*this, 0)));
             ApplyParameters();
@@ -361,8 +619,6 @@ namespace PhysicsKit
             // Joints belong to their creators; they only leave the world here.
             for (int32_t i = m_World->getNumConstraints() - 1; i >= 0; --i)
                 m_World->removeConstraint(m_World->getConstraint(i));
-            for (const std::unique_ptr<BulletActor>& actor : m_Actors)
-                m_World->removeCollisionObject(&actor->GetObject());
             m_Actors.clear();
             m_World.reset();
         }
@@ -412,16 +668,75 @@ namespace PhysicsKit
             }
         }
 
+        void BulletScene::BeforeTick(btDynamicsWorld* world, btScalar timeStep)
+        {
+            BulletScene& scene = *static_cast<BulletScene*>(world->getWorldUserInfo());
+            for (const std::unique_ptr<BulletActor>& actor : scene.m_Actors)
+                actor->BeforeStep(timeStep);
+        }
+
         void BulletScene::AfterTick(btDynamicsWorld* world, btScalar timeStep)
         {
             BulletScene& scene = *static_cast<BulletScene*>(world->getWorldUserInfo());
+            for (const std::unique_ptr<BulletActor>& actor : scene.m_Actors)
+                actor->AfterStep(timeStep);
             scene.ReportContacts(timeStep);
             scene.ReportBrokenJoints();
+        }
+
+        bool BulletScene::PairAllowed(const btCollisionObject& objectA, const btCollisionObject& objectB) const
+        {
+            const BulletActor* a = ActorOf(&objectA);
+            const BulletActor* b = ActorOf(&objectB);
+            if (a == nullptr || b == nullptr)
+                return true;
+            // A body's trigger shapes never meet the body itself; static actors never meet each other.
+            if (a == b || (!a->IsDynamic() && !b->IsDynamic()))
+                return false;
+            if (((a->GetActorFlags() | b->GetActorFlags()) & ActorFlag::kDisableCollision) != 0)
+                return false;
+            const BulletShape* triggerA = TriggerShapeOf(&objectA);
+            const BulletShape* triggerB = TriggerShapeOf(&objectB);
+            if (triggerA != nullptr && triggerB != nullptr)
+                return false;
+            const uint32_t bitsA = triggerA != nullptr ? 1u << triggerA->GetGroup() : a->GetGroupBits();
+            const uint32_t bitsB = triggerB != nullptr ? 1u << triggerB->GetGroup() : b->GetGroupBits();
+            return (CollisionMaskOf(bitsA) & bitsB) != 0 && m_IgnoredPairs.count(ActorPair::Of(a, b)) == 0;
+        }
+
+        void BulletScene::ReportTriggers(btPersistentManifold& manifold, BulletActor& a, BulletActor& b)
+        {
+            const btCollisionObject* objectA = manifold.getBody0();
+            const btCollisionObject* objectB = manifold.getBody1();
+            const BulletShape* triggerA = TriggerShapeOf(objectA);
+            const BulletShape* triggerB = TriggerShapeOf(objectB);
+            if (triggerA == nullptr && a.IsStaticTrigger())
+                triggerA = a.GetShapes()[0].get();
+            if (triggerB == nullptr && b.IsStaticTrigger())
+                triggerB = b.GetShapes()[0].get();
+            // Two triggers never report to each other.
+            if ((triggerA != nullptr) == (triggerB != nullptr))
+                return;
+            const btManifoldPoint& point = manifold.getContactPoint(0);
+            const bool firstIsTrigger = triggerA != nullptr;
+            const BulletShape* trigger = firstIsTrigger ? triggerA : triggerB;
+            const BulletActor& other = firstIsTrigger ? b : a;
+            const BulletShape* otherShape = other.ShapeOfChild(firstIsTrigger ? point.m_index1 : point.m_index0);
+            if (otherShape == nullptr)
+                return;
+            const ActorPair key{trigger, otherShape};
+            m_TriggerTouchingNow.insert(key);
+            if (m_TriggerReport != nullptr && m_TriggerTouching.count(key) == 0)
+                m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnEnter);
+            else if (m_TriggerReport != nullptr)
+                m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnStay);
         }
 
         void BulletScene::ReportContacts(float dt)
         {
             m_TouchingNow.clear();
+            m_TriggerTouchingNow.clear();
+            m_PairScratch.clear();
             const float inverseStep = dt > 0.0f ? 1.0f / dt : 0.0f;
             const int32_t manifoldCount = m_Dispatcher.getNumManifolds();
             for (int32_t i = 0; i < manifoldCount; ++i)
@@ -431,85 +746,104 @@ namespace PhysicsKit
                     continue;
                 BulletActor* a = ActorOf(manifold->getBody0());
                 BulletActor* b = ActorOf(manifold->getBody1());
-                if (a == nullptr || b == nullptr)
+                if (a == nullptr || b == nullptr || a == b)
                     continue;
-                const ActorPair key = ActorPair::Of(a, b);
-                if (!m_TouchingNow.insert(key).second)
-                    continue;
-                const bool began = m_Touching.count(key) == 0;
-
-                if (a->IsTrigger() || b->IsTrigger())
+                const bool triggerObject =
+                    TriggerShapeOf(manifold->getBody0()) != nullptr || TriggerShapeOf(manifold->getBody1()) != nullptr;
+                if (triggerObject || a->IsStaticTrigger() || b->IsStaticTrigger())
                 {
-                    // Two triggers never report to each other.
-                    if (m_TriggerReport == nullptr || (a->IsTrigger() && b->IsTrigger()))
-                        continue;
-                    const BulletActor& trigger = a->IsTrigger() ? *a : *b;
-                    const BulletActor& other = a->IsTrigger() ? *b : *a;
-                    m_TriggerReport->OnTrigger(trigger.GetShapeUserData(), other.GetShapeUserData(),
-                                               began ? TriggerFlag::kOnEnter : TriggerFlag::kOnStay);
+                    ReportTriggers(*manifold, *a, *b);
                     continue;
                 }
-
+                m_PairScratch.push_back({ActorPair::Of(a, b), manifold});
+            }
+            // The manifolds of one actor pair (one per touching shape pair) make one report.
+            std::sort(m_PairScratch.begin(), m_PairScratch.end(),
+                      [](const PairManifold& x, const PairManifold& y)
+                      {
+                          return x.key.first != y.key.first ? std::less<const void*>()(x.key.first, y.key.first)
+                                                            : std::less<const void*>()(x.key.second, y.key.second);
+                      });
+            for (size_t begin = 0; begin < m_PairScratch.size();)
+            {
+                size_t end = begin + 1;
+                while (end < m_PairScratch.size() && m_PairScratch[end].key == m_PairScratch[begin].key)
+                    ++end;
+                const ActorPair key = m_PairScratch[begin].key;
+                BulletActor* a = ActorOf(m_PairScratch[begin].manifold->getBody0());
+                BulletActor* b = ActorOf(m_PairScratch[begin].manifold->getBody1());
+                m_TouchingNow.insert(key);
+                const bool began = m_Touching.count(key) == 0;
                 const uint32_t wanted = m_ActorGroupFlags[a->GetActorGroup()][b->GetActorGroup()];
                 uint32_t events = wanted & ContactFlag::kOnTouch;
                 if (began)
                     events |= wanted & ContactFlag::kOnStartTouch;
-                if (events == 0 || m_ContactReport == nullptr)
-                    continue;
-
-                ContactPair pair;
-                pair.actors[0] = a;
-                pair.actors[1] = b;
-                pair.events = events;
-                m_PointScratch.clear();
-                btVector3 normalForce(0.0f, 0.0f, 0.0f);
-                btVector3 frictionForce(0.0f, 0.0f, 0.0f);
-                for (int32_t p = 0; p < manifold->getNumContacts(); ++p)
+                if (events != 0 && m_ContactReport != nullptr)
                 {
-                    const btManifoldPoint& point = manifold->getContactPoint(p);
-                    // Bullet's normal points from the second body to the first.
-                    normalForce += point.m_normalWorldOnB * (point.getAppliedImpulse() * inverseStep);
-                    frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
-                                      point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) *
-                                     inverseStep;
-                    m_PointScratch.push_back(ContactPoint{FromBullet(point.getPositionWorldOnB()),
-                                                          FromBullet(point.m_normalWorldOnB),
-                                                          point.getAppliedImpulse()});
+                    ContactPair pair;
+                    pair.actors[0] = a;
+                    pair.actors[1] = b;
+                    pair.events = events;
+                    m_PointScratch.clear();
+                    btVector3 normalForce(0.0f, 0.0f, 0.0f);
+                    btVector3 frictionForce(0.0f, 0.0f, 0.0f);
+                    for (size_t m = begin; m < end; ++m)
+                    {
+                        const btPersistentManifold& manifold = *m_PairScratch[m].manifold;
+                        // Points of a manifold whose bodies come the other way round are turned to this pair.
+                        const bool swapped = ActorOf(manifold.getBody0()) != a;
+                        for (int32_t p = 0; p < manifold.getNumContacts(); ++p)
+                        {
+                            const btManifoldPoint& point = manifold.getContactPoint(p);
+                            const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                            normalForce += normal * (point.getAppliedImpulse() * inverseStep);
+                            frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
+                                              point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) *
+                                             inverseStep;
+                            ContactPoint contact{FromBullet(point.getPositionWorldOnB()), FromBullet(normal),
+                                                 point.getAppliedImpulse()};
+                            const BulletShape* first = a->ShapeOfChild(swapped ? point.m_index1 : point.m_index0);
+                            const BulletShape* second = b->ShapeOfChild(swapped ? point.m_index0 : point.m_index1);
+                            contact.shapeUserData[0] = first != nullptr ? first->GetUserData() : nullptr;
+                            contact.shapeUserData[1] = second != nullptr ? second->GetUserData() : nullptr;
+                            m_PointScratch.push_back(contact);
+                        }
+                    }
+                    pair.sumNormalForce = FromBullet(normalForce);
+                    pair.sumFrictionForce = FromBullet(frictionForce);
+                    pair.points = m_PointScratch.data();
+                    pair.pointCount = static_cast<int32_t>(m_PointScratch.size());
+                    m_ContactReport->OnContactNotify(pair);
                 }
-                pair.sumNormalForce = FromBullet(normalForce);
-                pair.sumFrictionForce = FromBullet(frictionForce);
-                pair.points = m_PointScratch.data();
-                pair.pointCount = static_cast<int32_t>(m_PointScratch.size());
-                m_ContactReport->OnContactNotify(pair);
+                begin = end;
             }
 
             for (const ActorPair& key : m_Touching)
             {
                 if (m_TouchingNow.count(key) != 0)
                     continue;
-                const BulletActor* a = static_cast<const BulletActor*>(key.first);
-                const BulletActor* b = static_cast<const BulletActor*>(key.second);
-                if (a->IsTrigger() || b->IsTrigger())
-                {
-                    if (m_TriggerReport != nullptr && !(a->IsTrigger() && b->IsTrigger()))
-                    {
-                        const BulletActor& trigger = a->IsTrigger() ? *a : *b;
-                        const BulletActor& other = a->IsTrigger() ? *b : *a;
-                        m_TriggerReport->OnTrigger(trigger.GetShapeUserData(), other.GetShapeUserData(),
-                                                   TriggerFlag::kOnLeave);
-                    }
-                    continue;
-                }
+                BulletActor* a = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.first));
+                BulletActor* b = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.second));
                 const uint32_t wanted = m_ActorGroupFlags[a->GetActorGroup()][b->GetActorGroup()];
                 if ((wanted & ContactFlag::kOnEndTouch) == 0 || m_ContactReport == nullptr)
                     continue;
                 ContactPair pair;
-                pair.actors[0] = const_cast<BulletActor*>(a);
-                pair.actors[1] = const_cast<BulletActor*>(b);
+                pair.actors[0] = a;
+                pair.actors[1] = b;
                 pair.events = ContactFlag::kOnEndTouch;
                 m_ContactReport->OnContactNotify(pair);
             }
             m_Touching.swap(m_TouchingNow);
+
+            for (const ActorPair& key : m_TriggerTouching)
+            {
+                if (m_TriggerTouchingNow.count(key) != 0 || m_TriggerReport == nullptr)
+                    continue;
+                m_TriggerReport->OnTrigger(static_cast<const BulletShape*>(key.first)->GetUserData(),
+                                           static_cast<const BulletShape*>(key.second)->GetUserData(),
+                                           TriggerFlag::kOnLeave);
+            }
+            m_TriggerTouching.swap(m_TriggerTouchingNow);
         }
 
         void BulletScene::ReportBrokenJoints()
@@ -648,6 +982,22 @@ namespace PhysicsKit
                                                       [](const std::unique_ptr<Material>& m) { return m != nullptr; }));
         }
 
+        void BulletScene::AddObject(btCollisionObject& object, bool body)
+        {
+            if (body)
+                m_World->addRigidBody(btRigidBody::upcast(&object));
+            else
+                m_World->addCollisionObject(&object);
+        }
+
+        void BulletScene::RemoveObject(btCollisionObject& object, bool body)
+        {
+            if (body)
+                m_World->removeRigidBody(btRigidBody::upcast(&object));
+            else
+                m_World->removeCollisionObject(&object);
+        }
+
         Actor* BulletScene::CreateActor(const ActorDesc& desc)
         {
             if (!desc.IsValid())
@@ -655,58 +1005,98 @@ namespace PhysicsKit
                 Error("Scene::CreateActor: the actor description is invalid", __LINE__);
                 return nullptr;
             }
-            std::unique_ptr<btCollisionShape> shape;
-            switch (desc.shape)
+            ShapeDesc shape;
+            shape.type = desc.shape;
+            shape.dimensions = desc.dimensions;
+            if (desc.shape == ShapeType::Capsule)
+                shape.dimensions.y = 2.0f * desc.dimensions.y;
+            shape.group = desc.group;
+            shape.material = desc.material;
+            shape.flags = desc.trigger ? ShapeFlag::kTrigger : 0;
+            shape.userData = desc.shapeUserData;
+            Pose pose;
+            pose.position = desc.position;
+            pose.rotation = Quaternionf(desc.rotation[0], desc.rotation[1], desc.rotation[2], desc.rotation[3]);
+            if (desc.mass <= 0.0f)
             {
-                case ShapeType::Box:
-                    shape = std::make_unique<btBoxShape>(ToBullet(desc.dimensions));
-                    break;
-                case ShapeType::Sphere:
-                    shape = std::make_unique<btSphereShape>(desc.dimensions.x);
-                    break;
-                case ShapeType::Capsule:
-                    shape = std::make_unique<btCapsuleShape>(desc.dimensions.x, 2.0f * desc.dimensions.y);
-                    break;
+                Actor* actor = CreateStaticActor(shape, pose);
+                if (actor != nullptr)
+                    actor->SetActorGroup(desc.actorGroup);
+                return actor;
             }
-            const btTransform pose(btQuaternion(desc.rotation[0], desc.rotation[1], desc.rotation[2], desc.rotation[3]),
-                                   ToBullet(desc.position));
+            BodyDesc body;
+            body.pose = pose;
+            body.mass = desc.mass;
+            body.actorGroup = desc.actorGroup;
+            body.userData = desc.actorUserData;
+            Actor* actor = CreateBody(body);
+            if (actor == nullptr)
+                return nullptr;
+            actor->CreateShape(shape);
+            actor->UpdateMassFromShapes(0.0f, desc.mass);
+            return actor;
+        }
 
-            std::unique_ptr<btCollisionObject> object;
-            if (desc.mass > 0.0f)
+        Actor* BulletScene::CreateBody(const BodyDesc& desc)
+        {
+            if (!desc.IsValid())
             {
-                btVector3 inertia(0.0f, 0.0f, 0.0f);
-                shape->calculateLocalInertia(desc.mass, inertia);
-                btRigidBody::btRigidBodyConstructionInfo info(desc.mass, nullptr, shape.get(), inertia);
-                info.m_startWorldTransform = pose;
-                info.m_linearSleepingThreshold =
-                    std::sqrt(m_SDK.GetParameter(Parameter::DefaultSleepLinearVelocitySquared));
-                info.m_angularSleepingThreshold =
-                    std::sqrt(m_SDK.GetParameter(Parameter::DefaultSleepAngularVelocitySquared));
-                object = std::make_unique<btRigidBody>(info);
+                Error("Scene::CreateBody: the body description is invalid", __LINE__);
+                return nullptr;
             }
-            else
-            {
-                object = std::make_unique<btCollisionObject>();
-                object->setCollisionShape(shape.get());
-                object->setWorldTransform(pose);
-                object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-            }
-            int flags = object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-            if (desc.trigger)
-                flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-            object->setCollisionFlags(flags);
-
-            const bool dynamic = desc.mass > 0.0f;
-            m_Actors.push_back(std::make_unique<BulletActor>(*this, desc, std::move(shape), std::move(object)));
+            auto actorObject = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(desc.mass, nullptr, nullptr, ToBullet(desc.inertia)));
+            btRigidBody& body = *actorObject;
+            m_Actors.push_back(std::make_unique<BulletActor>(*this, std::move(actorObject), desc.userData));
             BulletActor& actor = *m_Actors.back();
-            if (dynamic)
-            {
-                m_World->addRigidBody(btRigidBody::upcast(&actor.GetObject()));
-                ++m_DynamicActorCount;
-            }
-            else
-                m_World->addCollisionObject(&actor.GetObject());
+            body.setWorldTransform(ToBullet(desc.pose) * ToBullet(desc.massFrame));
+            body.setSleepingThresholds(
+                desc.sleepLinearVelocity >= 0.0f
+                    ? desc.sleepLinearVelocity
+                    : std::sqrt(m_SDK.GetParameter(Parameter::DefaultSleepLinearVelocitySquared)),
+                desc.sleepAngularVelocity >= 0.0f
+                    ? desc.sleepAngularVelocity
+                    : std::sqrt(m_SDK.GetParameter(Parameter::DefaultSleepAngularVelocitySquared)));
+            AddObject(body, true);
+            ++m_DynamicActorCount;
+            actor.SetMassFrame(desc.massFrame);
+            actor.SetMass(desc.mass);
+            actor.SetInertia(desc.inertia);
+            actor.SetLinearDamping(desc.linearDamping);
+            actor.SetAngularDamping(desc.angularDamping);
+            actor.SetMaxAngularVelocity(desc.maxAngularVelocity);
+            actor.SetSolverIterationCount(desc.solverIterationCount);
+            actor.SetActorGroup(desc.actorGroup);
+            for (uint32_t bit = 1; bit <= BodyFlag::kKinematic; bit <<= 1)
+                actor.SetBodyFlag(bit, (desc.bodyFlags & bit) != 0);
+            actor.SetActorFlag(ActorFlag::kDisableCollision, (desc.actorFlags & ActorFlag::kDisableCollision) != 0);
+            actor.SetActorFlag(ActorFlag::kForceConeFriction, (desc.actorFlags & ActorFlag::kForceConeFriction) != 0);
+            actor.SetLinearVelocity(desc.linearVelocity);
+            actor.SetAngularVelocity(desc.angularVelocity);
             return &actor;
+        }
+
+        Actor* BulletScene::CreateStaticActor(const ShapeDesc& shape, const Pose& pose)
+        {
+            if (!shape.IsValid() || !pose.IsFinite())
+            {
+                Error("Scene::CreateStaticActor: the shape description is invalid", __LINE__);
+                return nullptr;
+            }
+            auto object = std::make_unique<btCollisionObject>();
+            object->setWorldTransform(ToBullet(pose));
+            object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+            m_Actors.push_back(std::make_unique<BulletActor>(*this, std::move(object), nullptr));
+            BulletActor& actor = *m_Actors.back();
+            AddObject(actor.GetObject(), false);
+            actor.CreateShape(shape);
+            return &actor;
+        }
+
+        void BulletScene::ForgetShape(const BulletShape& shape)
+        {
+            for (auto i = m_TriggerTouching.begin(); i != m_TriggerTouching.end();)
+                i = i->first == &shape || i->second == &shape ? m_TriggerTouching.erase(i) : std::next(i);
         }
 
         void BulletScene::ReleaseActor(Actor& actor)
@@ -715,20 +1105,671 @@ namespace PhysicsKit
                                       [&actor](const std::unique_ptr<BulletActor>& a) { return a.get() == &actor; });
             if (found == m_Actors.end())
                 return;
-            BulletActor& bulletActor = **found;
-            if (bulletActor.IsDynamic())
-            {
-                m_World->removeRigidBody(btRigidBody::upcast(&bulletActor.GetObject()));
+            if (actor.IsDynamic())
                 --m_DynamicActorCount;
-            }
-            else
-                m_World->removeCollisionObject(&bulletActor.GetObject());
             // A released actor reports nothing more.
             for (auto i = m_Touching.begin(); i != m_Touching.end();)
                 i = i->first == &actor || i->second == &actor ? m_Touching.erase(i) : std::next(i);
             for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)
                 i = i->first == &actor || i->second == &actor ? m_IgnoredPairs.erase(i) : std::next(i);
             m_Actors.erase(found);
+        }
+
+        // [SECTION] BulletShape
+
+        BulletShape::BulletShape(BulletActor& actor, const ShapeDesc& desc)
+            : m_Actor(actor), m_Type(desc.type), m_Dimensions(desc.dimensions), m_LocalPose(desc.localPose),
+              m_Group(desc.group), m_Material(desc.material), m_Flags(desc.flags), m_UserData(desc.userData),
+              m_Shape(MakeBulletShape(desc.type, desc.dimensions))
+        {
+            m_Shape->setUserPointer(this);
+        }
+
+        BulletShape::~BulletShape() = default;
+
+        Actor& BulletShape::GetActor() const
+        {
+            return m_Actor;
+        }
+
+        void BulletShape::SetLocalPose(const Pose& pose)
+        {
+            if (!pose.IsFinite())
+            {
+                m_Actor.Error("Shape::SetLocalPose: the pose must be finite", __LINE__);
+                return;
+            }
+            m_LocalPose = pose;
+            m_Actor.PlaceShape(*this);
+        }
+
+        Pose BulletShape::GetGlobalPose() const
+        {
+            return FromBullet(m_Actor.GetActorTransform() * ToBullet(m_LocalPose));
+        }
+
+        void BulletShape::SetGlobalPose(const Pose& pose)
+        {
+            if (!pose.IsFinite())
+            {
+                m_Actor.Error("Shape::SetGlobalPose: the pose must be finite", __LINE__);
+                return;
+            }
+            if (!m_Actor.IsDynamic())
+            {
+                // The static actor has only this shape: it moves as a whole.
+                m_LocalPose = Pose();
+                m_Actor.SetGlobalPose(pose);
+                return;
+            }
+            SetLocalPose(FromBullet(m_Actor.GetActorTransform().inverse() * ToBullet(pose)));
+        }
+
+        void BulletShape::SetGroup(uint16_t group)
+        {
+            if (group >= kGroupCount)
+            {
+                m_Actor.Error("Shape::SetGroup: groups must be between 0 and 31", __LINE__);
+                return;
+            }
+            m_Group = group;
+            m_Actor.RefreshShapes();
+        }
+
+        void BulletShape::SetFlag(uint32_t flag, bool on)
+        {
+            const bool wasTrigger = IsTrigger();
+            m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag);
+            if (wasTrigger != IsTrigger())
+                m_Actor.RefreshShapes();
+        }
+
+        void BulletShape::SetDimensions(const Vector3f& dimensions)
+        {
+            ShapeDesc check;
+            check.type = m_Type;
+            check.dimensions = dimensions;
+            if (!check.IsValid())
+            {
+                m_Actor.Error("Shape::SetDimensions: the dimensions are invalid", __LINE__);
+                return;
+            }
+            m_Dimensions = dimensions;
+            // The compound or the trigger object still references the old Bullet shape: it lives until the
+            // actor has re-attached the new one.
+            const std::unique_ptr<btCollisionShape> previous = std::move(m_Shape);
+            switch (m_Type)
+            {
+                case ShapeType::Box:
+                    m_Shape = std::make_unique<btBoxShape>(ToBullet(dimensions));
+                    break;
+                case ShapeType::Sphere:
+                    m_Shape = std::make_unique<btSphereShape>(dimensions.x);
+                    break;
+                case ShapeType::Capsule:
+                    m_Shape = std::make_unique<btCapsuleShape>(dimensions.x, dimensions.y);
+                    break;
+            }
+            m_Shape->setUserPointer(this);
+            m_Actor.RefreshShapes();
+        }
+
+        void BulletShape::GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const
+        {
+            btVector3 low, high;
+            m_Shape->getAabb(m_Actor.GetActorTransform() * ToBullet(m_LocalPose), low, high);
+            minimum = FromBullet(low);
+            maximum = FromBullet(high);
+        }
+
+        // [SECTION] BulletActor
+
+        BulletActor::BulletActor(BulletScene& scene, std::unique_ptr<btCollisionObject> object, void* userData)
+            : m_Scene(scene), m_Object(std::move(object)), m_Body(btRigidBody::upcast(m_Object.get())),
+              m_UserData(userData)
+        {
+            m_Object->setUserPointer(this);
+            m_Object->setUserIndex(kActorObject);
+            m_Object->setCollisionShape(&m_Compound);
+            m_Object->setCollisionFlags(m_Object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        }
+
+        BulletActor::~BulletActor()
+        {
+            // The shapes' Bullet objects leave the world before the compound that references them goes.
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+            {
+                if (shape->GetTriggerObject() != nullptr)
+                    m_Scene.RemoveObject(*shape->GetTriggerObject(), false);
+                m_Scene.ForgetShape(*shape);
+            }
+            m_Scene.RemoveObject(*m_Object, m_Body != nullptr);
+        }
+
+        Scene& BulletActor::GetScene() const
+        {
+            return m_Scene;
+        }
+
+        void BulletActor::Error(const char* message, int32_t line) const
+        {
+            m_Scene.Error(message, line);
+        }
+
+        Shape* BulletActor::CreateShape(const ShapeDesc& desc)
+        {
+            if (!desc.IsValid())
+            {
+                Error("Actor::CreateShape: the shape description is invalid", __LINE__);
+                return nullptr;
+            }
+            if (m_Body == nullptr && !m_Shapes.empty())
+            {
+                Error("Actor::CreateShape: a static actor has one shape", __LINE__);
+                return nullptr;
+            }
+            m_Shapes.push_back(std::make_unique<BulletShape>(*this, desc));
+            BulletShape& shape = *m_Shapes.back();
+            AttachShape(shape);
+            m_Scene.RefreshObject(*m_Object);
+            return &shape;
+        }
+
+        void BulletActor::ReleaseShape(Shape& shape)
+        {
+            auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(),
+                                      [&shape](const std::unique_ptr<BulletShape>& s) { return s.get() == &shape; });
+            if (found == m_Shapes.end())
+                return;
+            DetachShape(**found);
+            m_Scene.ForgetShape(**found);
+            m_Shapes.erase(found);
+            RefreshShapes();
+        }
+
+        void BulletActor::AttachShape(BulletShape& shape)
+        {
+            if (m_Body != nullptr && shape.IsTrigger())
+            {
+                // A trigger on a body: a no-response object of its own, placed before each step.
+                auto object = std::make_unique<btCollisionObject>();
+                object->setCollisionShape(&shape.GetBulletShape());
+                object->setUserPointer(&shape);
+                object->setUserIndex(kTriggerObject);
+                object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                          btCollisionObject::CF_KINEMATIC_OBJECT);
+                object->setActivationState(DISABLE_DEACTIVATION);
+                object->setWorldTransform(GetActorTransform() * ToBullet(shape.GetLocalPose()));
+                btCollisionObject& added = *object;
+                shape.SetTriggerObject(std::move(object));
+                m_Scene.AddObject(added, false);
+            }
+            else
+            {
+                m_Compound.addChildShape(ToBullet(m_MassFrame).inverse() * ToBullet(shape.GetLocalPose()),
+                                         &shape.GetBulletShape());
+                // A static trigger meets others by its own group; a body's trigger objects carry theirs.
+                if (!shape.IsTrigger() || m_Body == nullptr)
+                    m_GroupBits |= 1u << shape.GetGroup();
+                if (m_Body == nullptr && shape.IsTrigger())
+                    m_Object->setCollisionFlags(m_Object->getCollisionFlags() |
+                                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+        }
+
+        void BulletActor::DetachShape(BulletShape& shape)
+        {
+            if (shape.GetTriggerObject() != nullptr)
+            {
+                m_Scene.RemoveObject(*shape.GetTriggerObject(), false);
+                shape.SetTriggerObject(nullptr);
+            }
+            else
+                m_Compound.removeChildShape(&shape.GetBulletShape());
+        }
+
+        void BulletActor::RefreshShapes()
+        {
+            // Rebuilt in shape order, so that compound child i is the i-th contact shape.
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                DetachShape(*shape);
+            while (m_Compound.getNumChildShapes() > 0)
+                m_Compound.removeChildShapeByIndex(m_Compound.getNumChildShapes() - 1);
+            m_GroupBits = 0;
+            if (m_Body == nullptr)
+                m_Object->setCollisionFlags(m_Object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                AttachShape(*shape);
+            m_Scene.RefreshObject(*m_Object);
+        }
+
+        void BulletActor::PlaceShape(BulletShape& shape)
+        {
+            if (btCollisionObject* trigger = shape.GetTriggerObject())
+            {
+                trigger->setWorldTransform(GetActorTransform() * ToBullet(shape.GetLocalPose()));
+                return;
+            }
+            for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+            {
+                if (m_Compound.getChildShape(i) == &shape.GetBulletShape())
+                {
+                    m_Compound.updateChildTransform(i,
+                                                    ToBullet(m_MassFrame).inverse() * ToBullet(shape.GetLocalPose()));
+                    break;
+                }
+            }
+        }
+
+        void BulletActor::SetGlobalPose(const Pose& pose)
+        {
+            if (!Accept(pose.IsFinite(), "Actor::SetGlobalPose: the pose must be finite", __LINE__))
+                return;
+            if (m_Body != nullptr)
+            {
+                const btTransform world = ToBullet(pose) * ToBullet(m_MassFrame);
+                m_Body->setWorldTransform(world);
+                m_Body->setInterpolationWorldTransform(world);
+                for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                    if (btCollisionObject* trigger = shape->GetTriggerObject())
+                        trigger->setWorldTransform(ToBullet(pose) * ToBullet(shape->GetLocalPose()));
+            }
+            else
+                m_Object->setWorldTransform(ToBullet(pose));
+            m_Scene.GetWorld().updateSingleAabb(m_Object.get());
+        }
+
+        void BulletActor::SetKinematicTarget(const Pose& pose)
+        {
+            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) == 0)
+                return;
+            if (!Accept(pose.IsFinite(), "Actor::SetKinematicTarget: the pose must be finite", __LINE__))
+                return;
+            m_KinematicTarget = ToBullet(pose) * ToBullet(m_MassFrame);
+            m_HasKinematicTarget = true;
+        }
+
+        void BulletActor::SetActorGroup(uint16_t group)
+        {
+            if (Accept(group < kActorGroupCount, "Actor::SetActorGroup: actor groups must be between 0 and 2",
+                       __LINE__))
+                m_ActorGroup = group;
+        }
+
+        void BulletActor::SetActorFlag(uint32_t flag, bool on)
+        {
+            m_ActorFlags = on ? (m_ActorFlags | flag) : (m_ActorFlags & ~flag);
+            if (flag & ActorFlag::kDisableCollision)
+                m_Scene.RefreshObject(*m_Object);
+        }
+
+        void BulletActor::SaveToDesc(BodyDesc& desc) const
+        {
+            desc.pose = GetGlobalPose();
+            if (m_Body == nullptr)
+                return;
+            desc.mass = m_Mass;
+            desc.massFrame = m_MassFrame;
+            desc.inertia = m_Inertia;
+            desc.linearDamping = m_LinearDamping;
+            desc.angularDamping = m_AngularDamping;
+            desc.bodyFlags = m_BodyFlags;
+            desc.actorFlags = m_ActorFlags;
+            desc.solverIterationCount = m_SolverIterations;
+            desc.linearVelocity = GetLinearVelocity();
+            desc.angularVelocity = GetAngularVelocity();
+            desc.maxAngularVelocity = m_MaxAngularVelocity;
+            desc.sleepLinearVelocity = m_Body->getLinearSleepingThreshold();
+            desc.sleepAngularVelocity = m_Body->getAngularSleepingThreshold();
+            desc.actorGroup = m_ActorGroup;
+            desc.userData = m_UserData;
+        }
+
+        void BulletActor::ApplyMassProperties()
+        {
+            if (m_Body == nullptr)
+                return;
+            if ((m_BodyFlags & BodyFlag::kKinematic) != 0)
+            {
+                // Kinematic bodies push without being pushed: no inverse mass, but still no static object.
+                m_Body->setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setCollisionFlags(m_Body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+            }
+            else
+                m_Body->setMassProps(m_Mass, ToBullet(m_Inertia));
+            m_Body->updateInertiaTensor();
+            ApplyFactors();
+        }
+
+        void BulletActor::ApplyFactors()
+        {
+            const uint32_t f = m_BodyFlags;
+            m_Body->setLinearFactor(btVector3((f & 2) ? 0.0f : 1.0f, (f & 4) ? 0.0f : 1.0f, (f & 8) ? 0.0f : 1.0f));
+            m_Body->setAngularFactor(btVector3((f & 16) ? 0.0f : 1.0f, (f & 32) ? 0.0f : 1.0f, (f & 64) ? 0.0f : 1.0f));
+        }
+
+        void BulletActor::SetMass(float mass)
+        {
+            if (m_Body == nullptr ||
+                !Accept(IsFinite(mass) && mass > 0.0f, "Actor::SetMass: the mass must be finite and above 0", __LINE__))
+                return;
+            m_Mass = mass;
+            ApplyMassProperties();
+        }
+
+        void BulletActor::SetMassFrame(const Pose& frame)
+        {
+            if (m_Body == nullptr ||
+                !Accept(frame.IsFinite(), "Actor::SetMassFrame: the frame must be finite", __LINE__))
+                return;
+            const btTransform actorPose = GetActorTransform();
+            Pose normalized = frame;
+            normalized.rotation = NormalizeSafe(frame.rotation);
+            m_MassFrame = normalized;
+            const btTransform world = actorPose * ToBullet(m_MassFrame);
+            m_Body->setWorldTransform(world);
+            m_Body->setInterpolationWorldTransform(world);
+            for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+            {
+                const BulletShape* shape = ShapeOfChild(i);
+                m_Compound.updateChildTransform(i, ToBullet(m_MassFrame).inverse() * ToBullet(shape->GetLocalPose()),
+                                                false);
+            }
+            m_Compound.recalculateLocalAabb();
+        }
+
+        void BulletActor::SetInertia(const Vector3f& inertia)
+        {
+            if (m_Body == nullptr ||
+                !Accept(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f,
+                        "Actor::SetInertia: the inertia must be finite and not negative", __LINE__))
+                return;
+            m_Inertia = inertia;
+            ApplyMassProperties();
+        }
+
+        bool BulletActor::UpdateMassFromShapes(float density, float totalMass)
+        {
+            if (m_Body == nullptr || !IsFinite(density) || !IsFinite(totalMass))
+                return false;
+            // Each contact shape weighs by its volume; the principal axes of the whole give the mass frame.
+            btCompoundShape placed(false, static_cast<int>(m_Shapes.size()));
+            std::vector<btScalar> masses;
+            float volume = 0.0f;
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+            {
+                if (shape->IsTrigger())
+                    continue;
+                const float v = ShapeVolume(shape->GetType(), shape->GetDimensions());
+                placed.addChildShape(ToBullet(shape->GetLocalPose()), &shape->GetBulletShape());
+                masses.push_back(v);
+                volume += v;
+            }
+            if (masses.empty() || volume <= 0.0f)
+                return false;
+            const float mass = totalMass > 0.0f ? totalMass : density * volume;
+            if (!(mass > 0.0f))
+                return false;
+            for (btScalar& m : masses)
+                m *= mass / volume;
+            btTransform principal;
+            btVector3 inertia;
+            placed.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+            m_Mass = mass;
+            m_Inertia = FromBullet(inertia);
+            SetMassFrame(FromBullet(principal));
+            ApplyMassProperties();
+            return true;
+        }
+
+        void BulletActor::SetLinearDamping(float damping)
+        {
+            if (m_Body != nullptr &&
+                Accept(IsFinite(damping) && damping >= 0.0f,
+                       "Actor::SetLinearDamping: damping must be finite and not negative", __LINE__))
+                m_LinearDamping = damping;
+        }
+
+        void BulletActor::SetAngularDamping(float damping)
+        {
+            if (m_Body != nullptr &&
+                Accept(IsFinite(damping) && damping >= 0.0f,
+                       "Actor::SetAngularDamping: damping must be finite and not negative", __LINE__))
+                m_AngularDamping = damping;
+        }
+
+        void BulletActor::SetBodyFlag(uint32_t flag, bool on)
+        {
+            if (m_Body == nullptr)
+                return;
+            const uint32_t before = m_BodyFlags;
+            m_BodyFlags = on ? (m_BodyFlags | flag) : (m_BodyFlags & ~flag);
+            if ((before ^ m_BodyFlags) & BodyFlag::kDisableGravity)
+            {
+                if (m_BodyFlags & BodyFlag::kDisableGravity)
+                {
+                    m_Body->setFlags(m_Body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                    m_Body->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+                }
+                else
+                {
+                    m_Body->setFlags(m_Body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                    m_Body->setGravity(m_Scene.GetWorld().getGravity());
+                }
+            }
+            if ((before ^ m_BodyFlags) & BodyFlag::kKinematic)
+            {
+                int flags = m_Body->getCollisionFlags();
+                if (m_BodyFlags & BodyFlag::kKinematic)
+                {
+                    m_Body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+                    m_Body->setActivationState(DISABLE_DEACTIVATION);
+                    m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                    m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                }
+                else
+                {
+                    m_Body->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                    m_Body->forceActivationState(ACTIVE_TAG);
+                    m_HasKinematicTarget = false;
+                }
+            }
+            ApplyMassProperties();
+        }
+
+        void BulletActor::SetLinearVelocity(const Vector3f& velocity)
+        {
+            if (m_Body != nullptr && Accept(IsFinite(velocity), "Actor::SetLinearVelocity: must be finite", __LINE__))
+                m_Body->setLinearVelocity(ToBullet(velocity));
+        }
+
+        void BulletActor::SetAngularVelocity(const Vector3f& velocity)
+        {
+            if (m_Body != nullptr && Accept(IsFinite(velocity), "Actor::SetAngularVelocity: must be finite", __LINE__))
+                m_Body->setAngularVelocity(ToBullet(velocity));
+        }
+
+        void BulletActor::SetMaxAngularVelocity(float value)
+        {
+            if (m_Body != nullptr &&
+                Accept(IsFinite(value) && value >= 0.0f, "Actor::SetMaxAngularVelocity: must be finite", __LINE__))
+                m_MaxAngularVelocity = value;
+        }
+
+        void BulletActor::SetSolverIterationCount(int32_t count)
+        {
+            if (m_Body != nullptr && Accept(count >= 1 && count <= 255,
+                                            "Actor::SetSolverIterationCount: must be between 1 and 255", __LINE__))
+                m_SolverIterations = count;
+        }
+
+        void BulletActor::SetSleepLinearVelocity(float value)
+        {
+            if (m_Body != nullptr && Accept(IsFinite(value), "Actor::SetSleepLinearVelocity: must be finite", __LINE__))
+                m_Body->setSleepingThresholds(std::max(0.0f, value), m_Body->getAngularSleepingThreshold());
+        }
+
+        void BulletActor::SetSleepAngularVelocity(float value)
+        {
+            if (m_Body != nullptr &&
+                Accept(IsFinite(value), "Actor::SetSleepAngularVelocity: must be finite", __LINE__))
+                m_Body->setSleepingThresholds(m_Body->getLinearSleepingThreshold(), std::max(0.0f, value));
+        }
+
+        void BulletActor::PutToSleep()
+        {
+            if (m_Body != nullptr && (m_BodyFlags & BodyFlag::kKinematic) == 0)
+            {
+                m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setActivationState(ISLAND_SLEEPING);
+            }
+        }
+
+        void BulletActor::WakeUp(float)
+        {
+            if (m_Body != nullptr && (m_BodyFlags & BodyFlag::kKinematic) == 0)
+                m_Body->activate(true);
+        }
+
+        void BulletActor::AddForce(const Vector3f& force, ForceMode mode, bool local)
+        {
+            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 ||
+                !Accept(IsFinite(force), "Actor::AddForce: the force must be finite", __LINE__))
+                return;
+            const btVector3 f = local ? GetActorTransform().getBasis() * ToBullet(force) : ToBullet(force);
+            switch (mode)
+            {
+                case ForceMode::Force:
+                    m_Body->applyCentralForce(f);
+                    break;
+                case ForceMode::Acceleration:
+                    m_Body->applyCentralForce(f * m_Mass);
+                    break;
+                case ForceMode::Impulse:
+                case ForceMode::SmoothImpulse:
+                    m_Body->applyCentralImpulse(f);
+                    break;
+                case ForceMode::VelocityChange:
+                case ForceMode::SmoothVelocityChange:
+                    m_Body->setLinearVelocity(m_Body->getLinearVelocity() + f * m_Body->getLinearFactor());
+                    break;
+                default:
+                    Error("Actor::AddForce: unknown force mode", __LINE__);
+                    return;
+            }
+            m_Body->activate(true);
+        }
+
+        void BulletActor::AddTorque(const Vector3f& torque, ForceMode mode, bool local)
+        {
+            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 ||
+                !Accept(IsFinite(torque), "Actor::AddTorque: the torque must be finite", __LINE__))
+                return;
+            const btVector3 t = local ? GetActorTransform().getBasis() * ToBullet(torque) : ToBullet(torque);
+            const btMatrix3x3 frame = m_Body->getWorldTransform().getBasis();
+            const btMatrix3x3 worldInertia = frame.scaled(ToBullet(m_Inertia)) * frame.transpose();
+            switch (mode)
+            {
+                case ForceMode::Force:
+                    m_Body->applyTorque(t);
+                    break;
+                case ForceMode::Acceleration:
+                    m_Body->applyTorque(worldInertia * t);
+                    break;
+                case ForceMode::Impulse:
+                case ForceMode::SmoothImpulse:
+                    m_Body->applyTorqueImpulse(t);
+                    break;
+                case ForceMode::VelocityChange:
+                case ForceMode::SmoothVelocityChange:
+                    m_Body->setAngularVelocity(m_Body->getAngularVelocity() + t * m_Body->getAngularFactor());
+                    break;
+                default:
+                    Error("Actor::AddTorque: unknown force mode", __LINE__);
+                    return;
+            }
+            m_Body->activate(true);
+        }
+
+        void BulletActor::AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode)
+        {
+            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 ||
+                !Accept(IsFinite(force) && IsFinite(position), "Actor::AddForceAtPosition: must be finite", __LINE__))
+                return;
+            const btVector3 f = ToBullet(force);
+            const btVector3 arm = ToBullet(position) - m_Body->getCenterOfMassPosition();
+            switch (mode)
+            {
+                case ForceMode::Force:
+                    m_Body->applyForce(f, arm);
+                    break;
+                case ForceMode::Acceleration:
+                    m_Body->applyForce(f * m_Mass, arm);
+                    break;
+                case ForceMode::Impulse:
+                case ForceMode::SmoothImpulse:
+                    m_Body->applyImpulse(f, arm);
+                    break;
+                case ForceMode::VelocityChange:
+                case ForceMode::SmoothVelocityChange:
+                    m_Body->applyImpulse(f * m_Mass, arm);
+                    break;
+                default:
+                    Error("Actor::AddForceAtPosition: unknown force mode", __LINE__);
+                    return;
+            }
+            m_Body->activate(true);
+        }
+
+        Vector3f BulletActor::GetPointVelocity(const Vector3f& worldPoint) const
+        {
+            if (m_Body == nullptr)
+                return Vector3f(0.0f, 0.0f, 0.0f);
+            return FromBullet(
+                m_Body->getVelocityInLocalPoint(ToBullet(worldPoint) - m_Body->getCenterOfMassPosition()));
+        }
+
+        void BulletActor::BeforeStep(float dt)
+        {
+            if (m_Body == nullptr)
+                return;
+            if ((m_BodyFlags & BodyFlag::kKinematic) != 0)
+            {
+                // Moving to the target within the step gives the velocity that pushes other bodies.
+                if (m_HasKinematicTarget && dt > 0.0f)
+                {
+                    btVector3 linear, angular;
+                    btTransformUtil::calculateVelocity(m_Body->getWorldTransform(), m_KinematicTarget, dt, linear,
+                                                       angular);
+                    m_Body->setLinearVelocity(linear);
+                    m_Body->setAngularVelocity(angular);
+                    m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+                    m_Body->setWorldTransform(m_KinematicTarget);
+                    m_HasKinematicTarget = false;
+                }
+                else
+                {
+                    m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                    m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                }
+            }
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                if (btCollisionObject* trigger = shape->GetTriggerObject())
+                    trigger->setWorldTransform(GetActorTransform() * ToBullet(shape->GetLocalPose()));
+        }
+
+        void BulletActor::AfterStep(float dt)
+        {
+            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 || dt <= 0.0f)
+                return;
+            // Damping as v (1 - c dt), never reversing; Bullet's own damping would clamp c to 1.
+            m_Body->setLinearVelocity(m_Body->getLinearVelocity() * std::max(0.0f, 1.0f - m_LinearDamping * dt));
+            btVector3 angular = m_Body->getAngularVelocity() * std::max(0.0f, 1.0f - m_AngularDamping * dt);
+            const float speed = angular.length();
+            if (speed > m_MaxAngularVelocity && speed > 0.0f)
+                angular *= m_MaxAngularVelocity / speed;
+            m_Body->setAngularVelocity(angular);
         }
 
         int32_t BulletScene::GetPairCount()
@@ -760,6 +1801,40 @@ namespace PhysicsKit
         const bool knownShape = shape == ShapeType::Box || shape == ShapeType::Sphere || shape == ShapeType::Capsule;
         return finitePose && knownShape && sized && IsFinite(mass) && mass >= 0.0f && group < kGroupCount &&
                actorGroup < kActorGroupCount;
+    }
+
+    bool Pose::IsFinite() const
+    {
+        return ::IsFinite(position) && ::IsFinite(rotation.x) && ::IsFinite(rotation.y) && ::IsFinite(rotation.z) &&
+               ::IsFinite(rotation.w);
+    }
+
+    bool ShapeDesc::IsValid() const
+    {
+        bool sized = false;
+        switch (type)
+        {
+            case ShapeType::Box:
+                sized = IsFinite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
+                break;
+            case ShapeType::Sphere:
+                sized = IsFinite(dimensions.x) && dimensions.x > 0.0f;
+                break;
+            case ShapeType::Capsule:
+                sized = IsFinite(dimensions.x) && IsFinite(dimensions.y) && dimensions.x > 0.0f && dimensions.y > 0.0f;
+                break;
+        }
+        return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF;
+    }
+
+    bool BodyDesc::IsValid() const
+    {
+        return pose.IsFinite() && massFrame.IsFinite() && IsFinite(mass) && mass > 0.0f && IsFinite(inertia) &&
+               inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsFinite(linearDamping) &&
+               linearDamping >= 0.0f && IsFinite(angularDamping) && angularDamping >= 0.0f &&
+               solverIterationCount >= 1 && solverIterationCount <= 255 && IsFinite(linearVelocity) &&
+               IsFinite(angularVelocity) && IsFinite(maxAngularVelocity) && maxAngularVelocity >= 0.0f &&
+               IsFinite(sleepLinearVelocity) && IsFinite(sleepAngularVelocity) && actorGroup < kActorGroupCount;
     }
 
     float Combine(CombineMode mode, float a, float b)

@@ -9,11 +9,13 @@
 // - Nothing non-finite reaches Bullet: a description or value that fails its acceptance rule is reported through
 //   the SDK's output stream as an invalid-parameter error, and the call changes nothing.
 // - Reports are called during Scene::Simulate only, from the caller's thread; they must not touch the scene.
-// - For now an actor carries exactly one shape; the shape's collision group, material index and trigger flag are
-//   the actor's.
+// - A static actor carries one shape; a body carries any number (none included), on a compound whose origin is
+//   the body's centre of mass, so the actor's pose (the frame the shapes are placed in) is kept apart from it.
+//   A trigger shape on a body is a no-response object of its own that follows the body.
 //
 // Main thread only.
 
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -163,6 +165,8 @@ namespace PhysicsKit
         Vector3f normal;
         /// Normal impulse of the step, as the solver left it.
         float impulse = 0.0f;
+        /// The user data of the touching shapes of the pair's first and second actor (null when released).
+        void* shapeUserData[2] = {};
     };
 
     struct ContactPair
@@ -191,13 +195,124 @@ namespace PhysicsKit
         virtual void OnJointBreak(float breakingImpulse, void* jointUserData) = 0;
     };
 
-    // [SECTION] Actors
+    // [SECTION] Actors and shapes
 
     enum class ShapeType : int32_t
     {
         Box,
         Sphere,
         Capsule,
+    };
+
+    struct Pose
+    {
+        Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+        Quaternionf rotation = Quaternionf::identity;
+        bool IsFinite() const;
+    };
+
+    namespace ShapeFlag
+    {
+        /// Enter, leave and stay reports instead of contacts.
+        constexpr uint32_t kTrigger = 7;
+        constexpr uint32_t kDisableRaycasting = 0x40;
+        constexpr uint32_t kDynamicDynamicCCD = 0x2000;
+    } // namespace ShapeFlag
+
+    namespace BodyFlag
+    {
+        constexpr uint32_t kDisableGravity = 1;
+        /// Position along x, y, z (2, 4, 8) and rotation about x, y, z (16, 32, 64).
+        constexpr uint32_t kFrozen = 126;
+        constexpr uint32_t kKinematic = 128;
+    } // namespace BodyFlag
+
+    namespace ActorFlag
+    {
+        constexpr uint32_t kDisableCollision = 1;
+        constexpr uint32_t kForceConeFriction = 32;
+    } // namespace ActorFlag
+
+    /// How a force reaches a body.
+    enum class ForceMode : int32_t
+    {
+        Force = 0,
+        Impulse = 1,
+        VelocityChange = 2,
+        SmoothImpulse = 3,
+        SmoothVelocityChange = 4,
+        Acceleration = 5,
+    };
+
+    struct ShapeDesc
+    {
+        ShapeType type = ShapeType::Box;
+        /// Box half extents; sphere radius in x; capsule radius in x and the length between the caps' centres in y.
+        Vector3f dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+        /// Relative to the actor's pose.
+        Pose localPose;
+        uint16_t group = 0;
+        MaterialIndex material = 0;
+        /// ShapeFlag bits.
+        uint32_t flags = 0;
+        void* userData = nullptr;
+
+        /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
+        /// finite and not negative, sphere radius and capsule radius and height finite and above 0.
+        bool IsValid() const;
+    };
+
+    /// The body state a body can be created from and saved into (moving between scenes keeps it).
+    struct BodyDesc
+    {
+        Pose pose;
+        float mass = 1.0f;
+        /// Centre of mass in the actor's frame, and the mass frame's orientation.
+        Pose massFrame;
+        Vector3f inertia = Vector3f(1.0f, 1.0f, 1.0f);
+        float linearDamping = 0.0f;
+        float angularDamping = 0.05f;
+        /// BodyFlag bits.
+        uint32_t bodyFlags = 0;
+        /// ActorFlag bits.
+        uint32_t actorFlags = 0;
+        int32_t solverIterationCount = 4;
+        Vector3f linearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        Vector3f angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        float maxAngularVelocity = 7.0f;
+        /// Below 0: the SDK's default.
+        float sleepLinearVelocity = -1.0f;
+        float sleepAngularVelocity = -1.0f;
+        uint16_t actorGroup = 0;
+        void* userData = nullptr;
+
+        /// Finite values, a mass above 0, inertia not negative, damping not negative, solver count 1..255.
+        bool IsValid() const;
+    };
+
+    class Shape
+    {
+    public:
+        virtual ~Shape() = default;
+        virtual Actor& GetActor() const = 0;
+        virtual void* GetUserData() const = 0;
+        virtual ShapeType GetType() const = 0;
+        virtual const Pose& GetLocalPose() const = 0;
+        /// Refused (kit error) when not finite.
+        virtual void SetLocalPose(const Pose& pose) = 0;
+        virtual Pose GetGlobalPose() const = 0;
+        /// Moves a static actor's shape; on a body it sets the local pose that gives this global pose.
+        virtual void SetGlobalPose(const Pose& pose) = 0;
+        virtual uint16_t GetGroup() const = 0;
+        virtual void SetGroup(uint16_t group) = 0;
+        virtual MaterialIndex GetMaterial() const = 0;
+        virtual void SetMaterial(MaterialIndex material) = 0;
+        virtual uint32_t GetFlags() const = 0;
+        virtual void SetFlag(uint32_t flag, bool on) = 0;
+        virtual const Vector3f& GetDimensions() const = 0;
+        /// Refused (kit error) when the type's dimension rule fails.
+        virtual void SetDimensions(const Vector3f& dimensions) = 0;
+        virtual void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const = 0;
     };
 
     struct ActorDesc
@@ -222,17 +337,77 @@ namespace PhysicsKit
         bool IsValid() const;
     };
 
+    /// A static actor or a body. The body operations do nothing on a static actor and its getters answer zero.
+    /// Setters refuse non-finite values (and a mass not above 0) with a kit error and keep the old value.
     class Actor
     {
     public:
         virtual ~Actor() = default;
+        virtual Scene& GetScene() const = 0;
         virtual bool IsDynamic() const = 0;
         virtual void* GetUserData() const = 0;
+        /// The first shape's; null without shapes.
         virtual void* GetShapeUserData() const = 0;
         virtual uint16_t GetGroup() const = 0;
         virtual MaterialIndex GetMaterial() const = 0;
         virtual void SetMaterial(MaterialIndex material) = 0;
+
+        // Shapes (a static actor keeps its one shape).
+        /// Null (after a kit error) when the description is refused.
+        virtual Shape* CreateShape(const ShapeDesc& desc) = 0;
+        virtual void ReleaseShape(Shape& shape) = 0;
+        virtual int32_t GetShapeCount() const = 0;
+        virtual Shape* GetShape(int32_t index) const = 0;
+
+        virtual Pose GetGlobalPose() const = 0;
+        /// Teleports.
+        virtual void SetGlobalPose(const Pose& pose) = 0;
+        /// A kinematic body moves there during the next step, pushing others.
+        virtual void SetKinematicTarget(const Pose& pose) = 0;
+        virtual uint16_t GetActorGroup() const = 0;
+        virtual void SetActorGroup(uint16_t group) = 0;
+        virtual uint32_t GetActorFlags() const = 0;
+        virtual void SetActorFlag(uint32_t flag, bool on) = 0;
+
+        // Body state.
+        virtual void SaveToDesc(BodyDesc& desc) const = 0;
+        virtual float GetMass() const = 0;
+        virtual void SetMass(float mass) = 0;
+        /// The mass frame in the actor's frame.
+        virtual const Pose& GetMassFrame() const = 0;
+        virtual void SetMassFrame(const Pose& frame) = 0;
+        virtual Vector3f GetInertia() const = 0;
+        virtual void SetInertia(const Vector3f& inertia) = 0;
+        /// Mass, mass frame and inertia from the non-trigger shapes: with totalMass above 0 the mass is that and
+        /// the density follows, else from density. False when no shape counts.
+        virtual bool UpdateMassFromShapes(float density, float totalMass) = 0;
+        virtual float GetLinearDamping() const = 0;
+        virtual void SetLinearDamping(float damping) = 0;
+        virtual float GetAngularDamping() const = 0;
+        virtual void SetAngularDamping(float damping) = 0;
+        virtual uint32_t GetBodyFlags() const = 0;
+        virtual void SetBodyFlag(uint32_t flag, bool on) = 0;
         virtual Vector3f GetLinearVelocity() const = 0;
+        virtual void SetLinearVelocity(const Vector3f& velocity) = 0;
+        virtual Vector3f GetAngularVelocity() const = 0;
+        virtual void SetAngularVelocity(const Vector3f& velocity) = 0;
+        virtual float GetMaxAngularVelocity() const = 0;
+        virtual void SetMaxAngularVelocity(float value) = 0;
+        virtual int32_t GetSolverIterationCount() const = 0;
+        virtual void SetSolverIterationCount(int32_t count) = 0;
+        virtual float GetSleepLinearVelocity() const = 0;
+        virtual void SetSleepLinearVelocity(float value) = 0;
+        virtual float GetSleepAngularVelocity() const = 0;
+        virtual void SetSleepAngularVelocity(float value) = 0;
+        virtual bool IsSleeping() const = 0;
+        virtual void PutToSleep() = 0;
+        virtual void WakeUp(float wakeCounter) = 0;
+        /// Forces and torques in world space, or in the actor's frame (local); nothing on a kinematic body.
+        virtual void AddForce(const Vector3f& force, ForceMode mode, bool local) = 0;
+        virtual void AddTorque(const Vector3f& torque, ForceMode mode, bool local) = 0;
+        virtual void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode) = 0;
+        virtual Vector3f GetPointVelocity(const Vector3f& worldPoint) const = 0;
+        virtual Vector3f GetWorldCenterOfMass() const = 0;
     };
 
     // [SECTION] Scenes
@@ -272,6 +447,10 @@ namespace PhysicsKit
         // Actors.
         /// Null (after a kit error) when the description is refused.
         virtual Actor* CreateActor(const ActorDesc& desc) = 0;
+        /// A body without shapes; null (after a kit error) when the description is refused.
+        virtual Actor* CreateBody(const BodyDesc& desc) = 0;
+        /// A static actor with one shape; null (after a kit error) when the description is refused.
+        virtual Actor* CreateStaticActor(const ShapeDesc& shape, const Pose& pose) = 0;
         virtual void ReleaseActor(Actor& actor) = 0;
         /// Dynamic actors.
         virtual int32_t GetActorCount() const = 0;

@@ -1,8 +1,13 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Utilities/Log.h"
@@ -51,6 +56,19 @@ namespace
 
     struct KitState
     {
+        // A manager still alive at exit leaves its reports on the main scene; they go with the kit.
+        ~KitState()
+        {
+            if (scene == nullptr)
+                return;
+            delete scene->GetTriggerReport();
+            delete scene->GetContactReport();
+            delete scene->GetJointBreakReport();
+            scene->SetTriggerReport(nullptr);
+            scene->SetContactReport(nullptr);
+            scene->SetJointBreakReport(nullptr);
+        }
+
         ErrorStream errorStream;
         std::unique_ptr<PhysicsKit::SDK> sdk;
         PhysicsKit::Scene* scene = nullptr;
@@ -96,8 +114,9 @@ namespace
             record.frictionForce = pair.sumFrictionForce;
             record.relativeVelocity = a->GetLinearVelocity() - b->GetLinearVelocity();
             for (int32_t i = 0; i < pair.pointCount; ++i)
-                record.points.push_back(
-                    {record.colliderA, record.colliderB, pair.points[i].point, pair.points[i].normal});
+                record.points.push_back({static_cast<Collider*>(pair.points[i].shapeUserData[0]),
+                                         static_cast<Collider*>(pair.points[i].shapeUserData[1]), pair.points[i].point,
+                                         pair.points[i].normal});
         }
 
     private:
@@ -503,4 +522,179 @@ void PhysicsManager::SetColliderTransformMessagesEnabled(bool enabled)
     for (int32_t classID : m_ColliderClassIDs)
         handler.SetMessageEnabled(classID, kTransformChanged.messageID, enabled);
     m_ColliderTransformMessagesEnabled = enabled;
+}
+
+// [SECTION] The fixed step and event dispatch
+
+void PhysicsManager::BeginFixedUpdates()
+{
+    for (ListNode<Rigidbody>& node : m_InterpolationList)
+    {
+        Rigidbody& body = *node.GetData();
+        Transform* transform = body.GetGameObject()->GetComponent<Transform>();
+        if (transform != nullptr && !body.IsSleeping())
+            transform->SetPositionAndRotationWithoutNotification(body.GetPosition(), body.GetRotation());
+    }
+}
+
+void PhysicsManager::FixedUpdate()
+{
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
+    for (ListNode<Rigidbody>& node : m_InterpolationList)
+    {
+        Rigidbody& body = *node.GetData();
+        InterpolationNode& interpolation = *body.GetInterpolationNode();
+        interpolation.skip = false;
+        if (body.GetInterpolation() == Rigidbody::kInterpolate)
+        {
+            interpolation.savedPosition = body.GetPosition();
+            interpolation.savedRotation = body.GetRotation();
+        }
+    }
+    const TimeManager* time = GetTimeManagerPtr();
+    scene->Simulate(time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
+
+    SetColliderTransformMessagesEnabled(false);
+    for (List<Rigidbody>& bucket : m_DepthBuckets)
+    {
+        for (ListNode<Rigidbody>& node : bucket)
+        {
+            Rigidbody& body = *node.GetData();
+            if (body.GetActor() == nullptr || body.IsSleeping() || body.IsTransformDriven())
+                continue;
+            if (Transform* transform = body.GetGameObject()->GetComponent<Transform>())
+                transform->SetPositionAndRotation(body.GetPosition(), body.GetRotation());
+        }
+    }
+    SetColliderTransformMessagesEnabled(true);
+    DispatchEvents();
+}
+
+void PhysicsManager::DispatchEvents()
+{
+    Object::SetDestroyForbidden(true);
+    // Records hold the colliders captured when the kit reported; a handler may have released their shapes since.
+    for (const TriggerRecord& record : m_TriggerQueue)
+    {
+        if (record.triggerCollider == nullptr || record.otherCollider == nullptr)
+            continue;
+        const MessageIdentifier& message = record.status == PhysicsKit::TriggerFlag::kOnEnter   ? kOnTriggerEnter
+                                           : record.status == PhysicsKit::TriggerFlag::kOnLeave ? kOnTriggerExit
+                                                                                                : kOnTriggerStay;
+        Rigidbody* otherBody = record.otherCollider->GetAttachedRigidbody();
+        Fenra::Component* second = otherBody != nullptr ? static_cast<Fenra::Component*>(otherBody)
+                                                        : static_cast<Fenra::Component*>(record.otherCollider);
+        record.triggerCollider->SendMessage(message,
+                                            MessageData::FromPointer(record.otherCollider, Collider::kClassID));
+        second->SendMessage(message, MessageData::FromPointer(record.triggerCollider, Collider::kClassID));
+    }
+    m_TriggerQueue.clear();
+
+    static const MessageIdentifier* const kMessages[3] = {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay};
+    static const int32_t kBits[3] = {PhysicsKit::ContactFlag::kOnStartTouch, PhysicsKit::ContactFlag::kOnEndTouch,
+                                     PhysicsKit::ContactFlag::kOnTouch};
+    for (ContactRecord& record : m_ContactQueue)
+    {
+        Fenra::Component* receiverA = record.bodyA != nullptr ? static_cast<Fenra::Component*>(record.bodyA)
+                                                              : static_cast<Fenra::Component*>(record.colliderA);
+        Fenra::Component* receiverB = record.bodyB != nullptr ? static_cast<Fenra::Component*>(record.bodyB)
+                                                              : static_cast<Fenra::Component*>(record.colliderB);
+        for (int i = 0; i < 3; ++i)
+        {
+            if ((record.events & kBits[i]) == 0)
+                continue;
+            const MessageData data = MessageData::FromPointer(&record, MessageData::kCollision);
+            record.receivingSide = false;
+            if (receiverA != nullptr)
+                receiverA->SendMessage(*kMessages[i], data);
+            record.receivingSide = true;
+            if (receiverB != nullptr)
+                receiverB->SendMessage(*kMessages[i], data);
+        }
+    }
+    m_ContactQueue.clear();
+
+    for (const JointBreakRecord& record : m_JointBreakQueue)
+    {
+        Fenra::Component* joint = dynamic_cast<Fenra::Component*>(InstanceIDToObject(record.joint));
+        if (joint == nullptr)
+            continue;
+        if (Fenra::GameObject* gameObject = joint->GetGameObject(); gameObject != nullptr && gameObject->IsActive())
+            gameObject->SendMessage(kOnJointBreak, MessageData::FromFloat(record.impulse));
+        joint = dynamic_cast<Fenra::Component*>(InstanceIDToObject(record.joint));
+        if (joint != nullptr && joint->GetGameObject() != nullptr)
+        {
+            Object::SetDestroyForbidden(false);
+            DestroyObjectOrComponent(joint);
+            Object::SetDestroyForbidden(true);
+        }
+    }
+    m_JointBreakQueue.clear();
+    Object::SetDestroyForbidden(false);
+}
+
+void PhysicsManager::InterpolateBodies()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    SetColliderTransformMessagesEnabled(false);
+    const float step = time->GetFixedDeltaTime();
+    const float d = static_cast<float>(time->GetCurTime()) - static_cast<float>(time->GetFixedTime());
+    const float t = step > 0.0f ? std::clamp(d / step, 0.0f, 1.0f) : 0.0f;
+    for (ListNode<Rigidbody>& node : m_InterpolationList)
+    {
+        Rigidbody& body = *node.GetData();
+        const InterpolationNode& interpolation = *body.GetInterpolationNode();
+        if (interpolation.skip || body.IsSleeping())
+            continue;
+        Transform* transform = body.GetGameObject()->GetComponent<Transform>();
+        if (transform == nullptr)
+            continue;
+        if (body.GetInterpolation() == Rigidbody::kInterpolate)
+            transform->SetPositionAndRotation(body.GetPosition() * t + interpolation.savedPosition * (1.0f - t),
+                                              Slerp(interpolation.savedRotation, body.GetRotation(), t));
+        else if (body.GetInterpolation() == Rigidbody::kExtrapolate)
+        {
+            const Vector3f omega = body.GetAngularVelocity();
+            const float speed = Magnitude(omega);
+            Quaternionf q = Quaternionf::identity;
+            if (speed > 1e-5f)
+            {
+                const float half = speed * d * 0.5f;
+                const Vector3f axis = omega / speed * std::sin(half);
+                q = NormalizeSafe(Quaternionf(axis.x, axis.y, axis.z, std::cos(half)));
+            }
+            transform->SetPositionAndRotation(body.GetPosition() + body.GetVelocity() * d, q * body.GetRotation());
+        }
+    }
+    SetColliderTransformMessagesEnabled(true);
+}
+
+void PhysicsManager::SimulateZeroTime()
+{
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+        scene->Simulate(0.0f);
+}
+
+void PhysicsManager::UpdateDeltaTimeAverage()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    m_DeltaTimeAverage = m_DeltaTimeAverage == 0.0f ? delta : 0.99f * m_DeltaTimeAverage + 0.01f * delta;
+}
+
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (a.GetShape() == nullptr || b.GetShape() == nullptr || scene == nullptr)
+    {
+        LogEntryToConsole("Ignore collision failed. Both colliders need to be activated when calling this "
+                          "IgnoreCollision",
+                          0, kSourcePath, __LINE__, LogMode::Error, 0);
+        return;
+    }
+    scene->SetShapePairIgnored(a.GetShape()->GetActor(), b.GetShape()->GetActor(), ignore);
 }

@@ -5,8 +5,7 @@
 // layer collision matrix), the queues the kit's reports fill during a step, and the depth buckets that order
 // rigid bodies parents first. It re-creates the world when a level change leaves the main scene empty.
 //
-// Not here yet: the fixed step with interpolation and message dispatch, the queries, the character-controller
-// manager and height fields.
+// Not here yet: the queries, the character-controller manager and height fields.
 //
 // Without a running kit every setter that needs it does nothing and every query answers that nothing was hit.
 // Main thread only.
@@ -145,6 +144,27 @@ public:
     bool GetColliderTransformMessagesEnabled() const { return m_ColliderTransformMessagesEnabled; }
     const std::vector<int32_t>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
 
+    // [SECTION] The frame's hooks
+
+    /// Interpolating bodies back to their true poses before the first fixed step of a frame.
+    void BeginFixedSteps() override { BeginFixedUpdates(); }
+    void FixedStep() override { FixedUpdate(); }
+    void EndFixedSteps() override { InterpolateBodies(); }
+    void BeforeRender() override { UpdateDeltaTimeAverage(); }
+    void PausedUpdate() override { SimulateZeroTime(); }
+    void BeginFixedUpdates();
+    /// Simulates one fixed step, writes awake bodies back parents first, then delivers the queued events.
+    void FixedUpdate();
+    void InterpolateBodies();
+    void SimulateZeroTime();
+    void UpdateDeltaTimeAverage();
+    /// Delivers and empties the queues (the second half of FixedUpdate).
+    void DispatchEvents();
+    float GetDeltaTimeAverage() const { return m_DeltaTimeAverage; }
+    List<Rigidbody>& GetInterpolationList() { return m_InterpolationList; }
+    /// Both colliders need shapes.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+
     void InstallReports();
     void ReleaseReports();
 
@@ -172,6 +192,8 @@ private:
     std::vector<int32_t> m_ColliderClassIDs;
     List<Rigidbody> m_DepthBuckets[kDepthBucketCount];
     bool m_ColliderTransformMessagesEnabled = true;
+    List<Rigidbody> m_InterpolationList;
+    float m_DeltaTimeAverage = 0.0f;
 };
 
 template <class TransferFunction>

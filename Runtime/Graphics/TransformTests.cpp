@@ -70,7 +70,11 @@ namespace
             auto* transform = static_cast<Transform*>(::AddComponent(*gameObject, Transform::kClassID));
             m_Created.push_back(transform->GetInstanceID());
             if (withHandler)
-                m_Created.push_back(ObjectTest::AddComponent(*gameObject, kBoxCollider)->GetInstanceID());
+            {
+                Fenra::Component* collider = ObjectTest::Create<Fenra::Component>(kBoxCollider);
+                m_Created.push_back(collider->GetInstanceID());
+                gameObject->AddComponentInternal(collider);
+            }
             if (parent != nullptr)
                 transform->SetParent(parent, false);
             return *transform;

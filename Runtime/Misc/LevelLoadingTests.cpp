@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
 
@@ -132,10 +133,14 @@ TEST(LevelLoading, AReplacingLoadDestroysTheOldSceneAndIntegratesTheLevelInAwake
     ObjectTest::Calls().clear();
     // Scripts come last: when the other components run AfterLoad, the script has not been enabled yet.
     std::vector<bool> scriptEnabledAtComponentLoad;
+    // Rigid bodies come before the other components: the body has its kit actor when they run AfterLoad.
+    std::vector<bool> bodyLoadedAtComponentLoad;
     AssetUser::OnAfterLoad() = [&](AssetUser& user)
     {
         const Behaviour* script = static_cast<Behaviour*>(ComponentOf(*user.GetGameObject(), kMonoBehaviourClassID));
         scriptEnabledAtComponentLoad.push_back(script != nullptr && script->IsAddedToManager());
+        const auto* body = dynamic_cast<const Rigidbody*>(ComponentOf(*user.GetGameObject(), kRigidbodyClassID));
+        bodyLoadedAtComponentLoad.push_back(body != nullptr && body->GetActor() != nullptr);
     };
 
     fixture.Load("level0", "sharedassets1.assets", 1, LevelLoadMode::Replace);
@@ -166,11 +171,10 @@ TEST(LevelLoading, AReplacingLoadDestroysTheOldSceneAndIntegratesTheLevelInAwake
     // Assets, then rigid bodies, then game objects and components, then scripts.
     const std::vector<int32_t>& ids = fixture.LevelObjectIDs();
     const int asset = CallIndex(Call(ids[7], "AfterLoad3"));
-    const int rigidbody = CallIndex(Call(ids[5], "AfterLoad3"));
     const int component = CallIndex(Call(ids[4], "AfterLoad3"));
     ASSERT_GE(asset, 0);
-    EXPECT_LT(asset, rigidbody);
-    EXPECT_LT(rigidbody, component);
+    EXPECT_LT(asset, component);
+    EXPECT_EQ(bodyLoadedAtComponentLoad, std::vector<bool>{true});
     EXPECT_EQ(scriptEnabledAtComponentLoad, std::vector<bool>{false});
     const Behaviour* script = static_cast<Behaviour*>(InstanceIDToObject(ids[3]));
     ASSERT_NE(script, nullptr);

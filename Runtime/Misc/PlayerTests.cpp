@@ -407,7 +407,7 @@ TEST_F(PlayerLoopTest, PauseChangesSendOnApplicationPauseOnce)
     MessageHandler::RegisterMessageHandler(kBoxCollider, kApplicationPause, &RecordPause, MessageData::kBool);
     MessageHandler::BuildTables();
     Fenra::GameObject& gameObject = m_Scene.MakeGameObject(false);
-    ObjectTest::AddComponent(gameObject, kBoxCollider);
+    gameObject.AddComponentInternal(ObjectTest::Create<Fenra::Component>(kBoxCollider));
     gameObject.Activate();
     s_PauseMessages.clear();
 

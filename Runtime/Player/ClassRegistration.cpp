@@ -11,8 +11,13 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -67,6 +72,11 @@ void RegisterAllClasses()
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     PhysicMaterial::RegisterClass();
+    Rigidbody::RegisterClass();
+    Collider::RegisterClass();
+    BoxCollider::RegisterClass();
+    SphereCollider::RegisterClass();
+    CapsuleCollider::RegisterClass();
     BuildSettings::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();

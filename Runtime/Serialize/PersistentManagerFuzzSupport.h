@@ -3,11 +3,16 @@
 // engine's own (a level, a shared-assets file with its preload list, a main data file with a resource store).
 // The seed test fails when they go stale; FENRA_WRITE_FUZZ_SEEDS=1 rewrites them.
 
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
@@ -116,6 +121,17 @@ namespace PersistentManagerFuzz
             file.Add<PhysicMaterial>(PhysicMaterial::kClassID, 31)->SetBounciness(1.5f);
             physics->SetDefaultMaterial(ice);
             physics->IgnoreLayerCollision(8, 9, true);
+            // A body with a collider of each primitive kind, one of them a trigger with the second material.
+            auto* walker = file.Add<Fenra::GameObject>(Fenra::GameObject::kClassID, 40);
+            walker->AddComponentInternal(file.Add<Fenra::Component>(Transform::kClassID, 41));
+            walker->AddComponentInternal(file.Add<Rigidbody>(Rigidbody::kClassID, 42));
+            auto* box = file.Add<BoxCollider>(BoxCollider::kClassID, 43);
+            box->SetSize(Vector3f(2.0f, 0.5f, 1.0f));
+            walker->AddComponentInternal(box);
+            walker->AddComponentInternal(file.Add<SphereCollider>(SphereCollider::kClassID, 44));
+            auto* capsule = file.Add<CapsuleCollider>(CapsuleCollider::kClassID, 45);
+            capsule->SetIsTrigger(true);
+            walker->AddComponentInternal(capsule);
             seeds.push_back(file.Finish("physics"));
         }
         {

@@ -341,8 +341,9 @@ TEST(SerializeObject, CopySerializedCopiesValuesClearsHideFlagsAndRunsAfterLoad)
     EXPECT_EQ(target->GetLayer(), 9u);
     EXPECT_EQ(target->GetHideFlags(), 0u);
 
-    auto* component = made.Create<ObjectTest::RecordingComponent>(54);
-    auto* copy = made.Create<ObjectTest::RecordingComponent>(54);
+    // 17: a component class without code here, so the registry makes a recording stand-in.
+    auto* component = made.Create<ObjectTest::RecordingComponent>(17);
+    auto* copy = made.Create<ObjectTest::RecordingComponent>(17);
     ObjectTest::Calls().clear();
     CopySerialized(*component, *copy);
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{std::to_string(copy->GetInstanceID()) + ":AfterLoad4"}));

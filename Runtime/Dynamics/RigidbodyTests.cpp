@@ -1,0 +1,652 @@
+#include "Runtime/Dynamics/Rigidbody.h"
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class RigidbodyTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ObjectTest::StartClassRegistry();
+            Rigidbody::RegisterMessages();
+            Collider::RegisterMessages();
+            RegisterTestHandlers();
+            // Building the tables consumes the registrations: every handler is registered before it.
+            MessageHandler::BuildTables();
+            manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
+            SetGameManager(ManagerSlot::kPhysicsManager, manager);
+            manager->Reset();
+            manager->AfterLoad(AfterLoadMode::Default);
+        }
+        virtual void RegisterTestHandlers() {}
+        void TearDown() override
+        {
+            for (Fenra::GameObject* gameObject : objects)
+                DestroyGameObjectHierarchy(*gameObject);
+            SetGameManager(ManagerSlot::kPhysicsManager, nullptr);
+            Object::DeleteWithAllocator(manager);
+        }
+
+        Fenra::GameObject& NewObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+        {
+            Fenra::GameObject& gameObject = CreateGameObject(name, {"Transform"});
+            gameObject.GetComponent<Transform>()->SetPosition(position);
+            objects.push_back(&gameObject);
+            return gameObject;
+        }
+
+        template <class T> T* Add(Fenra::GameObject& gameObject)
+        {
+            return static_cast<T*>(AddComponent(gameObject, T::kClassID));
+        }
+
+        void Step(int count = 1)
+        {
+            for (int i = 0; i < count; ++i)
+                manager->FixedUpdate();
+        }
+
+        static int32_t Count(const ScopedLogRecorder& log, const std::string& message)
+        {
+            int32_t count = 0;
+            for (const RecordedLogEntry& entry : log.Entries())
+                count += entry.message == message ? 1 : 0;
+            return count;
+        }
+
+        PhysicsManager* manager = nullptr;
+        std::vector<Fenra::GameObject*> objects;
+    };
+} // namespace
+
+TEST_F(RigidbodyTest, BodyAddedAtRunTimeFollowsForcesAndGravity)
+{
+    Fenra::GameObject& walker = NewObject("Walker");
+    Rigidbody* body = Add<Rigidbody>(walker);
+    ASSERT_NE(body->GetActor(), nullptr);
+    EXPECT_TRUE(body->IsInMainScene());
+    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+    EXPECT_EQ(body->GetInertiaTensor(), Vector3f(1.0f, 1.0f, 1.0f));
+
+    body->AddRelativeTorque(Vector3f(100.0f, 0.0f, 0.0f), 0);
+    body->AddForce(Vector3f(70.0f, 0.0f, 0.0f), 0);
+    Step();
+    EXPECT_NEAR(body->GetVelocity().x, 1.4f, 1e-5f);
+    EXPECT_NEAR(body->GetVelocity().y, -0.1962f, 1e-5f);
+    // The angular drag of 0.05 takes its share of the step.
+    EXPECT_NEAR(body->GetAngularVelocity().x, 2.0f * (1.0f - 0.05f * 0.02f), 1e-4f);
+    EXPECT_LT(body->GetAngularVelocity().x, 2.0f);
+
+    body->SetVelocity(Vector3f(0.0f, 0.0f, 0.0f));
+    body->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Step(50);
+    EXPECT_NEAR(walker.GetComponent<Transform>()->GetPosition().y, -5.0031f, 1e-3f);
+}
+
+TEST_F(RigidbodyTest, ConstraintsKeepOnlyTheFreezeBits)
+{
+    Rigidbody* body = Add<Rigidbody>(NewObject("Body"));
+    struct Case
+    {
+        int32_t set;
+        bool freezeRotation;
+        int32_t expected;
+    } cases[] = {{0xFFFF, false, 126}, {2, true, 114}, {114, false, 2}};
+    for (const Case& c : cases)
+    {
+        body->SetConstraints(c.set);
+        if (c.freezeRotation || c.set == 114)
+            body->SetFreezeRotation(c.freezeRotation);
+        EXPECT_EQ(body->GetConstraints(), c.expected) << c.set;
+    }
+}
+
+TEST_F(RigidbodyTest, ForceModesOnMassTwoInZeroGravity)
+{
+    manager->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        int32_t mode;
+        float expected;
+    } cases[] = {{0, 10.0f * 0.02f / 2.0f}, {1, 10.0f / 2.0f}, {2, 10.0f}, {5, 10.0f * 0.02f}};
+    for (const Case& c : cases)
+    {
+        Rigidbody* body = Add<Rigidbody>(NewObject("Body"));
+        body->SetMass(2.0f);
+        body->AddForce(Vector3f(10.0f, 0.0f, 0.0f), c.mode);
+        Step();
+        EXPECT_NEAR(body->GetVelocity().x, c.expected, 1e-5f) << "mode " << c.mode;
+    }
+}
+
+TEST_F(RigidbodyTest, KinematicBodiesIgnoreForcesAndTheirTransformDrivesThem)
+{
+    Fenra::GameObject& gameObject = NewObject("Kinematic");
+    Rigidbody* body = Add<Rigidbody>(gameObject);
+    body->SetIsKinematic(true);
+    body->AddForce(Vector3f(100.0f, 0.0f, 0.0f), 0);
+    gameObject.GetComponent<Transform>()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(body->IsTransformDriven());
+    Step();
+    EXPECT_EQ(body->GetVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(body->GetPosition().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(gameObject.GetComponent<Transform>()->GetPosition().y, 0.0f, 1e-6f);
+}
+
+TEST_F(RigidbodyTest, NonFiniteMassIsRefusedAndTheOldMassKept)
+{
+    Rigidbody* body = Add<Rigidbody>(NewObject("Body"));
+    body->SetMass(3.0f);
+    ScopedLogRecorder log;
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f, -1.0f})
+    {
+        body->SetMass(bad);
+        EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
+    }
+    body->AddForce(Vector3f(std::numeric_limits<float>::infinity(), 0.0f, 0.0f), 0);
+    Step();
+    EXPECT_TRUE(std::isfinite(body->GetVelocity().x));
+    EXPECT_GE(log.Entries().size(), 4u);
+}
+
+TEST_F(RigidbodyTest, InactiveObjectsParkTheirBodyWithItsVelocity)
+{
+    Fenra::GameObject& gameObject = NewObject("Parked");
+    Rigidbody* body = Add<Rigidbody>(gameObject);
+    body->SetVelocity(Vector3f(0.0f, 0.0f, 4.0f));
+    gameObject.Deactivate(DeactivateMode::Normal);
+    EXPECT_FALSE(body->IsInMainScene());
+    EXPECT_NE(body->GetActor(), nullptr);
+    gameObject.Activate();
+    EXPECT_TRUE(body->IsInMainScene());
+    EXPECT_NEAR(body->GetVelocity().z, 4.0f, 1e-6f);
+}
+
+TEST_F(RigidbodyTest, CollidersAttachToTheNearestActiveBodyAndFallBackToStatic)
+{
+    Fenra::GameObject& parent = NewObject("Parent");
+    Fenra::GameObject& child = CreateGameObject("Child", {"Transform"});
+    child.GetComponent<Transform>()->SetParent(parent.GetComponent<Transform>());
+    BoxCollider* box = Add<BoxCollider>(child);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetAttachedRigidbody(), nullptr);
+
+    // A body added at run time takes over the collider that was static.
+    Rigidbody* body = Add<Rigidbody>(parent);
+    EXPECT_EQ(box->GetAttachedRigidbody(), body);
+    EXPECT_EQ(body->GetActor()->GetShapeCount(), 1);
+
+    // Released, the body sends its colliders to static actors.
+    DestroyObjectOrComponent(body);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetAttachedRigidbody(), nullptr);
+
+    // Disabling and enabling recreate; the same value twice does nothing.
+    PhysicsKit::Shape* before = box->GetShape();
+    box->SetEnabled(true);
+    EXPECT_EQ(box->GetShape(), before);
+    box->SetEnabled(false);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    box->SetEnabled(true);
+    EXPECT_NE(box->GetShape(), nullptr);
+}
+
+TEST_F(RigidbodyTest, TriggerOnlyBodyHasUnitInertiaAndCentreZero)
+{
+    Fenra::GameObject& gameObject = NewObject("Trigger");
+    SphereCollider* sphere = Add<SphereCollider>(gameObject);
+    sphere->SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+    sphere->SetIsTrigger(true);
+    Rigidbody* body = Add<Rigidbody>(gameObject);
+    body->SetMass(2.0f);
+    EXPECT_EQ(body->GetCenterOfMass(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(body->GetInertiaTensor(), Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(body->GetMass(), 2.0f);
+}
+
+TEST_F(RigidbodyTest, MassChangeAfterSettingTheCentreSetsOnlyTheMass)
+{
+    Fenra::GameObject& gameObject = NewObject("Box");
+    Add<BoxCollider>(gameObject);
+    Rigidbody* body = Add<Rigidbody>(gameObject);
+    body->SetMass(6.0f);
+    // A unit box of mass 6: m (1 + 1) / 12 on each axis.
+    EXPECT_NEAR(body->GetInertiaTensor().x, 1.0f, 1e-4f);
+    body->SetCenterOfMass(Vector3f(0.0f, 0.5f, 0.0f));
+    const Vector3f inertia = body->GetInertiaTensor();
+    body->SetMass(12.0f);
+    EXPECT_FLOAT_EQ(body->GetMass(), 12.0f);
+    EXPECT_EQ(body->GetInertiaTensor(), inertia);
+    EXPECT_EQ(body->GetCenterOfMass(), Vector3f(0.0f, 0.5f, 0.0f));
+}
+
+TEST_F(RigidbodyTest, ColliderDimensionsFoldScaleIntoTheShape)
+{
+    struct Case
+    {
+        Vector3f scale;
+        float radius;
+        float expectedSphere;
+    } cases[] = {{Vector3f(-2.0f, 1.0f, 1.0f), 0.5f, 1.0f},
+                 {Vector3f(1.0f, 3.0f, 2.0f), 0.5f, 1.5f},
+                 {Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 1e-5f},
+                 {Vector3f(0.0f, 0.0f, 0.0f), 0.5f, 1e-5f}};
+    for (const Case& c : cases)
+    {
+        Fenra::GameObject& gameObject = NewObject("Scaled");
+        gameObject.GetComponent<Transform>()->SetLocalScale(c.scale);
+        SphereCollider* sphere = Add<SphereCollider>(gameObject);
+        sphere->SetRadius(c.radius);
+        EXPECT_FLOAT_EQ(sphere->GetKitRadius(), c.expectedSphere);
+        BoxCollider* box = Add<BoxCollider>(NewObject("Box"));
+        box->GetGameObject()->GetComponent<Transform>()->SetLocalScale(c.scale);
+        const Vector3f half = box->GetKitHalfExtents();
+        EXPECT_GE(half.x, 0.0f);
+        EXPECT_FLOAT_EQ(half.x, std::fabs(c.scale.x) * 0.5f);
+    }
+    CapsuleCollider* capsule = Add<CapsuleCollider>(NewObject("Capsule"));
+    EXPECT_FLOAT_EQ(capsule->GetKitHeight(), 1e-5f);
+    Fenra::GameObject& wide = NewObject("Wide");
+    wide.GetComponent<Transform>()->SetLocalScale(Vector3f(4.0f, 1.0f, 1.0f));
+    CapsuleCollider* along = Add<CapsuleCollider>(wide);
+    along->SetDirection(0);
+    along->SetHeight(6.0f);
+    EXPECT_FLOAT_EQ(along->GetKitRadius(), 2.0f);
+    EXPECT_FLOAT_EQ(along->GetKitHeight(), 2.0f);
+}
+
+TEST_F(RigidbodyTest, NonFiniteSizeLogsTheIllegalParametersErrorAtEveryAttempt)
+{
+    Fenra::GameObject& gameObject = NewObject("Bad");
+    BoxCollider* box = Add<BoxCollider>(gameObject);
+    ScopedLogRecorder log;
+    box->SetEnabled(false);
+    box->SetSize(Vector3f(std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f));
+    box->SetEnabled(true);
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(Count(log, "This collider has some illegal parameters. Choose 'Reset' in the component popup menu to "
+                         "fix it."),
+              2);
+}
+
+TEST_F(RigidbodyTest, IgnoreCollisionNeedsBothShapes)
+{
+    BoxCollider* a = Add<BoxCollider>(NewObject("A"));
+    BoxCollider* b = Add<BoxCollider>(NewObject("B"));
+    b->SetEnabled(false);
+    ScopedLogRecorder log;
+    manager->IgnoreCollision(*a, *b, true);
+    EXPECT_EQ(Count(log, "Ignore collision failed. Both colliders need to be activated when calling this "
+                         "IgnoreCollision"),
+              1);
+}
+
+TEST_F(RigidbodyTest, SphereBodyFallingOnAStaticBoxReportsItsContact)
+{
+    Fenra::GameObject& ground = NewObject("Ground");
+    BoxCollider* box = Add<BoxCollider>(ground);
+    box->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    box->OnSupportedMessagesChanged(2);
+    Fenra::GameObject& ball = NewObject("Ball", Vector3f(0.0f, 1.2f, 0.0f));
+    SphereCollider* sphere = Add<SphereCollider>(ball);
+    Rigidbody* body = Add<Rigidbody>(ball);
+    body->OnSupportedMessagesChanged(2);
+    bool began = false;
+    for (int i = 0; i < 50 && !began; ++i)
+    {
+        GetPhysicsScene()->Simulate(0.02f);
+        for (const ContactRecord& record : manager->GetContactQueue())
+        {
+            began = began || (record.events & PhysicsKit::ContactFlag::kOnStartTouch) != 0;
+            EXPECT_TRUE(record.bodyA == body || record.bodyB == body);
+            EXPECT_TRUE(record.colliderA == box || record.colliderB == box);
+            for (const ContactRecordPoint& point : record.points)
+                EXPECT_TRUE(point.firstCollider == sphere || point.secondCollider == sphere);
+        }
+        manager->DispatchEvents();
+    }
+    EXPECT_TRUE(began);
+    EXPECT_GT(body->GetPosition().y, 0.0f);
+}
+
+// [SECTION] Event dispatch
+
+namespace
+{
+    // A component class of the table that this engine has no code for stands in for a native receiver.
+    constexpr int32_t kReceiverClassID = 17;
+
+    class EventReceiver : public ObjectTest::StandIn<kReceiverClassID, ObjectTest::RecordingComponent>
+    {
+    public:
+        using StandIn::StandIn;
+    };
+
+    struct Delivery
+    {
+        std::string message;
+        std::string receiver;
+        /// Collision messages: the other side's body (or collider when it has none); trigger messages: the other
+        /// collider.
+        const Fenra::Component* other = nullptr;
+        bool operator==(const Delivery&) const = default;
+    };
+
+    std::vector<Delivery>& Deliveries()
+    {
+        static std::vector<Delivery> s_Deliveries;
+        return s_Deliveries;
+    }
+
+    /// Runs before the delivery is recorded; may change the scene as a script's handler would.
+    void (*s_OnDelivery)(const Delivery&) = nullptr;
+
+    void Remember(const Delivery& delivery)
+    {
+        Deliveries().push_back(delivery);
+        if (s_OnDelivery != nullptr)
+            s_OnDelivery(delivery);
+    }
+
+    template <const MessageIdentifier* Message>
+    void RecordCollision(Fenra::Component* receiver, int32_t, MessageData& data)
+    {
+        const ContactRecord& record = *data.GetPointer<ContactRecord>();
+        const Fenra::Component* otherBody = record.receivingSide ? record.bodyA : record.bodyB;
+        const Fenra::Component* otherCollider = record.receivingSide ? record.colliderA : record.colliderB;
+        Remember(
+            {Message->name, receiver->GetGameObject()->GetName(), otherBody != nullptr ? otherBody : otherCollider});
+    }
+
+    template <const MessageIdentifier* Message>
+    void RecordTrigger(Fenra::Component* receiver, int32_t, MessageData& data)
+    {
+        Remember({Message->name, receiver->GetGameObject()->GetName(), data.GetPointer<Collider>()});
+    }
+
+    class DispatchTest : public RigidbodyTest
+    {
+    protected:
+        void SetUp() override
+        {
+            Deliveries().clear();
+            s_OnDelivery = nullptr;
+            RigidbodyTest::SetUp();
+        }
+        void RegisterTestHandlers() override
+        {
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnCollisionEnter,
+                                                   &RecordCollision<&kOnCollisionEnter>, MessageData::kCollision);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnCollisionStay,
+                                                   &RecordCollision<&kOnCollisionStay>, MessageData::kCollision);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnCollisionExit,
+                                                   &RecordCollision<&kOnCollisionExit>, MessageData::kCollision);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnTriggerEnter, &RecordTrigger<&kOnTriggerEnter>,
+                                                   Collider::kClassID);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnTriggerStay, &RecordTrigger<&kOnTriggerStay>,
+                                                   Collider::kClassID);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnTriggerExit, &RecordTrigger<&kOnTriggerExit>,
+                                                   Collider::kClassID);
+        }
+        void TearDown() override
+        {
+            s_OnDelivery = nullptr;
+            RigidbodyTest::TearDown();
+        }
+
+        /// A receiver wanting the messages of the mask (2: enter and exit, 1: stay).
+        static void AddReceiver(Fenra::GameObject& gameObject, uint32_t mask)
+        {
+            EventReceiver* receiver = ObjectTest::CreateUnregistered<EventReceiver>();
+            receiver->supportedMessages = mask;
+            gameObject.AddComponentInternal(receiver);
+        }
+
+        /// A static 10 x 1 x 10 box with its top at y 0.5, and a unit sphere body resting just above it.
+        void MakeBallOverGround(uint32_t groundMask, uint32_t ballMask)
+        {
+            Fenra::GameObject& ground = NewObject("Ground");
+            groundBox = Add<BoxCollider>(ground);
+            groundBox->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+            if (groundMask != 0)
+                AddReceiver(ground, groundMask);
+            Fenra::GameObject& ball = NewObject("Ball", Vector3f(0.0f, 1.05f, 0.0f));
+            ballSphere = Add<SphereCollider>(ball);
+            ballBody = Add<Rigidbody>(ball);
+            if (ballMask != 0)
+                AddReceiver(ball, ballMask);
+        }
+
+        std::vector<std::string> Messages(const std::string& receiver) const
+        {
+            std::vector<std::string> messages;
+            for (const Delivery& delivery : Deliveries())
+                if (delivery.receiver == receiver)
+                    messages.push_back(delivery.message);
+            return messages;
+        }
+
+        BoxCollider* groundBox = nullptr;
+        SphereCollider* ballSphere = nullptr;
+        Rigidbody* ballBody = nullptr;
+    };
+
+    int32_t CountOf(const std::vector<std::string>& messages, const std::string& message)
+    {
+        return static_cast<int32_t>(std::count(messages.begin(), messages.end(), message));
+    }
+} // namespace
+
+TEST_F(DispatchTest, BodyLandingOnAStaticBoxTellsBothSidesAndPartingEndsIt)
+{
+    MakeBallOverGround(2, 2);
+    Step(25);
+    ASSERT_GE(Deliveries().size(), 2u);
+    // Side by side: each receiver hears of the other side, the box of the body, the body of the box.
+    const Delivery ballEnter{"OnCollisionEnter", "Ball", groundBox};
+    const Delivery groundEnter{"OnCollisionEnter", "Ground", ballBody};
+    EXPECT_TRUE((Deliveries()[0] == ballEnter && Deliveries()[1] == groundEnter) ||
+                (Deliveries()[0] == groundEnter && Deliveries()[1] == ballEnter));
+    EXPECT_EQ(Deliveries().size(), 2u) << "nobody wants OnCollisionStay";
+
+    ballBody->SetPosition(Vector3f(0.0f, 20.0f, 0.0f));
+    ballBody->SetVelocity(Vector3f(0.0f, 0.0f, 0.0f));
+    Step(2);
+    EXPECT_EQ(Messages("Ball"), (std::vector<std::string>{"OnCollisionEnter", "OnCollisionExit"}));
+    EXPECT_EQ(Messages("Ground"), (std::vector<std::string>{"OnCollisionEnter", "OnCollisionExit"}));
+}
+
+TEST_F(DispatchTest, StayIsReportedOnlyWhenOneSideWantsItAndFollowsBothEnters)
+{
+    struct Case
+    {
+        uint32_t groundMask;
+        uint32_t ballMask;
+        bool stay;
+    } cases[] = {{2, 2, false}, {3, 2, true}, {2, 3, true}, {1, 0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "ground " << c.groundMask << ", ball " << c.ballMask);
+        Deliveries().clear();
+        MakeBallOverGround(c.groundMask, c.ballMask);
+        Step(25);
+        const std::vector<std::string> ground = Messages("Ground");
+        const std::vector<std::string> ball = Messages("Ball");
+        EXPECT_EQ(CountOf(ground, "OnCollisionStay") > 0, c.stay && c.groundMask != 0);
+        EXPECT_EQ(CountOf(ball, "OnCollisionStay") > 0, c.stay && c.ballMask != 0);
+        // The first report of a touch carries both events: both sides enter before either stays.
+        std::vector<std::string> firstTwo;
+        for (size_t i = 0; i < Deliveries().size() && i < 2; ++i)
+            firstTwo.push_back(Deliveries()[i].message);
+        if (c.groundMask != 0 && c.ballMask != 0)
+        {
+            EXPECT_EQ(firstTwo, (std::vector<std::string>{"OnCollisionEnter", "OnCollisionEnter"}));
+        }
+        else
+        {
+            ASSERT_FALSE(firstTwo.empty());
+            EXPECT_EQ(firstTwo[0], "OnCollisionEnter");
+        }
+        EXPECT_EQ(CountOf(ground, "OnCollisionEnter") + CountOf(ball, "OnCollisionEnter"),
+                  (c.groundMask != 0 ? 1 : 0) + (c.ballMask != 0 ? 1 : 0));
+        DestroyGameObjectHierarchy(*groundBox->GetGameObject());
+        DestroyGameObjectHierarchy(*ballBody->GetGameObject());
+        objects.clear();
+    }
+}
+
+TEST_F(DispatchTest, PairWithoutReceiversQueuesNoRecord)
+{
+    MakeBallOverGround(0, 0);
+    bool touched = false;
+    for (int i = 0; i < 25; ++i)
+    {
+        GetPhysicsScene()->Simulate(0.02f);
+        EXPECT_TRUE(manager->GetContactQueue().empty());
+        manager->DispatchEvents();
+        touched = touched || ballBody->GetPosition().y < 1.0f;
+    }
+    EXPECT_TRUE(touched) << "the ball settled on the box";
+    EXPECT_GT(ballBody->GetPosition().y, 0.9f);
+    EXPECT_TRUE(Deliveries().empty());
+}
+
+TEST_F(DispatchTest, TriggersTellTheTriggerObjectFirstEvenWhenItsHandlerReleasesTheOtherShape)
+{
+    Fenra::GameObject& zone = NewObject("Zone");
+    BoxCollider* trigger = Add<BoxCollider>(zone);
+    trigger->SetSize(Vector3f(4.0f, 4.0f, 4.0f));
+    trigger->SetIsTrigger(true);
+    AddReceiver(zone, 0);
+    Fenra::GameObject& ball = NewObject("Ball", Vector3f(0.0f, 2.6f, 0.0f));
+    SphereCollider* sphere = Add<SphereCollider>(ball);
+    Rigidbody* body = Add<Rigidbody>(ball);
+    AddReceiver(ball, 0);
+    ASSERT_EQ(sphere->GetAttachedRigidbody(), body);
+
+    // The zone's handler disables the ball's collider, releasing its shape before the ball hears of it.
+    static SphereCollider* s_Sphere;
+    s_Sphere = sphere;
+    s_OnDelivery = [](const Delivery& delivery)
+    {
+        if (delivery.receiver == "Zone" && delivery.message == "OnTriggerEnter")
+            s_Sphere->SetEnabled(false);
+    };
+    for (int i = 0; i < 25 && Deliveries().size() < 2; ++i)
+        Step();
+    ASSERT_EQ(Deliveries().size(), 2u);
+    EXPECT_EQ(Deliveries()[0], (Delivery{"OnTriggerEnter", "Zone", sphere}));
+    EXPECT_EQ(Deliveries()[1], (Delivery{"OnTriggerEnter", "Ball", trigger}));
+    EXPECT_EQ(sphere->GetShape(), nullptr);
+}
+
+TEST_F(RigidbodyTest, InterpolationShowsTheAverageOfTheLastTwoStepsAtHalfAStep)
+{
+    TimeManager time(nullptr, ObjectCreationMode::Normal);
+    // Every frame advances the clock by 0.01 s, half of the 0.02 s step.
+    time.SetCaptureFramerate(100);
+    SetGameManager(ManagerSlot::kTimeManager, &time);
+    manager->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    Fenra::GameObject& gameObject = NewObject("Gliding");
+    Rigidbody* body = Add<Rigidbody>(gameObject);
+    body->SetInterpolation(Rigidbody::kInterpolate);
+    body->SetAngularDrag(0.0f);
+    body->SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    Transform& transform = *gameObject.GetComponent<Transform>();
+
+    int halfSteps = 0;
+    int steps = 0;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        time.Update();
+        manager->BeginFixedSteps();
+        while (time.StepFixedTime())
+        {
+            // The true pose is back before the step.
+            EXPECT_NEAR(transform.GetPosition().x, body->GetPosition().x, 1e-5f);
+            manager->FixedStep();
+            ++steps;
+        }
+        manager->EndFixedSteps();
+        const double fraction = (time.GetCurTime() - time.GetFixedTime()) / time.GetFixedDeltaTime();
+        if (steps >= 2 && std::fabs(fraction - 0.5) < 1e-3)
+        {
+            ++halfSteps;
+            // Halfway between the pose before the last step and the pose after it.
+            EXPECT_NEAR(transform.GetPosition().x, body->GetPosition().x - 0.5f * 0.02f, 1e-4f);
+        }
+    }
+    SetGameManager(ManagerSlot::kTimeManager, nullptr);
+    EXPECT_GE(halfSteps, 3);
+}
+
+TEST_F(RigidbodyTest, BodyAddedAtRunTimeTakesOnlyEnabledCollidersOfActiveObjects)
+{
+    Fenra::GameObject& root = NewObject("Root");
+    BoxCollider* enabled = Add<BoxCollider>(root);
+    Fenra::GameObject& disabledHolder = CreateGameObject("Disabled", {"Transform"});
+    disabledHolder.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>());
+    SphereCollider* disabled = Add<SphereCollider>(disabledHolder);
+    disabled->SetEnabled(false);
+    Fenra::GameObject& sleeper = CreateGameObject("Inactive", {"Transform"});
+    sleeper.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>());
+    CapsuleCollider* inactive = Add<CapsuleCollider>(sleeper);
+    sleeper.Deactivate(DeactivateMode::Normal);
+    ASSERT_EQ(inactive->GetShape(), nullptr);
+
+    Rigidbody* body = Add<Rigidbody>(root);
+    EXPECT_EQ(enabled->GetAttachedRigidbody(), body);
+    EXPECT_EQ(disabled->GetShape(), nullptr);
+    EXPECT_EQ(inactive->GetShape(), nullptr);
+    EXPECT_EQ(body->GetActor()->GetShapeCount(), 1);
+
+    // Activated later, the child joins the body.
+    sleeper.Activate();
+    EXPECT_EQ(inactive->GetAttachedRigidbody(), body);
+    EXPECT_EQ(body->GetActor()->GetShapeCount(), 2);
+}
+
+TEST_F(DispatchTest, HandlersMayNotDestroyImmediately)
+{
+    MakeBallOverGround(2, 2);
+    static Fenra::GameObject* s_Ground;
+    static bool s_Destroyed;
+    s_Ground = groundBox->GetGameObject();
+    s_Destroyed = true;
+    s_OnDelivery = [](const Delivery& delivery)
+    {
+        if (delivery.receiver == "Ball" && delivery.message == "OnCollisionEnter")
+            s_Destroyed = DestroyObjectOrComponent(s_Ground);
+    };
+    ScopedLogRecorder log;
+    Step(25);
+    ASSERT_FALSE(Messages("Ball").empty());
+    EXPECT_FALSE(s_Destroyed);
+    EXPECT_EQ(Count(log, "Destroying object immediately is not permitted during physics trigger and contact "
+                         "callbacks. You must use Destroy instead."),
+              1);
+    EXPECT_NE(groundBox->GetShape(), nullptr) << "the ground is still there";
+    // Outside the dispatch it may go.
+    EXPECT_TRUE(DestroyObjectOrComponent(s_Ground));
+    objects.erase(std::find(objects.begin(), objects.end(), s_Ground));
+}
