@@ -11,6 +11,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -43,6 +45,8 @@ void RegisterAllClasses()
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
     RenderManager::RegisterClass();
+    MeshFilter::RegisterClass();
+    Mesh::RegisterClass();
     QualitySettings::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -39,6 +40,16 @@ namespace
         {
             // Resolves the default material and copies it into the kit's material 0.
             static_cast<PhysicsManager&>(object).ApplyDefaultMaterial();
+        }
+        else if (Object::IsKindOf(&object, Mesh::kClassID))
+        {
+            // What drawing and the collision side ask of a loaded mesh.
+            Mesh& mesh = static_cast<Mesh&>(object);
+            std::vector<uint32_t> triangles;
+            mesh.GetTriangles(triangles);
+            mesh.RecalculateBounds();
+            uint32_t unavailable = 0;
+            mesh.GetSharedVBO(mesh.GetAvailableChannels(), unavailable);
         }
         else if (Object::IsKindOf(&object, ResourceManager::kClassID))
         {
