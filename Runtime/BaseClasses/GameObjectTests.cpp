@@ -10,7 +10,7 @@ using Fenra::GameObject;
 namespace
 {
     constexpr int32_t kTransform = 4;
-    constexpr int32_t kMeshFilter = 33;
+    constexpr int32_t kTextMesh = 102;
     constexpr int32_t kMonoBehaviour = 114;
     constexpr int32_t kSkybox = 45;
     constexpr int32_t kRigidbody = 54;
@@ -126,7 +126,7 @@ TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
 TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kMeshFilter);
+    RecordingComponent* first = Add(*gameObject, kTextMesh);
     RecordingComponent* second = Add(*gameObject, kBoxCollider);
     Calls().clear();
 
@@ -147,7 +147,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kMeshFilter, 1);
+    RecordingComponent* first = Add(*gameObject, kTextMesh, 1);
     RecordingComponent* second = Add(*gameObject, kBoxCollider, 2);
     gameObject->Activate();
     Calls().clear();
@@ -163,14 +163,14 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
 {
     GameObject* inactive = MakeGameObject();
-    Add(*inactive, kMeshFilter, 0x4);
+    Add(*inactive, kTextMesh, 0x4);
     EXPECT_EQ(inactive->GetSupportedMessages(), GameObject::kAllMessages);
     EXPECT_EQ(inactive->RecalculateSupportedMessages(), 0x4u);
     EXPECT_EQ(inactive->GetSupportedMessages(), 0x4u) << "recalculation stores the true mask whatever the state";
 
     GameObject* active = MakeGameObject();
     active->Activate();
-    RecordingComponent* filter = Add(*active, kMeshFilter, 0x1);
+    RecordingComponent* filter = Add(*active, kTextMesh, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
     RecordingComponent* collider = Add(*active, kBoxCollider, 0x1);
@@ -187,7 +187,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
 {
     GameObject* gameObject = MakeGameObject();
     gameObject->SetHideFlags(0x5);
-    RecordingComponent* component = Add(*gameObject, kMeshFilter);
+    RecordingComponent* component = Add(*gameObject, kTextMesh);
     EXPECT_EQ(component->GetGameObject(), gameObject);
     EXPECT_EQ(component->GetHideFlags(), 0x5u);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(component, "AfterLoad0")}) << "inactive: plain AfterLoad";
@@ -201,7 +201,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
     gameObject->RemoveComponentAtIndex(0);
     EXPECT_EQ(gameObject->GetComponentCount(), 0);
     EXPECT_EQ(component->GetGameObject(), nullptr);
-    EXPECT_STREQ(component->GetName(), "MeshFilter") << "a detached component answers its class name";
+    EXPECT_STREQ(component->GetName(), "TextMesh") << "a detached component answers its class name";
     EXPECT_FALSE(component->IsActive());
 }
 
@@ -233,7 +233,7 @@ TEST_F(GameObjectTest, TagChangesMoveActiveObjectsBetweenTheLists)
 TEST_F(GameObjectTest, ClearAfterCopyForgetsLinksAndFlags)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kMeshFilter);
+    RecordingComponent* component = Add(*gameObject, kTextMesh);
     gameObject->SetHideFlags(0x3);
     component->ClearAfterCopy();
     EXPECT_EQ(component->GetGameObject(), nullptr);
@@ -339,7 +339,7 @@ TEST_F(GameObjectTest, ConsistencyDropsEntriesThatAreNoComponents)
 TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kMeshFilter);
+    RecordingComponent* component = Add(*gameObject, kTextMesh);
 
     const RecordingTransfer gameObjectFields = DescribeFields(*gameObject);
     EXPECT_EQ(gameObjectFields.version, 3);

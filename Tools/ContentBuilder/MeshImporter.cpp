@@ -214,8 +214,13 @@ bool ImportMesh(ImportRequest& request)
         request.Error("no mesh class in this build");
         return false;
     }
-    if (FieldValue* name = request.Field("m_Name", FieldShape::Text))
-        mesh->SetName(name->text.c_str());
+    FieldValue* name = request.Field("m_Name", FieldShape::Text);
+    if (name == nullptr)
+    {
+        Object::DeleteWithAllocator(mesh);
+        return false;
+    }
+    mesh->SetName(name->text.c_str());
     bool ok = mesh->SetVertices(positions.data(), static_cast<int>(positions.size()));
     if (anyUV)
         ok &= mesh->SetUV(uvs.data(), static_cast<int>(uvs.size()));

@@ -195,8 +195,9 @@ TEST_F(MeshFixture, TheOneTriangleMeshWritesItsExactBytes)
     Mesh* mesh = NewMesh();
     const Vector3f positions[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     ASSERT_TRUE(mesh->SetVertices(positions, 3));
+    // Set without rebuilding the collision triangles, so they stay empty.
     const uint16_t indices[3] = {0, 1, 2};
-    ASSERT_TRUE(mesh->SetIndices16(indices, 3, 0, false));
+    ASSERT_TRUE(mesh->SetIndicesWithFlags(indices, 3, 0, MeshIndexFlag::kSource16Bit));
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteObjectToMemory(*mesh, bytes, 0));
@@ -220,7 +221,9 @@ TEST_F(MeshFixture, TheOneTriangleMeshWritesItsExactBytes)
     EXPECT_EQ(read.F32(), 4.0f) << "bounds centre x";
     read.Skip(20);
     EXPECT_EQ(read.U32(), 0u) << "colours";
-    EXPECT_EQ(read.U32(), 3u) << "collision triangles";
+    EXPECT_EQ(read.U32(), 0u) << "collision triangles";
+    EXPECT_EQ(read.U32(), 0u) << "collision vertex count";
+    EXPECT_EQ(read.U32(), 0u) << "usage flags";
 }
 
 TEST_F(MeshFixture, TypeTreeHasEighteenFieldsAndVersionFive)

@@ -80,7 +80,8 @@ TEST(MeshUtility, TransformVerticesStridedPicksItsPath)
     EXPECT_EQ(path.routine, 1 * 6 + 5) << "the vector XYZN routine with k = 5";
     EXPECT_EQ(out[0], 11.0f);
     EXPECT_EQ(out[4], 1.0f) << "normal y";
-    EXPECT_EQ(out[10], 0.75f) << "uv1 u";
+    EXPECT_EQ(out[9], 0.75f) << "uv1 u";
+    EXPECT_EQ(out[11 + 0], 11.0f) << "second record";
 
     float scalar[2 * 9] = {};
     path = TransformVerticesStrided(vertices[0].position, nullptr, &vertices[0].color, nullptr, vertices[0].uv1,
