@@ -126,7 +126,8 @@ bool TriangleStripifier::Init(const InitParameters& parameters)
 }
 
 uint32_t TriangleStripifier::Track(uint32_t face, uint32_t start, std::vector<uint32_t>& vertices,
-                                   std::vector<uint32_t>& faces, std::vector<uint8_t>& visited) const
+                                   std::vector<uint32_t>& faces, const std::vector<uint8_t>& visited,
+                                   std::vector<uint32_t>& stamps, uint32_t stamp) const
 {
     uint32_t written = 2;
     uint32_t at = start + 2;
@@ -151,7 +152,7 @@ uint32_t TriangleStripifier::Track(uint32_t face, uint32_t start, std::vector<ui
             faces.resize(at - 1, kNoLink);
         vertices[at] = opposite;
         faces[at - 2] = face;
-        visited[face] = 1;
+        stamps[face] = stamp;
         ++written;
         ++at;
 
@@ -162,7 +163,7 @@ uint32_t TriangleStripifier::Track(uint32_t face, uint32_t start, std::vector<ui
         if (link == kNoLink)
             break;
         const uint32_t next = link & kFaceMask;
-        if (visited[next] != 0)
+        if (visited[next] != 0 || stamps[next] == stamp)
             break;
         face = next;
     }
@@ -191,7 +192,10 @@ bool TriangleStripifier::Compute(Result& result)
     std::vector<uint8_t> visited(faceCount, 0);
     std::vector<uint32_t> candidateVertices[3];
     std::vector<uint32_t> candidateFaces[3];
-    std::vector<uint8_t> privateVisited;
+    // Each candidate marks the faces it walks with its own stamp instead of copying the flags, and its buffers
+    // are only written where it walks, so a strip costs what it covers rather than the whole mesh.
+    std::vector<uint32_t> stamps(faceCount, 0);
+    uint32_t stamp = 0;
     uint32_t total = 0;
     uint32_t stripCount = 0;
     for (size_t position = 0; position < order.size() && total < faceCount; ++position)
@@ -211,15 +215,18 @@ bool TriangleStripifier::Compute(Result& result)
         {
             std::vector<uint32_t>& vertices = candidateVertices[candidate];
             std::vector<uint32_t>& faces = candidateFaces[candidate];
-            vertices.assign(static_cast<size_t>(faceCount) + 5, kNoLink);
-            faces.assign(static_cast<size_t>(faceCount) + 2, kNoLink);
-            privateVisited = visited;
+            if (vertices.size() < 8)
+            {
+                vertices.resize(8, kNoLink);
+                faces.resize(8, kNoLink);
+            }
+            ++stamp;
             vertices[0] = startEdges[candidate][0];
             vertices[1] = startEdges[candidate][1];
-            const uint32_t forward = Track(face, 0, vertices, faces, privateVisited);
+            const uint32_t forward = Track(face, 0, vertices, faces, visited, stamps, stamp);
             std::reverse(vertices.begin(), vertices.begin() + forward);
             std::reverse(faces.begin(), faces.begin() + (forward - 2));
-            const uint32_t backward = Track(face, forward - 3, vertices, faces, privateVisited);
+            const uint32_t backward = Track(face, forward - 3, vertices, faces, visited, stamps, stamp);
             lengths[candidate] = forward + backward - 3;
             forwardLengths[candidate] = forward;
             if (best < 0 || lengths[candidate] > bestLength)

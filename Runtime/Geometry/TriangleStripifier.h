@@ -49,8 +49,9 @@ private:
     int FindEdge(uint32_t face, uint32_t a, uint32_t b) const;
     /// Walks from the face writing from `start`, whose two entries are the first edge; returns the vertices
     /// written, the first edge included.
+    /// A face counts as visited when the real flags say so or the candidate's stamp marks it.
     uint32_t Track(uint32_t face, uint32_t start, std::vector<uint32_t>& vertices, std::vector<uint32_t>& faces,
-                   std::vector<uint8_t>& visited) const;
+                   const std::vector<uint8_t>& visited, std::vector<uint32_t>& stamps, uint32_t stamp) const;
     void LinkStrips(Result& result);
 
     bool m_HasDatabase = false;
