@@ -399,16 +399,11 @@ bool Mesh::SetIndicesWithFlags(const void* indices, uint32_t count, uint32_t sub
 
     if (strip)
     {
-        uint32_t triangles = 0;
-        for (uint32_t i = 0; i + 2 < count; ++i)
-        {
-            const uint32_t a = GetIndex(start / indexSize + i);
-            const uint32_t b = GetIndex(start / indexSize + i + 1);
-            const uint32_t c = GetIndex(start / indexSize + i + 2);
-            if (a != b && b != c && a != c)
-                ++triangles;
-        }
-        target.triangleCount = triangles;
+        const uint8_t* begin = m_IndexBuffer.data() + start;
+        const int n = static_cast<int>(count);
+        target.triangleCount =
+            static_cast<uint32_t>(indexSize == 2 ? CountTrianglesInStrip(reinterpret_cast<const uint16_t*>(begin), n)
+                                                 : CountTrianglesInStrip(reinterpret_cast<const uint32_t*>(begin), n));
     }
     else
         target.triangleCount = count / 3;
@@ -497,18 +492,13 @@ void Mesh::AppendSubMeshTriangles(std::vector<uint32_t>& out, const SubMesh& sub
             out.push_back(GetIndex(first + i));
         return;
     }
-    for (uint32_t i = 0; i + 2 < subMesh.indexCount; ++i)
-    {
-        const uint32_t a = GetIndex(first + i);
-        const uint32_t b = GetIndex(first + i + 1);
-        const uint32_t c = GetIndex(first + i + 2);
-        if (a == b || b == c || a == c)
-            continue;
-        if ((i & 1) == 0)
-            out.insert(out.end(), {a, b, c});
-        else
-            out.insert(out.end(), {b, a, c});
-    }
+    // The index buffer's ranges start at multiples of the index size, so they can be read in place.
+    const uint8_t* begin = m_IndexBuffer.data() + subMesh.firstByte;
+    const int count = static_cast<int>(subMesh.indexCount);
+    if (GetIndexSize() == 2)
+        Destripify(reinterpret_cast<const uint16_t*>(begin), count, out);
+    else
+        Destripify(reinterpret_cast<const uint32_t*>(begin), count, out);
 }
 
 uint32_t Mesh::GetTriangles(std::vector<uint32_t>& out) const
@@ -565,43 +555,14 @@ void Mesh::SetBounds(const AABB& bounds)
     SendToUsers(kDidModifyBounds);
 }
 
-void Mesh::RecalculateBounds()
+void Mesh::ComputeSubMeshBounds(SubMesh& subMesh) const
 {
-    MinMaxBounds bounds;
-    for (const Vector3f& position : m_Vertices)
-        bounds.Encapsulate(position);
-    m_LocalAABB = BoxFromBounds(bounds, !m_Vertices.empty());
-    for (uint32_t i = 0; i < GetSubMeshCount(); ++i)
-    {
-        SubMesh& subMesh = m_SubMeshes[i];
-        MinMaxBounds subBounds;
-        const size_t first = subMesh.firstByte / GetIndexSize();
-        bool any = false;
-        for (uint32_t j = 0; j < subMesh.indexCount; ++j)
-        {
-            // Indices sized but not yet written may name no vertex.
-            const uint32_t index = GetIndex(first + j);
-            if (index < m_Vertices.size())
-            {
-                subBounds.Encapsulate(m_Vertices[index]);
-                any = true;
-            }
-        }
-        subMesh.localAABB = BoxFromBounds(subBounds, any);
-    }
-    SendToUsers(kDidModifyBounds);
-}
-
-void Mesh::RecalculateSubMeshBounds(uint32_t index)
-{
-    if (index >= GetSubMeshCount())
-        return;
-    SubMesh& subMesh = m_SubMeshes[index];
     MinMaxBounds bounds;
     const size_t first = subMesh.firstByte / GetIndexSize();
     bool any = false;
     for (uint32_t j = 0; j < subMesh.indexCount; ++j)
     {
+        // Indices sized but not yet written may name no vertex.
         const uint32_t index = GetIndex(first + j);
         if (index < m_Vertices.size())
         {
@@ -610,6 +571,24 @@ void Mesh::RecalculateSubMeshBounds(uint32_t index)
         }
     }
     subMesh.localAABB = BoxFromBounds(bounds, any);
+}
+
+void Mesh::RecalculateBounds()
+{
+    MinMaxBounds bounds;
+    for (const Vector3f& position : m_Vertices)
+        bounds.Encapsulate(position);
+    m_LocalAABB = BoxFromBounds(bounds, !m_Vertices.empty());
+    for (SubMesh& subMesh : m_SubMeshes)
+        ComputeSubMeshBounds(subMesh);
+    SendToUsers(kDidModifyBounds);
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t index)
+{
+    if (index >= GetSubMeshCount())
+        return;
+    ComputeSubMeshBounds(m_SubMeshes[index]);
     SendToUsers(kDidModifyBounds);
 }
 

@@ -275,6 +275,8 @@ private:
     void ClearSkinViews();
     void FillVertexData(uint32_t channels, VertexData& data);
     void SendToUsers(const MessageIdentifier& message);
+    /// The box of the positions the sub-mesh's indices name.
+    void ComputeSubMeshBounds(SubMesh& subMesh) const;
     /// Appends one sub-mesh's triangles (strips converted).
     void AppendSubMeshTriangles(std::vector<uint32_t>& out, const SubMesh& subMesh) const;
     /// The checks of what a file gave; each failure empties its part.

@@ -193,23 +193,36 @@ int CountTrianglesInStrip(const uint32_t* strip, int count)
     return CountStripTriangles(strip, count);
 }
 
+namespace
+{
+    template <class Index> void DestripifyIndices(const Index* strip, int count, std::vector<uint32_t>& out)
+    {
+        if (count < 3)
+            return;
+        out.reserve(out.size() + static_cast<size_t>(count) * 3);
+        for (int i = 0; i + 2 < count; ++i)
+        {
+            const uint32_t a = strip[i];
+            const uint32_t b = strip[i + 1];
+            const uint32_t c = strip[i + 2];
+            if (a == b || b == c || a == c)
+                continue;
+            if ((i & 1) == 0)
+                out.insert(out.end(), {a, b, c});
+            else
+                out.insert(out.end(), {b, a, c});
+        }
+    }
+} // namespace
+
 void Destripify(const uint16_t* strip, int count, std::vector<uint32_t>& out)
 {
-    if (count < 3)
-        return;
-    out.reserve(out.size() + static_cast<size_t>(count) * 3);
-    for (int i = 0; i + 2 < count; ++i)
-    {
-        const uint32_t a = strip[i];
-        const uint32_t b = strip[i + 1];
-        const uint32_t c = strip[i + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        if ((i & 1) == 0)
-            out.insert(out.end(), {a, b, c});
-        else
-            out.insert(out.end(), {b, a, c});
-    }
+    DestripifyIndices(strip, count, out);
+}
+
+void Destripify(const uint32_t* strip, int count, std::vector<uint32_t>& out)
+{
+    DestripifyIndices(strip, count, out);
 }
 
 bool Stripify(const uint32_t* indices, int count, std::vector<uint32_t>& out)

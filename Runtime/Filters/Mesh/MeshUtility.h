@@ -52,5 +52,6 @@ int CountTrianglesInStrip(const uint16_t* strip, int count);
 int CountTrianglesInStrip(const uint32_t* strip, int count);
 /// Appends the strip's triangles, odd windows turned back to the list's winding.
 void Destripify(const uint16_t* strip, int count, std::vector<uint32_t>& out);
+void Destripify(const uint32_t* strip, int count, std::vector<uint32_t>& out);
 /// The list as one strip; false (out untouched) when it cannot be one.
 bool Stripify(const uint32_t* indices, int count, std::vector<uint32_t>& out);
