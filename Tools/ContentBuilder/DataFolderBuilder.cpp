@@ -840,8 +840,9 @@ namespace
         size_t assembliesFound = 0;
         for (const auto& [path, output] : previous.outputs)
         {
-            const auto assembly = std::find_if(assemblies.begin(), assemblies.end(),
-                                               [&](const OutputFile& file) { return file.path == path; });
+            const auto assembly =
+                std::find_if(assemblies.begin(), assemblies.end(),
+                             [&outputPath = path](const OutputFile& file) { return file.path == outputPath; });
             if (assembly != assemblies.end())
             {
                 assembliesFound++;
