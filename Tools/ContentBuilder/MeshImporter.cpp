@@ -1,8 +1,9 @@
 // The mesh importer: an OBJ file becomes a mesh through the engine's own setters.
 //
 // One sub-mesh per material group (in the order the groups first appear). The file's right-handed space is turned
-// into the engine's left-handed one by negating x, which also turns the file's counter-clockwise fronts into the
-// engine's clockwise ones. Normals are taken from the file, or recalculated when it has none.
+// into the engine's left-handed one by negating x. The mirror keeps how a face looks from outside, so its
+// counter-clockwise corners still run counter-clockwise there: each triangle is reversed as well, to give the
+// engine's clockwise fronts. Normals are taken from the file (x negated too), or recalculated when it has none.
 //
 // The file comes from outside: before the parser runs, every face line is checked here (at least 3 vertices,
 // every index naming an existing position, uv and normal), and the count of distinct corners is held below the
@@ -202,10 +203,10 @@ bool ImportMesh(ImportRequest& request)
             }
             corners.push_back(found->second);
         }
-        // A polygon becomes a fan around its first corner.
+        // A polygon becomes a fan around its first corner, each triangle reversed to a clockwise front.
         std::vector<uint32_t>& indices = groupIndices[scan.faceGroups[f]];
         for (size_t k = 1; k + 1 < corners.size(); ++k)
-            indices.insert(indices.end(), {corners[0], corners[k], corners[k + 1]});
+            indices.insert(indices.end(), {corners[0], corners[k + 1], corners[k]});
     }
 
     Mesh* mesh = NewMesh();

@@ -68,8 +68,9 @@ TEST_F(MeshImporterTest, TheCubeBuildsSilentlyAndRebuildsToTheSameBytes)
     EXPECT_EQ(mesh->GetVertexCount(), 24) << "four corners per face, each with its own normal";
     EXPECT_EQ(mesh->GetIndexCount(), 36u);
     EXPECT_EQ(mesh->GetBounds().m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
-    // x is negated and the winding kept, so every front stays clockwise seen from outside: each triangle's
-    // (p1 - p0) x (p2 - p0) points inwards, against its outward normal.
+    // Fronts are clockwise seen from outside: with the engine's normal rule, (p1 - p0) x (p2 - p0) of every
+    // triangle points outwards, along its vertices' normals (as for the triangle (0,0,0), (1,0,0), (0,1,0),
+    // whose recalculated normal is +z).
     std::vector<uint32_t> triangles;
     mesh->GetTriangles(triangles);
     for (size_t t = 0; t < triangles.size(); t += 3)
@@ -77,7 +78,7 @@ TEST_F(MeshImporterTest, TheCubeBuildsSilentlyAndRebuildsToTheSameBytes)
         const Vector3f& p0 = mesh->GetVertices()[triangles[t]];
         const Vector3f cross =
             Cross(mesh->GetVertices()[triangles[t + 1]] - p0, mesh->GetVertices()[triangles[t + 2]] - p0);
-        EXPECT_LT(Dot(cross, mesh->GetNormals()[triangles[t]]), 0.0f) << "triangle " << t / 3;
+        EXPECT_GT(Dot(cross, mesh->GetNormals()[triangles[t]]), 0.0f) << "triangle " << t / 3;
     }
 
     TempFolder again;
