@@ -28,6 +28,8 @@ packages=(
     libpng-dev zlib1g-dev
     # content builder and dump: the text sources under Assets/ are YAML
     libyaml-cpp-dev
+    # content builder: the mesh importer reads OBJ files with tinyobjloader
+    libtinyobjloader-dev
     # physics world: Bullet, single precision (the "bullet" pkg-config module, never "bullet-float64")
     libbullet-dev
     # audio kit: OpenAL Soft plays the mixed blocks (and renders the tests' loopback device)

@@ -11,7 +11,7 @@ using namespace ObjectTest;
 
 namespace
 {
-    constexpr int32_t kMeshFilter = 33;
+    constexpr int32_t kTextMesh = 102;
 
     struct Call
     {
@@ -55,7 +55,7 @@ namespace
             DestroyObjectImmediate(m_GameObject);
             DestroyObjectImmediate(m_Manager);
         }
-        Fenra::Component* MakeComponent() { return AddComponent(*m_GameObject, kMeshFilter); }
+        Fenra::Component* MakeComponent() { return AddComponent(*m_GameObject, kTextMesh); }
         void Watch(Watcher& watcher, Object* target)
         {
             m_Manager->AddNotification(kDestroyedComponentNotification, &OnDestroyed, &watcher, target);

@@ -22,6 +22,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -57,6 +59,8 @@ void RegisterAllClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RenderManager::RegisterClass();
+    MeshFilter::RegisterClass();
+    Mesh::RegisterClass();
     QualitySettings::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();

@@ -5,11 +5,14 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Misc/NeighbourServices.h"
@@ -111,6 +114,17 @@ namespace
         names.insert(names.end(), scripts.begin(), scripts.end());
         return names;
     }
+
+    Object* GetPrimitiveResource(int32_t classID, const char* fileName)
+    {
+        return GetBuiltinResourceManager().GetResource(classID, fileName);
+    }
+
+    void SetPrimitiveMesh(Fenra::Component& meshFilter, Object* mesh)
+    {
+        if (MeshFilter* filter = ObjectCast<MeshFilter>(&meshFilter))
+            filter->SetSharedMesh(ObjectCast<Mesh>(mesh));
+    }
 } // namespace
 
 void InstallPlayerServices()
@@ -139,6 +153,11 @@ void InstallPlayerServices()
     InstallRenderManagerServices();
     InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
+
+    PrimitiveServices primitives;
+    primitives.getBuiltinResource = &GetPrimitiveResource;
+    primitives.setSharedMesh = &SetPrimitiveMesh;
+    SetPrimitiveServices(primitives);
 }
 
 void StartScriptHost(const std::string& dataFolder)

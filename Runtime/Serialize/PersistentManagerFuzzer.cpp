@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -50,6 +51,16 @@ namespace
             for (int image = 0; image < texture.GetImageCount(); ++image)
                 texture.ExtractImage(pixels, image);
             texture.RebuildMipMaps();
+        }
+        else if (Object::IsKindOf(&object, Mesh::kClassID))
+        {
+            // What drawing and the collision side ask of a loaded mesh.
+            Mesh& mesh = static_cast<Mesh&>(object);
+            std::vector<uint32_t> triangles;
+            mesh.GetTriangles(triangles);
+            mesh.RecalculateBounds();
+            uint32_t unavailable = 0;
+            mesh.GetSharedVBO(mesh.GetAvailableChannels(), unavailable);
         }
         else if (Object::IsKindOf(&object, ResourceManager::kClassID))
         {

@@ -2,6 +2,7 @@
 
 // The importers, each defined in its own file.
 bool ImportTextAsset(ImportRequest& request);
+bool ImportMesh(ImportRequest& request);
 
 namespace
 {
@@ -13,6 +14,7 @@ namespace
 
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},
+        {"Mesh", ImportMesh},
     };
 } // namespace
 

@@ -33,19 +33,19 @@ namespace
     Fixed Timestep: 0.025
 )";
 
-    // MeshFilter is the loading tests' component that names one asset (m_Mesh); TextAsset their recording asset.
+    // TextMesh is the loading tests' component that names one asset (m_Mesh); TextAsset their recording asset.
     const char* const kMainScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Board"
-    m_Component: [{first: 4, second: 2}, {first: 33, second: 3}]
+    m_Component: [{first: 4, second: 2}, {first: 102, second: 3}]
     m_Layer: 8
     m_Tag: 20000
     m_IsActive: 1
   - class: Transform
     id: 2
     m_GameObject: 1
-  - class: MeshFilter
+  - class: TextMesh
     id: 3
     m_GameObject: 1
     m_Mesh: "Assets/Stone.yaml:1"
@@ -66,9 +66,9 @@ namespace
   - class: GameObject
     id: 1
     m_Name: "Keeper"
-    m_Component: [{first: 33, second: 2}]
+    m_Component: [{first: 102, second: 2}]
     m_IsActive: 1
-  - class: MeshFilter
+  - class: TextMesh
     id: 2
     m_GameObject: 1
     m_Mesh: "Assets/Lamp.yaml:1"

@@ -1,0 +1,249 @@
+// The mesh importer: an OBJ file becomes a mesh through the engine's own setters.
+//
+// One sub-mesh per material group (in the order the groups first appear). The file's right-handed space is turned
+// into the engine's left-handed one by negating x. The mirror keeps how a face looks from outside, so its
+// counter-clockwise corners still run counter-clockwise there: each triangle is reversed as well, to give the
+// engine's clockwise fronts. Normals are taken from the file (x negated too), or recalculated when it has none.
+//
+// The file comes from outside: before the parser runs, every face line is checked here (at least 3 vertices,
+// every index naming an existing position, uv and normal), and the count of distinct corners is held below the
+// mesh's 65536; each failure names its line.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Tools/ContentBuilder/AssetImporter.h"
+
+#include <tiny_obj_loader.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+    struct Corner
+    {
+        int position = -1;
+        int uv = -1;
+        int normal = -1;
+        auto Key() const { return std::tie(position, uv, normal); }
+        bool operator<(const Corner& other) const { return Key() < other.Key(); }
+    };
+
+    /// What the line scan found: the material group of each face, in face order.
+    struct ScanResult
+    {
+        std::vector<std::string> groupNames;
+        std::vector<uint32_t> faceGroups;
+        std::vector<std::vector<Corner>> faces;
+    };
+
+    /// One OBJ index (1-based, or negative from the end) to a 0-based one; -1 when it names nothing.
+    int ResolveIndex(std::string_view text, size_t count)
+    {
+        long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || value == 0)
+            return -1;
+        const long resolved = value > 0 ? value - 1 : static_cast<long>(count) + value;
+        return resolved >= 0 && resolved < static_cast<long>(count) ? static_cast<int>(resolved) : -1;
+    }
+
+    bool Scan(ImportRequest& request, const std::string& text, ScanResult& result)
+    {
+        size_t positions = 0, uvs = 0, normals = 0;
+        std::map<Corner, uint32_t> distinct;
+        std::map<std::string, uint32_t> groups;
+        uint32_t currentGroup = 0;
+        bool anyGroup = false;
+        std::istringstream lines(text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number)
+        {
+            std::istringstream words(line);
+            std::string keyword;
+            words >> keyword;
+            const std::string where = "line " + std::to_string(number) + ": ";
+            if (keyword == "v")
+                ++positions;
+            else if (keyword == "vt")
+                ++uvs;
+            else if (keyword == "vn")
+                ++normals;
+            else if (keyword == "usemtl")
+            {
+                std::string name;
+                words >> name;
+                auto [found, added] = groups.emplace(name, static_cast<uint32_t>(result.groupNames.size()));
+                if (added)
+                    result.groupNames.push_back(name);
+                currentGroup = found->second;
+                anyGroup = true;
+            }
+            else if (keyword == "f")
+            {
+                std::vector<Corner> face;
+                std::string word;
+                while (words >> word)
+                {
+                    Corner corner;
+                    const size_t slash1 = word.find('/');
+                    const size_t slash2 = slash1 == std::string::npos ? std::string::npos : word.find('/', slash1 + 1);
+                    const std::string_view all(word);
+                    corner.position = ResolveIndex(all.substr(0, slash1), positions);
+                    bool bad = corner.position < 0;
+                    if (slash1 != std::string::npos)
+                    {
+                        const std::string_view uv = all.substr(
+                            slash1 + 1, slash2 == std::string::npos ? std::string::npos : slash2 - slash1 - 1);
+                        if (!uv.empty())
+                            bad |= (corner.uv = ResolveIndex(uv, uvs)) < 0;
+                        if (slash2 != std::string::npos)
+                            bad |= (corner.normal = ResolveIndex(all.substr(slash2 + 1), normals)) < 0;
+                    }
+                    if (bad)
+                    {
+                        request.Error(where + "the face corner '" + word + "' names a vertex that does not exist");
+                        return false;
+                    }
+                    face.push_back(corner);
+                    if (distinct.emplace(corner, static_cast<uint32_t>(distinct.size())).second &&
+                        distinct.size() > static_cast<size_t>(Mesh::kMaxVertices))
+                    {
+                        request.Error(where + "the mesh has more than 65535 vertices");
+                        return false;
+                    }
+                }
+                if (face.size() < 3)
+                {
+                    request.Error(where + "a face needs at least 3 vertices");
+                    return false;
+                }
+                if (!anyGroup && result.groupNames.empty())
+                    result.groupNames.push_back("");
+                result.faces.push_back(std::move(face));
+                result.faceGroups.push_back(anyGroup ? currentGroup : 0);
+            }
+        }
+        if (result.faces.empty())
+        {
+            request.Error("the file has no faces");
+            return false;
+        }
+        return true;
+    }
+
+    Mesh* NewMesh()
+    {
+        return static_cast<Mesh*>(Object::CreateByClassID(Mesh::kClassID));
+    }
+} // namespace
+
+bool ImportMesh(ImportRequest& request)
+{
+    const std::string text(request.bytes.begin(), request.bytes.end());
+    ScanResult scan;
+    if (!Scan(request, text, scan))
+        return false;
+
+    // The scan checked every index; the parser supplies the numbers.
+    tinyobj::ObjReader reader;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.vertex_color = false;
+    if (!reader.ParseFromString(text, std::string(), config))
+    {
+        request.Error("the file cannot be read: " + reader.Error());
+        return false;
+    }
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+
+    std::map<Corner, uint32_t> vertexOf;
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    bool anyNormal = false, anyUV = false;
+    std::vector<std::vector<uint32_t>> groupIndices(scan.groupNames.size());
+    for (size_t f = 0; f < scan.faces.size(); ++f)
+    {
+        std::vector<uint32_t> corners;
+        for (const Corner& corner : scan.faces[f])
+        {
+            auto [found, added] = vertexOf.emplace(corner, static_cast<uint32_t>(positions.size()));
+            if (added)
+            {
+                const size_t p = static_cast<size_t>(corner.position) * 3;
+                if (p + 2 >= attrib.vertices.size())
+                {
+                    request.Error("the parser disagrees with the face lines");
+                    return false;
+                }
+                positions.emplace_back(-attrib.vertices[p], attrib.vertices[p + 1], attrib.vertices[p + 2]);
+                Vector3f normal(0, 0, 0);
+                const size_t n = static_cast<size_t>(corner.normal) * 3;
+                if (corner.normal >= 0 && n + 2 < attrib.normals.size())
+                {
+                    normal = Vector3f(-attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2]);
+                    anyNormal = true;
+                }
+                normals.push_back(normal);
+                Vector2f uv(0, 0);
+                const size_t t = static_cast<size_t>(corner.uv) * 2;
+                if (corner.uv >= 0 && t + 1 < attrib.texcoords.size())
+                {
+                    uv = Vector2f(attrib.texcoords[t], attrib.texcoords[t + 1]);
+                    anyUV = true;
+                }
+                uvs.push_back(uv);
+            }
+            corners.push_back(found->second);
+        }
+        // A polygon becomes a fan around its first corner, each triangle reversed to a clockwise front.
+        std::vector<uint32_t>& indices = groupIndices[scan.faceGroups[f]];
+        for (size_t k = 1; k + 1 < corners.size(); ++k)
+            indices.insert(indices.end(), {corners[0], corners[k + 1], corners[k]});
+    }
+
+    Mesh* mesh = NewMesh();
+    if (mesh == nullptr)
+    {
+        request.Error("no mesh class in this build");
+        return false;
+    }
+    FieldValue* name = request.Field("m_Name", FieldShape::Text);
+    if (name == nullptr)
+    {
+        Object::DeleteWithAllocator(mesh);
+        return false;
+    }
+    mesh->SetName(name->text.c_str());
+    bool ok = mesh->SetVertices(positions.data(), static_cast<int>(positions.size()));
+    if (anyUV)
+        ok &= mesh->SetUV(uvs.data(), static_cast<int>(uvs.size()));
+    mesh->SetSubMeshCount(static_cast<uint32_t>(groupIndices.size()));
+    for (size_t g = 0; g < groupIndices.size(); ++g)
+        ok &= mesh->SetIndices(groupIndices[g].data(), static_cast<uint32_t>(groupIndices[g].size()),
+                               static_cast<uint32_t>(g), false);
+    if (anyNormal)
+        ok &= mesh->SetNormals(normals.data(), static_cast<int>(normals.size()));
+    else
+        mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+
+    std::vector<uint8_t> stored;
+    std::string error;
+    ok = ok && WriteObjectToMemory(*mesh, stored, 0) &&
+         DecodeFieldValue(request.Layout().root, stored.data(), stored.size(), request.Fields(), error);
+    Object::DeleteWithAllocator(mesh);
+    if (!ok)
+    {
+        request.Error("the mesh could not be built" + (error.empty() ? std::string() : ": " + error));
+        return false;
+    }
+    return true;
+}
