@@ -4,8 +4,8 @@
 // and with which execution-order key, and owns one list node per list.
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Object transforms reach the device with their normal treatment and winding.
 
-#include "Runtime/Camera/ObjectTransform.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Camera/ObjectTransform.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/Graphics/Transform.h"
 

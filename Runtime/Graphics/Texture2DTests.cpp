@@ -91,7 +91,8 @@ TEST_F(Texture2DTest, InitTextureChecksSidesAndFormatBeforeTouchingTheTexture)
         ASSERT_TRUE(texture->InitTexture(2, 2, TexFormat::RGBA32, 0, 1));
         texture->GetRawImageData()[0] = 77;
         ObjectTest::LogRecorder log;
-        EXPECT_EQ(texture->InitTexture(c.width, c.height, c.format, 0, c.imageCount), c.succeeds) << c.width << "x" << c.height;
+        EXPECT_EQ(texture->InitTexture(c.width, c.height, c.format, 0, c.imageCount), c.succeeds)
+            << c.width << "x" << c.height;
         if (c.succeeds)
         {
             EXPECT_TRUE(log.Entries().empty());

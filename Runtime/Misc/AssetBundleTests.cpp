@@ -143,7 +143,8 @@ TEST_F(AssetBundleTest, ReadsTheStoredFormKeepingDuplicateKeysInFileOrder)
     std::vector<std::pair<std::string, int32_t>> entries;
     for (const auto& [key, info] : bundle.GetContainer())
         entries.push_back({key, info.asset.GetInstanceID()});
-    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"a/b.png", 1996}, {"hero", 2000}, {"hero", 1998}}));
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::string, int32_t>>{{"a/b.png", 1996}, {"hero", 2000}, {"hero", 1998}}));
     EXPECT_EQ(bundle.GetMainAssetInfo().preloadSize, 2);
     EXPECT_EQ(bundle.GetMainAssetInfo().asset.GetInstanceID(), 2000);
     ASSERT_EQ(bundle.GetScriptCompatibility().size(), 1u);
@@ -245,8 +246,7 @@ TEST_F(AssetBundleTest, ScriptCompatibilityReportsEveryChangedLayout)
     script("Arrow", "", 0x12345678);
     script("Goal", "", 0x00000001);
 
-    auto record = [](const char* className, const char* space, uint32_t hash,
-                     const char* assembly = "Game.dll") {
+    auto record = [](const char* className, const char* space, uint32_t hash, const char* assembly = "Game.dll") {
         return AssetBundleScriptInfo{className, space, assembly, hash};
     };
     struct Case
@@ -301,8 +301,7 @@ TEST_F(AssetBundleTest, FuzzSeedsAreWhatTheWriterMakesNow)
     Add(mixed, "hero", texture, 0, 1);
     Add(mixed, "hero", mixed, 1, 5);
     Add(mixed, "textures/wall.png", texture, -1, 2);
-    mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Game.dll", 0xABCD},
-                                      {"Arrow", "", "Game.dll", 7}};
+    mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Game.dll", 0xABCD}, {"Arrow", "", "Game.dll", 7}};
 
     const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Misc/FuzzCorpus/AssetBundle";
     for (const auto& [name, bundle] : std::vector<std::pair<const char*, AssetBundle*>>{

@@ -78,8 +78,9 @@ TEST_F(AssetBundleUtilityTest, RefusesASecondBundleWithTheSameFiles)
     AssetBundle* bundle = LoadAssetBundle(first.get(), "first");
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(LoadAssetBundle(second.get(), "http://127.0.0.1/second.fenra3d"), nullptr);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"The asset bundle 'http://127.0.0.1/second.fenra3d' can't be loaded "
-                                                 "because another asset bundle with the same files are already loaded"});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"The asset bundle 'http://127.0.0.1/second.fenra3d' can't be loaded "
+                                       "because another asset bundle with the same files are already loaded"});
     UnloadAssetBundle(*bundle, true);
     m_Log.Clear();
     EXPECT_NE(LoadAssetBundle(second.get(), "second"), nullptr) << "once the first is unloaded";
@@ -112,7 +113,8 @@ TEST_F(AssetBundleUtilityTest, RefusesStreamsThatAreNoBundles)
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"an empty directory", Writer::Bundle(std::vector<Writer::File>{}), "The fenra3d file is not a valid asset bundle."},
+        {"an empty directory", Writer::Bundle(std::vector<Writer::File>{}),
+         "The fenra3d file is not a valid asset bundle."},
         {"a first file of another kind", Writer::Bundle({{"sharedassets0.assets", AssetFileBytes("a")}}),
          "The fenra3d file is not a valid asset bundle."},
     };
@@ -130,8 +132,8 @@ TEST_F(AssetBundleUtilityTest, RefusesStreamsThatAreNoBundles)
 
 TEST_F(AssetBundleUtilityTest, FileThatDoesNotOpenLeavesNoFileOfTheAttemptOpen)
 {
-    StreamPtr broken = Stream(
-        Writer::Bundle({{kIndexFile, IndexFileBytes()}, {"CustomAssetBundle-hero.more", "not an object file"}}));
+    StreamPtr broken =
+        Stream(Writer::Bundle({{kIndexFile, IndexFileBytes()}, {"CustomAssetBundle-hero.more", "not an object file"}}));
     EXPECT_EQ(LoadAssetBundle(broken.get(), "broken"), nullptr);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), "The asset bundle 'broken' can't be loaded because it was not built with the right "
@@ -155,10 +157,11 @@ TEST_F(AssetBundleUtilityTest, BundleBuiltAgainstOtherScriptLayoutsIsRefusedAndU
 
     StreamPtr stream = Stream(HeroBundle({{"Walker", "", "Game.dll", 0x22}}));
     EXPECT_EQ(LoadAssetBundle(stream.get(), "walkers"), nullptr);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "Properties hash for script Walker does not match. Supported: 00000011, loading: 00000022\n",
-                            "The asset bundle 'walkers' couldn't be loaded because it references scripts that are not "
-                            "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error."}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{
+                  "Properties hash for script Walker does not match. Supported: 00000011, loading: 00000022\n",
+                  "The asset bundle 'walkers' couldn't be loaded because it references scripts that are not "
+                  "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error."}));
     EXPECT_FALSE(m_Loading.Manager().IsStreamOpen(kIndexFile));
     EXPECT_EQ(InstanceIDToObject(stream->GetAssetBundleInstanceID()), nullptr);
 }

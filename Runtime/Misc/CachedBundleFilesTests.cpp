@@ -76,8 +76,8 @@ TEST_F(CachedBundleFilesTest, LoadingMakesTheEntryTheMostRecentlyUsed)
 {
     NamedCache& cache = m_Manager->GetCurrentCache();
     AddEntry(*m_Manager, m_Entry, kStartTime - 200, 100);
-    const std::string other = AddEntry(
-        *m_Manager, m_Manager->GetCacheEntryFolder("http://example.com/other.bundle", 0), kStartTime - 100, 100);
+    const std::string other = AddEntry(*m_Manager, m_Manager->GetCacheEntryFolder("http://example.com/other.bundle", 0),
+                                       kStartTime - 100, 100);
 
     CachedBundleFiles files;
     ASSERT_TRUE(RegisterCachedBundleFiles(*m_Manager, kUrl, 2, m_Registry, files)) << files.error;

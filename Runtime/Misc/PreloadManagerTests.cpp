@@ -329,7 +329,6 @@ TEST_F(PreloadManagerTest, TheLoadingThreadEntersAndLeavesTheManagedRuntimeWithT
     ReleaseAll();
 }
 
-
 TEST_F(PreloadManagerTest, WithoutALoadingThreadEveryQueuedOperationEndsFailedAndNothingWaitsForEver)
 {
     CoroutineRecord::calls.clear();

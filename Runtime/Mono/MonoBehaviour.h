@@ -67,8 +67,7 @@ public:
 
     // The GUI manager's view of the behaviour.
     int32_t GetGUIScriptInstanceID() const override { return GetInstanceID(); }
-    bool CallOnGUI(const InputEvent& event, bool useLayout, bool endLayout, bool windowFlag,
-                   int32_t skinMode) override;
+    bool CallOnGUI(const InputEvent& event, bool useLayout, bool endLayout, bool windowFlag, int32_t skinMode) override;
 
     static void InitializeScriptComponents();
     static void CleanupScriptComponents();

@@ -73,7 +73,7 @@ namespace
         FENRA_ERROR(FormatString("Managed layout mismatch: %s", what.c_str()));
         return false;
     }
-}
+} // namespace
 
 bool MonoLayouts::VerifyEngineLayouts(MonoImage* engineImage)
 {
@@ -112,8 +112,8 @@ bool MonoLayouts::VerifyEngineLayouts(MonoImage* engineImage)
         uint32_t alignment = 0;
         const size_t size = static_cast<size_t>(mono_class_value_size(klass, &alignment));
         if (size != expected.size)
-            ok = Mismatch(FormatString("FenraEngine.%s is %zu bytes, the mirror %zu", expected.name, size,
-                                       expected.size));
+            ok = Mismatch(
+                FormatString("FenraEngine.%s is %zu bytes, the mirror %zu", expected.name, size, expected.size));
     }
 
     if (ok)

@@ -57,4 +57,4 @@ namespace MonoLayouts
     int32_t GetInstanceIDOfManagedObject(MonoObject* object);
     /// Whether the object's class is FenraEngine.Object or derives from it.
     bool IsManagedEngineObject(MonoObject* object);
-}
+} // namespace MonoLayouts

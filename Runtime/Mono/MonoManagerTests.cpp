@@ -31,8 +31,7 @@ namespace
 
     TEST_F(MonoManagerTest, SecondStartFails)
     {
-        EXPECT_FALSE(MonoManager::InitializeDomain({"/nowhere"}, "/nowhere"))
-            << "the runtime starts once per process";
+        EXPECT_FALSE(MonoManager::InitializeDomain({"/nowhere"}, "/nowhere")) << "the runtime starts once per process";
         EXPECT_TRUE(MonoManager::IsRuntimeRunning()) << "the running runtime is untouched";
     }
 
@@ -102,20 +101,29 @@ namespace
         EXPECT_EQ(manager.GetImage(1), nullptr) << "index 1 is never opened";
     }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Cases, AssemblyLoadingTest,
-        ::testing::Values(
-            LoadCase{"IndexOneIsNeverLoaded", {"FenraEngine.dll", "Corrupt.dll", "FenraEngineTests.dll"},
-                     AssemblyLoadResult::Success, "", ""},
-            LoadCase{"MissingGameAssemblyIsNotReported", {"FenraEngine.dll", "", "Missing.dll"},
-                     AssemblyLoadResult::Success, "", ""},
-            LoadCase{"CorruptGameAssembly", {"FenraEngine.dll", "", "Corrupt.dll"}, AssemblyLoadResult::SomeFailed,
-                     "Failed loading assembly Managed/Corrupt.dll\n",
-                     "Loading script assembly \"Managed/Corrupt.dll\" failed!"},
-            LoadCase{"MissingEngineAssembly", {"Missing.dll", "", "FenraEngineTests.dll"},
-                     AssemblyLoadResult::EngineAssemblyMissing, "",
-                     "Loading script assembly \"Managed/Missing.dll\" failed!"}),
-        [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    INSTANTIATE_TEST_SUITE_P(Cases, AssemblyLoadingTest,
+                             ::testing::Values(LoadCase{"IndexOneIsNeverLoaded",
+                                                        {"FenraEngine.dll", "Corrupt.dll", "FenraEngineTests.dll"},
+                                                        AssemblyLoadResult::Success,
+                                                        "",
+                                                        ""},
+                                               LoadCase{"MissingGameAssemblyIsNotReported",
+                                                        {"FenraEngine.dll", "", "Missing.dll"},
+                                                        AssemblyLoadResult::Success,
+                                                        "",
+                                                        ""},
+                                               LoadCase{"CorruptGameAssembly",
+                                                        {"FenraEngine.dll", "", "Corrupt.dll"},
+                                                        AssemblyLoadResult::SomeFailed,
+                                                        "Failed loading assembly Managed/Corrupt.dll\n",
+                                                        "Loading script assembly \"Managed/Corrupt.dll\" failed!"},
+                                               LoadCase{"MissingEngineAssembly",
+                                                        {"Missing.dll", "", "FenraEngineTests.dll"},
+                                                        AssemblyLoadResult::EngineAssemblyMissing,
+                                                        "",
+                                                        "Loading script assembly \"Managed/Missing.dll\" failed!"}),
+                             [](const ::testing::TestParamInfo<LoadCase>& info)
+                             { return std::string(info.param.name); });
 
     TEST_F(MonoManagerTest, AssemblySelection)
     {
@@ -193,13 +201,33 @@ namespace
 
         // The quiet lookups name classes that other parts of the engine bring; all others must be there.
         const CommonMonoClasses& c = manager.GetCommonClasses();
-        const std::set<const void*> quiet = {
-            &c.raycastHit, &c.animationState, &c.www, &c.mesh, &c.collision, &c.contactPoint,
-            &c.controllerColliderHit, &c.rpc, &c.hostData, &c.bitStream, &c.networkPlayer, &c.networkViewID,
-            &c.networkMessageInfo, &c.beginGUI, &c.endGUI, &c.beginWindows, &c.beginTabControlSearch,
-            &c.endTabControlSearch, &c.endWindows, &c.cullAllTerrains, &c.cullAllTerrainsShadowCaster,
-            &c.detailPrototype, &c.treePrototype, &c.treeInstance, &c.splatPrototype, &c.cachedFile,
-            &c.proceduralPropertyDescription};
+        const std::set<const void*> quiet = {&c.raycastHit,
+                                             &c.animationState,
+                                             &c.www,
+                                             &c.mesh,
+                                             &c.collision,
+                                             &c.contactPoint,
+                                             &c.controllerColliderHit,
+                                             &c.rpc,
+                                             &c.hostData,
+                                             &c.bitStream,
+                                             &c.networkPlayer,
+                                             &c.networkViewID,
+                                             &c.networkMessageInfo,
+                                             &c.beginGUI,
+                                             &c.endGUI,
+                                             &c.beginWindows,
+                                             &c.beginTabControlSearch,
+                                             &c.endTabControlSearch,
+                                             &c.endWindows,
+                                             &c.cullAllTerrains,
+                                             &c.cullAllTerrainsShadowCaster,
+                                             &c.detailPrototype,
+                                             &c.treePrototype,
+                                             &c.treeInstance,
+                                             &c.splatPrototype,
+                                             &c.cachedFile,
+                                             &c.proceduralPropertyDescription};
         void* const* slots = reinterpret_cast<void* const*>(&c);
         for (size_t i = 0; i < sizeof(CommonMonoClasses) / sizeof(void*); ++i)
         {
@@ -221,7 +249,7 @@ namespace
             int32_t classID;
             const char* managedName;
         } cases[] = {
-            {0, "Object"},     {1, "GameObject"}, {2, "Component"},  {8, "Behaviour"},     {20, "Camera"},
+            {0, "Object"},     {1, "GameObject"}, {2, "Component"},    {8, "Behaviour"},       {20, "Camera"},
             {54, "Component"}, {56, "Collider"},  {65, "BoxCollider"}, {114, "MonoBehaviour"}, {115, "Object"},
         };
         for (const auto& c : cases)
@@ -282,7 +310,8 @@ namespace
         EXPECT_TRUE(IsPlatformAssemblyCallback((TestDataFolder() + "/Managed/FenraEngine.dll").c_str()));
         EXPECT_FALSE(IsPlatformAssemblyCallback("/elsewhere/Game.dll"));
         const std::string output = ::testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find("Platform assembly: " + TestDataFolder() + "/Managed/FenraEngine.dll (this message is "
+        EXPECT_NE(output.find("Platform assembly: " + TestDataFolder() +
+                              "/Managed/FenraEngine.dll (this message is "
                               "harmless)\n"),
                   std::string::npos);
         EXPECT_NE(output.find("Non platform assembly: /elsewhere/Game.dll (this message is harmless)\n"),
@@ -378,4 +407,4 @@ namespace
         EXPECT_EQ(manager->LoadAssemblies(manager->GetAssembliesToLoad()), AssemblyLoadResult::EngineAssemblyMissing);
         DestroyObjectImmediate(manager);
     }
-}
+} // namespace

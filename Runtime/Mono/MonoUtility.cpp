@@ -72,8 +72,9 @@ namespace
         if (helper == nullptr)
             return nullptr;
         MonoString* name = MonoStringNew(mono_method_get_name(method));
-        void* target = isInstance ? static_cast<void*>(instance)
-                                  : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
+        void* target = isInstance
+                           ? static_cast<void*>(instance)
+                           : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
         void* args[] = {target, name, argument};
         return mono_runtime_invoke(helper, nullptr, args, exception);
     }
@@ -101,7 +102,7 @@ namespace
         }
         t_AttachingStackTrace = false;
     }
-}
+} // namespace
 
 // [SECTION] Method lookup
 
@@ -192,14 +193,14 @@ MonoObject* InvokeScriptMethod(MonoClass* klass, MonoObject* instance, MonoMetho
         result = mono_runtime_invoke(method, instance, nullptr, &exception);
     else if (parameterCount != 1 || argument == nullptr)
     {
-        std::string message = FormatString("Failed to call function %s of class %s\n", methodName,
-                                           mono_class_get_name(klass));
+        std::string message =
+            FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass));
         if (argument != nullptr)
             message += FormatString("Calling function %s with 1 parameter but the function requires %u.", methodName,
                                     parameterCount);
         else
-            message += FormatString("Calling function %s with no parameters but the function requires %u.",
-                                    methodName, parameterCount);
+            message += FormatString("Calling function %s with no parameters but the function requires %u.", methodName,
+                                    parameterCount);
         LogCallError(message, contextInstanceID);
         return nullptr;
     }
@@ -264,9 +265,8 @@ MonoObject* CallStaticMethodByName(const char* className, const char* methodName
     MonoMethod* method = FindMethodInEngineNamespaces(className, methodName);
     if (method == nullptr)
     {
-        LogCallError(FormatString("Couldn't call method %s because the class %s couldn't be found.", methodName,
-                                  className),
-                     0);
+        LogCallError(
+            FormatString("Couldn't call method %s because the class %s couldn't be found.", methodName, className), 0);
         return nullptr;
     }
     return CallStaticMonoMethodCore(method, arguments, exceptionOut);

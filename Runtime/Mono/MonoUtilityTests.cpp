@@ -178,7 +178,8 @@ namespace
     TEST_F(MonoUtilityTest, StaticCallsByName)
     {
         EXPECT_EQ(CallStaticMethodByName("NoSuchClass", "Run", nullptr), nullptr);
-        EXPECT_TRUE(Logged("Couldn't call method Run because the class NoSuchClass couldn't be found.", LogType::Error));
+        EXPECT_TRUE(
+            Logged("Couldn't call method Run because the class NoSuchClass couldn't be found.", LogType::Error));
 
         void* args[] = {MonoStringNew("  at X.Y () [0x00000] in <filename unknown>:0"), nullptr};
         MonoBoolean strip = 1;
@@ -196,7 +197,8 @@ namespace
         CallStaticMethodByName("Debug", "Log", args);
         const std::string console = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(console.rfind("hi\n", 0), 0u) << console;
-        const std::string tail = " \n(Filename: Runtime/ExportGenerated/iPhonePlayer-armv7/FenraEngineDebug Line: 34)\n\n";
+        const std::string tail =
+            " \n(Filename: Runtime/ExportGenerated/iPhonePlayer-armv7/FenraEngineDebug Line: 34)\n\n";
         ASSERT_GE(console.size(), tail.size());
         EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
         ASSERT_EQ(Entries().size(), 1u);
@@ -213,7 +215,8 @@ namespace
         {
             MonoMethodSignature* signature = mono_method_signature(method);
             void* parameters = nullptr;
-            if (std::string(mono_method_get_name(method)) == "Write" && mono_signature_get_param_count(signature) == 1 &&
+            if (std::string(mono_method_get_name(method)) == "Write" &&
+                mono_signature_get_param_count(signature) == 1 &&
                 mono_type_get_type(mono_signature_get_params(signature, &parameters)) == MONO_TYPE_STRING)
                 writeString = method;
         }
@@ -280,4 +283,4 @@ namespace
             LocationCase{"OnlyAbsolute", "A:B() (at /usr/lib/A.cs:1)\nC:D() (at /opt/C.cs:2)\n", "/usr/lib/A.cs", 1},
             LocationCase{"NoLocation", "A:B()\n", "", -1}),
         [](const ::testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
-}
+} // namespace

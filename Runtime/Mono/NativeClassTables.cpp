@@ -19,7 +19,7 @@ namespace
         }
         return nullptr;
     }
-}
+} // namespace
 
 void NativeClassTables::SetClasses(std::vector<NativeClassInfo> classes)
 {

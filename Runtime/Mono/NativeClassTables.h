@@ -25,7 +25,7 @@ namespace MessageParameterType
     constexpr int32_t Float = 100002;
     constexpr int32_t AnyObject = 100003;
     constexpr int32_t Collision = 100004;
-}
+} // namespace MessageParameterType
 
 struct ScriptMessageInfo
 {
@@ -59,4 +59,4 @@ namespace NativeClassTables
     /// Both tables from the engine's class registry and its numbered messages (in message-ID order).
     void FillFromEngine();
     const std::vector<ScriptMessageInfo>& GetMessages();
-}
+} // namespace NativeClassTables

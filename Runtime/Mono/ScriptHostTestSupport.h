@@ -82,10 +82,9 @@ namespace ScriptHostTesting
     inline std::vector<NativeClassInfo> FixtureClasses()
     {
         return {
-            {0, -1, "Object"},          {1, 0, "GameObject"},    {2, 0, "Component"},
-            {8, 2, "Behaviour"},        {20, 8, "Camera"},       {54, 2, "Rigidbody"},
-            {56, 2, "Collider"},        {65, 56, "BoxCollider"}, {114, 8, "MonoBehaviour"},
-            {115, 0, "MonoScript"},
+            {0, -1, "Object"},         {1, 0, "GameObject"},   {2, 0, "Component"}, {8, 2, "Behaviour"},
+            {20, 8, "Camera"},         {54, 2, "Rigidbody"},   {56, 2, "Collider"}, {65, 56, "BoxCollider"},
+            {114, 8, "MonoBehaviour"}, {115, 0, "MonoScript"},
         };
     }
 
@@ -202,4 +201,4 @@ namespace ScriptHostTesting
         MonoManager* m_Manager = nullptr;
         AssemblyLoadResult m_LoadResult = AssemblyLoadResult::Success;
     };
-}
+} // namespace ScriptHostTesting

@@ -15,15 +15,11 @@
 #define FENRA_BENCH_ASSEMBLY ""
 #endif
 
-extern "C" __attribute__((visibility("default"), used)) void FenraBenchEmptyPInvoke()
-{
-}
+extern "C" __attribute__((visibility("default"), used)) void FenraBenchEmptyPInvoke() {}
 
 namespace
 {
-    void EmptyInternalCall()
-    {
-    }
+    void EmptyInternalCall() {}
 
     constexpr int32_t kCallsPerRun = 10000;
 
@@ -35,7 +31,8 @@ namespace
 
     const ManagedLoops& Loops()
     {
-        static ManagedLoops s_Loops = [] {
+        static ManagedLoops s_Loops = []
+        {
             ManagedLoops loops;
             // One runtime per process, shared with the other managed benchmarks.
             if (!MonoManager::IsRuntimeRunning())
@@ -93,4 +90,4 @@ namespace
         state.counters["internal_call_vs_pinvoke"] = pInvokeSeconds > 0.0 ? internalSeconds / pInvokeSeconds : 0.0;
     }
     BENCHMARK(BM_InternalCallAgainstPInvoke)->Unit(benchmark::kMicrosecond);
-}
+} // namespace

@@ -26,7 +26,7 @@ namespace
         RaisePending(nullptr, space, className, format, args);
         va_end(args);
     }
-}
+} // namespace
 
 void RaiseManagedException(const char* space, const char* className, const char* format, va_list args)
 {
@@ -38,10 +38,10 @@ void RaiseNullReferenceException(void*)
     RaiseFromCorlib("System", "NullReferenceException", "%s", "");
 }
 
-#define FENRA_RAISE_FORMATTED(space, className)                                                            \
-    va_list args;                                                                                          \
-    va_start(args, format);                                                                                \
-    RaisePending(nullptr, (space), (className), format, args);                                            \
+#define FENRA_RAISE_FORMATTED(space, className)                                                                        \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    RaisePending(nullptr, (space), (className), format, args);                                                         \
     va_end(args)
 
 void RaiseNullReferenceExceptionFormat(const char* format, ...)

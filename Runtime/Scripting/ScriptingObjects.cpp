@@ -2,10 +2,10 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -45,7 +45,7 @@ namespace
     {
         mono_gchandle_free(handle);
     }
-}
+} // namespace
 
 void InstallScriptingGCHandles()
 {

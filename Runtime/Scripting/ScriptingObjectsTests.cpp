@@ -52,7 +52,8 @@ namespace
 
         MonoReflectionType* TypeOf(int32_t classID)
         {
-            return mono_type_get_object(mono_domain_get(), mono_class_get_type(m_Manager->ClassIDToScriptClass(classID)));
+            return mono_type_get_object(mono_domain_get(),
+                                        mono_class_get_type(m_Manager->ClassIDToScriptClass(classID)));
         }
 
         std::vector<int32_t> m_CreatedIDs;
@@ -85,15 +86,17 @@ namespace
             std::vector<std::thread> threads;
             for (int t = 0; t < kThreads; ++t)
             {
-                threads.emplace_back([&, t] {
-                    MonoThread* thread = mono_thread_attach(mono_get_root_domain());
-                    ready.fetch_add(1);
-                    while (ready.load() < kThreads)
+                threads.emplace_back(
+                    [&, t]
                     {
-                    }
-                    results[t] = ObjectToManagedWrapper(gameObject);
-                    mono_thread_detach(thread);
-                });
+                        MonoThread* thread = mono_thread_attach(mono_get_root_domain());
+                        ready.fetch_add(1);
+                        while (ready.load() < kThreads)
+                        {
+                        }
+                        results[t] = ObjectToManagedWrapper(gameObject);
+                        mono_thread_detach(thread);
+                    });
             }
             for (std::thread& thread : threads)
                 thread.join();
@@ -205,7 +208,8 @@ namespace
         Fenra::GameObject* hidden = NewGameObject("Hidden");
         hidden->SetHideFlags(4);
 
-        auto names = [](MonoArray* array) {
+        auto names = [](MonoArray* array)
+        {
             std::vector<std::string> result;
             for (size_t i = 0; i < GetManagedArrayLengthOrZero(array); ++i)
                 result.push_back(ManagedWrapperToObject(mono_array_get(array, MonoObject*, i))->GetName());
@@ -218,8 +222,9 @@ namespace
             << "assets and inactive objects too, in ascending ID order, but not hidden ones";
         EXPECT_EQ(names(FindAllObjectsOfType(type, FindObjectsMode::All)),
                   (std::vector<std::string>{"Hidden", "Asset", "Inactive", "Active"}));
-        EXPECT_EQ(mono_object_get_class(reinterpret_cast<MonoObject*>(FindAllObjectsOfType(type, FindObjectsMode::All))),
-                  mono_array_class_get(m_Manager->ClassIDToScriptClass(1), 1))
+        EXPECT_EQ(
+            mono_object_get_class(reinterpret_cast<MonoObject*>(FindAllObjectsOfType(type, FindObjectsMode::All))),
+            mono_array_class_get(m_Manager->ClassIDToScriptClass(1), 1))
             << "an array of the requested type";
         (void)active;
         (void)inactive;
@@ -229,7 +234,8 @@ namespace
     {
         EXPECT_EQ(FindAllObjectsOfType(nullptr, FindObjectsMode::SceneObjects), nullptr);
         EXPECT_TRUE(Logged("FindAllObjectsOfType: Invalid Type", LogType::Error));
-        MonoReflectionType* stringType = mono_type_get_object(mono_domain_get(), mono_class_get_type(mono_get_string_class()));
+        MonoReflectionType* stringType =
+            mono_type_get_object(mono_domain_get(), mono_class_get_type(mono_get_string_class()));
         EXPECT_EQ(FindAllObjectsOfType(stringType, FindObjectsMode::SceneObjects), nullptr);
         EXPECT_TRUE(Logged("FindAllObjectsOfType: The type has to be derived from FenraEngine.Object. Type is String.",
                            LogType::Error));
@@ -266,4 +272,4 @@ namespace
             << "only a Boolean counts";
         EXPECT_FALSE(IsManagedBooleanTrue(nullptr));
     }
-}
+} // namespace

@@ -6,7 +6,7 @@ namespace
 {
     // Short ASCII strings are narrowed here, without the runtime's conversion and its allocation.
     constexpr int kShortStringLength = 256;
-}
+} // namespace
 
 std::string MonoStringToStd(MonoString* string)
 {

@@ -15,8 +15,7 @@ void RemovePersistentManagerSeams(PersistentManager& manager);
 
 /// Opens a file of a decoded streamed bundle, lying at [fileStart, fileEnd) of the stream's memory blocks, in the
 /// current persistent manager; false without one.
-bool LoadStreamFromMemoryBlocks(const std::string& path, uint8_t* const* blocks, uint64_t fileStart,
-                                uint64_t fileEnd);
+bool LoadStreamFromMemoryBlocks(const std::string& path, uint8_t* const* blocks, uint64_t fileStart, uint64_t fileEnd);
 
 /// Opens a cached bundle's files as external streams of the current persistent manager.
 CachedBundleFileRegistry& GetPersistentManagerBundleFileRegistry();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace SerializeTest;
 
 namespace
@@ -179,9 +178,8 @@ TEST(TypeTreeTransfer, OffsetsLocateFieldsInsideTheObjectOnly)
     Sample value = FilledSample(2);
     const TypeTree tree = TreeOf(value);
     EXPECT_EQ(tree.m_ByteOffset, 0);
-    auto offsetOf = [&](const void* field) {
-        return static_cast<int32_t>(static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&value));
-    };
+    auto offsetOf = [&](const void* field)
+    { return static_cast<int32_t>(static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&value)); };
     EXPECT_EQ(Node(tree, "m_Name").m_ByteOffset, offsetOf(&value.m_Name));
     EXPECT_EQ(Node(tree, "m_Point.y").m_ByteOffset, offsetOf(&value.m_Point.y));
     EXPECT_EQ(Node(tree, "m_Point.y").m_DirectPtr, &value.m_Point.y);

@@ -6,7 +6,7 @@ namespace
 {
     // Until engine initialisation records it, the thread that ran static initialisation counts as main.
     std::atomic<ThreadID> s_MainThread{pthread_self()};
-}
+} // namespace
 
 ThreadID CurrentThread::GetID()
 {

@@ -15,4 +15,4 @@ namespace CurrentThread
     void RecordAsMainThread();
     bool IsMainThread();
     ThreadID GetMainThreadID();
-}
+} // namespace CurrentThread

@@ -23,7 +23,6 @@ private:
     pthread_mutex_t m_Mutex;
 };
 
-
 /// Locks for the lifetime of the scope.
 class MutexAutoLock
 {

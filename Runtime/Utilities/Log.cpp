@@ -32,7 +32,7 @@ namespace
         ConsolePrintV(type, format, args);
         va_end(args);
     }
-}
+} // namespace
 
 LogType LogModeToLogType(uint32_t mode)
 {
@@ -68,8 +68,8 @@ void LogEntryToConsole(const char* message, int32_t errorNumber, const char* fil
     int32_t preprocessedLine = line;
     preprocess(message, traceForCallback, traceForConsole, errorNumber, preprocessedFile, preprocessedLine, mode,
                instanceID);
-    DispatchLogEntry(message, traceForCallback.c_str(), traceForConsole.c_str(), errorNumber,
-                     preprocessedFile.c_str(), preprocessedLine, mode, instanceID, identifier);
+    DispatchLogEntry(message, traceForCallback.c_str(), traceForConsole.c_str(), errorNumber, preprocessedFile.c_str(),
+                     preprocessedLine, mode, instanceID, identifier);
 }
 
 void LogStdStringToConsole(const std::string& message, int32_t errorNumber, const char* file, int32_t line,

@@ -35,7 +35,7 @@ namespace LogMode
     constexpr uint32_t Log = 0x4;
     constexpr uint32_t Warning = 0x200;
     constexpr uint32_t ScriptingException = 0x20104;
-}
+} // namespace LogMode
 
 LogType LogModeToLogType(uint32_t mode);
 
@@ -77,23 +77,31 @@ void SetConsoleReadyQuery(ConsoleReadyQuery query);
 std::string SourcePathWithoutExtension(const char* path);
 
 // The reporting source path of the current file, computed once per call site.
-#define FENRA_SOURCE_PATH                                                                                  \
-    ([]() -> const char* {                                                                                 \
-        static const std::string s_SourcePath = ::SourcePathWithoutExtension(__FILE__);                    \
-        return s_SourcePath.c_str();                                                                       \
-    }())
+#define FENRA_SOURCE_PATH                                                                                              \
+    (                                                                                                                  \
+        []() -> const char*                                                                                            \
+        {                                                                                                              \
+            static const std::string s_SourcePath = ::SourcePathWithoutExtension(__FILE__);                            \
+            return s_SourcePath.c_str();                                                                               \
+        }())
 
 namespace LogDetail
 {
-    inline const char* CString(const char* text) { return text != nullptr ? text : ""; }
-    inline const char* CString(const std::string& text) { return text.c_str(); }
-}
+    inline const char* CString(const char* text)
+    {
+        return text != nullptr ? text : "";
+    }
+    inline const char* CString(const std::string& text)
+    {
+        return text.c_str();
+    }
+} // namespace LogDetail
 
 /// Logs with an explicit source path and line, for entries whose location is part of their contract.
-#define FENRA_LOG_AT(mode, file, line, message, instanceID)                                                \
+#define FENRA_LOG_AT(mode, file, line, message, instanceID)                                                            \
     ::LogEntryToConsole(::LogDetail::CString(message), 0, (file), (line), (mode), (instanceID))
 
-#define FENRA_LOG_ENTRY(mode, message, instanceID)                                                         \
+#define FENRA_LOG_ENTRY(mode, message, instanceID)                                                                     \
     FENRA_LOG_AT((mode), FENRA_SOURCE_PATH, __LINE__, (message), (instanceID))
 
 #define FENRA_ERROR(message) FENRA_LOG_ENTRY(::LogMode::Error, (message), 0)
@@ -105,9 +113,9 @@ namespace LogDetail
 #define FENRA_WARNING_OBJECT(message, instanceID) FENRA_LOG_ENTRY(::LogMode::Warning, (message), (instanceID))
 
 /// Checks one of our own invariants; a broken one is logged as an assertion and processing continues.
-#define FENRA_ASSERT(condition)                                                                            \
-    do                                                                                                     \
-    {                                                                                                      \
-        if (!(condition))                                                                                  \
-            FENRA_ASSERT_MESSAGE("Assertion failed: " #condition);                                         \
+#define FENRA_ASSERT(condition)                                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            FENRA_ASSERT_MESSAGE("Assertion failed: " #condition);                                                     \
     } while (0)

@@ -5,4 +5,4 @@ namespace LogInternal
 {
     /// Forgets the remembered console stream, so the next write asks the ready query again.
     void ForgetConsoleStream();
-}
+} // namespace LogInternal

@@ -10,7 +10,10 @@
 namespace
 {
     bool s_ConsoleReady = true;
-    bool ConsoleReady() { return s_ConsoleReady; }
+    bool ConsoleReady()
+    {
+        return s_ConsoleReady;
+    }
 
     struct CallbackEntry
     {
@@ -56,7 +59,7 @@ namespace
         LogEntryToConsole("boom", errorNumber, "Runtime/Utilities/File", 12, LogMode::Error);
         return ::testing::internal::GetCapturedStdout();
     }
-}
+} // namespace
 
 TEST_F(LogTest, EntryWithoutErrorNumberPrintsBlockFormat)
 {
@@ -141,14 +144,16 @@ TEST_F(LogTest, MainThreadOnlyCallbackSkipsWorkerEntriesButConsolePrintsThem)
 
 TEST_F(LogTest, PreprocessCallbackReplacesTraceFileAndLineButNotMessage)
 {
-    SetLogPreprocessCallback([](std::string message, std::string& traceForCallback, std::string& traceForConsole,
-                                int32_t, std::string& file, int32_t& line, uint32_t, int32_t) {
-        message = "changed";
-        traceForCallback = "callback trace";
-        traceForConsole = "console trace";
-        file = "Assets/Script.cs";
-        line = 40;
-    });
+    SetLogPreprocessCallback(
+        [](std::string message, std::string& traceForCallback, std::string& traceForConsole, int32_t, std::string& file,
+           int32_t& line, uint32_t, int32_t)
+        {
+            message = "changed";
+            traceForCallback = "callback trace";
+            traceForConsole = "console trace";
+            file = "Assets/Script.cs";
+            line = 40;
+        });
     SetLogCallback(RecordingCallback, false);
     ::testing::internal::CaptureStdout();
     LogEntryToConsole("original", 0, "Runtime/Utilities/File", 12, LogMode::Error);
@@ -184,6 +189,5 @@ TEST_F(LogTest, MacrosReportThisFileWithoutExtension)
     FENRA_ERROR("macro entry");
     const int expectedLine = __LINE__ - 1;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "macro entry\n \n(Filename: Runtime/Utilities/LogTests Line: " + std::to_string(expectedLine) +
-                  ")\n\n");
+              "macro entry\n \n(Filename: Runtime/Utilities/LogTests Line: " + std::to_string(expectedLine) + ")\n\n");
 }

@@ -6,7 +6,7 @@ namespace
 {
     constexpr size_t kFormatBufferSize = 10240;
     constexpr size_t kIntBufferSize = 255;
-}
+} // namespace
 
 std::string FormatString(const char* format, ...)
 {

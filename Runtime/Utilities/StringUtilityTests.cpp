@@ -137,10 +137,15 @@ TEST(StringUtility, ReplaceStringContinuesAfterEachReplacement)
         const char* expected;
     };
     const Case cases[] = {
-        {"aXbXc", "X", "YY", 0, "aYYbYYc"},   {"aaa", "a", "aa", 0, "aaaaaa"}, // a replacement holding the find text is
-                                                                               // not replaced again
-        {"ab", "a", "ba", 0, "bab"},          {"XaX", "X", "-", 1, "Xa-"},     {"XaX", "X", "-", 3, "XaX"},
-        {"XaX", "X", "-", 100, "XaX"},        {"abc", "", "zz", 0, "abc"},     {"abab", "ab", "", 0, ""},
+        {"aXbXc", "X", "YY", 0, "aYYbYYc"},
+        {"aaa", "a", "aa", 0, "aaaaaa"}, // a replacement holding the find text is
+                                         // not replaced again
+        {"ab", "a", "ba", 0, "bab"},
+        {"XaX", "X", "-", 1, "Xa-"},
+        {"XaX", "X", "-", 3, "XaX"},
+        {"XaX", "X", "-", 100, "XaX"},
+        {"abc", "", "zz", 0, "abc"},
+        {"abab", "ab", "", 0, ""},
         {"abcabc", "abcd", "x", 0, "abcabc"},
     };
     for (const Case& c : cases)

@@ -288,8 +288,7 @@ namespace
                      {"DefaultResources.yaml", defaultResources}});
         ObjectTest::LogRecorder log;
         Start();
-        m_Loading.Manager().SetPathRemap("library/fenra default resources",
-                                         m_Loading.File("fenra default resources"));
+        m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
         InitializeBuiltinResources();
 
         struct Row

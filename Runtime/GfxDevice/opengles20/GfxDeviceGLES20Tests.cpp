@@ -726,7 +726,7 @@ TEST_F(GLES20DeviceTest, TextureCombinersRecordTheirWordsPerUnit)
         CombinerThreeOperandFunction::MultiplyAdd, CombinerSource::Texture, CombinerOperand::Color,
         CombinerSource::Previous, CombinerOperand::Color, CombinerSource::Constant, CombinerOperand::Alpha);
     const TestTextureStage stages[2] = {{modulate, modulate, ColorRGBAf(0.5f, 0, 0, 1), 11},
-                                 {multiplyAdd, modulate, ColorRGBAf(0, 0.25f, 0, 1), 12}};
+                                        {multiplyAdd, modulate, ColorRGBAf(0, 0.25f, 0, 1), 12}};
     SetApplyTextureStageFunction(&ApplyTestTextureStage);
     TextureCombiners* combiners = m_Device->CreateTextureCombiners(
         2, reinterpret_cast<const Tintforge::TextureStage*>(stages), nullptr, true, false);
