@@ -82,9 +82,9 @@ namespace ScriptHostTesting
     inline std::vector<NativeClassInfo> FixtureClasses()
     {
         return {
-            {0, -1, "Object"},         {1, 0, "GameObject"},   {2, 0, "Component"}, {8, 2, "Behaviour"},
-            {20, 8, "Camera"},         {54, 2, "Rigidbody"},   {56, 2, "Collider"}, {65, 56, "BoxCollider"},
-            {114, 8, "MonoBehaviour"}, {115, 0, "MonoScript"},
+            {0, -1, "Object"},       {1, 0, "GameObject"},      {2, 0, "Component"},    {8, 2, "Behaviour"},
+            {20, 8, "Camera"},       {33, 2, "MeshFilter"},     {54, 2, "Rigidbody"},   {56, 2, "Collider"},
+            {65, 56, "BoxCollider"}, {114, 8, "MonoBehaviour"}, {115, 0, "MonoScript"},
         };
     }
 
