@@ -180,7 +180,11 @@ void Texture2D::FinishRead(uint32_t bytes)
     if (problem.empty() && bytes > 0)
         return;
     if (!problem.empty())
+    {
         FENRA_ERROR_OBJECT(className + " '" + GetName() + "' has no usable image data: " + problem, GetInstanceID());
+        // Without data it holds no images: a stored count of millions must not make every walk over them spin.
+        m_ImageCount = 0;
+    }
     std::free(m_TexData);
     m_TexData = nullptr;
     m_TexDataBytes = 0;

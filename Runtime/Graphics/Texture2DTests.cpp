@@ -305,6 +305,7 @@ TEST_F(Texture2DTest, StoredDataThatDoesNotAddUpIsRefused)
             << c.what << ": " << log.Entries()[0].message;
         EXPECT_EQ(log.Entries()[0].instanceID, texture->GetInstanceID());
         EXPECT_EQ(texture->GetRawImageData(), nullptr) << c.what;
+        EXPECT_EQ(texture->GetImageCount(), 0) << c.what << ": without data it holds no images";
         texture->AfterLoad(AfterLoadMode::LoadedOnMainThread);
         EXPECT_EQ(log.Entries().size(), 1u) << c.what << ": nothing else is said, nothing uploaded";
     }

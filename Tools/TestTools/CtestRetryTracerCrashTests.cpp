@@ -34,6 +34,12 @@ namespace
         std::map<std::string, int> runs;
     };
 
+    // The case's name is what a listing shows of it, not its bytes.
+    void PrintTo(const Case& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
+
     class TracerCrashRetry : public ::testing::TestWithParam<Case>
     {
     protected:
