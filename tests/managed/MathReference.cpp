@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -133,6 +134,17 @@ namespace
     {
         return v < lo ? lo : (v > hi ? hi : v);
     }
+    // The JIT converts a double to a 32-bit unsigned through a 64-bit truncation: NaN and values out of its range
+    // give the processor's "indefinite" integer, and the low 32 bits are kept. Written out, since in C++ the plain
+    // conversion of such values is undefined.
+    uint32_t TruncateAsTheJitDoes(double v)
+    {
+        constexpr double kLimit = 9223372036854775808.0;
+        const int64_t whole = (std::isnan(v) || v >= kLimit || v < -kLimit) ? std::numeric_limits<int64_t>::min()
+                                                                            : static_cast<int64_t>(v);
+        return static_cast<uint32_t>(static_cast<uint64_t>(whole));
+    }
+
     float Clamp01(float v)
     {
         return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -787,7 +799,7 @@ namespace
                   {
                       const int a = Bits(i[c]) & 255, b = Bits(i[c + 4]) & 255;
                       const double v = D(static_cast<float>(a)) + D(static_cast<float>(b - a)) * t;
-                      o[c] = static_cast<float>(static_cast<uint8_t>(static_cast<uint32_t>(v)));
+                      o[c] = static_cast<float>(static_cast<uint8_t>(TruncateAsTheJitDoes(v)));
                   }
               }}},
 
