@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioDecoder.h"
 #include "Runtime/Audio/AudioKit.h"
 #include "Runtime/Audio/AudioOutput.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <array>
 #include <condition_variable>
@@ -157,7 +158,7 @@ namespace AudioKit
         std::weak_ptr<SystemCore> m_Self;
 
         // The stream worker.
-        std::thread m_Worker;
+        Thread m_Worker;
         std::condition_variable_any m_WorkerWake;
         bool m_WorkerStop = false;
         /// Guards the sounds' streamBusy flags, so a release can wait for the worker without it needing m_Lock.
@@ -173,6 +174,7 @@ namespace AudioKit
         void Mix(float* out, uint32_t frames);
         void FillStreams(std::unique_lock<std::recursive_mutex>& lock, bool oneRound);
         void WorkerLoop();
+        static void* WorkerEntry(void* core);
 
         // Slot access; null for a stale or null handle.
         SoundSlot* FindSound(const HandleData& handle);

@@ -324,8 +324,9 @@ namespace AudioKit
         if (result != kOk)
             return result;
         m_WorkerStop = false;
-        if (!m_SynchronousStreams)
-            m_Worker = std::thread([this] { WorkerLoop(); });
+        // Without its worker (the thread's refusal is logged) streams are filled as they are mixed.
+        if (!m_SynchronousStreams && !m_Worker.Run(&SystemCore::WorkerEntry, this))
+            m_SynchronousStreams = true;
         m_Initialized = true;
         return kOk;
     }
@@ -339,8 +340,7 @@ namespace AudioKit
             m_WorkerStop = true;
         }
         m_WorkerWake.notify_all();
-        if (m_Worker.joinable())
-            m_Worker.join();
+        m_Worker.WaitForExit(false);
         Lock lock(m_Lock);
         for (uint32_t i = 0; i < m_Sounds.size(); ++i)
             if (m_Sounds[i].used)
@@ -447,6 +447,12 @@ namespace AudioKit
                 again = !oneRound;
             }
         }
+    }
+
+    void* SystemCore::WorkerEntry(void* core)
+    {
+        static_cast<SystemCore*>(core)->WorkerLoop();
+        return nullptr;
     }
 
     void SystemCore::WorkerLoop()

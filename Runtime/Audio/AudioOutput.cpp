@@ -1,11 +1,13 @@
 #include "Runtime/Audio/AudioOutput.h"
 
+#include "Runtime/Threads/Thread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -19,20 +21,11 @@ namespace AudioKit
         class OutputThread
         {
         public:
-            template <class Step> void Start(Step step)
+            /// A thread the system refuses is logged; the output then stays silent.
+            void Start(std::function<std::chrono::microseconds()> step)
             {
-                m_Thread = std::thread(
-                    [this, step]() mutable
-                    {
-                        std::unique_lock<std::mutex> lock(m_Mutex);
-                        while (!m_Stop)
-                        {
-                            lock.unlock();
-                            const std::chrono::microseconds wait = step();
-                            lock.lock();
-                            m_Wake.wait_for(lock, wait, [this] { return m_Stop; });
-                        }
-                    });
+                m_Step = std::move(step);
+                m_Thread.Run(&OutputThread::Entry, this);
             }
             void Stop()
             {
@@ -41,12 +34,29 @@ namespace AudioKit
                     m_Stop = true;
                 }
                 m_Wake.notify_all();
-                if (m_Thread.joinable())
-                    m_Thread.join();
+                m_Thread.WaitForExit(false);
             }
 
         private:
-            std::thread m_Thread;
+            static void* Entry(void* self)
+            {
+                static_cast<OutputThread*>(self)->Loop();
+                return nullptr;
+            }
+            void Loop()
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                while (!m_Stop)
+                {
+                    lock.unlock();
+                    const std::chrono::microseconds wait = m_Step();
+                    lock.lock();
+                    m_Wake.wait_for(lock, wait, [this] { return m_Stop; });
+                }
+            }
+
+            Thread m_Thread;
+            std::function<std::chrono::microseconds()> m_Step;
             std::mutex m_Mutex;
             std::condition_variable m_Wake;
             bool m_Stop = false;
