@@ -167,14 +167,3 @@ int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format)
 {
     return CalculateMipMapOffset(width, height, format, CalculateMipMapCount(width, height, 1));
 }
-
-uint32_t NextPowerOfTwo(uint32_t value)
-{
-    value -= 1;
-    value |= value >> 16;
-    value |= value >> 8;
-    value |= value >> 4;
-    value |= value >> 2;
-    value |= value >> 1;
-    return value + 1;
-}

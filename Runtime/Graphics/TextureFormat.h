@@ -3,6 +3,9 @@
 // graphics device, so their numbers never change. The size rules of one image level live here too; conversions
 // belong to the image layer (Image.h) and the software decoders (TextureDecompression.h).
 
+// Texture sides round up with NextPowerOfTwo.
+#include "Runtime/Math/PowerOfTwo.h"
+
 #include <cstdint>
 
 /// A 32-bit signed code wherever it is stored or passed; valid codes are 1 to 20 and 30 to 36.
@@ -62,8 +65,6 @@ int CalculateMipMapCount(int width, int height, int depth);
 int64_t CalculateMipMapOffset(int width, int height, TextureFormat format, int level);
 /// Bytes of one image with its full chain.
 int64_t CalculateImageMipMapSize(int width, int height, TextureFormat format);
-/// The least power of two not below value; 0 stays 0.
-uint32_t NextPowerOfTwo(uint32_t value);
 
 /// Render-texture colour formats 0 to 6; 7 stands for the device's default format.
 using RenderTextureFormat = int32_t;
