@@ -5,6 +5,7 @@
 // The importers, each defined in its own file.
 bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
+bool ImportAudioClip(ImportRequest& request);
 
 namespace
 {
@@ -17,6 +18,7 @@ namespace
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},
         {"Mesh", ImportMesh},
+        {"AudioClip", ImportAudioClip},
     };
 } // namespace
 
