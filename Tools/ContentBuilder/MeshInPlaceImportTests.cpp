@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/PrimitiveMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,8 @@ TEST_F(MeshInPlaceImportTest, ABuiltTwiceIsByteIdentical)
 }
 
 // With back faces culled and no depth test, what shows of the cube is its outside: looking along +z, the face at
-// z = -0.5, coloured here by its normal.
+// z = -0.5, coloured here by its normal. The mesh is filled from the importer's box as the importer fills it (a
+// whole build in this process would leave worker threads that trip the leak checker's tracer at exit).
 class BoxPrimitiveDrawTest : public GLES20DrawTest
 {
 };
@@ -217,14 +219,12 @@ class BoxPrimitiveDrawTest : public GLES20DrawTest
 TEST_F(BoxPrimitiveDrawTest, ShowsItsNearFaceWithBackFacesCulled)
 {
     ObjectTest::StartClassRegistry();
-    TempFolder data;
-    BuildDiagnostics diagnostics;
-    ASSERT_TRUE(Build("    import: {primitive: box}\n", data, diagnostics)) << diagnostics.FormatAll();
-    const LoadedObjectFile mainData(data / "mainData");
-    Mesh* mesh = const_cast<Mesh*>(FirstMesh(mainData));
-    ASSERT_NE(mesh, nullptr);
+    const PrimitiveGeometry box = MakeBox(Vector3f(1, 1, 1));
+    Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
+    ASSERT_TRUE(mesh->SetVertices(box.positions.data(), static_cast<int>(box.positions.size())));
+    ASSERT_TRUE(mesh->SetIndices(box.indices.data(), static_cast<uint32_t>(box.indices.size()), 0, false));
     std::vector<ColorRGBA32> colors;
-    for (const Vector3f& normal : mesh->GetNormals())
+    for (const Vector3f& normal : box.normals)
         colors.emplace_back(static_cast<uint8_t>(normal.x < 0 ? 255 : 0), static_cast<uint8_t>(normal.y < 0 ? 255 : 0),
                             static_cast<uint8_t>(normal.z < 0   ? 255
                                                  : normal.z > 0 ? 128
@@ -246,4 +246,5 @@ TEST_F(BoxPrimitiveDrawTest, ShowsItsNearFaceWithBackFacesCulled)
     DrawMeshSubset(channels, *mesh, 0);
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2),
                                               Rgba(0, 0, 255, 255));
+    Object::DeleteWithAllocator(mesh);
 }
