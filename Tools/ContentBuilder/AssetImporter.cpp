@@ -3,6 +3,7 @@
 // The importers, each defined in its own file.
 bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
+bool ImportTexture2D(ImportRequest& request);
 
 namespace
 {
@@ -15,6 +16,7 @@ namespace
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},
         {"Mesh", ImportMesh},
+        {"Texture2D", ImportTexture2D},
     };
 } // namespace
 
