@@ -145,7 +145,7 @@ namespace ImageFileTest
 
     /// A JPEG of width x height pixels of 1 (grey), 3 (RGB) or 4 (CMYK) components, rows top-down.
     inline std::vector<uint8_t> WriteJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels,
-                                          int quality = 90)
+                                          int quality = 90, bool progressive = false)
     {
         jpeg_compress_struct compressor;
         jpeg_error_mgr errors;
@@ -160,6 +160,8 @@ namespace ImageFileTest
         compressor.in_color_space = components == 1 ? JCS_GRAYSCALE : (components == 3 ? JCS_RGB : JCS_CMYK);
         jpeg_set_defaults(&compressor);
         jpeg_set_quality(&compressor, quality, TRUE);
+        if (progressive)
+            jpeg_simple_progression(&compressor);
         jpeg_start_compress(&compressor, TRUE);
         while (compressor.next_scanline < compressor.image_height)
         {
