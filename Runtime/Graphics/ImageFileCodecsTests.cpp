@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/ImageFileCodecs.h"
 #include "Runtime/Graphics/ImageFileTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 
@@ -15,21 +16,12 @@
 
 namespace
 {
-    class LoadImageTest : public ::testing::Test
+    class LoadImageTest : public TextureTest::TextureOwningTest
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Created)
-                Object::DeleteWithAllocator(object);
-        }
-
         Texture2D* New(int width, int height, TextureFormat format, bool mipMap)
         {
-            Texture2D* texture = ObjectTest::Create<Texture2D>(Texture2D::kClassID);
-            texture->Reset();
-            m_Created.push_back(texture);
+            Texture2D* texture = NewTexture();
             EXPECT_TRUE(texture->InitTexture(width, height, format, mipMap ? Texture2D::kMipMapFlag : 0, 1));
             return texture;
         }
@@ -43,8 +35,6 @@ namespace
             file.samples.assign(static_cast<size_t>(width) * height, grey);
             return ImageFileTest::WritePNG(file);
         }
-
-        std::vector<Object*> m_Created;
     };
 } // namespace
 

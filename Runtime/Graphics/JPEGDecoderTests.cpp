@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/ImageFileTestSupport.h"
 #include "Runtime/Graphics/JPEGMemorySource.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 
@@ -13,23 +14,10 @@
 
 namespace
 {
-    class JPEGDecoderTest : public ::testing::Test
+    class JPEGDecoderTest : public TextureTest::TextureOwningTest
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Created)
-                Object::DeleteWithAllocator(object);
-        }
-
-        Texture2D* New()
-        {
-            Texture2D* texture = ObjectTest::Create<Texture2D>(Texture2D::kClassID);
-            texture->Reset();
-            m_Created.push_back(texture);
-            return texture;
-        }
+        Texture2D* New() { return NewTexture(); }
 
         /// The texture's RGB24 rows turned top-down, as a file stores them.
         static std::vector<uint8_t> RowsTopDown(const Texture2D& texture)
@@ -43,8 +31,6 @@ namespace
             }
             return rows;
         }
-
-        std::vector<Object*> m_Created;
     };
 } // namespace
 

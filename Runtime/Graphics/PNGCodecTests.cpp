@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ImageFileCodecs.h"
 #include "Runtime/Graphics/ImageFileTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "tests/TemporaryFolder.h"
@@ -28,23 +29,10 @@ namespace
     constexpr int kWidth = 5;
     constexpr int kHeight = 3;
 
-    class PNGCodecTest : public ::testing::Test
+    class PNGCodecTest : public TextureTest::TextureOwningTest
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Created)
-                Object::DeleteWithAllocator(object);
-        }
-
-        Texture2D* New()
-        {
-            Texture2D* texture = ObjectTest::Create<Texture2D>(Texture2D::kClassID);
-            texture->Reset();
-            m_Created.push_back(texture);
-            return texture;
-        }
+        Texture2D* New() { return NewTexture(); }
 
         /// The texture's ARGB32 pixel at file position (x, row), row 0 being the file's first (top) row.
         static ARGB FilePixel(const Texture2D& texture, int x, int row)
@@ -53,8 +41,6 @@ namespace
             const uint8_t* p = texture.GetRawImageData() + (static_cast<size_t>(y) * texture.GetDataWidth() + x) * 4;
             return {p[0], p[1], p[2], p[3]};
         }
-
-        std::vector<Object*> m_Created;
     };
 
     /// A file of kWidth x kHeight whose sample c of pixel i is sample(i, c).
@@ -296,9 +282,7 @@ TEST_F(PNGCodecTest, APictureTheTextureRefusesIsNotWrittenIntoItsOldBuffer)
 
     // A cube map refuses faces that are not square: its 4 x 4 faces keep what they held.
     ObjectTest::LogRecorder log;
-    Texture2D* cube = ObjectTest::Create<Cubemap>(Cubemap::kClassID);
-    m_Created.push_back(cube);
-    cube->Reset();
+    Texture2D* cube = NewTexture<Cubemap>(Cubemap::kClassID);
     ASSERT_TRUE(cube->InitTexture(4, 4, TexFormat::ARGB32, 0, 6));
     std::fill_n(cube->GetRawImageData(), 64, uint8_t{0x5A});
     PNGFile oblongFile = Describe(8, PNG_COLOR_TYPE_GRAY, [](int, int) { return 0; });

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ImageFileTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 
@@ -18,29 +19,20 @@ namespace
 {
     const ColorRGBAf kWhite(1, 1, 1, 1);
 
-    class Texture2DPixelsTest : public ::testing::Test
+    class Texture2DPixelsTest : public TextureTest::TextureOwningTest
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Created)
-                Object::DeleteWithAllocator(object);
-        }
-
         template <class T = Texture2D>
         T* New(int width, int height, TextureFormat format, bool mipMap = false, int32_t classID = Texture2D::kClassID)
         {
-            T* texture = ObjectTest::Create<T>(classID);
-            texture->Reset();
+            T* texture = NewTexture<T>(classID);
             texture->SetName("Pixels");
-            m_Created.push_back(texture);
             if (width > 0)
+            {
                 EXPECT_TRUE(texture->InitTexture(width, height, format, mipMap ? Texture2D::kMipMapFlag : 0, 1));
+            }
             return texture;
         }
-
-        std::vector<Object*> m_Created;
     };
 } // namespace
 
@@ -217,7 +209,9 @@ TEST_F(Texture2DPixelsTest, CompressedLevelsReadThroughTheirDecoders)
                     << x << ", " << y;
             }
         if (c.format != TexFormat::ETC1RGB && c.level == 0)
+        {
             EXPECT_EQ(texture->GetPixel(0, 3, 2), ColorRGBAf(out[2 * side + 3])) << "single DXT pixels agree";
+        }
     }
 }
 
