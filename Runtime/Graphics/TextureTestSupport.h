@@ -33,7 +33,7 @@ namespace TextureTest
             return texture;
         }
 
-    private:
+        /// A test that destroys its textures itself clears this.
         std::vector<Object*> m_Created;
     };
 
