@@ -258,3 +258,21 @@ TEST(ImagePixels, DXTPixelsComeFromTheirDecodedBlock)
                     (1 - fx) * left + fx * right, "u " + std::to_string(u));
     }
 }
+
+TEST(ImagePixels, ADXTLevelWhoseWidthIsNoMultipleOfFourHasARowOfWholeBlocks)
+{
+    // 6 x 8: two blocks per row (the second half used), two rows; block b is solid colour b.
+    const uint16_t colors[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    std::vector<uint8_t> level;
+    for (const uint16_t color : colors)
+    {
+        const std::vector<uint8_t> block = DXT1Block(color, color);
+        level.insert(level.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(GetImagePixel(level.data(), 6, 8, TexFormat::DXT1, kWrapRepeat, 5, 4), ColorRGBA32(255, 255, 255, 255))
+        << "pixel (5, 4) lies in the second block of the second row";
+    EXPECT_EQ(GetImagePixel(level.data(), 6, 8, TexFormat::DXT1, kWrapRepeat, 1, 4), ColorRGBA32(0, 0, 255, 255));
+    ColorRGBAf rect[2];
+    ASSERT_TRUE(GetImagePixels(level.data(), 6, 8, TexFormat::DXT1, 4, 5, 2, 1, rect));
+    EXPECT_EQ(rect[1], ColorRGBAf(1, 1, 1, 1));
+}
