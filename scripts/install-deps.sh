@@ -24,8 +24,10 @@ packages=(
     libcurl4-openssl-dev liblzma-dev openssl xz-utils
     # graphics device: OpenGL ES 2.0 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the window
     libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
-    # screenshots: PNG encoding
-    libpng-dev zlib1g-dev
+    # image files: PNG decoding and encoding (textures, screenshots), JPEG decoding (textures)
+    libpng-dev zlib1g-dev libjpeg62-turbo-dev
+    # image-file tests: real PNG icons to decode
+    adwaita-icon-theme
     # content builder and dump: the text sources under Assets/ are YAML
     libyaml-cpp-dev
     # content builder: the mesh importer reads OBJ files with tinyobjloader

@@ -307,11 +307,22 @@ bool Texture2D::GetImageReference(ImageReference& image, int imageIndex, int mip
 
 bool Texture2D::ExtractImage(ImageReference& destination, int imageIndex) const
 {
-    if (m_TexData == nullptr || imageIndex < 0 || imageIndex >= m_ImageCount || m_Width <= 0 || m_Height <= 0)
+    if (m_TexData == nullptr)
+    {
+        FENRA_ERROR_OBJECT("Texture is not accessible.", GetInstanceID());
         return false;
-    const uint8_t* data = m_TexData + static_cast<size_t>(imageIndex) * m_CompleteImageSize;
+    }
+    if (imageIndex < 0 || imageIndex >= m_ImageCount || m_Width <= 0 || m_Height <= 0)
+        return false;
+    // The level nearest the destination's size, so that a small destination is not filtered from a large level.
+    const int level = std::min(ChooseMipLevel(m_Width, m_Height, destination.GetWidth(), destination.GetHeight()),
+                               Texture2D::GetMipmapCount() - 1);
+    const int width = LevelSide(m_Width, level);
+    const int height = LevelSide(m_Height, level);
+    const uint8_t* data = m_TexData + static_cast<size_t>(imageIndex) * m_CompleteImageSize +
+                          CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
     Image pixels;
-    if (!LevelToRGBA32(m_TextureFormat, data, CalculateImageSize(m_Width, m_Height, m_TextureFormat), m_Width, m_Height,
+    if (!LevelToRGBA32(m_TextureFormat, data, CalculateImageSize(width, height, m_TextureFormat), width, height,
                        pixels))
         return false;
     destination.BlitImage(pixels, ImageBlitMode::Filtered);

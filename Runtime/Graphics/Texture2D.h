@@ -14,10 +14,12 @@
 
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Mutex;
 
@@ -84,6 +86,38 @@ public:
 
     /// A view of one level of one image; false without data, for a compressed format or an index out of range.
     bool GetImageReference(ImageReference& image, int imageIndex, int mipLevel) const;
+
+    // [SECTION] Image files (ImageFileCodecs.cpp)
+
+    /// Decodes JPEG or PNG bytes into image 0 (JPEG tried first), then rebuilds the mip chain and uploads. A PNG
+    /// makes the texture ARGB32, a JPEG RGB24; its mip flag is kept. Bytes neither decoder takes install the 8 x 8
+    /// fallback picture (RGB24, no mip chain) and return false. compress asks for DXT, which no device here offers
+    /// at run time, so it changes nothing.
+    bool LoadImage(const uint8_t* data, size_t size, bool compress = false);
+
+    // [SECTION] Pixel access (Texture2DPixels.cpp). Changes stay in memory until Apply.
+
+    /// True when the pixels are in memory; otherwise reports why not (no data, or not readable).
+    bool CheckHasPixelData() const;
+    /// Top level of an image; white without data or for an image that does not exist.
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    /// width x height colours of a level of an image into colors; a zero width or height is a success at once.
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* colors, int image) const;
+    void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel,
+                   int image);
+    /// The whole of a level of image 0 as 32-bit colours, compressed formats decoded; colors must hold the
+    /// level's width x height.
+    bool GetPixels32(int mipLevel, ColorRGBA32* colors) const;
+    /// colorCount must cover the level; compressed formats take nothing.
+    void SetPixels32(const ColorRGBA32* colors, int colorCount, int mipLevel);
+    /// Copies a rectangle of the current target (the back buffer, at window coordinates) into the top level of
+    /// an image at (destX, destY); ARGB32 and RGB24 only. Nothing is uploaded.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flipped,
+                    bool recalculateMipMaps);
+    /// The top level of image 0 as a PNG; ARGB32 and RGB24 only.
+    bool EncodeToPNG(std::vector<uint8_t>& out) const;
 
     /// Levels of the data: the full chain with m_MipMap, else 1.
     virtual int GetMipmapCount() const;

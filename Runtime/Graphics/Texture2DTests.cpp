@@ -17,23 +17,10 @@
 
 namespace
 {
-    class Texture2DTest : public ::testing::Test
+    class Texture2DTest : public TextureTest::TextureOwningTest
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
-        void TearDown() override
-        {
-            for (Object* object : m_Created)
-                Object::DeleteWithAllocator(object);
-        }
-
-        template <class T = Texture2D> T* New(int32_t classID = Texture2D::kClassID)
-        {
-            T* texture = ObjectTest::Create<T>(classID);
-            texture->Reset();
-            m_Created.push_back(texture);
-            return texture;
-        }
+        template <class T = Texture2D> T* New(int32_t classID = Texture2D::kClassID) { return NewTexture<T>(classID); }
 
         /// A texture of the class with its fields read from bytes written for another.
         template <class T = Texture2D> T* ReadBack(Texture2D& source, int32_t classID = Texture2D::kClassID)
@@ -44,8 +31,6 @@ namespace
             EXPECT_TRUE(ReadObjectFromMemory(*copy, bytes, 0));
             return copy;
         }
-
-        std::vector<Object*> m_Created;
     };
 
     struct InitCase

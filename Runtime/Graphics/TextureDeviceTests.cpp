@@ -439,3 +439,97 @@ TEST_F(TextureDeviceTest, Texture3DUploadsReachTheDeviceWhichRefusesThem)
     volume->AfterLoad(AfterLoadMode::CreatedOrCopied);
     EXPECT_EQ(CountLogged("3D textures are not supported by OpenGLES!", LogType::Error), 1);
 }
+
+// [SECTION] Reading the screen into a texture
+
+namespace
+{
+    /// The drawn screen pixel (x, y) as the texture's RGB24 pixel at (destX, destY) should hold it.
+    std::vector<uint8_t> StoredRGB(const Texture2D& texture, int x, int y)
+    {
+        const uint8_t* p = texture.GetRawImageData() + (static_cast<size_t>(y) * texture.GetDataWidth() + x) * 3;
+        return {p[0], p[1], p[2]};
+    }
+
+    std::vector<uint8_t> ScreenRGB(const std::vector<uint8_t>& screen, int x, int y)
+    {
+        std::vector<uint8_t> rgba = PixelAt(screen, GLES20TestSupport::kSize, x, y);
+        rgba.pop_back();
+        return rgba;
+    }
+} // namespace
+
+TEST_F(TextureDeviceTest, ReadPixelsClipsBothRectanglesAndFlipsOnRequest)
+{
+    const int size = GLES20TestSupport::kSize;
+    Texture2D* drawn = NewFilled(size, size);
+    const std::vector<uint8_t> screen = DrawColumns(drawn->GetTextureID(), size, 0);
+    ASSERT_EQ(ScreenRGB(screen, 5, 3), (std::vector<uint8_t>{10, 12, 38})) << "one texel per screen pixel";
+
+    const struct
+    {
+        const char* name;
+        int x, y, width, height, destX, destY;
+        /// Where the copy lands and which screen pixel its corner is.
+        int left, bottom, copiedWidth, copiedHeight, screenX, screenY;
+    } cases[] = {
+        {"inside", 4, 6, 3, 2, 1, 2, 1, 2, 3, 2, 4, 6},
+        {"a negative source reads from 0, narrower", -3, 0, 8, 4, 0, 0, 0, 0, 5, 4, 0, 0},
+        {"past the texture's right edge the width shrinks", 10, 10, 20, 2, 12, 0, 12, 0, 4, 2, 10, 10},
+        {"a negative destination shifts the source", 5, 5, 4, 4, -2, -1, 0, 0, 2, 3, 7, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = New();
+        ASSERT_TRUE(texture->InitTexture(16, 16, TexFormat::RGB24, 0, 1));
+        texture->ReadPixels(0, c.x, c.y, c.width, c.height, c.destX, c.destY, false, false);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const bool copied =
+                    x >= c.left && x < c.left + c.copiedWidth && y >= c.bottom && y < c.bottom + c.copiedHeight;
+                const std::vector<uint8_t> expected =
+                    copied ? ScreenRGB(screen, c.screenX + x - c.left, c.screenY + y - c.bottom)
+                           : std::vector<uint8_t>{0, 0, 0};
+                ASSERT_EQ(StoredRGB(*texture, x, y), expected) << x << ", " << y;
+            }
+    }
+
+    Texture2D* flipped = New();
+    ASSERT_TRUE(flipped->InitTexture(8, 8, TexFormat::ARGB32, Texture2D::kMipMapFlag, 1));
+    flipped->ReadPixels(0, 0, 0, 4, 3, 2, 2, true, true);
+    EXPECT_EQ(flipped->GetPixel(0, 2, 2), ColorRGBAf(ColorRGBA32(0, 8, 2, 255))) << "screen row 2 lands at the bottom";
+    EXPECT_EQ(flipped->GetPixel(0, 2, 4), ColorRGBAf(ColorRGBA32(0, 0, 0, 255)));
+    std::vector<ColorRGBA32> level1(16);
+    ASSERT_TRUE(flipped->GetPixels32(1, level1.data()));
+    EXPECT_NE(level1[5], ColorRGBA32(0, 0, 0, 0)) << "the mip chain was rebuilt";
+    EXPECT_FALSE(flipped->IsUploaded()) << "nothing is uploaded";
+}
+
+TEST_F(TextureDeviceTest, ReadPixelsRefusesOtherFormatsAndRectanglesOutside)
+{
+    Texture2D* rgba = New();
+    ASSERT_TRUE(rgba->InitTexture(4, 4, TexFormat::RGBA32, 0, 1));
+    ObjectTest::LogRecorder log;
+    rgba->ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Unsupported image format - the texture needs to be ARGB32 or RGB24"});
+
+    Texture2D* texture = New();
+    ASSERT_TRUE(texture->InitTexture(4, 4, TexFormat::RGB24, 0, 1));
+    GLES20CallRecorder recorder;
+    texture->ReadPixels(0, -10, 0, 5, 5, 0, 0, false, false);
+    texture->ReadPixels(0, 0, 0, 5, 5, 6, 0, false, false);
+    texture->ReadPixels(0, 0, 0, 5, 5, -5, 0, false, false);
+    auto reads = [&]
+    {
+        int count = 0;
+        for (const GLES20RecordedCall& call : recorder.GetCalls())
+            count += call.function == GLES20Function::ReadPixels;
+        return count;
+    };
+    EXPECT_EQ(reads(), 0) << "nothing is left to read";
+    texture->ReadPixels(0, 0, 0, 5, 5, 3, 0, false, false);
+    EXPECT_EQ(reads(), 1) << "a column is";
+}

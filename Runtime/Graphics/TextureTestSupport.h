@@ -1,15 +1,42 @@
 #pragma once
-// Test support for texture objects: the stored bytes of a texture with any field values, sound or not, as the
-// read pass of Texture2D, Cubemap and Texture3D takes them.
+// Test support for texture objects: a fixture that owns the textures it makes, and the stored bytes of a texture
+// with any field values, sound or not, as the read pass of Texture2D, Cubemap and Texture3D takes them.
 
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace TextureTest
 {
+    /// A test that owns the textures it makes: each one made by NewTexture is reset, and destroyed after the test.
+    class TextureOwningTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ObjectTest::StartClassRegistry(); }
+        void TearDown() override
+        {
+            for (Object* object : m_Created)
+                Object::DeleteWithAllocator(object);
+        }
+
+        template <class T = Texture2D> T* NewTexture(int32_t classID = Texture2D::kClassID)
+        {
+            T* texture = ObjectTest::Create<T>(classID);
+            texture->Reset();
+            m_Created.push_back(texture);
+            return texture;
+        }
+
+        /// A test that destroys its textures itself clears this.
+        std::vector<Object*> m_Created;
+    };
+
     struct StoredFields
     {
         std::string name = "Stored";

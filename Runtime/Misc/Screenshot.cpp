@@ -1,18 +1,16 @@
 #include "Runtime/Misc/Screenshot.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageFileCodecs.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/SystemInfo.h"
-#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-#include <png.h>
-
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -44,33 +42,24 @@ namespace
         return device != nullptr && device->CaptureScreenshot(x, y, width, height, rgba);
     }
 
-    bool WriteFile(const std::vector<uint8_t>& bytes, const std::string& path)
-    {
-        File file;
-        if (!file.Open(path, FileMode::Write, FileOpenFlags::Silent))
-            return false;
-        const bool written = file.Write(bytes.data(), bytes.size());
-        file.Close();
-        return written;
-    }
-
     void CaptureAndStore(const PendingScreenshot& request)
     {
         const ScreenshotRect rect = s_RectSource != nullptr ? s_RectSource() : WholeScreen();
         const ScreenshotPixelReader reader = s_PixelReader != nullptr ? s_PixelReader : ReadWithGraphicsDevice;
-        std::vector<uint8_t> rgba;
+        Image pixels;
         if (rect.width > 0 && rect.height > 0)
-            rgba.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height) * 4);
-        if (rgba.empty() || !reader(rect.x, rect.y, rect.width, rect.height, rgba.data()))
+            pixels = Image(rect.width, rect.height, TexFormat::RGBA32);
+        if (pixels.GetImageData() == nullptr || !reader(rect.x, rect.y, rect.width, rect.height, pixels.GetImageData()))
         {
             FENRA_ERROR("Failed to capture screen shot");
             return;
         }
 
-        std::vector<uint8_t> png;
+        // The file carries no alpha: what the framebuffer holds there is not what the screen showed.
+        pixels.ReformatIfNeeded(rect.width, rect.height, TexFormat::RGB24);
         if (!request.folderToCreate.empty())
             CreateDirectoryRecursive(request.folderToCreate);
-        if (!EncodeScreenshotPNG(rgba.data(), rect.width, rect.height, png) || !WriteFile(png, request.path))
+        if (!EncodePNGToFile(pixels, request.path))
             FENRA_ERROR("Failed to store screen shot");
     }
 } // namespace
@@ -140,42 +129,4 @@ void TakePendingScreenshot()
     const PendingScreenshot request = s_Pending;
     s_Pending = PendingScreenshot();
     CaptureAndStore(request);
-}
-
-bool EncodeScreenshotPNG(const uint8_t* rgba, int32_t width, int32_t height, std::vector<uint8_t>& png)
-{
-    png.clear();
-    // The row stride below is a signed 32-bit byte count.
-    if (rgba == nullptr || width <= 0 || height <= 0 || width > INT32_MAX / 3)
-        return false;
-
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> rgb(pixelCount * 3);
-    for (size_t i = 0; i < pixelCount; ++i)
-        std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    // A negative stride hands the rows over bottom row first, so the file reads top-down like the screen.
-    const png_int_32 stride = -static_cast<png_int_32>(width) * 3;
-
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), stride, nullptr) == 0 || size == 0)
-    {
-        png_image_free(&image);
-        return false;
-    }
-    png.resize(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), stride, nullptr) == 0)
-    {
-        png_image_free(&image);
-        png.clear();
-        return false;
-    }
-    png.resize(size);
-    return true;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct ScreenshotRect
 {
@@ -37,5 +36,3 @@ void TakePendingScreenshot();
 
 /// Whether a script's file name stays inside the folder it is appended to.
 bool IsScreenshotNameInsideFolder(const std::string& fileName);
-/// width x height RGBA pixels, rows from the bottom up, as a top-down 24-bit RGB PNG; false when encoding fails.
-bool EncodeScreenshotPNG(const uint8_t* rgba, int32_t width, int32_t height, std::vector<uint8_t>& png);

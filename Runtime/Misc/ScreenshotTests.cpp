@@ -128,12 +128,12 @@ TEST(ScreenshotNames, OnlyRelativeNamesThatStayInsideTheFolderAreAccepted)
     EXPECT_FALSE(IsScreenshotNameInsideFolder(std::string("ok.png\0/../x", 12))) << "no NUL bytes";
 }
 
-TEST(ScreenshotPNG, EncodesTopDownTwentyFourBitRGB)
+TEST_F(ScreenshotTest, TheFileIsTopDownTwentyFourBitRGB)
 {
-    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-    MadeUpFramebuffer(0, 0, kWidth, kHeight, rgba.data());
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(EncodeScreenshotPNG(rgba.data(), kWidth, kHeight, png));
+    const std::string path = m_Home.Path() + "/shot.png";
+    CaptureScreenshotToPath(path);
+    TakePendingScreenshot();
+    const std::vector<uint8_t> png = ReadFile(path);
 
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
@@ -158,14 +158,15 @@ TEST(ScreenshotPNG, EncodesTopDownTwentyFourBitRGB)
     }
 }
 
-TEST(ScreenshotPNG, RefusesEmptyImages)
+TEST_F(ScreenshotTest, AnEmptyScreenIsNotCaptured)
 {
-    std::vector<uint8_t> png;
-    const uint8_t pixel[4] = {};
-    EXPECT_FALSE(EncodeScreenshotPNG(pixel, 0, 1, png));
-    EXPECT_FALSE(EncodeScreenshotPNG(pixel, 1, -1, png));
-    EXPECT_FALSE(EncodeScreenshotPNG(nullptr, 1, 1, png));
-    EXPECT_TRUE(png.empty());
+    GetScreenManager().SetSize(0, kHeight);
+    ScopedLogRecorder log;
+    CaptureScreenshotToPath(m_Home.Path() + "/shot.png");
+    TakePendingScreenshot();
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to capture screen shot"});
+    EXPECT_EQ(s_Reads, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_Home.Path() + "/shot.png"));
 }
 
 TEST_F(ScreenshotTest, RequestWritesThePresentedFrameUnderTheDocumentsFolder)

@@ -6,6 +6,7 @@
 bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
 bool ImportAudioClip(ImportRequest& request);
+bool ImportTexture2D(ImportRequest& request);
 
 namespace
 {
@@ -19,6 +20,7 @@ namespace
         {"TextAsset", ImportTextAsset},
         {"Mesh", ImportMesh},
         {"AudioClip", ImportAudioClip},
+        {"Texture2D", ImportTexture2D},
     };
 } // namespace
 

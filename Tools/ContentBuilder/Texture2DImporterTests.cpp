@@ -1,0 +1,198 @@
+// The texture importer inside a whole build: PNG and JPEG files become textures the engine reads back as the
+// player's LoadImage would have made them, with the source's settings.
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageFileCodecs.h"
+#include "Runtime/Graphics/ImageFileTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "tests/FuzzSeedFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using ContentTest::LoadedObjectFile;
+    using ContentTest::TempFolder;
+
+    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
+
+    /// The game's splash picture: 16 x 8, the top half warm orange, the bottom half the background's blue, with
+    /// one white pixel at the top left so that a mirrored picture shows.
+    std::vector<uint8_t> SplashPicture()
+    {
+        Image picture(16, 8, TexFormat::RGB24);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                uint8_t* p = picture.GetImageData() + (y * 16 + x) * 3;
+                const bool top = y >= 4;
+                p[0] = top ? 240 : 31;
+                p[1] = top ? 150 : 41;
+                p[2] = top ? 40 : 56;
+                if (x == 0 && y == 7)
+                    p[0] = p[1] = p[2] = 255;
+            }
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(EncodePNG(picture, png));
+        return png;
+    }
+
+    /// A PNG of 4 x 2 pixels: the file's first (top) row red, the second blue.
+    std::vector<uint8_t> TopRedPNG()
+    {
+        ImageFileTest::PNGFile file;
+        file.width = 4;
+        file.height = 2;
+        for (int i = 0; i < 8; ++i)
+            file.samples.insert(file.samples.end(), {uint16_t(i < 4 ? 255 : 0), 0, uint16_t(i < 4 ? 0 : 255)});
+        return ImageFileTest::WritePNG(file);
+    }
+
+    class Texture2DImporterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ObjectTest::StartClassRegistry(); }
+
+        bool Build(const std::string& textureFields, const std::string& fileName, const std::vector<uint8_t>& bytes)
+        {
+            const std::string scene =
+                "objects:\n  - class: Texture2D\n    id: 2\n    m_Name: \"Splash\"\n    import: " + fileName + "\n" +
+                textureFields;
+            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
+            sources.Write(fileName, std::string(bytes.begin(), bytes.end()));
+            DataFolderOptions options;
+            options.sourceRoot = sources.Path().string();
+            options.dataFolder = data.Path().string();
+            diagnostics = BuildDiagnostics();
+            ClassCatalog catalog;
+            CommitReport report;
+            return BuildDataFolder(options, catalog, diagnostics, report);
+        }
+
+        static const Texture2D* FindTexture(const LoadedObjectFile& file)
+        {
+            for (const ObjectTableEntry& entry : file.File().GetObjectTable())
+                if (const Texture2D* texture = file.Get<Texture2D>(entry.pathID))
+                    return texture;
+            return nullptr;
+        }
+
+        TempFolder sources;
+        TempFolder data;
+        BuildDiagnostics diagnostics;
+    };
+} // namespace
+
+TEST_F(Texture2DImporterTest, APNGBuildsIntoATextureWhoseTopRowIsItsLastRow)
+{
+    ASSERT_TRUE(Build("    m_MipMap: true\n    m_IsReadable: false\n"
+                      "    m_TextureSettings: {m_FilterMode: 0, m_Aniso: 4, m_MipBias: -0.5, m_WrapMode: 1}\n",
+                      "Textures/splash.png", TopRedPNG()))
+        << diagnostics.FormatAll();
+    EXPECT_EQ(diagnostics.FormatAll(), "");
+    const LoadedObjectFile mainData(data / "mainData");
+    const Texture2D* texture = FindTexture(mainData);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetName()), "Splash");
+    EXPECT_EQ(texture->GetTextureFormat(), TexFormat::ARGB32);
+    EXPECT_EQ(texture->GetDataWidth(), 4);
+    EXPECT_EQ(texture->GetDataHeight(), 2);
+    EXPECT_TRUE(texture->HasMipMap());
+    EXPECT_EQ(texture->GetMipmapCount(), 3);
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    EXPECT_EQ(texture->GetAnisoLevel(), 4);
+    EXPECT_EQ(texture->GetMipMapBias(), -0.5f);
+    EXPECT_EQ(texture->GetWrapMode(), 1);
+    ASSERT_NE(texture->GetRawImageData(), nullptr) << "without a device the pixels stay in memory";
+    const uint8_t* top = texture->GetRawImageData() + 1 * 4 * 4;
+    const uint8_t* bottom = texture->GetRawImageData();
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 4), (std::vector<uint8_t>{255, 255, 0, 0})) << "ARGB red on row 1";
+    EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Level 1 (2 x 1) is the average of both rows: the chain was built.
+    const uint8_t* level1 = texture->GetRawImageData() + 8 * 4;
+    EXPECT_EQ(level1[0], 255);
+    EXPECT_GT(level1[1], 100);
+    EXPECT_GT(level1[3], 100);
+}
+
+TEST_F(Texture2DImporterTest, AJPEGBuildsAsRGB24AndANamedFormatIsConvertedTo)
+{
+    const std::vector<uint8_t> jpeg = ImageFileTest::WriteJPEG(8, 4, 3, ImageFileTest::Gradient(8, 4, 3));
+    ASSERT_TRUE(Build("", "Textures/photo.jpg", jpeg)) << diagnostics.FormatAll();
+    {
+        const LoadedObjectFile mainData(data / "mainData");
+        const Texture2D* texture = FindTexture(mainData);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetTextureFormat(), TexFormat::RGB24);
+        EXPECT_FALSE(texture->HasMipMap()) << "the class's default";
+    }
+
+    ASSERT_TRUE(Build("    m_TextureFormat: 4\n", "Textures/splash.png", TopRedPNG())) << diagnostics.FormatAll();
+    const LoadedObjectFile mainData(data / "mainData");
+    const Texture2D* texture = FindTexture(mainData);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetTextureFormat(), TexFormat::RGBA32);
+    const uint8_t* top = texture->GetRawImageData() + 1 * 4 * 4;
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(Texture2DImporterTest, FilesThatDoNotDecodeAndCompressedFormatsAreBuildErrors)
+{
+    const std::vector<uint8_t> png = TopRedPNG();
+    const struct
+    {
+        const char* fields;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"",
+         {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
+         "Textures/splash.png: the file is neither a PNG nor a JPEG picture that decodes"},
+        {"", std::vector<uint8_t>(png.begin(), png.begin() + 30),
+         "Textures/splash.png: the file is neither a PNG nor a JPEG picture that decodes"},
+        {"    m_TextureFormat: 10\n", png,
+         "Textures/splash.png: m_TextureFormat 10 is not an uncompressed format a picture can be stored in"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(Build(c.fields, "Textures/splash.png", c.bytes)) << c.message;
+        EXPECT_NE(diagnostics.FormatAll().find(c.message), std::string::npos) << diagnostics.FormatAll();
+        EXPECT_FALSE(std::filesystem::exists(data / "mainData"));
+    }
+}
+
+TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
+{
+    // FENRA_WRITE_FUZZ_SEEDS, the switch that rewrites the tree's generated files, writes it anew.
+    const std::vector<uint8_t> splash = SplashPicture();
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Assets/Textures";
+    EXPECT_EQ(CommittedFuzzSeed(folder, "splash.png", splash), splash)
+        << "Assets/Textures/splash.png is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+
+    ObjectTest::StartClassRegistry();
+    ClassCatalog catalog;
+    BuildDiagnostics diagnostics;
+    std::vector<OutputFile> files;
+    ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", catalog, diagnostics, files))
+        << diagnostics.FormatAll();
+    TempFolder data;
+    for (const OutputFile& file : files)
+        data.Write(file.path, std::string(file.bytes.begin(), file.bytes.end()));
+    const LoadedObjectFile mainData(data / "mainData");
+    const Texture2D* texture = nullptr;
+    for (const ObjectTableEntry& entry : mainData.File().GetObjectTable())
+        texture = texture != nullptr ? texture : mainData.Get<Texture2D>(entry.pathID);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetName()), "Splash");
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    EXPECT_EQ(texture->GetDataHeight(), 8);
+    EXPECT_EQ(texture->GetPixel(0, 0, 7), ColorRGBAf(1, 1, 1, 1)) << "the white pixel is at the top left";
+    EXPECT_EQ(texture->GetPixel(0, 5, 0), ColorRGBAf(ColorRGBA32(31, 41, 56, 255)));
+}
