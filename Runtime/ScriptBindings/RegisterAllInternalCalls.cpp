@@ -17,7 +17,9 @@ void RegisterAllInternalCalls()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterQuaternionBindings();
+    RegisterRandomBindings();
     RegisterResourcesBindings();
+    RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();

@@ -48,6 +48,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "tests/TestWebServer.h"
+#include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
 
 #include <mono/metadata/metadata.h>
@@ -832,6 +833,7 @@ int main(int argc, char** argv)
     }
     RegisterTestHooks();
     RegisterMathReferenceHooks();
+    RegisterDeviceHooks();
 
     // The manager as "mainData" would hold it; its after-load step loads the assemblies.
     SetBaseDirectory(dataFolder);
