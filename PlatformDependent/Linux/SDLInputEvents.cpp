@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -229,11 +230,17 @@ void SDLInputTranslator::HandleText(const SDL_TextInputEvent& event)
     // Never more UTF-16 units than UTF-8 bytes.
     std::array<uint16_t, sizeof(event.text)> units;
     const size_t length = strnlen(event.text, sizeof(event.text));
-    size_t unitCount = 0;
-    if (length == 0 || !UTF8ToUTF16Units(event.text, length, units.data(), unitCount))
+    const auto* bytes = reinterpret_cast<const uint8_t*>(event.text);
+    const uint8_t* source = bytes;
+    uint16_t* target = units.data();
+    if (length == 0 || DecodeUTF8ToUTF16(&source, bytes + length, &target, units.data() + length, true) ==
+                           UTF8ConversionResult::SourceIllegal)
         return;
-    for (size_t i = 0; i < unitCount; ++i)
-        QueueKeyDown(KeyCode::None, units[i], 0);
+    // An incomplete last sequence types nothing, in the frame's text as in the GUI queue.
+    if (InputManager* input = GetInputManagerPtr())
+        input->AddInputString(std::string(event.text, static_cast<size_t>(source - bytes)));
+    for (const uint16_t* unit = units.data(); unit != target; ++unit)
+        QueueKeyDown(KeyCode::None, *unit, 0);
 }
 
 void SDLInputTranslator::HandleWindowEvent(const SDL_WindowEvent& event)

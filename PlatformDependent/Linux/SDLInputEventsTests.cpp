@@ -281,8 +281,12 @@ TEST_F(SDLInput, TypedTextQueuesOneKeyDownPerUTF16Unit)
         characters.push_back(event.character);
     }
     EXPECT_EQ(characters, (std::vector<uint16_t>{'a', 0xE9, 0xD83D, 0xDE00}));
+    EXPECT_EQ(m_Input.GetInputString(), "a\xC3\xA9\xF0\x9F\x98\x80") << "the frame's typed text";
     Send(Text("\xC3"));
     EXPECT_TRUE(TakeGUIEvents().empty()) << "a broken sequence types nothing";
+    EXPECT_EQ(m_Input.GetInputString(), "a\xC3\xA9\xF0\x9F\x98\x80") << "nor reaches the typed text";
+    m_Input.InputEndFrame();
+    EXPECT_EQ(m_Input.GetInputString(), "") << "the next frame starts without typed text";
 }
 
 namespace

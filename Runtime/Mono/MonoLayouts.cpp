@@ -30,6 +30,9 @@ namespace
         {"Plane", 4 * sizeof(float)},
         {"LayerMask", sizeof(int32_t)},
         {"CacheIndex", sizeof(MonoLayouts::ScriptingCacheIndex)},
+        // Input records, copied whole from the touch table and the accelerometer queue (Runtime/Input).
+        {"Touch", 8 * 4},
+        {"AccelerationEvent", 4 * 4},
     };
 
     // A managed Event carries the engine's event record right after its object header.

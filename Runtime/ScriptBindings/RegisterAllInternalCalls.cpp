@@ -11,6 +11,7 @@ void RegisterAllInternalCalls()
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();
+    RegisterInputBindings();
     RegisterLayerMaskBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();

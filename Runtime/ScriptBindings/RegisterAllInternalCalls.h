@@ -15,6 +15,7 @@ void RegisterComponentsBindings();
 void RegisterDebugBindings();
 void RegisterFenraLogWriterBindings();
 void RegisterGUIShellsBindings();
+void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMathfBindings();
 void RegisterMatrix4x4Bindings();

@@ -4,6 +4,9 @@
 
 #include "tests/managed/DeviceHooks.h"
 
+#include "PlatformDependent/Linux/SDLInputEvents.h"
+#include "Runtime/Input/DeviceMotion.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -11,8 +14,12 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
+#include <SDL2/SDL_events.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,10 +109,119 @@ namespace
     {
         GetTimeManager().DidLoadLevel();
     }
+
+    // [SECTION] Input, fed as the window's events
+
+    // Events carry milliseconds; each fed event is 1 ms after the one before it.
+    uint32_t s_EventMilliseconds = 0;
+
+    SDLInputTranslator& Translator()
+    {
+        static SDLInputTranslator s_Translator;
+        s_Translator.SetWindowSize(kTestScreenWidth, kTestScreenHeight);
+        return s_Translator;
+    }
+
+    void Feed(SDL_Event& event)
+    {
+        event.common.timestamp = ++s_EventMilliseconds;
+        Translator().HandleEvent(event);
+    }
+
+    // The left button pressed or released at a window point (origin top left).
+    void DeviceHooks_Mouse(ScriptingBool down, int32_t x, int32_t y)
+    {
+        SDL_Event event{};
+        event.type = down != 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down != 0 ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        Feed(event);
+    }
+
+    // A touch-screen finger: phase 0 down, 1 moved, 3 up, at a window point.
+    void DeviceHooks_Finger(int32_t phase, int32_t finger, float x, float y)
+    {
+        SDL_Event event{};
+        event.type = phase == 0 ? SDL_FINGERDOWN : (phase == 1 ? SDL_FINGERMOTION : SDL_FINGERUP);
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = x / static_cast<float>(kTestScreenWidth);
+        event.tfinger.y = y / static_cast<float>(kTestScreenHeight);
+        event.tfinger.pressure = 1.0f;
+        Feed(event);
+    }
+
+    // A key by its SDL key code (the character for printable keys, 27 for escape).
+    void DeviceHooks_Key(int32_t sdlKey, ScriptingBool down)
+    {
+        SDL_Event event{};
+        event.type = down != 0 ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down != 0 ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = sdlKey;
+        Feed(event);
+    }
+
+    void DeviceHooks_Text(MonoString* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        const std::string utf8 = MonoStringToStd(text);
+        std::memcpy(event.text.text, utf8.data(), std::min(utf8.size(), sizeof(event.text.text) - 1));
+        Feed(event);
+    }
+
+    // A key code of the input manager set or released as the platform layer does, for codes no device here has.
+    void DeviceHooks_SetKeyState(int32_t code, ScriptingBool down)
+    {
+        GetInputManager().SetKeyState(code, down != 0);
+    }
+
+    // A sample as the accelerometer callback delivers it.
+    void DeviceHooks_Accelerate(float x, float y, float z, double timestamp)
+    {
+        iPhoneDidAccelerate(x, y, z, timestamp);
+    }
+
+    // Two joystick axes of one name over axes 0 and 1 of the first joystick, held at the two values; a null name
+    // removes every axis added here.
+    void DeviceHooks_SetAxisPair(MonoString* name, float first, float second)
+    {
+        InputManager& input = GetInputManager();
+        std::vector<InputAxis>& axes = input.GetAxes();
+        axes.erase(std::remove_if(axes.begin(), axes.end(),
+                                  [](const InputAxis& axis) { return axis.m_DescriptiveName == "test pair"; }),
+                   axes.end());
+        input.SetJoystickPosition(0, 0, 0.0f);
+        input.SetJoystickPosition(0, 1, 0.0f);
+        if (name == nullptr)
+            return;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            InputAxis axis(MonoStringToStd(name));
+            axis.m_DescriptiveName = "test pair";
+            axis.m_Type = InputAxisType::JoystickAxis;
+            axis.m_Axis = i;
+            axis.m_Sensitivity = 1.0f;
+            axis.m_Dead = 0.0f;
+            axes.push_back(axis);
+        }
+        input.SetJoystickPosition(0, 0, first);
+        input.SetJoystickPosition(0, 1, second);
+    }
 } // namespace
 
 void RegisterDeviceHooks()
 {
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::Mouse", DeviceHooks_Mouse);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::Finger", DeviceHooks_Finger);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::Key", DeviceHooks_Key);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::Text", DeviceHooks_Text);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::SetKeyState", DeviceHooks_SetKeyState);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::Accelerate", DeviceHooks_Accelerate);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::SetAxisPair", DeviceHooks_SetAxisPair);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::RandDraw", DeviceHooks_RandDraw);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::RandomReference", DeviceHooks_RandomReference);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::LevelWasLoaded", DeviceHooks_LevelWasLoaded);

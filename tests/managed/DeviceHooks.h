@@ -2,4 +2,10 @@
 // The native hooks behind FenraEngineTests.DeviceHooks: reference draws of the engine's generator, the time
 // manager's level-load step, and input fed where the window's events enter.
 
+#include <cstdint>
+
+/// The test host's screen, and the window the fed events come from (one point per pixel).
+constexpr int32_t kTestScreenWidth = 480;
+constexpr int32_t kTestScreenHeight = 320;
+
 void RegisterDeviceHooks();
