@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/SDLKeyCodes.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -212,6 +213,14 @@ void SDLInputTranslator::HandleFinger(const SDL_TouchFingerEvent& event, TouchPh
 
 void SDLInputTranslator::HandleKey(const SDL_KeyboardEvent& event, bool pressed)
 {
+    // While the on-screen keyboard is open it edits its text too: Return finishes, backspace deletes.
+    if (pressed && IsKeyboardActive())
+    {
+        if (event.keysym.sym == SDLK_RETURN || event.keysym.sym == SDLK_KP_ENTER)
+            KeyboardDidReturn();
+        else if (event.keysym.sym == SDLK_BACKSPACE)
+            KeyboardDidDeleteBackward();
+    }
     const int32_t code = SDLKeyToKeyCode(event.keysym.sym);
     if (code == KeyCode::None)
         return;
@@ -237,8 +246,10 @@ void SDLInputTranslator::HandleText(const SDL_TextInputEvent& event)
                            UTF8ConversionResult::SourceIllegal)
         return;
     // An incomplete last sequence types nothing, in the frame's text as in the GUI queue.
+    const std::string typed(event.text, static_cast<size_t>(source - bytes));
     if (InputManager* input = GetInputManagerPtr())
-        input->AddInputString(std::string(event.text, static_cast<size_t>(source - bytes)));
+        input->AddInputString(typed);
+    KeyboardDidType(typed);
     for (const uint16_t* unit = units.data(); unit != target; ++unit)
         QueueKeyDown(KeyCode::None, *unit, 0);
 }

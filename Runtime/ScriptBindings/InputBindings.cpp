@@ -254,6 +254,11 @@ namespace
         return FromBool(iPhoneIsGyroAvailable());
     }
 
+    int32_t Input_mainGyroIndex_Internal()
+    {
+        return GetMainGyroIndex();
+    }
+
     Vector3f Input_GetPosition(int32_t)
     {
         return Vector3f(0.0f, 0.0f, 0.0f);
@@ -302,4 +307,5 @@ void RegisterInputBindings()
     InternalCalls::Register("FenraEngine.Input::GetPosition", Input_GetPosition);
     InternalCalls::Register("FenraEngine.Input::GetRotation", Input_GetRotation);
     InternalCalls::Register("FenraEngine.Input::get_isGyroAvailable", Input_get_isGyroAvailable);
+    InternalCalls::Register("FenraEngine.Input::mainGyroIndex_Internal", Input_mainGyroIndex_Internal);
 }

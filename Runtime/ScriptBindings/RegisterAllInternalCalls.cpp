@@ -11,6 +11,7 @@ void RegisterAllInternalCalls()
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();
+    RegisterGyroscopeBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
     RegisterMathfBindings();
@@ -25,4 +26,8 @@ void RegisterAllInternalCalls()
     RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterYieldInstructionsBindings();
+    RegisteriPhoneInputBindings();
+    RegisteriPhoneKeyboardBindings();
+    RegisteriPhoneSettingsBindings();
+    RegisteriPhoneUtilsBindings();
 }

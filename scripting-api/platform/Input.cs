@@ -90,6 +90,8 @@ namespace FenraEngine
     // call within one frame answers the same.
     public sealed class Input
     {
+        private static Gyroscope s_MainGyro;
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool GetKeyInt(int key);
 
@@ -282,6 +284,20 @@ namespace FenraEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int mainGyroIndex_Internal();
+
+        // The one gyroscope handle, made on the first read.
+        public static Gyroscope gyro
+        {
+            get
+            {
+                if (s_MainGyro == null)
+                    s_MainGyro = new Gyroscope(mainGyroIndex_Internal());
+                return s_MainGyro;
+            }
         }
     }
 }

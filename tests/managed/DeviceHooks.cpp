@@ -7,19 +7,27 @@
 #include "PlatformDependent/Linux/SDLInputEvents.h"
 #include "Runtime/Input/DeviceMotion.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
+#include "Runtime/Input/LocationService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Misc/FullScreenMovie.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <SDL2/SDL_events.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -211,10 +219,119 @@ namespace
         input.SetJoystickPosition(0, 0, first);
         input.SetJoystickPosition(0, 1, second);
     }
+
+    // [SECTION] Device services, read back where scripts cannot see them
+
+    void FillInts(MonoArray* output, std::initializer_list<int32_t> values)
+    {
+        if (output == nullptr || mono_array_length(output) < values.size())
+        {
+            RaiseFenraException("No room for %zu values", values.size());
+            return;
+        }
+        size_t i = 0;
+        for (int32_t value : values)
+            mono_array_set(output, int32_t, i++, value);
+    }
+
+    // The location service's settings: desired accuracy, then the distance filter.
+    void DeviceHooks_LocationSettings(MonoArray* output)
+    {
+        if (output == nullptr || mono_array_length(output) < 2)
+        {
+            RaiseFenraException("No room for the two settings");
+            return;
+        }
+        mono_array_set(output, float, 0, GetLocationDesiredAccuracy());
+        mono_array_set(output, float, 1, GetLocationDistanceFilter());
+    }
+
+    // The process's standard output, where console lines go, turned into a file for a while.
+    struct ConsoleCapture
+    {
+        std::FILE* file = nullptr;
+        int savedOutput = -1;
+    };
+    ConsoleCapture s_Capture;
+
+    void DeviceHooks_BeginConsoleCapture()
+    {
+        if (s_Capture.file != nullptr)
+            return;
+        std::fflush(stdout);
+        s_Capture.file = std::tmpfile();
+        s_Capture.savedOutput = s_Capture.file != nullptr ? dup(STDOUT_FILENO) : -1;
+        if (s_Capture.savedOutput < 0 || dup2(fileno(s_Capture.file), STDOUT_FILENO) < 0)
+            RaiseFenraException("The console cannot be captured");
+    }
+
+    // What was printed since the capture began.
+    MonoString* DeviceHooks_EndConsoleCapture()
+    {
+        if (s_Capture.file == nullptr)
+            return MonoStringNew("");
+        std::fflush(stdout);
+        if (s_Capture.savedOutput >= 0)
+        {
+            dup2(s_Capture.savedOutput, STDOUT_FILENO);
+            close(s_Capture.savedOutput);
+        }
+        std::string text;
+        std::rewind(s_Capture.file);
+        char buffer[512];
+        size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), s_Capture.file)) > 0)
+            text.append(buffer, count);
+        std::fclose(s_Capture.file);
+        s_Capture = ConsoleCapture();
+        return MonoStringNewFromStd(text);
+    }
+
+    int32_t DeviceHooks_RequestedOrientation()
+    {
+        return GetScreenManager().GetRequestedOrientation();
+    }
+
+    float DeviceHooks_RequestedGyroInterval()
+    {
+        return GetRequestedGyroUpdateInterval();
+    }
+
+    // The settings a managed keyboard's engine record keeps: type, autocorrection, multiline, secure, alert (1 or
+    // 0); its placeholder is the result. Null once the record was given back.
+    MonoString* DeviceHooks_KeyboardSettings(MonoObject* keyboard, MonoArray* output)
+    {
+        const auto* record = keyboard != nullptr
+                                 ? static_cast<const KeyboardOnScreen*>(
+                                       reinterpret_cast<MonoLayouts::ManagedHandleObject*>(keyboard)->nativePtr)
+                                 : nullptr;
+        if (record == nullptr)
+            return nullptr;
+        const KeyboardSettings& settings = record->GetSettings();
+        FillInts(output, {settings.type, settings.autocorrection, settings.multiline, settings.secure, settings.alert});
+        return MonoStringNewFromStd(settings.placeholder);
+    }
+
+    // The last movie request: its location is the result; output receives the background's four bytes, the
+    // control mode, the scaling mode and whether it was a web address.
+    MonoString* DeviceHooks_LastMovie(MonoArray* output)
+    {
+        const FullScreenMovieRequest& request = GetLastFullScreenMovieRequest();
+        FillInts(output, {request.background.r, request.background.g, request.background.b, request.background.a,
+                          request.controlMode, request.scalingMode, request.isURL ? 1 : 0});
+        return MonoStringNewFromStd(request.location);
+    }
 } // namespace
 
 void RegisterDeviceHooks()
 {
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::BeginConsoleCapture", DeviceHooks_BeginConsoleCapture);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::EndConsoleCapture", DeviceHooks_EndConsoleCapture);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::LocationSettings", DeviceHooks_LocationSettings);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::RequestedOrientation", DeviceHooks_RequestedOrientation);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::RequestedGyroInterval", DeviceHooks_RequestedGyroInterval);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::KeyboardSettings", DeviceHooks_KeyboardSettings);
+    InternalCalls::Register("FenraEngineTests.DeviceHooks::LastMovie", DeviceHooks_LastMovie);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::Mouse", DeviceHooks_Mouse);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::Finger", DeviceHooks_Finger);
     InternalCalls::Register("FenraEngineTests.DeviceHooks::Key", DeviceHooks_Key);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-/// The test host's screen, and the window the fed events come from (one point per pixel).
-constexpr int32_t kTestScreenWidth = 480;
-constexpr int32_t kTestScreenHeight = 320;
+/// The test host's screen, and the window the fed events come from (one point per pixel), upright.
+constexpr int32_t kTestScreenWidth = 320;
+constexpr int32_t kTestScreenHeight = 480;
 
 void RegisterDeviceHooks();

@@ -19,7 +19,7 @@ namespace FenraEngineTests
         public static extern void LevelWasLoaded();
 
         // Input fed where the window's events enter; it becomes the touches and keys of the next frame. Window
-        // points have their origin at the top left of the 480 x 320 screen.
+        // points have their origin at the top left of the upright 320 x 480 screen.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Mouse(bool down, int x, int y);
 
@@ -45,5 +45,34 @@ namespace FenraEngineTests
         // Two joystick axes of one name held at the two values; null removes them.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetAxisPair(string name, float first, float second);
+
+        // The console lines printed between the two calls.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void BeginConsoleCapture();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string EndConsoleCapture();
+
+        // The location service's desired accuracy and distance filter.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void LocationSettings(float[] output);
+
+        // The orientation the screen manager was asked for, which the shell applies after the frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int RequestedOrientation();
+
+        // The gyroscope interval asked for last, kept while the gyroscope is off.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float RequestedGyroInterval();
+
+        // The engine record of a keyboard: type, autocorrection, multiline, secure, alert into output; the
+        // placeholder as the result, null once the record is gone.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string KeyboardSettings(FenraEngine.iPhoneKeyboard keyboard, int[] output);
+
+        // The last movie request: the location as the result; the background's bytes, control mode, scaling mode
+        // and 1 for a web address into output.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LastMovie(int[] output);
     }
 }

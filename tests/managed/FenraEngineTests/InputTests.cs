@@ -34,7 +34,7 @@ namespace FenraEngineTests
     // enter, and read by a script during the next frame.
     public sealed class InputTests
     {
-        private const int kScreenHeight = 320;
+        private const int kScreenHeight = 480;
 
         // One frame with the check run in its Update.
         private static void Frame(Action check)
