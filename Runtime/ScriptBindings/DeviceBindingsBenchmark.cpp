@@ -4,13 +4,9 @@
 // bench/managed/DeviceBenchmark.cs.
 
 #include "Runtime/Input/TouchInput.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "bench/ManagedLoops.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 #if !defined(FENRA_DEVICE_BENCH_ASSEMBLY) || !defined(FENRA_DEVICE_BENCH_ENGINE_ASSEMBLY)
 // Built without the managed tools: the benchmarks report that they have nothing to run.
@@ -25,22 +21,8 @@ namespace
 
     MonoClass* Loops()
     {
-        static MonoClass* s_Loops = []() -> MonoClass*
-        {
-            // One runtime per process, shared with the other managed benchmarks.
-            if (!MonoManager::IsRuntimeRunning())
-            {
-                CurrentThread::RecordAsMainThread();
-                if (!MonoManager::InitializeDomain({}, ""))
-                    return nullptr;
-            }
-            if (mono_domain_assembly_open(mono_domain_get(), FENRA_DEVICE_BENCH_ENGINE_ASSEMBLY) == nullptr)
-                return nullptr;
-            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_DEVICE_BENCH_ASSEMBLY);
-            return assembly != nullptr
-                       ? mono_class_from_name(mono_assembly_get_image(assembly), "FenraBenchmarks", "DeviceLoops")
-                       : nullptr;
-        }();
+        static MonoClass* s_Loops =
+            ManagedLoops::LoadClass(FENRA_DEVICE_BENCH_ENGINE_ASSEMBLY, FENRA_DEVICE_BENCH_ASSEMBLY, "DeviceLoops");
         return s_Loops;
     }
 
@@ -50,6 +32,7 @@ namespace
         return loops != nullptr ? mono_class_get_method_from_name(loops, name, 1) : nullptr;
     }
 
+    // The loop's float result.
     float Run(MonoMethod* method, int32_t count)
     {
         void* args[] = {&count};
@@ -58,36 +41,9 @@ namespace
         return exception == nullptr && result != nullptr ? *static_cast<float*>(mono_object_unbox(result)) : -1.0f;
     }
 
-    double RunSeconds(MonoMethod* method)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Run(method, kStepsPerRun));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    // Both loops run in every iteration, so the ratio compares like with like on a busy machine.
     void CompareWithSystemRandom(benchmark::State& state, const char* loop, const char* systemLoop)
     {
-        MonoMethod* ours = Loop(loop);
-        MonoMethod* theirs = Loop(systemLoop);
-        if (ours == nullptr || theirs == nullptr)
-        {
-            state.SkipWithError("the device benchmark assembly did not load");
-            return;
-        }
-        RunSeconds(ours);
-        RunSeconds(theirs);
-        double oursSeconds = 0.0;
-        double theirsSeconds = 0.0;
-        for (auto _ : state)
-        {
-            oursSeconds += RunSeconds(ours);
-            theirsSeconds += RunSeconds(theirs);
-        }
-        const double steps = static_cast<double>(state.iterations()) * kStepsPerRun;
-        state.counters["engine_ns"] = oursSeconds / steps * 1e9;
-        state.counters["system_ns"] = theirsSeconds / steps * 1e9;
-        state.counters["engine_vs_system"] = theirsSeconds > 0.0 ? oursSeconds / theirsSeconds : 0.0;
+        ManagedLoops::Compare(state, Loops(), loop, systemLoop, "system", kStepsPerRun);
     }
 
     void BM_ScriptRandomValue(benchmark::State& state)
