@@ -35,7 +35,9 @@ TEST_F(LocationServiceTest, StartsThenFailsAtTheNextUpdateWithoutAPositionSource
     EXPECT_EQ(GetLocationServiceStatus(), LocationServiceStatus::Initializing) << "a failed service may start again";
     const LocationInfo last = GetLastLocation();
     EXPECT_EQ(last.latitude, 0.0f);
-    EXPECT_EQ(last.timestamp, 0.0) << "no position ever arrived";
+    // The packed timestamp is copied out: a reference to it would be misaligned.
+    const double timestamp = last.timestamp;
+    EXPECT_EQ(timestamp, 0.0) << "no position ever arrived";
     EXPECT_FALSE(IsLocationServiceEnabledByUser());
 }
 
