@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -45,6 +46,18 @@ namespace
     {
         return s_ScreenshotRect;
     }
+
+    // The on-screen keyboard is the window system's text input, which stays on for the GUI's text fields as well;
+    // showing only tells the input method where the keyboard's area is.
+    void ShowTextInput(const Rectf& area)
+    {
+        SDL_Rect rect = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
+                         static_cast<int>(area.height)};
+        SDL_SetTextInputRect(&rect);
+        SDL_StartTextInput();
+    }
+
+    void HideTextInput() {}
 
     // The view is the window itself: the one view renders.
     PlatformView* RenderingViewOf(PlatformView* mainView)
@@ -110,6 +123,7 @@ AppController::~AppController()
     SetPresentRoutine(nullptr);
     SetScreenshotSources(nullptr, nullptr);
     SetMainView(nullptr, nullptr);
+    SetKeyboardPlatform(KeyboardPlatform());
     if (m_SurfaceCreated)
         DestroyViewSurface(m_Surface);
     DestroyGfxDevice();
@@ -143,7 +157,13 @@ bool AppController::Launch()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     m_SDLStarted = SDL_Init(SDL_INIT_EVENTS) == 0;
     if (m_SDLStarted)
+    {
         SDL_StartTextInput();
+        KeyboardPlatform keyboard;
+        keyboard.show = &ShowTextInput;
+        keyboard.hide = &HideTextInput;
+        SetKeyboardPlatform(keyboard);
+    }
     GetDeviceOrientation();
 
     // The window waits for the player settings (its shape follows the starting orientation, its buffer their

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/DeviceMotion.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/LocationService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/EngineSetup.h"
@@ -304,6 +305,7 @@ void iPhoneUpdateInput()
 {
     if (GetPlayerPause() != PlayerPause::kRunning)
         return;
+    UpdateLocationService();
     iPhoneUpdateDeviceMotion();
     AdvanceTouchFrame();
 }

@@ -61,7 +61,8 @@ void iPhoneSetPause(bool pause);
 /// One engine frame unless paused. True when the frame ended with a quit request, after which the player has
 /// been shut down and the process must end with status 0.
 bool iPhonePlayerLoop();
-/// The input of the frame: device motion, then the touch frame; nothing while paused.
+/// The input of the frame: the location service's news, device motion, then the touch frame; nothing while
+/// paused.
 void iPhoneUpdateInput();
 
 /// True once start-up has finished, until shutdown.

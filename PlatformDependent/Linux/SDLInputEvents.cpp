@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/SDLKeyCodes.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -211,6 +213,14 @@ void SDLInputTranslator::HandleFinger(const SDL_TouchFingerEvent& event, TouchPh
 
 void SDLInputTranslator::HandleKey(const SDL_KeyboardEvent& event, bool pressed)
 {
+    // While the on-screen keyboard is open it edits its text too: Return finishes, backspace deletes.
+    if (pressed && IsKeyboardActive())
+    {
+        if (event.keysym.sym == SDLK_RETURN || event.keysym.sym == SDLK_KP_ENTER)
+            KeyboardDidReturn();
+        else if (event.keysym.sym == SDLK_BACKSPACE)
+            KeyboardDidDeleteBackward();
+    }
     const int32_t code = SDLKeyToKeyCode(event.keysym.sym);
     if (code == KeyCode::None)
         return;
@@ -229,11 +239,19 @@ void SDLInputTranslator::HandleText(const SDL_TextInputEvent& event)
     // Never more UTF-16 units than UTF-8 bytes.
     std::array<uint16_t, sizeof(event.text)> units;
     const size_t length = strnlen(event.text, sizeof(event.text));
-    size_t unitCount = 0;
-    if (length == 0 || !UTF8ToUTF16Units(event.text, length, units.data(), unitCount))
+    const auto* bytes = reinterpret_cast<const uint8_t*>(event.text);
+    const uint8_t* source = bytes;
+    uint16_t* target = units.data();
+    if (length == 0 || DecodeUTF8ToUTF16(&source, bytes + length, &target, units.data() + length, true) ==
+                           UTF8ConversionResult::SourceIllegal)
         return;
-    for (size_t i = 0; i < unitCount; ++i)
-        QueueKeyDown(KeyCode::None, units[i], 0);
+    // An incomplete last sequence types nothing, in the frame's text as in the GUI queue.
+    const std::string typed(event.text, static_cast<size_t>(source - bytes));
+    if (InputManager* input = GetInputManagerPtr())
+        input->AddInputString(typed);
+    KeyboardDidType(typed);
+    for (const uint16_t* unit = units.data(); unit != target; ++unit)
+        QueueKeyDown(KeyCode::None, *unit, 0);
 }
 
 void SDLInputTranslator::HandleWindowEvent(const SDL_WindowEvent& event)

@@ -4,7 +4,8 @@
 // The left mouse button is a touch (press began, drag moved, release ended); touch-screen fingers are touches of
 // their own; both go through UpdateTouches, so the touch table's mouse emulation drives the mouse buttons and GUI
 // mouse events. Keys go to the input manager with the engine's key codes and, when pressed, to the GUI queue as
-// key-down events; typed text reaches the GUI queue one UTF-16 unit per key-down event. SDL's own emulation
+// key-down events; typed text reaches the GUI queue one UTF-16 unit per key-down event, the frame's input
+// string, and the on-screen keyboard while it is open (Return finishing it, backspace deleting). SDL's own emulation
 // (mouse events made from touches and touches made from the mouse) is ignored, so nothing counts twice.
 // Main thread only.
 

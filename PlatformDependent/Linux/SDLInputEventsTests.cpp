@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SDLKeyCodes.h"
 #include "Runtime/Input/KeyNames.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Input/TouchInputTestSupport.h"
 #include "Runtime/Misc/SystemInfo.h"
 
@@ -281,8 +282,35 @@ TEST_F(SDLInput, TypedTextQueuesOneKeyDownPerUTF16Unit)
         characters.push_back(event.character);
     }
     EXPECT_EQ(characters, (std::vector<uint16_t>{'a', 0xE9, 0xD83D, 0xDE00}));
+    EXPECT_EQ(m_Input.GetInputString(), "a\xC3\xA9\xF0\x9F\x98\x80") << "the frame's typed text";
     Send(Text("\xC3"));
     EXPECT_TRUE(TakeGUIEvents().empty()) << "a broken sequence types nothing";
+    EXPECT_EQ(m_Input.GetInputString(), "a\xC3\xA9\xF0\x9F\x98\x80") << "nor reaches the typed text";
+    m_Input.InputEndFrame();
+    EXPECT_EQ(m_Input.GetInputString(), "") << "the next frame starts without typed text";
+}
+
+TEST_F(SDLInput, TheOpenKeyboardTakesTextBackspaceAndReturn)
+{
+    ResetKeyboard();
+    Send(Text("x"));
+    Send(Key(true, SDLK_RETURN));
+    EXPECT_FALSE(IsKeyboardDone()) << "no keyboard open: nothing reaches it";
+    {
+        KeyboardOnScreen keyboard("a", KeyboardSettings());
+        Send(Text("b\xC3\xA9"));
+        EXPECT_EQ(keyboard.GetText(), "ab\xC3\xA9");
+        Send(Key(true, SDLK_BACKSPACE));
+        Send(Key(false, SDLK_BACKSPACE));
+        EXPECT_EQ(keyboard.GetText(), "ab") << "backspace deletes the last character";
+        Send(Key(true, SDLK_RETURN));
+        EXPECT_TRUE(IsKeyboardDone()) << "Return finishes the editing";
+        EXPECT_FALSE(IsKeyboardActive());
+        Send(Text("c"));
+        EXPECT_EQ(keyboard.GetText(), "ab") << "a finished keyboard takes no more text";
+        EXPECT_TRUE(m_Input.GetKeyDown(13)) << "the keys still reach the input manager";
+    }
+    ResetKeyboard();
 }
 
 namespace

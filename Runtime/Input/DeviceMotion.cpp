@@ -132,9 +132,14 @@ void iPhoneSetGyroUpdateInterval(float seconds)
     s_Motion.gyroscopeUpdateInterval = std::clamp(seconds, kMinimumGyroUpdateInterval, kMaximumGyroUpdateInterval);
 }
 
-float GetGyroUpdateInterval()
+float GetRequestedGyroUpdateInterval()
 {
     return s_Motion.gyroscopeUpdateInterval;
+}
+
+float GetGyroUpdateInterval()
+{
+    return IsGyroEnabled() ? s_Motion.gyroscopeUpdateInterval : 0.0f;
 }
 
 void iPhoneUpdateDeviceMotion()

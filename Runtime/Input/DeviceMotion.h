@@ -37,8 +37,11 @@ void iPhoneStartDeviceMotion();
 void iPhoneSetGyroEnabled(bool enabled);
 bool IsGyroEnabled();
 bool iPhoneIsGyroAvailable();
-/// Clamped to [1/60, 1] seconds; 1/30 until set.
+/// Clamped to [1/60, 1] seconds and kept as the requested interval (1/30 until set), which a running service
+/// takes at once and a start applies.
 void iPhoneSetGyroUpdateInterval(float seconds);
+float GetRequestedGyroUpdateInterval();
+/// The interval in force: the requested one while the gyroscope runs, 0 while it is off.
 float GetGyroUpdateInterval();
 /// Samples the sensors once per frame, before the touch frame advances.
 void iPhoneUpdateDeviceMotion();

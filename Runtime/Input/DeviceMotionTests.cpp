@@ -62,13 +62,14 @@ TEST_F(DeviceMotionTest, TheVeryFirstSampleHasNoDeltaTime)
 
 TEST_F(DeviceMotionTest, GyroUpdateIntervalIsClamped)
 {
-    EXPECT_FLOAT_EQ(GetGyroUpdateInterval(), 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(GetRequestedGyroUpdateInterval(), 1.0f / 30.0f);
     const std::pair<float, float> cases[] = {
         {0.001f, 1.0f / 60.0f}, {5.0f, 1.0f}, {0.05f, 0.05f}, {-1.0f, 1.0f / 60.0f}};
     for (const auto& [requested, stored] : cases)
     {
         iPhoneSetGyroUpdateInterval(requested);
-        EXPECT_FLOAT_EQ(GetGyroUpdateInterval(), stored) << requested;
+        EXPECT_FLOAT_EQ(GetRequestedGyroUpdateInterval(), stored) << requested;
+        EXPECT_EQ(GetGyroUpdateInterval(), 0.0f) << "no interval is in force while the gyroscope is off";
     }
 }
 

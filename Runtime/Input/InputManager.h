@@ -59,6 +59,8 @@ public:
     const Vector2f& GetWindowShakeDelta() const { return m_WindowShakeDelta; }
 
     const std::string& GetInputString() const { return m_InputString; }
+    /// Text typed since the frame began (UTF-8); InputEndFrame forgets it.
+    void AddInputString(const std::string& text) { m_InputString += text; }
     const std::string& GetCompositionString() const { return m_CompositionString; }
     void SetCompositionString(const std::string& text) { m_CompositionString = text; }
     const Vector2f& GetTextFieldCursorPos() const { return m_TextFieldCursorPos; }

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoLayouts.h"
 
 #include "Runtime/GUI/InputEvent.h"
+#include "Runtime/Input/LocationService.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -30,6 +31,13 @@ namespace
         {"Plane", 4 * sizeof(float)},
         {"LayerMask", sizeof(int32_t)},
         {"CacheIndex", sizeof(MonoLayouts::ScriptingCacheIndex)},
+        // Input records, copied whole from the touch table and the accelerometer queue (Runtime/Input).
+        {"Touch", 8 * 4},
+        {"AccelerationEvent", 4 * 4},
+        {"iPhoneTouch", 8 * 4},
+        {"iPhoneAccelerationEvent", 4 * 4},
+        {"LocationInfo", sizeof(LocationInfo)},
+        {"iPhoneKeyboard_InternalConstructorHelperArguments", sizeof(MonoLayouts::ScriptingKeyboardArguments)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -48,6 +56,7 @@ namespace
         {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"iPhoneKeyboard", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},
         {"AssetBundleRequest", "m_Path", offsetof(MonoLayouts::ScriptingAssetBundleRequest, path)},
         {"AssetBundleRequest", "m_Type", offsetof(MonoLayouts::ScriptingAssetBundleRequest, type)},
@@ -56,6 +65,15 @@ namespace
         {"CacheIndex", "bytesUsed",
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCacheIndex, bytesUsed)},
         {"CacheIndex", "expires", sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCacheIndex, expires)},
+        {"LocationInfo", "m_Timestamp", sizeof(ScriptingObjectHeader) + offsetof(LocationInfo, timestamp)},
+        {"iPhoneKeyboard_InternalConstructorHelperArguments", "text",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingKeyboardArguments, text)},
+        {"iPhoneKeyboard_InternalConstructorHelperArguments", "textPlaceholder",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingKeyboardArguments, textPlaceholder)},
+        {"iPhoneKeyboard_InternalConstructorHelperArguments", "keyboardType",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingKeyboardArguments, keyboardType)},
+        {"iPhoneKeyboard_InternalConstructorHelperArguments", "alert",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingKeyboardArguments, alert)},
         {"Event", "m_Type", kEventRecord + offsetof(InputEvent, type)},
         {"Event", "m_MousePosition", kEventRecord + offsetof(InputEvent, mousePosition)},
         {"Event", "m_Delta", kEventRecord + offsetof(InputEvent, delta)},

@@ -11,6 +11,7 @@
 
 typedef struct _MonoImage MonoImage;
 typedef struct _MonoObject MonoObject;
+typedef struct _MonoString MonoString;
 
 namespace MonoLayouts
 {
@@ -38,6 +39,19 @@ namespace MonoLayouts
         MonoObject* name;
         int32_t bytesUsed;
         int32_t expires;
+    };
+
+    /// FenraEngine.iPhoneKeyboard_InternalConstructorHelperArguments (scripting-api/platform/iPhoneKeyboard.cs),
+    /// passed by reference: two references, then the keyboard type and four flags (1 or 0).
+    struct ScriptingKeyboardArguments
+    {
+        MonoString* text;
+        MonoString* textPlaceholder;
+        uint32_t keyboardType;
+        uint32_t autocorrection;
+        uint32_t multiline;
+        uint32_t secure;
+        uint32_t alert;
     };
 
     // Native mirrors of the managed value types that bindings read through pointers (scripting-api/math/).

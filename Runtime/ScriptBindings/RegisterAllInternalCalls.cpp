@@ -11,15 +11,23 @@ void RegisterAllInternalCalls()
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();
+    RegisterGyroscopeBindings();
+    RegisterInputBindings();
     RegisterLayerMaskBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterQuaternionBindings();
+    RegisterRandomBindings();
     RegisterResourcesBindings();
+    RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterYieldInstructionsBindings();
+    RegisteriPhoneInputBindings();
+    RegisteriPhoneKeyboardBindings();
+    RegisteriPhoneSettingsBindings();
+    RegisteriPhoneUtilsBindings();
 }

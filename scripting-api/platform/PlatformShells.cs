@@ -4,10 +4,6 @@ namespace FenraEngine
 {
     // Platform classes the engine looks up when the script host starts.
 
-    public sealed class iPhoneKeyboard
-    {
-    }
-
     public class NetworkView : Behaviour
     {
     }

@@ -11,6 +11,7 @@
 // manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
+#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -19,7 +20,9 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/AssetBundleTestSupport.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -29,6 +32,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -49,6 +53,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "tests/TestWebServer.h"
+#include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
 
 #include <mono/metadata/metadata.h>
@@ -211,12 +216,14 @@ namespace
         }
     }
 
-    // One frame as the shell runs it: the main thread's queues (web transfers, releases from finalizers), then the
-    // player loop, which renders nothing here but repaints the GUI scripts.
+    // One frame as the shell runs it: the main thread's queues (web transfers, releases from finalizers), the
+    // frame's input (the events fed since the previous frame become this frame's touches), then the player loop,
+    // which renders nothing here but repaints the GUI scripts.
     void StepFrame()
     {
         PumpWebRequests();
         ManagedReleaseQueue::Drain();
+        iPhoneUpdateInput();
         PlayerLoop(false, true);
     }
 
@@ -818,6 +825,13 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
+    // The input layer with its default axes, over a screen of the tests' size.
+    auto* input = static_cast<InputManager*>(Object::CreateByClassID(InputManager::kClassID));
+    input->Reset();
+    SetGameManager(ManagerSlot::kInputManager, input);
+    CreateScreenManager();
+    GetScreenManager().SetSize(kTestScreenWidth, kTestScreenHeight);
+    InitializeTouchInput();
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
     // The player's operations, with the test host watching the frame's script parts.
@@ -844,6 +858,7 @@ int main(int argc, char** argv)
     }
     RegisterTestHooks();
     RegisterMathReferenceHooks();
+    RegisterDeviceHooks();
 
     // The manager as "mainData" would hold it; its after-load step loads the assemblies.
     SetBaseDirectory(dataFolder);
@@ -864,6 +879,8 @@ int main(int argc, char** argv)
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
     GUIManager::Destroy();
+    ShutdownPlatformInput();
+    ReleaseScreenManager();
     persistentManager.reset();
     std::error_code ignored;
     std::filesystem::remove_all(s_Documents, ignored);
