@@ -1,16 +1,16 @@
 #include "Runtime/Shaders/Tintforge/ParserState.h"
 
-#include "Runtime/Shaders/Tintforge/ParserPropertyName.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace Tintforge
 {
     ParserState MakeDefaultParserState()
     {
         ParserState state;
-        state.fogStart = FloatRef::Property(ParserPropertyName("fenra_FogStart"));
-        state.fogEnd = FloatRef::Property(ParserPropertyName("fenra_FogEnd"));
-        state.fogDensity = FloatRef::Property(ParserPropertyName("fenra_FogDensity"));
-        state.fogColor = VectorRef::Property(ParserPropertyName("fenra_FogColor"));
+        state.fogStart = FloatRef::Property(FastPropertyName::IndexOf("fenra_FogStart"));
+        state.fogEnd = FloatRef::Property(FastPropertyName::IndexOf("fenra_FogEnd"));
+        state.fogDensity = FloatRef::Property(FastPropertyName::IndexOf("fenra_FogDensity"));
+        state.fogColor = VectorRef::Property(FastPropertyName::IndexOf("fenra_FogColor"));
         return state;
     }
 

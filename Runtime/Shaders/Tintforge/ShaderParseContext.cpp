@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/Tintforge/ShaderParseContext.h"
 
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/Tintforge/ParserPropertyName.h"
 #include "Runtime/Shaders/Tintforge/ShaderErrors.h"
 
 #include <cctype>
@@ -210,7 +210,7 @@ namespace Tintforge
 
     int32_t ShaderParseContext::PropertyName(char* name)
     {
-        return ParserPropertyName(Take(name));
+        return FastPropertyName::IndexOf(Take(name).c_str());
     }
 
     // -- subshaders and passes
@@ -411,7 +411,7 @@ namespace Tintforge
     void ShaderParseContext::AddTextureStage(char* texture)
     {
         TextureStage& stage = m_Stages.emplace_back();
-        stage.texture = ParserPropertyName(Take(texture));
+        stage.texture.Init(Take(texture).c_str());
     }
 
     void ShaderParseContext::SetStageConstantColor(const VectorRef& color)
@@ -428,7 +428,7 @@ namespace Tintforge
 
     void ShaderParseContext::SetStageMatrix(char* name)
     {
-        m_Stages.back().matrix = ParserPropertyName(Take(name));
+        m_Stages.back().matrix.Init(Take(name).c_str());
     }
 
     void ShaderParseContext::Finish()

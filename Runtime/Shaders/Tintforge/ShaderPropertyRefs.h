@@ -1,8 +1,8 @@
 #pragma once
 // Values of render state that a shader writes either as literals or as the names of material properties.
 //
-// Both are plain aggregates without member defaults: the grammar carries them in its value union, which needs
-// trivial types. Make them with the functions below.
+// Property names are FastPropertyName indices. Both are plain aggregates without member defaults: the grammar
+// carries them in its value union, which needs trivial types. Make them with the functions below.
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // One fixed-function texture stage of a pass ("SetTexture [_MainTex] { combine texture * primary }"). The parser
 // fills it and the pass keeps it; the devices read its combiner words, laid out as TextureCombinerWord.h says.
 
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tintforge/ShaderPropertyRefs.h"
 
 #include <cstdint>
@@ -20,10 +21,9 @@ namespace Tintforge
     class TextureStage
     {
     public:
-        /// The texture property.
-        int32_t texture = -1;
-        /// The texture-matrix property; -1 for none.
-        int32_t matrix = -1;
+        FastPropertyName texture;
+        /// The texture-matrix property; none by default.
+        FastPropertyName matrix;
         uint32_t colorCombiner = DefaultCombiner::kColor;
         uint32_t alphaCombiner = DefaultCombiner::kAlpha;
         VectorRef constantColor = VectorRef::Literal(0, 0, 0, 0);
