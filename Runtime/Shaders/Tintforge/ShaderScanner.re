@@ -73,6 +73,12 @@ namespace Tintforge
             return mask;
         }
 
+        /* "#line" can set the largest line number; counting on from there stays at it. */
+        void CountLines(ShaderScanner& scanner, int count)
+        {
+            scanner.line = count > INT_MAX - scanner.line ? INT_MAX : scanner.line + count;
+        }
+
         enum class Skipped
         {
             Done,
@@ -113,13 +119,13 @@ namespace Tintforge
                         }
                         break;
                     case '\r':
-                        ++scanner.line;
+                        CountLines(scanner, 1);
                         ++p;
                         if (*p == '\n')
                             ++p;
                         break;
                     case '\n':
-                        ++scanner.line;
+                        CountLines(scanner, 1);
                         ++p;
                         break;
                     default:
@@ -408,13 +414,13 @@ namespace Tintforge
                     { TEXT(IDENTIFIER, start, scanner.cursor); }
                 <Initial, Compare, Mask, Texture, Fog, TexGen, Channel> "\"" [^"\x00]* "\""
                 {
-                    scanner.line += LineBreaksIn(start, scanner.cursor);
+                    CountLines(scanner, LineBreaksIn(start, scanner.cursor));
                     TEXT(STRING, start + 1, scanner.cursor - 1);
                 }
                 <Initial, Compare, Mask, Texture, Fog, TexGen, Channel> [ \t]+ { continue; }
                 <Initial, Compare, Mask, Texture, Fog, TexGen, Channel> "//" [^\r\n\x00]* { continue; }
                 <Initial, Compare, Mask, Texture, Fog, TexGen, Channel> "\r\n" | "\n\r" | "\r" | "\n"
-                    { ++scanner.line; continue; }
+                    { CountLines(scanner, 1); continue; }
                 <Initial, Compare, Mask, Texture, Fog, TexGen, Channel> "/*"
                 {
                     if (SkipBlockComment(scanner) == Skipped::Done)
