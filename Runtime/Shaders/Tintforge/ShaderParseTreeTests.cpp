@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace Tintforge;
 
@@ -361,4 +364,21 @@ TEST_F(ShaderParseTree, AProgramOutsideAPassIsLost)
     EXPECT_EQ(parse.Pass(0, 0).programs[ProgramSlot::Vertex], nullptr) << "cleared when the pass began";
     ASSERT_NE(parse.Pass(0, 1).programs[ProgramSlot::Vertex], nullptr);
     EXPECT_EQ(parse.Pass(0, 1).programs[ProgramSlot::Vertex]->subPrograms.at(0)->text, "inside");
+}
+
+TEST_F(ShaderParseTree, TheFuzzSeedsAreShadersThatParse)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(FENRA_SOURCE_DIR) / "Runtime/Shaders/Tintforge/FuzzCorpus/ShaderParser";
+    int seeds = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+    {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const TestParse parse = ParseForTest(text);
+        EXPECT_EQ(parse.output.result, ShaderParseResult::Accepted) << entry.path() << ": " << parse.Messages();
+        EXPECT_FALSE(parse.errors.HasErrors()) << entry.path() << ": " << parse.Messages();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 4) << "the seed folder was found";
 }

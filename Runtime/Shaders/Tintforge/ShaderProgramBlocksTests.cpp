@@ -78,9 +78,9 @@ TEST_F(ShaderProgramBlocks, ASubProgramRecordsItsTextKeywordsAndParameters)
         ParseForTest(ShaderWithPass("Program \"vp\" { SubProgram \"gles \" {\n"
                                     "  Keywords { \"FIRST\" \"SECOND\" } Keywords { \"LIGHTMAP_ON\" }\n"
                                     "  Float 2.9 [_Shininess] Vector 3 [_Color]\n"
-                                    "  Matrix 4 [_Object2World] Matrix 8 [_Rows] 3\n"
-                                    "  ConstBuffer \"$Globals\" 128.5 Vector 0 [_Tint] Matrix 16 [_M]\n"
-                                    "  BindCB \"$Globals\" 1\n"
+                                    "  Matrix 4 [_ModelMatrix] Matrix 8 [_Rows] 3\n"
+                                    "  ConstBuffer \"Globals\" 128.5 Vector 0 [_Tint] Matrix 16 [_M]\n"
+                                    "  BindCB \"Globals\" 1\n"
                                     "  \"!!GLES first\" \"!!GLES second\"\n"
                                     "} }"));
     ASSERT_NE(parse.output.tree, nullptr) << parse.Messages();
@@ -99,7 +99,7 @@ TEST_F(ShaderProgramBlocks, ASubProgramRecordsItsTextKeywordsAndParameters)
 
     ASSERT_EQ(sub.constBuffers.size(), 1u);
     const ParserConstBuffer& buffer = sub.constBuffers[0];
-    EXPECT_EQ(buffer.name, "$Globals");
+    EXPECT_EQ(buffer.name, "Globals");
     EXPECT_EQ(buffer.size, 128);
     ASSERT_EQ(buffer.vectorParams.size(), 1u) << "after a ConstBuffer, parameters go into it";
     EXPECT_EQ(buffer.vectorParams[0].name, "_Tint");
