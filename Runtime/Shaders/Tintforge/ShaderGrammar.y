@@ -24,6 +24,8 @@
 %code provides {
 /* The scanner (ShaderScanner.re). */
 int shadergrammar_lex(SHADERGRAMMAR_STYPE* value, Tintforge::ShaderParseContext& ctx);
+/* The grammar's name of a token kind: "\"SubShader\"" for a keyword, "identifier", "'{'" for a character. */
+const char* ShaderGrammarTokenName(int token);
 }
 
 %code {
@@ -398,7 +400,6 @@ binary_operator
 
 %%
 
-/* The name of a token kind as the grammar spells it, for the scanner's own tests and tools. */
 const char* ShaderGrammarTokenName(int token)
 {
     const int symbol = YYTRANSLATE(token);

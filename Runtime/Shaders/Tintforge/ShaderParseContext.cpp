@@ -105,6 +105,15 @@ namespace Tintforge
 
     // -- header and properties
 
+    ParserProperty& ShaderParseContext::NewProperty(char* name, char* description, ParserPropertyKind kind)
+    {
+        ParserProperty& property = m_Shader.properties.emplace_back();
+        property.name = Take(name);
+        property.description = Take(description);
+        property.kind = kind;
+        return property;
+    }
+
     void ShaderParseContext::SetShaderName(const char* name)
     {
         m_Shader.name = name;
@@ -113,28 +122,19 @@ namespace Tintforge
     void ShaderParseContext::AddVectorProperty(char* name, char* description, ParserPropertyKind kind,
                                                const LiteralVector& value)
     {
-        ParserProperty& property = m_Shader.properties.emplace_back();
-        property.name = Take(name);
-        property.description = Take(description);
-        property.kind = kind;
+        ParserProperty& property = NewProperty(name, description, kind);
         std::memcpy(property.numbers, value.v, sizeof property.numbers);
     }
 
     void ShaderParseContext::AddFloatProperty(char* name, char* description, float value)
     {
-        ParserProperty& property = m_Shader.properties.emplace_back();
-        property.name = Take(name);
-        property.description = Take(description);
-        property.kind = ParserPropertyKind::Float;
+        ParserProperty& property = NewProperty(name, description, ParserPropertyKind::Float);
         property.numbers[0] = value;
     }
 
     void ShaderParseContext::AddRangeProperty(char* name, char* description, float minimum, float maximum, float value)
     {
-        ParserProperty& property = m_Shader.properties.emplace_back();
-        property.name = Take(name);
-        property.description = Take(description);
-        property.kind = ParserPropertyKind::Range;
+        ParserProperty& property = NewProperty(name, description, ParserPropertyKind::Range);
         property.numbers[0] = value;
         property.numbers[1] = minimum;
         property.numbers[2] = maximum;
@@ -142,10 +142,7 @@ namespace Tintforge
 
     void ShaderParseContext::AddTextureProperty(char* name, char* description, int dimension, char* defaultTexture)
     {
-        ParserProperty& property = m_Shader.properties.emplace_back();
-        property.name = Take(name);
-        property.description = Take(description);
-        property.kind = ParserPropertyKind::Texture;
+        ParserProperty& property = NewProperty(name, description, ParserPropertyKind::Texture);
         property.textureDefault.defaultTexture = Take(defaultTexture);
         property.textureDefault.dimension = dimension;
     }

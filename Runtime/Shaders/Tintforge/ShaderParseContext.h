@@ -133,6 +133,8 @@ namespace Tintforge
         void Finish();
 
     private:
+        ParserProperty& NewProperty(char* name, char* description, ParserPropertyKind kind);
+
         ShaderScanner m_Scanner;
         ParserShader& m_Shader;
         ShaderErrors& m_Errors;

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* ShaderGrammarTokenName(int token);
-
 namespace Tintforge
 {
     namespace
