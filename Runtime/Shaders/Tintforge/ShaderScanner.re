@@ -10,7 +10,9 @@
 
 #include "ShaderGrammar.h"
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <string>
 
 namespace Tintforge
@@ -40,7 +42,9 @@ namespace Tintforge
                     weight *= 0.1;
                 }
             }
-            return static_cast<float>(negative ? -value : value);
+            // Beyond the float range the number is infinite (a double that large does not convert).
+            const float magnitude = value > FLT_MAX ? HUGE_VALF : static_cast<float>(value);
+            return negative ? -magnitude : magnitude;
         }
 
         int ConvertMask(const char* begin, const char* end)

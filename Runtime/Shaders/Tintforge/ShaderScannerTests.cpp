@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers: no plus sign, a leading minus, a bare fraction, a trailing point.
         TokenCase{"+1", "'+' number", 0, 1}, TokenCase{"-.5", "number", 0, -0.5f}, TokenCase{"1.", "number", 0, 1},
         TokenCase{"0.25", "number", 0, 0.25f}, TokenCase{"- 1", "'-' number", 0, 1},
+        TokenCase{"-1000000000000000000000000000000000000000", "number", 0, -HUGE_VALF},
         // Bracket names take no blanks.
         TokenCase{"[_MainTex]", "bracket-name", 0, 0, "_MainTex"},
         TokenCase{"[ _MainTex]", "invalid token identifier invalid token", 0, 0, nullptr},
