@@ -13,9 +13,11 @@ if(NOT RE2C_EXECUTABLE)
         "(Debian package 're2c'; scripts/install-deps.sh installs it)")
 endif()
 execute_process(COMMAND "${RE2C_EXECUTABLE}" --version OUTPUT_VARIABLE re2c_version_text
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    RESULT_VARIABLE re2c_result OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 string(REGEX MATCH "[0-9]+\\.[0-9.]+" RE2C_VERSION "${re2c_version_text}")
-if(RE2C_VERSION VERSION_LESS 3.0)
+if(NOT re2c_result EQUAL 0 OR NOT RE2C_VERSION)
+    message(FATAL_ERROR "${RE2C_EXECUTABLE} does not run: re2c 3.0 or newer is needed to generate the shader scanner")
+elseif(RE2C_VERSION VERSION_LESS 3.0)
     message(FATAL_ERROR "re2c ${RE2C_VERSION} is too old for the shader scanner: 3.0 or newer is needed")
 endif()
 
