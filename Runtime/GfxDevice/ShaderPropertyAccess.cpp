@@ -70,23 +70,29 @@ Matrix4x4f GetProgramMatrix(const Tintforge::PropertySheet* sheet, int32_t prope
             return values->GetMatrix(index);
         return Matrix4x4f();
     }
-    if (property == ShaderPropertyIndex::kNone || s_Access.getMatrix == nullptr)
+    // Only ordinary names reach the sheets: a built-in vector or texture name in a matrix slot (shader text can
+    // put one there) reads the identity rather than a matrix table it does not index.
+    if (ShaderPropertyIndex::KindOf(property) != 0 || s_Access.getMatrix == nullptr)
         return Matrix4x4f();
     return s_Access.getMatrix(sheet, property);
 }
 
 void ApplyProgramTexture(const Tintforge::PropertySheet* sheet, int32_t property, int unit)
 {
+    // The material system resolves every name, built-in textures included (their environments fall back to the
+    // sheets and the defaults when the device holds no texture for them).
+    if (s_Access.applyTexture != nullptr)
+    {
+        s_Access.applyTexture(sheet, property, unit);
+        return;
+    }
     if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinTexture))
     {
         GfxDevice* device = GetGfxDevicePointer();
         const int index = ShaderPropertyIndex::IndexOf(property);
         if (device != nullptr && index < kBuiltinTextureCount)
             device->SetTexture(unit, device->GetBuiltinParamValues().GetTexture(index), TextureDimension::Tex2D);
-        return;
     }
-    if (property != ShaderPropertyIndex::kNone && s_Access.applyTexture != nullptr)
-        s_Access.applyTexture(sheet, property, unit);
 }
 
 const Tintforge::PropertySheet* GetGlobalPropertySheet()

@@ -1,0 +1,126 @@
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywordsInternal.h"
+#include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/TexEnv.h"
+
+#include <limits>
+
+namespace Tintforge
+{
+    namespace
+    {
+        bool s_Initialized = false;
+        PropertySheet* s_GlobalProperties = nullptr;
+        TexEnv* s_DefaultTexEnvs[TexDim::Count] = {};
+        int32_t s_MaximumShaderLOD = std::numeric_limits<int32_t>::max();
+
+        // What the device's program code calls; the sheets answer by address, the device takes copies.
+        float ProgramFloat(const PropertySheet* sheet, int32_t name)
+        {
+            return PropertySheet::GetFloatForProgram(sheet, name);
+        }
+        Vector4f ProgramVector(const PropertySheet* sheet, int32_t name)
+        {
+            return *PropertySheet::GetVectorForProgram(sheet, name);
+        }
+        Matrix4x4f ProgramMatrix(const PropertySheet* sheet, int32_t name)
+        {
+            return *PropertySheet::GetMatrixForProgram(sheet, name);
+        }
+        void ApplyProgramTexture(const PropertySheet* sheet, int32_t name, int unit)
+        {
+            TexEnv* env = PropertySheet::GetTexEnvForProgram(sheet, name, TexDim::Any);
+            TexEnvData data;
+            env->PrepareData(name, sheet, data);
+            ApplyTexEnvData(unit, data);
+        }
+        const PropertySheet* GlobalSheet()
+        {
+            return s_GlobalProperties;
+        }
+    } // namespace
+
+    void InitializeShaderLibrary()
+    {
+        if (s_Initialized)
+            return;
+        s_Initialized = true;
+        s_GlobalProperties = new PropertySheet();
+        s_MaximumShaderLOD = std::numeric_limits<int32_t>::max();
+        for (int dimension = 0; dimension < TexDim::Count; ++dimension)
+        {
+            TexEnv* env = new TexEnv();
+            env->SetDimension(dimension);
+            env->SetDeclaredDimension(dimension);
+            s_DefaultTexEnvs[dimension] = env;
+        }
+
+        ShaderPropertyAccess access;
+        access.propertyIndex = &FastPropertyName::IndexOf;
+        access.getFloat = &ProgramFloat;
+        access.getVector = &ProgramVector;
+        access.getMatrix = &ProgramMatrix;
+        access.applyTexture = &ApplyProgramTexture;
+        access.getGlobalSheet = &GlobalSheet;
+        SetShaderPropertyAccess(access);
+    }
+
+    void CleanupShaderLibrary()
+    {
+        if (!s_Initialized)
+            return;
+        SetShaderPropertyAccess(ShaderPropertyAccess());
+        delete s_GlobalProperties;
+        s_GlobalProperties = nullptr;
+        // Deleting an environment unlinks it from its texture.
+        for (TexEnv*& env : s_DefaultTexEnvs)
+        {
+            delete env;
+            env = nullptr;
+        }
+        CleanupPropertyNameRegistry();
+        ShaderKeywordsInternal::Reset();
+        s_Initialized = false;
+    }
+
+    bool IsShaderLibraryInitialized()
+    {
+        return s_Initialized;
+    }
+
+    PropertySheet* GetGlobalProperties()
+    {
+        return s_GlobalProperties;
+    }
+
+    TexEnv& GetDefaultTexEnv(int dimension)
+    {
+        InitializeShaderLibrary();
+        if (dimension < 0 || dimension >= TexDim::Count)
+            dimension = TexDim::Any;
+        return *s_DefaultTexEnvs[dimension];
+    }
+
+    TexEnv* GetBuiltinTexEnv(int index)
+    {
+        GfxDevice* device = GetGfxDevicePointer();
+        if (device == nullptr || index < 0 || index >= kBuiltinTextureCount)
+            return nullptr;
+        return &device->GetBuiltinParamValues().GetTexEnv(index);
+    }
+
+    int32_t GetGlobalMaximumShaderLOD()
+    {
+        return s_MaximumShaderLOD;
+    }
+
+    void SetGlobalMaximumShaderLOD(int32_t lod)
+    {
+        s_MaximumShaderLOD = lod;
+    }
+} // namespace Tintforge

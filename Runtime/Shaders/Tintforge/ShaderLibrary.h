@@ -1,0 +1,31 @@
+#pragma once
+// The shader library's global state: the global property sheet (values every material can read), the global
+// maximum shader LOD, and one default texture environment per dimension code, which answers texture lookups that
+// find nothing else. Start-up also connects the library to the graphics device's program getters
+// (ShaderPropertyAccess.h). Main thread only.
+
+#include <cstdint>
+
+namespace Tintforge
+{
+    class PropertySheet;
+    class TexEnv;
+
+    /// Once; a second call does nothing.
+    void InitializeShaderLibrary();
+    /// Deletes the global sheet and the default environments, frees the property names and the shader keywords,
+    /// and disconnects the program getters.
+    void CleanupShaderLibrary();
+    bool IsShaderLibraryInitialized();
+
+    /// Null before start-up.
+    PropertySheet* GetGlobalProperties();
+    /// The default environment of a dimension code (0 to 5; anything else gives the "any" one). Starts the
+    /// library when it has not started.
+    TexEnv& GetDefaultTexEnv(int dimension);
+    /// The device's environment of built-in texture `index`; null without a device or outside 0..10.
+    TexEnv* GetBuiltinTexEnv(int index);
+
+    int32_t GetGlobalMaximumShaderLOD();
+    void SetGlobalMaximumShaderLOD(int32_t lod);
+} // namespace Tintforge
