@@ -200,3 +200,32 @@ TEST_F(PropertySheetDeviceTest, BuiltinTexturesAndADeclaredWhiteDefaultUseTheDev
     EXPECT_EQ(dimension, TexDim::Tex2D) << "a built-in name reads the device's environment";
     EXPECT_EQ(texGen, 0);
 }
+
+TEST_F(PropertySheetDeviceTest, ATextureStageBindsItsEnvironmentOnItsUnit)
+{
+    InitializeBuiltinTextures();
+    PropertySheet sheet;
+    TexEnv* env = sheet.SetTexture(FastPropertyName("_MainTex"), GetBuiltinWhiteTexture());
+    env->SetTexGen(3);
+    sheet.SetTextureOffset(FastPropertyName("_MainTex"), 0.5f, 0.0f);
+    Matrix4x4f projector;
+    projector.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    sheet.SetMatrix(FastPropertyName("_Projector2"), projector);
+
+    Tintforge::BindTextureStage(1, Index("_MainTex"), -1, &sheet);
+    const TextureUnitStateGLES20& unit = m_Device->GetFixedFunctionState().units[1];
+    EXPECT_EQ(unit.texture, GetBuiltinWhiteTexture()->GetNativeTextureID());
+    EXPECT_EQ(unit.dimension, TextureDimension::Tex2D);
+    EXPECT_EQ(unit.texGen, TexGenMode::EyeLinear);
+    EXPECT_FALSE(unit.identityMatrix);
+    EXPECT_EQ(unit.matrix[12], 0.5f) << "the placement's offset";
+    EXPECT_EQ(unit.bias, 0.0f);
+
+    Tintforge::BindTextureStage(1, Index("_MainTex"), Index("_Projector2"), &sheet);
+    EXPECT_EQ(m_Device->GetFixedFunctionState().units[1].matrix[0], 2.0f) << "the stage's matrix property";
+    EXPECT_EQ(env->GetMatrixName(), Index("_Projector2")) << "kept by the environment";
+
+    Tintforge::BindTextureStage(0, Index("_NotInAnySheet"), -1, &sheet);
+    EXPECT_EQ(m_Device->GetFixedFunctionState().units[0].texture, GetDefaultTextureIDForDimension(TexDim::Tex2D))
+        << "nothing assigned: the default grey";
+}

@@ -114,6 +114,16 @@ namespace Tintforge
         return &device->GetBuiltinParamValues().GetTexEnv(index);
     }
 
+    void BindTextureStage(int unit, int32_t textureName, int32_t matrixName, const PropertySheet* sheet)
+    {
+        TexEnv* env = PropertySheet::GetTexEnvForProgram(sheet, textureName, TexDim::Any);
+        if (matrixName != ShaderPropertyIndex::kNone)
+            env->SetMatrixName(matrixName);
+        TexEnvData data;
+        env->PrepareData(textureName, sheet, data);
+        ApplyTexEnvData(unit, data);
+    }
+
     int32_t GetGlobalMaximumShaderLOD()
     {
         return s_MaximumShaderLOD;

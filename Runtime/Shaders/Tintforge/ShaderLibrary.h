@@ -26,6 +26,11 @@ namespace Tintforge
     /// The device's environment of built-in texture `index`; null without a device or outside 0..10.
     TexEnv* GetBuiltinTexEnv(int index);
 
+    /// What a fixed-function texture stage binds on its unit: its texture property's environment for any
+    /// dimension, with the stage's texture-matrix property (when it names one, not -1) written into it (the
+    /// environment keeps it), prepared and handed to the device.
+    void BindTextureStage(int unit, int32_t textureName, int32_t matrixName, const PropertySheet* sheet);
+
     int32_t GetGlobalMaximumShaderLOD();
     void SetGlobalMaximumShaderLOD(int32_t lod);
 } // namespace Tintforge
