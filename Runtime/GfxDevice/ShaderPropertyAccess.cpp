@@ -24,8 +24,9 @@ void SetShaderPropertyAccess(const ShaderPropertyAccess& access)
     s_Access = access;
 }
 
-int32_t GetShaderPropertyIndex(const char* name)
+int32_t GetBuiltinShaderPropertyIndex(const char* name)
 {
+    // Vectors before matrices before textures; no name is in two tables.
     int index = 0;
     if (FindBuiltinVector(name, &index))
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinVector, index);
@@ -33,6 +34,14 @@ int32_t GetShaderPropertyIndex(const char* name)
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinMatrix, index);
     if (FindBuiltinTexture(name, &index))
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinTexture, index);
+    return ShaderPropertyIndex::kNone;
+}
+
+int32_t GetShaderPropertyIndex(const char* name)
+{
+    const int32_t builtin = GetBuiltinShaderPropertyIndex(name);
+    if (builtin != ShaderPropertyIndex::kNone)
+        return builtin;
     return s_Access.propertyIndex != nullptr ? s_Access.propertyIndex(name) : ShaderPropertyIndex::kNone;
 }
 
