@@ -5,7 +5,8 @@
 # (120 by default) with FENRA_JOBS targets running at once, each for at least FENRA_FUZZ_MIN_SECONDS (5), so the
 # total grows slowly as targets are added instead of by a fixed time per target.
 # Seeds come from FuzzCorpus/<Name>/ beside the fuzzer's source and, when a build step made more,
-# from BUILD_DIR/fuzz-seeds/<Name>/. New inputs found go to a scratch copy, never into the tree.
+# from BUILD_DIR/fuzz-seeds/<Name>/; a dictionary from FuzzCorpus/<Name>.dict when there is one. New inputs found
+# go to a scratch copy, never into the tree.
 set -euo pipefail
 build="${1:?build dir}"
 seconds="${2:-${FENRA_FUZZ_SECONDS:-}}"
@@ -30,7 +31,7 @@ echo "fuzzers: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
 
 # Runs one target; on a failure prints its log's end and leaves a .failed mark beside the log.
 fuzz_one() {
-    local exe="$1" name work corpus_list src_corpus
+    local exe="$1" name work corpus_list src_corpus dict_list dict=()
     name="$(basename "$exe")"
     name="${name#fuzz_}"
     work="$(mktemp -d)"
@@ -40,9 +41,11 @@ fuzz_one() {
         [ -d "$src_corpus" ] && cp -r "$src_corpus"/. "$work"/ 2>/dev/null || true
     fi
     [ -d "$build/fuzz-seeds/$name" ] && cp -r "$build/fuzz-seeds/$name"/. "$work"/ || true
+    dict_list="$build/fuzz/fuzz_${name}.dict"
+    [ -f "$dict_list" ] && dict=("-dict=$(cat "$dict_list")")
     echo "fuzzing $name for ${seconds}s ($(ls "$work" | wc -l) seeds)"
     # A fixed seed keeps every run of the same tree the same, so a red run can be repeated.
-    if ! "$exe" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    if ! "$exe" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dict[@]}" \
             -artifact_prefix="$build/fuzz/${name}-" "$work" >"$build/fuzz/${name}.log" 2>&1; then
         # One block per failure, so reports of targets running side by side do not interleave.
         {

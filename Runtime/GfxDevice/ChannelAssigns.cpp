@@ -73,6 +73,17 @@ void ChannelAssigns::Unbind(VertexComponent target)
     RecalculateIsDirectlyWired();
 }
 
+void ChannelAssigns::Merge(const ChannelAssigns& other)
+{
+    for (int target = 0; target < kVertexComponentCount; ++target)
+    {
+        if (other.m_Channels[target] != ShaderChannel::None)
+            Bind(other.m_Channels[target], static_cast<VertexComponent>(target));
+    }
+    m_TargetMap |= other.m_TargetMap;
+    m_SourceMap |= other.m_SourceMap;
+}
+
 void ChannelAssigns::RecalculateIsDirectlyWired()
 {
     m_DirectlyWired = true;

@@ -69,6 +69,9 @@ public:
     /// 0 from the first UV set, and so on) makes the wiring unfit for sharing by source mask alone.
     void Bind(ShaderChannel source, VertexComponent target);
     void Unbind(VertexComponent target);
+    /// Binds every source that `other` binds to the same target, and takes every bit of its two masks (a target
+    /// bound to an unknown source keeps its target bit).
+    void Merge(const ChannelAssigns& other);
     /// Nothing bound, and fit for sharing again.
     void Clear();
 
