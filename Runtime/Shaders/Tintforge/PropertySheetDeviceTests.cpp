@@ -5,10 +5,12 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/Tintforge/PropertySheetTestSupport.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Shaders/Tintforge/TextureStage.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +230,40 @@ TEST_F(PropertySheetDeviceTest, ATextureStageBindsItsEnvironmentOnItsUnit)
     Tintforge::BindTextureStage(0, Index("_NotInAnySheet"), -1, &sheet);
     EXPECT_EQ(m_Device->GetFixedFunctionState().units[0].texture, GetDefaultTextureIDForDimension(TexDim::Tex2D))
         << "nothing assigned: the default grey";
+}
+
+TEST_F(PropertySheetDeviceTest, TheDeviceBindsAPassesTextureStagesThroughTheLibrary)
+{
+    InitializeBuiltinTextures();
+    PropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), GetBuiltinWhiteTexture());
+    sheet.SetVector(FastPropertyName("_Tint"), 0.25f, 0.5f, 0.75f, 1.0f);
+    sheet.SetFloat(FastPropertyName("_Half"), 0.5f);
+
+    Tintforge::TextureStage stages[2];
+    stages[0].texture = FastPropertyName("_MainTex");
+    stages[0].constantColor = Tintforge::VectorRef::Property(Index("_Tint"));
+    stages[0].hasConstantColor = true;
+    stages[1].texture = FastPropertyName("_Unassigned");
+    stages[1].colorCombiner = 0x01020000u;
+    stages[1].constantColor = Tintforge::VectorRef::Components(
+        Tintforge::FloatRef::Literal(1.0f), Tintforge::FloatRef::Property(Index("_Half")),
+        Tintforge::FloatRef::Literal(0.0f), Tintforge::FloatRef::Property(Index("_NoSuchFloat")));
+    stages[1].hasConstantColor = true;
+
+    TextureCombiners* combiners = m_Device->CreateTextureCombiners(2, stages, &sheet, true, false);
+    ASSERT_NE(combiners, nullptr);
+    m_Device->SetTextureCombiners(combiners, &sheet);
+    const FixedFunctionStateGLES20& ff = m_Device->GetFixedFunctionState();
+    EXPECT_EQ(ff.units[0].texture, GetBuiltinWhiteTexture()->GetNativeTextureID());
+    EXPECT_EQ(ff.units[0].colorCombiner, Tintforge::DefaultCombiner::kColor);
+    EXPECT_EQ(ff.units[0].alphaCombiner, Tintforge::DefaultCombiner::kAlpha);
+    EXPECT_EQ(ff.units[0].constantColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f)) << "a vector property";
+    EXPECT_EQ(ff.units[1].texture, GetDefaultTextureIDForDimension(TexDim::Tex2D));
+    EXPECT_EQ(ff.units[1].colorCombiner, 0x01020000u);
+    EXPECT_EQ(ff.units[1].constantColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)) << "literals and float properties";
+    m_Device->DeleteTextureCombiners(combiners);
+
+    Tintforge::CleanupShaderLibrary();
+    EXPECT_EQ(GetApplyTextureStageFunction(), nullptr) << "shutdown disconnects the routine";
 }

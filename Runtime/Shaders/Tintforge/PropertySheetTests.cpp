@@ -4,8 +4,10 @@
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/Shaders/Tintforge/PropertySheetTestSupport.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Shaders/Tintforge/ShaderTags.h"
 #include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,8 @@ TEST_F(PropertySheetTest, ACopyHasEnvironmentsOfItsOwn)
 TEST_F(PropertySheetTest, ShutdownDisconnectsTheProgramGettersAndStartsAgainOnce)
 {
     m_Global->SetVector(Name("_Wind"), 1.0f, 1.0f, 1.0f, 1.0f);
+    Tintforge::ShaderTags::GetTagId("Queue");
+    Tintforge::ShaderTags::GetTagId("Transparent");
     Tintforge::InitializeShaderLibrary();
     EXPECT_EQ(Tintforge::GetGlobalProperties(), m_Global) << "a second start-up does nothing";
     EXPECT_EQ(Tintforge::GetGlobalMaximumShaderLOD(), 2147483647);
@@ -305,6 +309,8 @@ TEST_F(PropertySheetTest, ShutdownDisconnectsTheProgramGettersAndStartsAgainOnce
     EXPECT_EQ(GetGlobalPropertySheet(), nullptr);
     EXPECT_EQ(GetShaderPropertyIndex("_Wind"), -1) << "no registry installed";
     EXPECT_EQ(GetRegisteredPropertyNameCount(), 0) << "the names were freed";
+    EXPECT_EQ(Tintforge::ShaderTags::GetTagId("Transparent"), 0) << "and the tag names";
+    EXPECT_EQ(GetApplyTextureStageFunction(), nullptr);
     Tintforge::InitializeShaderLibrary();
     EXPECT_EQ(FastPropertyName("_Wind").index, 0) << "a new run of names";
 }

@@ -3,10 +3,13 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordsInternal.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/ShaderTags.h"
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
+#include "Runtime/Shaders/Tintforge/TextureStage.h"
 
 #include <limits>
 
@@ -43,6 +46,21 @@ namespace Tintforge
         {
             return s_GlobalProperties;
         }
+
+        TextureStageValues ApplyTextureStage(const TextureStage* stages, int stageIndex, const PropertySheet* sheet)
+        {
+            const TextureStage& stage = stages[stageIndex];
+            BindTextureStage(stageIndex, stage.texture.index, stage.matrix.index, sheet);
+            TextureStageValues values;
+            values.colorCombiner = stage.colorCombiner;
+            values.alphaCombiner = stage.alphaCombiner;
+            if (stage.hasConstantColor)
+            {
+                const Vector4f color = ResolveVector(stage.constantColor, sheet);
+                values.constantColor = ColorRGBAf(color.x, color.y, color.z, color.w);
+            }
+            return values;
+        }
     } // namespace
 
     void InitializeShaderLibrary()
@@ -68,6 +86,7 @@ namespace Tintforge
         access.applyTexture = &ApplyProgramTexture;
         access.getGlobalSheet = &GlobalSheet;
         SetShaderPropertyAccess(access);
+        SetApplyTextureStageFunction(&ApplyTextureStage);
     }
 
     void CleanupShaderLibrary()
@@ -75,6 +94,7 @@ namespace Tintforge
         if (!s_Initialized)
             return;
         SetShaderPropertyAccess(ShaderPropertyAccess());
+        SetApplyTextureStageFunction(nullptr);
         delete s_GlobalProperties;
         s_GlobalProperties = nullptr;
         // Deleting an environment unlinks it from its texture.
@@ -84,6 +104,7 @@ namespace Tintforge
             env = nullptr;
         }
         CleanupPropertyNameRegistry();
+        ShaderTags::Clear();
         ShaderKeywordsInternal::Reset();
         s_Initialized = false;
     }
@@ -112,6 +133,19 @@ namespace Tintforge
         if (device == nullptr || index < 0 || index >= kBuiltinTextureCount)
             return nullptr;
         return &device->GetBuiltinParamValues().GetTexEnv(index);
+    }
+
+    float ResolveFloat(const FloatRef& value, const PropertySheet* sheet)
+    {
+        return value.IsLiteral() ? value.value : PropertySheet::GetFloatForProgram(sheet, value.property);
+    }
+
+    Vector4f ResolveVector(const VectorRef& value, const PropertySheet* sheet)
+    {
+        if (value.IsProperty())
+            return *PropertySheet::GetVectorForProgram(sheet, value.property);
+        return Vector4f(ResolveFloat(value.components[0], sheet), ResolveFloat(value.components[1], sheet),
+                        ResolveFloat(value.components[2], sheet), ResolveFloat(value.components[3], sheet));
     }
 
     void BindTextureStage(int unit, int32_t textureName, int32_t matrixName, const PropertySheet* sheet)

@@ -4,6 +4,9 @@
 // find nothing else. Start-up also connects the library to the graphics device's program getters
 // (ShaderPropertyAccess.h). Main thread only.
 
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/Tintforge/ShaderPropertyRefs.h"
+
 #include <cstdint>
 
 namespace Tintforge
@@ -11,10 +14,11 @@ namespace Tintforge
     class PropertySheet;
     class TexEnv;
 
-    /// Once; a second call does nothing.
+    /// Once; a second call does nothing. Installs the program getters and the texture-stage routine the device
+    /// calls.
     void InitializeShaderLibrary();
-    /// Deletes the global sheet and the default environments, frees the property names and the shader keywords,
-    /// and disconnects the program getters.
+    /// Deletes the global sheet and the default environments, frees the property names, the tag names and the
+    /// shader keywords, and disconnects the program getters and the texture-stage routine.
     void CleanupShaderLibrary();
     bool IsShaderLibraryInitialized();
 
@@ -25,6 +29,10 @@ namespace Tintforge
     TexEnv& GetDefaultTexEnv(int dimension);
     /// The device's environment of built-in texture `index`; null without a device or outside 0..10.
     TexEnv* GetBuiltinTexEnv(int index);
+
+    /// A value written as literals or as property names, read through the program getters.
+    float ResolveFloat(const FloatRef& value, const PropertySheet* sheet);
+    Vector4f ResolveVector(const VectorRef& value, const PropertySheet* sheet);
 
     /// What a fixed-function texture stage binds on its unit: its texture property's environment for any
     /// dimension, with the stage's texture-matrix property (when it names one, not -1) written into it (the

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Tintforge/ParserShader.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/Log.h"
@@ -62,6 +63,12 @@ namespace Tintforge
         // The copy follows the same texture but writes no "_ST" of the source's sheet.
         m_ScaleOffsetTarget = nullptr;
         LinkToTexture(other.GetLinkedTexture());
+    }
+
+    void TexEnv::InitFromDescription(const ParserTexEnv& description)
+    {
+        InitFromDescription(description.defaultTexture.c_str(), description.matrix.c_str(), description.dimension,
+                            description.texGen);
     }
 
     void TexEnv::InitFromDescription(const char* defaultTextureName, const char* matrixName, int dimension, int texGen)

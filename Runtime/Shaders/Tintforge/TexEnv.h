@@ -21,6 +21,7 @@
 namespace Tintforge
 {
     class PropertySheet;
+    struct ParserTexEnv;
 
     /// Texture dimension codes as properties declare them; the device knows only 0, 2, 3 and 4.
     namespace TexDim
@@ -64,6 +65,7 @@ namespace Tintforge
         /// Every field; a copy of a linked environment joins the same texture's users, without a "_ST" address.
         void CopyFrom(const TexEnv& other);
         /// From a shader's texture-property description; an empty matrix name means none.
+        void InitFromDescription(const ParserTexEnv& description);
         void InitFromDescription(const char* defaultTextureName, const char* matrixName, int dimension, int texGen);
 
         /// Binds a texture ID of the given dimension. ID 0 falls back to the default texture name's environment

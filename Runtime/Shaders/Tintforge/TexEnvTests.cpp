@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
 
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Tintforge/ParserShader.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/PropertySheetTestSupport.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -142,9 +143,16 @@ TEST_F(TexEnvTest, ADescriptionSetsTheDeclaredStateAndTheNames)
     EXPECT_EQ(env.GetDeclaredDimension(), TexDim::Cube);
     EXPECT_EQ(env.GetTexGen(), 4);
 
-    env.InitFromDescription("_Fallback", "_MyMatrix", TexDim::Any, 0);
+    Tintforge::ParserTexEnv parsed;
+    parsed.defaultTexture = "_Fallback";
+    parsed.matrix = "_MyMatrix";
+    parsed.texGen = 1;
+    env.InitFromDescription(parsed);
+    EXPECT_EQ(env.GetDefaultTextureName(), FastPropertyName("_Fallback").index);
     EXPECT_EQ(env.GetMatrixName(), FastPropertyName("_MyMatrix").index);
     EXPECT_FALSE(env.IsIdentity()) << "a matrix property replaces the placement";
+    EXPECT_EQ(env.GetDeclaredDimension(), TexDim::Any) << "the parser's default dimension";
+    EXPECT_EQ(env.GetTexGen(), 1);
 }
 
 TEST_F(TexEnvTest, AnAssignedTextureIsFollowedAndACopyFollowsItToo)
