@@ -1,32 +1,48 @@
 #pragma once
-// The values of the built-in shader parameters, stored in the order of their name tables.
+// The values of the built-in shader parameters, stored in the order of their name tables: vectors, matrices and
+// one texture environment per built-in texture name (constructed, so binding nothing, when the device is made).
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
+#include <memory>
+
+namespace Tintforge
+{
+    class TexEnv;
+} // namespace Tintforge
+
 class BuiltinShaderParamValues
 {
 public:
     /// All zero, except the x of the four light positions, which is 1.
     BuiltinShaderParamValues();
+    ~BuiltinShaderParamValues();
+    BuiltinShaderParamValues(const BuiltinShaderParamValues&) = delete;
+    BuiltinShaderParamValues& operator=(const BuiltinShaderParamValues&) = delete;
 
     const Vector4f& GetVector(BuiltinVector param) const { return m_Vectors[static_cast<int>(param)]; }
     const Vector4f& GetVector(int index) const { return m_Vectors[index]; }
+    /// Where a texture's texel-size companion of a built-in name is written.
+    Vector4f& GetVectorAddress(int index) { return m_Vectors[index]; }
     void SetVector(BuiltinVector param, const Vector4f& value) { m_Vectors[static_cast<int>(param)] = value; }
     void SetVector(int index, const Vector4f& value) { m_Vectors[index] = value; }
 
     const Matrix4x4f& GetMatrix(int index) const { return m_Matrices[index]; }
     void SetMatrix(int index, const Matrix4x4f& value) { m_Matrices[index] = value; }
 
-    TextureID GetTexture(int index) const { return m_Textures[index]; }
-    void SetTexture(int index, TextureID value) { m_Textures[index] = value; }
+    /// The environment of built-in texture `index` ("white" 0 ... "fenra_LightmapInd" 10).
+    Tintforge::TexEnv& GetTexEnv(int index);
+    const Tintforge::TexEnv& GetTexEnv(int index) const;
+    /// The texture that environment draws with (0 while none).
+    TextureID GetTexture(int index) const;
 
 private:
     Vector4f m_Vectors[static_cast<int>(BuiltinVector::Count)];
     Matrix4x4f m_Matrices[static_cast<int>(BuiltinMatrix::Count)];
-    TextureID m_Textures[kBuiltinTextureCount];
+    std::unique_ptr<Tintforge::TexEnv[]> m_TexEnvs;
 };
 
 /// vector + offset, for the per-light and per-unit runs (LightColor0 + 2 is the colour of light 2).

@@ -24,8 +24,9 @@ void SetShaderPropertyAccess(const ShaderPropertyAccess& access)
     s_Access = access;
 }
 
-int32_t GetShaderPropertyIndex(const char* name)
+int32_t GetBuiltinShaderPropertyIndex(const char* name)
 {
+    // Vectors before matrices before textures; no name is in two tables.
     int index = 0;
     if (FindBuiltinVector(name, &index))
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinVector, index);
@@ -33,6 +34,14 @@ int32_t GetShaderPropertyIndex(const char* name)
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinMatrix, index);
     if (FindBuiltinTexture(name, &index))
         return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinTexture, index);
+    return ShaderPropertyIndex::kNone;
+}
+
+int32_t GetShaderPropertyIndex(const char* name)
+{
+    const int32_t builtin = GetBuiltinShaderPropertyIndex(name);
+    if (builtin != ShaderPropertyIndex::kNone)
+        return builtin;
     return s_Access.propertyIndex != nullptr ? s_Access.propertyIndex(name) : ShaderPropertyIndex::kNone;
 }
 
@@ -70,23 +79,29 @@ Matrix4x4f GetProgramMatrix(const Tintforge::PropertySheet* sheet, int32_t prope
             return values->GetMatrix(index);
         return Matrix4x4f();
     }
-    if (property == ShaderPropertyIndex::kNone || s_Access.getMatrix == nullptr)
+    // Only ordinary names reach the sheets: a built-in vector or texture name in a matrix slot (shader text can
+    // put one there) reads the identity rather than a matrix table it does not index.
+    if (ShaderPropertyIndex::KindOf(property) != 0 || s_Access.getMatrix == nullptr)
         return Matrix4x4f();
     return s_Access.getMatrix(sheet, property);
 }
 
 void ApplyProgramTexture(const Tintforge::PropertySheet* sheet, int32_t property, int unit)
 {
+    // The material system resolves every name, built-in textures included (their environments fall back to the
+    // sheets and the defaults when the device holds no texture for them).
+    if (s_Access.applyTexture != nullptr)
+    {
+        s_Access.applyTexture(sheet, property, unit);
+        return;
+    }
     if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinTexture))
     {
         GfxDevice* device = GetGfxDevicePointer();
         const int index = ShaderPropertyIndex::IndexOf(property);
         if (device != nullptr && index < kBuiltinTextureCount)
             device->SetTexture(unit, device->GetBuiltinParamValues().GetTexture(index), TextureDimension::Tex2D);
-        return;
     }
-    if (property != ShaderPropertyIndex::kNone && s_Access.applyTexture != nullptr)
-        s_Access.applyTexture(sheet, property, unit);
 }
 
 const Tintforge::PropertySheet* GetGlobalPropertySheet()

@@ -57,6 +57,8 @@ void SetShaderPropertyAccess(const ShaderPropertyAccess& access);
 
 /// Built-in names give their built-in index, other names what the material system says; kNone without it.
 int32_t GetShaderPropertyIndex(const char* name);
+/// The tagged index of a built-in name (an alias gives its target's); kNone for every other name.
+int32_t GetBuiltinShaderPropertyIndex(const char* name);
 float GetProgramFloat(const Tintforge::PropertySheet* sheet, int32_t property);
 Vector4f GetProgramVector(const Tintforge::PropertySheet* sheet, int32_t property);
 Matrix4x4f GetProgramMatrix(const Tintforge::PropertySheet* sheet, int32_t property);

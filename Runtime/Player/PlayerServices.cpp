@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <mono/metadata/threads.h>
@@ -139,6 +141,20 @@ namespace
         if (MeshFilter* filter = ObjectCast<MeshFilter>(&meshFilter))
             filter->SetSharedMesh(ObjectCast<Mesh>(mesh));
     }
+
+    // The built-in textures belong to the render settings' class start-up; until that class exists the shader
+    // library's start-up makes them, once the device is there.
+    void InitializeShaderLibraryAndBuiltinTextures()
+    {
+        Tintforge::InitializeShaderLibrary();
+        InitializeBuiltinTextures();
+    }
+
+    void CleanupShaderLibraryAndBuiltinTextures()
+    {
+        CleanupBuiltinTextures();
+        Tintforge::CleanupShaderLibrary();
+    }
 } // namespace
 
 void InstallPlayerServices()
@@ -151,6 +167,8 @@ void InstallPlayerServices()
     loading.callDisableMessages = &CallDisableMessages;
     loading.rebuildScriptInstance = &RebuildScriptInstance;
     loading.getScript = &GetScript;
+    loading.initializeShaderLibrary = &InitializeShaderLibraryAndBuiltinTextures;
+    loading.cleanupShaderLibrary = &CleanupShaderLibraryAndBuiltinTextures;
     loading.resetInput = &ResetInput;
     loading.createGUIManager = &GUIManager::Create;
     loading.destroyGUIManager = &GUIManager::Destroy;

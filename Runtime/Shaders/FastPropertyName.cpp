@@ -23,18 +23,6 @@ namespace
     std::mutex s_RegistryMutex;
     PropertyNameRegistry* s_Registry = nullptr;
 
-    int32_t BuiltinIndexOf(const char* name)
-    {
-        int index = 0;
-        if (FindBuiltinVector(name, &index))
-            return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinVector, index);
-        if (FindBuiltinMatrix(name, &index))
-            return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinMatrix, index);
-        if (FindBuiltinTexture(name, &index))
-            return ShaderPropertyIndex::Make(ShaderPropertyIndex::kBuiltinTexture, index);
-        return ShaderPropertyIndex::kNone;
-    }
-
     const char* OrNoName(const char* name)
     {
         return name != nullptr ? name : kNoName;
@@ -56,7 +44,7 @@ int32_t FastPropertyName::IndexOf(const char* name)
     if (found != registry.indices.end())
         return found->second;
 
-    int32_t index = BuiltinIndexOf(name);
+    int32_t index = GetBuiltinShaderPropertyIndex(name);
     if (index == ShaderPropertyIndex::kNone)
         index = static_cast<int32_t>(registry.ordinaryNames.size());
     auto inserted = registry.indices.emplace(std::string(key), index).first;

@@ -23,6 +23,13 @@ struct FastPropertyName
 
     FastPropertyName() = default;
     explicit FastPropertyName(const char* name) { Init(name); }
+    /// An index that is already registered (or -1), as property maps key it.
+    static FastPropertyName FromIndex(int32_t index)
+    {
+        FastPropertyName name;
+        name.index = index;
+        return name;
+    }
 
     /// Looks the name up, registering it when it is new. A null name gives -1.
     void Init(const char* name);

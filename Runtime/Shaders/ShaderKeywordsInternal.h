@@ -1,5 +1,5 @@
 #pragma once
-// Internals of the keyword table that tests reach; no engine code calls these.
+// Internals of the keyword table: the shader library's shutdown and the tests reach these.
 
 namespace ShaderKeywordsInternal
 {
