@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -261,7 +262,8 @@ template <class T> T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, flo
 
 template <class T> void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float start, float end, const T& value)
 {
-    cache.time = start;
+    // A span from -infinity would make every later time x = +infinity, and 0 * infinity is NaN.
+    cache.time = std::max(start, std::numeric_limits<float>::lowest());
     cache.timeEnd = end;
     cache.coeff[0] = cache.coeff[1] = cache.coeff[2] = ZeroValue<T>();
     cache.coeff[3] = value;

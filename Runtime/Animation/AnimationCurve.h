@@ -197,8 +197,8 @@ using AnimationCurveQuat = AnimationCurveTpl<Quaternionf>;
 
 /// Adds a key with smoothed slopes and smooths its neighbours (bias 0); its index, or -1 when the time exists.
 int AddKeyWithSmoothTangents(AnimationCurve& curve, float time, float value);
-/// Both slopes of the key become the mean of the slopes to its neighbours weighted by bias: -1 takes the slope
-/// from the left only, 1 the slope to the right only. Nothing with fewer than two keys or an index outside them.
+/// Both slopes of the key become the mean of the slopes to its neighbours weighted by bias: 1 takes the slope
+/// from the left only, -1 the slope to the right only. Nothing with fewer than two keys or an index outside them.
 void RecalculateSplineSlope(AnimationCurve& curve, int index, float bias);
 /// As RecalculateSplineSlope for a looping curve: the first and the last key take key n-2 as their left
 /// neighbour and key 1 as their right one.

@@ -93,8 +93,8 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern Keyframe[] GetKeys();
 
-        // Both tangents of the key become the weighted mean of the slopes to its neighbours (weight -1 takes only
-        // the slope from the left, 1 only the slope to the right).
+        // Both tangents of the key become the weighted mean of the slopes to its neighbours (weight 1 takes only
+        // the slope from the left, -1 only the slope to the right).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SmoothTangents(int index, float weight);
 
