@@ -1,23 +1,16 @@
-#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/AnimationCurveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <vector>
 
 namespace
 {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-
-    AnimationCurve MakeCurve(std::initializer_list<Keyframe> keys)
-    {
-        AnimationCurve curve;
-        curve.Assign(keys.begin(), keys.end());
-        return curve;
-    }
+    using CurveTest::kInf;
+    using CurveTest::MakeCurve;
 
     std::vector<Keyframe> KeysOf(const AnimationCurve& curve)
     {

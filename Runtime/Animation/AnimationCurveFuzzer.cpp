@@ -72,7 +72,7 @@ namespace
                 const int added = curve.AddKey({number, float(indexByte), 0.5f, -0.5f});
                 Require(added == -1 ? curve.GetKeyCount() == count : curve.GetKeyCount() == count + 1);
                 if (added >= 0)
-                    Require(curve.GetKey(uint32_t(added)).time == number);
+                    Require(std::memcmp(&curve.GetKey(uint32_t(added)).time, &number, sizeof(float)) == 0);
                 break;
             }
             case 1:
