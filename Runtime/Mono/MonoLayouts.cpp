@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoLayouts.h"
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Input/LocationService.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -38,6 +39,7 @@ namespace
         {"iPhoneAccelerationEvent", 4 * 4},
         {"LocationInfo", sizeof(LocationInfo)},
         {"iPhoneKeyboard_InternalConstructorHelperArguments", sizeof(MonoLayouts::ScriptingKeyboardArguments)},
+        {"Keyframe", sizeof(Keyframe)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -57,6 +59,7 @@ namespace
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"iPhoneKeyboard", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"AnimationCurve", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},
         {"AssetBundleRequest", "m_Path", offsetof(MonoLayouts::ScriptingAssetBundleRequest, path)},
         {"AssetBundleRequest", "m_Type", offsetof(MonoLayouts::ScriptingAssetBundleRequest, type)},
