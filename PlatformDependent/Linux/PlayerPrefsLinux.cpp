@@ -13,6 +13,7 @@ namespace
         std::optional<PlayerPrefsFile> file;
         bool loaded = false;
         bool dirty = false;
+        bool refusesWrites = false;
         PlayerPrefMap entries;
     };
 
@@ -51,6 +52,8 @@ namespace
 
     bool Put(const std::string& key, PlayerPrefValue value)
     {
+        if (GetStore().refusesWrites)
+            return false;
         Entries()[key] = std::move(value);
         GetStore().dirty = true;
         return true;
@@ -131,4 +134,9 @@ void PlayerPrefsLinux::SetFilePath(const std::string& path)
 const std::string& PlayerPrefsLinux::GetFilePath()
 {
     return GetFile().GetPath();
+}
+
+void PlayerPrefsLinux::SetRefusesWrites(bool refuses)
+{
+    GetStore().refusesWrites = refuses;
 }

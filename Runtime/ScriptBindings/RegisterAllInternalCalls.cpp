@@ -16,6 +16,7 @@ void RegisterAllInternalCalls()
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterPlayerPrefsBindings();
     RegisterQuaternionBindings();
     RegisterResourcesBindings();
     RegisterTransformBindings();

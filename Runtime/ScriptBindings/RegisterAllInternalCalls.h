@@ -20,6 +20,7 @@ void RegisterMathfBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
+void RegisterPlayerPrefsBindings();
 void RegisterQuaternionBindings();
 void RegisterResourcesBindings();
 void RegisterTransformBindings();

@@ -11,6 +11,7 @@
 // manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
+#include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -18,6 +19,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AssetBundleTestSupport.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -26,8 +28,11 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -47,6 +52,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
 #include "tests/TestWebServer.h"
 #include "tests/managed/MathReference.h"
 
@@ -57,6 +63,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -675,9 +682,137 @@ namespace
         return MonoStringNewFromStd(s_Documents);
     }
 
+    // [SECTION] Levels, quitting, pausing and preferences
+
+    /// The tests' data folder, the base directory between level tests.
+    std::string s_DataFolder;
+
+    /// Build settings listing the scene paths, over a data folder of the run's own holding an empty file for every
+    /// level: enough for loads to be resolved and queued, which the tests read and drop without letting them run.
+    /// Null drops what was queued and goes back to the tests' own data folder without build settings.
+    void NativeHooks_UseLevels(MonoArray* scenes)
+    {
+        DeletePreloadManager();
+        if (Object* old = GetGameManager(ManagerSlot::kBuildSettings))
+            DestroyObjectImmediate(old);
+        SetGameManager(ManagerSlot::kBuildSettings, nullptr);
+        SetBaseDirectory(s_DataFolder);
+        GetLevelState().Reset(0);
+        if (scenes == nullptr)
+            return;
+        auto* settings = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
+        settings->Reset();
+        for (size_t i = 0; i < GetManagedArrayLengthOrZero(scenes); ++i)
+            settings->GetLevels().push_back(MonoStringToStd(mono_array_get(scenes, MonoString*, i)));
+        settings->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        SetGameManager(ManagerSlot::kBuildSettings, settings);
+        const std::string folder = s_Documents + "/Levels";
+        std::filesystem::create_directories(folder);
+        for (int32_t level = 0; level < settings->GetLevelCount(); ++level)
+            std::ofstream(folder + "/" + settings->GetLevelPath(level)).flush();
+        SetBaseDirectory(folder);
+    }
+
+    MonoString* NativeHooks_DataFolder()
+    {
+        return MonoStringNewFromStd(s_DataFolder);
+    }
+
+    /// Makes the level of the index the loaded one, as a finished load would.
+    void NativeHooks_SetLoadedLevel(int32_t index)
+    {
+        GetLevelState().Reset(index);
+    }
+
+    /// The queued level loads, oldest first, each "<file> <index> <Replace|Additive> <NextFrame|Background>",
+    /// joined by "; ".
+    MonoString* NativeHooks_QueuedLevelLoads()
+    {
+        std::string text;
+        PreloadManager* loader = GetPreloadManagerPtr();
+        for (PreloadManagerOperation* queued :
+             loader != nullptr ? loader->GetQueuedOperations() : std::vector<PreloadManagerOperation*>())
+        {
+            const auto* level = dynamic_cast<const PreloadLevelOperation*>(queued);
+            if (level == nullptr)
+                continue;
+            if (!text.empty())
+                text += "; ";
+            text += level->GetLevelPath() + " " + std::to_string(level->GetLevelIndex()) +
+                    (level->GetMode() == LevelLoadMode::Additive ? " Additive" : " Replace") +
+                    (level->MustCompleteNextFrame() ? " NextFrame" : " Background");
+        }
+        return MonoStringNewFromStd(text);
+    }
+
+    ScriptingBool NativeHooks_QuitRequested()
+    {
+        return GetInputManager().GetShouldQuit() ? 1 : 0;
+    }
+
+    int32_t NativeHooks_PauseState()
+    {
+        return GetPlayerPause();
+    }
+
+    void NativeHooks_SetPause(int32_t pause)
+    {
+        SetPlayerPause(pause);
+    }
+
+    MonoString* NativeHooks_PendingScreenshot()
+    {
+        return MonoStringNewFromStd(GetPendingScreenshotPath());
+    }
+
+    void NativeHooks_RefusePreferenceWrites(ScriptingBool refuse)
+    {
+        PlayerPrefsLinux::SetRefusesWrites(refuse != 0);
+    }
+
+    /// What a restart does to the store: it is saved, forgotten, and read back from its file on next use.
+    void NativeHooks_RestartPreferences()
+    {
+        // A copy: the store replaces the file object the path belongs to.
+        const std::string path = PlayerPrefsLinux::GetFilePath();
+        PlayerPrefsLinux::SetFilePath(path);
+    }
+
+    // The store read natively, past the bindings.
+    int32_t NativeHooks_NativePreferenceInt(MonoString* key, int32_t defaultValue)
+    {
+        return PlayerPrefs::GetInt(MonoStringToStd(key), defaultValue);
+    }
+
+    float NativeHooks_NativePreferenceFloat(MonoString* key, float defaultValue)
+    {
+        return PlayerPrefs::GetFloat(MonoStringToStd(key), defaultValue);
+    }
+
+    MonoString* NativeHooks_NativePreferenceString(MonoString* key, MonoString* defaultValue)
+    {
+        return MonoStringNewFromStd(PlayerPrefs::GetString(MonoStringToStd(key), MonoStringToStd(defaultValue)));
+    }
+
     void RegisterTestHooks()
     {
         InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UseLevels", NativeHooks_UseLevels);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DataFolder", NativeHooks_DataFolder);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetLoadedLevel", NativeHooks_SetLoadedLevel);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::QueuedLevelLoads", NativeHooks_QueuedLevelLoads);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::QuitRequested", NativeHooks_QuitRequested);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PauseState", NativeHooks_PauseState);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetPause", NativeHooks_SetPause);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PendingScreenshot", NativeHooks_PendingScreenshot);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::RefusePreferenceWrites",
+                                NativeHooks_RefusePreferenceWrites);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::RestartPreferences", NativeHooks_RestartPreferences);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceInt", NativeHooks_NativePreferenceInt);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceFloat",
+                                NativeHooks_NativePreferenceFloat);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceString",
+                                NativeHooks_NativePreferenceString);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RunPass", NativeHooks_RunPass);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Phase", NativeHooks_Phase);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Time", NativeHooks_Time);
@@ -790,6 +925,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dataFolder = argv[1];
+    s_DataFolder = dataFolder;
     // A runtime crash is reported on standard error only, never as a report file in the working folder.
     setenv("MONO_CRASH_NOFILE", "1", 1);
     CurrentThread::RecordAsMainThread();
@@ -806,6 +942,9 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
+    // The player's settings, its input manager (the quit request) and its screen.
+    SetGameManager(ManagerSlot::kPlayerSettings, Object::CreateByClassID(PlayerSettings::kClassID));
+    SetGameManager(ManagerSlot::kInputManager, Object::CreateByClassID(InputManager::kClassID));
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
     // The player's operations, with the test host watching the frame's script parts.
@@ -821,6 +960,7 @@ int main(int argc, char** argv)
     s_Documents = documents;
     setenv("XDG_DATA_HOME", documents, 1);
     setenv("HOME", documents, 1);
+    PlayerPrefsLinux::SetFilePath(s_Documents + "/playerprefs");
     auto persistentManager = std::make_unique<PathNamePersistentManager>(2);
 
     // As the player does it: the one search folder is the data folder's "Managed".
