@@ -166,6 +166,9 @@ void InstallPlayerServices()
     GetNeighbourServices().setMasterTextureLimit = &Texture::SetMasterTextureLimit;
 
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
+    // The screen's sleep timeout is the system's idle-dimming switch.
+    GetNeighbourServices().getScreenCanDarken = &GetScreenCanDarken;
+    GetNeighbourServices().setScreenCanDarken = &SetScreenCanDarken;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     InstallAudioManagerServices();

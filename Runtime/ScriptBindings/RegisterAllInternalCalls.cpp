@@ -17,8 +17,11 @@ void RegisterAllInternalCalls()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPlayerPrefsBindings();
+    RegisterQualitySettingsBindings();
     RegisterQuaternionBindings();
     RegisterResourcesBindings();
+    RegisterScreenBindings();
+    RegisterSystemInfoBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();

@@ -18,6 +18,8 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
+#include "Runtime/GfxDevice/DeviceSwitches.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -31,8 +33,11 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -794,9 +799,63 @@ namespace
         return MonoStringNewFromStd(PlayerPrefs::GetString(MonoStringToStd(key), MonoStringToStd(defaultValue)));
     }
 
+    // [SECTION] The screen, quality and the graphics device
+
+    /// The screen turned to the orientation, then sized.
+    void NativeHooks_SetScreen(int32_t width, int32_t height, int32_t orientation)
+    {
+        ScreenManager& screen = GetScreenManager();
+        screen.SetCurrentOrientation(orientation);
+        screen.SetSize(width, height);
+    }
+
+    /// The waiting resolution request as "<width> <height> <refresh rate>", "-1 -1 <rate>" when none waits.
+    MonoString* NativeHooks_ResolutionRequest()
+    {
+        const ScreenResolution request = GetScreenManager().GetResolutionRequest();
+        return MonoStringNewFromStd(std::to_string(request.width) + " " + std::to_string(request.height) + " " +
+                                    std::to_string(request.refreshRate));
+    }
+
+    ScriptingBool NativeHooks_ScreenCanDarken()
+    {
+        return GetScreenCanDarken() ? 1 : 0;
+    }
+
+    /// A device whose capability record says what the tests give: render textures, one flag per format in the
+    /// low eight bits, shadows, non-power-of-two level and names.
+    void NativeHooks_SetGraphicsCaps(ScriptingBool renderToTexture, int32_t formats, ScriptingBool shadows,
+                                     int32_t npotLevel, MonoString* renderer)
+    {
+        gGraphicsCaps.canRenderToTexture = renderToTexture != 0;
+        for (int32_t format = 0; format < RenderTexFormat::kCount; ++format)
+            gGraphicsCaps.renderTextureFormatSupported[format] = (formats >> format & 1) != 0;
+        gGraphicsCaps.shadowCapable = shadows != 0;
+        gGraphicsCaps.npotLevel = npotLevel;
+        gGraphicsCaps.hasVertexPrograms = shadows != 0;
+        gGraphicsCaps.rendererName = MonoStringToStd(renderer);
+        gGraphicsCaps.vendorName = "Test vendor";
+        gGraphicsCaps.deviceVersionText = "Test version 2.0";
+        gGraphicsCaps.vendorID = 0x1234;
+        gGraphicsCaps.deviceID = 0x5678;
+        gGraphicsCaps.shaderLevel = 20;
+        gGraphicsCaps.videoMemoryMB = 24.9f;
+    }
+
+    void NativeHooks_SetRenderTexturesEnabled(ScriptingBool enabled)
+    {
+        SetRenderTexturesEnabled(enabled != 0);
+    }
+
     void RegisterTestHooks()
     {
         InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetScreen", NativeHooks_SetScreen);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ResolutionRequest", NativeHooks_ResolutionRequest);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ScreenCanDarken", NativeHooks_ScreenCanDarken);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetGraphicsCaps", NativeHooks_SetGraphicsCaps);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetRenderTexturesEnabled",
+                                NativeHooks_SetRenderTexturesEnabled);
         InternalCalls::Register("FenraEngineTests.NativeHooks::UseLevels", NativeHooks_UseLevels);
         InternalCalls::Register("FenraEngineTests.NativeHooks::DataFolder", NativeHooks_DataFolder);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetLoadedLevel", NativeHooks_SetLoadedLevel);
@@ -945,6 +1004,10 @@ int main(int argc, char** argv)
     // The player's settings, its input manager (the quit request) and its screen.
     SetGameManager(ManagerSlot::kPlayerSettings, Object::CreateByClassID(PlayerSettings::kClassID));
     SetGameManager(ManagerSlot::kInputManager, Object::CreateByClassID(InputManager::kClassID));
+    auto* quality = static_cast<QualitySettings*>(Object::CreateByClassID(QualitySettings::kClassID));
+    quality->Reset();
+    SetGameManager(ManagerSlot::kQualitySettings, quality);
+    CreateScreenManager();
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
     // The player's operations, with the test host watching the frame's script parts.
@@ -992,6 +1055,7 @@ int main(int argc, char** argv)
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
     GUIManager::Destroy();
+    ReleaseScreenManager();
     persistentManager.reset();
     std::error_code ignored;
     std::filesystem::remove_all(s_Documents, ignored);

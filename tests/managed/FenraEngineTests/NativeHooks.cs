@@ -222,6 +222,28 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string PendingScreenshot();
 
+        // The screen turned to the orientation, then sized.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetScreen(int width, int height, int orientation);
+
+        // "<width> <height> <refresh rate>" of the waiting resolution request; width and height -1 when none waits.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string ResolutionRequest();
+
+        // The system's idle-dimming switch.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool ScreenCanDarken();
+
+        // The graphics device's capability record: render textures, one flag per format in the low eight bits,
+        // shadows (and vertex programs), the non-power-of-two level and the renderer name; fixed test values for
+        // the rest.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGraphicsCaps(bool renderToTexture, int formats, bool shadows, int npotLevel,
+                                                  string renderer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRenderTexturesEnabled(bool enabled);
+
         // While set, the preferences store refuses every write.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void RefusePreferenceWrites(bool refuse);
