@@ -17,11 +17,15 @@ void RegisterAllInternalCalls()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPlayerPrefsBindings();
+    RegisterProfilerBindings();
     RegisterQualitySettingsBindings();
     RegisterQuaternionBindings();
+    RegisterReproductionBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
+    RegisterScriptableObjectBindings();
     RegisterSystemInfoBindings();
+    RegisterTextAssetBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();

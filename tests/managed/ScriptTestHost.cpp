@@ -54,6 +54,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
@@ -799,6 +800,17 @@ namespace
         return MonoStringNewFromStd(PlayerPrefs::GetString(MonoStringToStd(key), MonoStringToStd(defaultValue)));
     }
 
+    /// A text asset holding the bytes, as a loaded file would make it.
+    MonoObject* NativeHooks_CreateTextAsset(MonoString* name, MonoArray* bytes)
+    {
+        auto* asset = static_cast<TextAsset*>(Object::CreateByClassID(TextAsset::kClassID));
+        asset->Reset();
+        asset->SetName(MonoStringToStd(name).c_str());
+        const size_t length = GetManagedArrayLengthOrZero(bytes);
+        asset->SetScript(length != 0 ? std::string(mono_array_addr(bytes, char, 0), length) : std::string());
+        return ObjectToManagedWrapper(asset);
+    }
+
     // [SECTION] The screen, quality and the graphics device
 
     /// The screen turned to the orientation, then sized.
@@ -850,6 +862,7 @@ namespace
     void RegisterTestHooks()
     {
         InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateTextAsset", NativeHooks_CreateTextAsset);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetScreen", NativeHooks_SetScreen);
         InternalCalls::Register("FenraEngineTests.NativeHooks::ResolutionRequest", NativeHooks_ResolutionRequest);
         InternalCalls::Register("FenraEngineTests.NativeHooks::ScreenCanDarken", NativeHooks_ScreenCanDarken);

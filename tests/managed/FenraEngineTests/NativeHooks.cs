@@ -222,6 +222,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string PendingScreenshot();
 
+        // A text asset holding the bytes, as a loaded file would make it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.TextAsset CreateTextAsset(string name, byte[] bytes);
+
         // The screen turned to the orientation, then sized.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetScreen(int width, int height, int orientation);
