@@ -61,7 +61,7 @@ namespace FenraEngineTests
                     AsyncOperation operation = c.load();
                     Assert.AreEqual(c.queued, NativeHooks.QueuedLevelLoads(), c.name);
                     Assert.IsTrue(Application.isLoadingLevel, c.name + ": loading while queued");
-                    if (c.name.StartsWith("LoadLevelA") && c.name.Contains("Async"))
+                    if (c.name.Contains("Async"))
                     {
                         Assert.IsTrue(operation != null, c.name + ": the asynchronous forms hand out the operation");
                         Assert.IsFalse(operation.isDone, c.name + ": not done while queued");
