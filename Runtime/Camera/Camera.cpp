@@ -149,15 +149,32 @@ void Camera::SetDepth(float depth)
     }
 }
 
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    m_TargetTexture = texture;
+    if (IsAddedToManager())
+    {
+        RemoveFromUpdateLists();
+        AddToUpdateLists();
+    }
+}
+
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_NormalizedViewPortRect = rect;
     UpdateImplicitAspect();
 }
 
+Rectf Camera::TargetRect() const
+{
+    if (const RenderTexture* target = GetTargetTexture())
+        return Rectf(0.0f, 0.0f, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
+    return WindowRect();
+}
+
 Rectf Camera::GetPixelRect() const
 {
-    const Rectf base = WindowRect();
+    const Rectf base = TargetRect();
     const Rectf& viewport = m_NormalizedViewPortRect;
     Rectf rect(viewport.x * base.width, viewport.y * base.height, viewport.width * base.width,
                viewport.height * base.height);
@@ -167,7 +184,7 @@ Rectf Camera::GetPixelRect() const
 
 void Camera::SetPixelRect(const Rectf& rect)
 {
-    const Rectf base = WindowRect();
+    const Rectf base = TargetRect();
     if (base.width <= 0.0f || base.height <= 0.0f)
     {
         SetNormalizedViewportRect(Rectf());
@@ -241,7 +258,8 @@ void Camera::PrepareRenderState(int32_t flags)
     GfxDevice& device = GetGfxDevice();
     if ((flags & CameraRenderFlags::kSetupTarget) != 0)
     {
-        // Without render textures the target is always the window.
+        // The camera's viewport inside its target, not the whole target.
+        RenderTexture::SetActive(GetTargetTexture(), -1, RenderTexture::kKeepViewportFlag);
         RectInt pixels = viewport;
         FlipRectForDevice(device, pixels);
         device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);

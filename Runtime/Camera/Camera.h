@@ -13,18 +13,12 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Serialize/SerializePPtr.h"
 
 #include <cstdint>
-
-/// The render-texture class as the target reference names it. Only the reference exists: no object of it can be
-/// made or loaded, so the reference resolves to nothing.
-struct RenderTextureReferenceClass
-{
-    static constexpr int32_t kClassID = 84;
-};
 
 /// What a camera clears before it draws. Files of older versions hold other values, which loading converts.
 enum class CameraClearFlags : int32_t
@@ -116,15 +110,18 @@ public:
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     RenderingPath GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(RenderingPath path) { m_RenderingPath = path; }
-    /// The render texture the camera draws into; none resolves in this engine (see above).
-    bool HasResolvedTargetTexture() const { return false; }
+    /// The render texture the camera draws into, or null for the screen.
+    RenderTexture* GetTargetTexture() const { return m_TargetTexture; }
+    bool HasResolvedTargetTexture() const { return GetTargetTexture() != nullptr; }
+    /// A camera with a target renders before the on-screen ones: it moves between the render manager's lists.
+    void SetTargetTexture(RenderTexture* texture);
 
     // [SECTION] Viewport and aspect
 
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     /// Stores the normalized viewport and refreshes an implicit aspect.
     void SetNormalizedViewportRect(const Rectf& rect);
-    /// The normalized viewport in pixels of the window, clipped to it.
+    /// The normalized viewport in pixels of the target (the target texture, else the window), clipped to it.
     Rectf GetPixelRect() const;
     /// Stores the pixel rectangle as a normalized viewport of the window; (0, 0, 0, 0) for an empty window.
     void SetPixelRect(const Rectf& rect);
@@ -164,6 +161,8 @@ public:
 private:
     static void TransformChanged(Fenra::Component* receiver, int32_t messageID, MessageData& data);
     void PrepareRenderState(int32_t flags);
+    /// The rectangle the normalized viewport divides: the target texture's, else the window's.
+    Rectf TargetRect() const;
     void RenderScene();
 
     CameraClearFlags m_ClearFlags = CameraClearFlags::Skybox;
@@ -177,7 +176,7 @@ private:
     float m_Depth = 0.0f;
     BitField m_CullingMask;
     RenderingPath m_RenderingPath = RenderingPath::UsePlayerSettings;
-    PPtr<RenderTextureReferenceClass> m_TargetTexture;
+    PPtr<RenderTexture> m_TargetTexture;
 
     float m_Aspect = 1.0f;
     bool m_ImplicitAspect = true;

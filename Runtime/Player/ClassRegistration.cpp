@@ -21,6 +21,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -67,6 +68,7 @@ void RegisterAllClasses()
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     AudioClip::RegisterClass();
+    RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();
     Cubemap::RegisterClass();
     MonoBehaviour::RegisterClass();

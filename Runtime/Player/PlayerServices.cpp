@@ -8,6 +8,8 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TouchInput.h"
@@ -117,6 +119,18 @@ namespace
         return names;
     }
 
+    void ReleasePooledRenderTextures()
+    {
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->Cleanup();
+    }
+
+    void GarbageCollectTempBuffers()
+    {
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->GarbageCollect();
+    }
+
     Object* GetPrimitiveResource(int32_t classID, const char* fileName)
     {
         return GetBuiltinResourceManager().GetResource(classID, fileName);
@@ -159,8 +173,15 @@ void InstallPlayerServices()
     loading.destroyGUIManager = &GUIManager::Destroy;
     loading.uploadPreparedTextures = &Texture2D::ProcessPendingUploads;
 
+    loading.createRenderBufferManager = &InitRenderBufferManager;
+    loading.deleteRenderBufferManager = &CleanupRenderBufferManager;
+    loading.releasePooledRenderTextures = &ReleasePooledRenderTextures;
+    loading.releaseRenderTextureSurfaces = &RenderTexture::ReleaseAll;
+    GetPlayerLoopServices().garbageCollectTempBuffers = &GarbageCollectTempBuffers;
+
     ReloadResourceRoutines reload;
     reload.reloadAllTextures = &Texture::ReloadAllTextures;
+    reload.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
     SetReloadResourceRoutines(reload);
     GetNeighbourServices().setAnisoFilteringMode = &Texture::SetAnisoFilteringMode;
     GetNeighbourServices().setMasterTextureLimit = &Texture::SetMasterTextureLimit;

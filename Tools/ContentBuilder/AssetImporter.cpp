@@ -1,8 +1,11 @@
 #include "Tools/ContentBuilder/AssetImporter.h"
 
+#include <algorithm>
+
 // The importers, each defined in its own file.
 bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
+bool ImportAudioClip(ImportRequest& request);
 
 namespace
 {
@@ -15,8 +18,33 @@ namespace
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},
         {"Mesh", ImportMesh},
+        {"AudioClip", ImportAudioClip},
     };
 } // namespace
+
+namespace
+{
+    /// Whether the source gave the value or anything below it.
+    bool GivenBySource(const FieldValue& value)
+    {
+        if (value.line != 0)
+            return true;
+        return std::any_of(value.items.begin(), value.items.end(), GivenBySource);
+    }
+} // namespace
+
+void KeepGivenFields(const FieldLayout& layout, const FieldValue& given, FieldValue& imported)
+{
+    if (layout.shape != FieldShape::Structure || given.items.size() != layout.fields.size() ||
+        imported.items.size() != layout.fields.size())
+    {
+        if (GivenBySource(given))
+            imported = given;
+        return;
+    }
+    for (size_t i = 0; i < layout.fields.size(); ++i)
+        KeepGivenFields(layout.fields[i], given.items[i], imported.items[i]);
+}
 
 FieldValue* ImportRequest::Field(const std::string& name, FieldShape shape)
 {
@@ -35,15 +63,18 @@ void ImportRequest::Error(const std::string& message)
 {
     m_Failed = true;
     m_Diagnostics.Error(m_File.displayPath, m_Object.importLine,
-                        ObjectContext(m_Object.className, m_Object.localID, "import"),
-                        m_Object.importPath + ": " + message);
+                        ObjectContext(m_Object.className, m_Object.localID, "import"), Subject() + ": " + message);
 }
 
 void ImportRequest::Warning(const std::string& message)
 {
     m_Diagnostics.Warning(m_File.displayPath, m_Object.importLine,
-                          ObjectContext(m_Object.className, m_Object.localID, "import"),
-                          m_Object.importPath + ": " + message);
+                          ObjectContext(m_Object.className, m_Object.localID, "import"), Subject() + ": " + message);
+}
+
+std::string ImportRequest::Subject() const
+{
+    return InPlace() ? std::string("the import in place") : m_Object.importPath;
 }
 
 ImportFunction FindImporter(const std::string& className)
@@ -76,7 +107,10 @@ bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector
                               ListImportableClasses() + ")");
         return false;
     }
+    const FieldValue given = object.value;
     ImportRequest request(file, object, bytes, diagnostics);
-    const bool imported = import(request);
-    return imported && !request.Failed();
+    const bool imported = import(request) && !request.Failed();
+    if (imported)
+        KeepGivenFields(object.layout->root, given, object.value);
+    return imported;
 }

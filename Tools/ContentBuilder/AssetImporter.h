@@ -7,6 +7,10 @@
 // and a sink for its messages, and records the file as a dependency of the asset's source, so that a rebuild
 // reimports it only when its bytes change.
 //
+// An import may also be a map in the source instead of a path (`import: {primitive: box, size: [1, 2, 1]}`): the
+// importer then gets the map as YAML text in `bytes`, and `InPlace()` says so. Fields the source gives beside the
+// import win over what the importer makes (a structure field by field, anything else whole).
+//
 // Adding an importer takes one file and one line:
 //   1. "<Class>Importer.cpp" defines `bool Import<Class>(ImportRequest& request)`: it reads `request.bytes`,
 //      sets fields through `request.Field("m_Name")` (or fills an engine object with the engine's own setters and
@@ -34,8 +38,10 @@ public:
     /// The outside file's whole content.
     const std::vector<uint8_t>& bytes;
 
-    /// The path below the source folder the source names.
+    /// The path below the source folder the source names; empty for an import given in place.
     const std::string& Path() const { return m_Object.importPath; }
+    /// The import is a map in the source (`bytes` hold it as YAML text), not a file.
+    bool InPlace() const { return !m_Object.importInPlace.empty(); }
     const ClassLayout& Layout() const { return *m_Object.layout; }
     /// The asset's fields, ready to be set.
     FieldValue& Fields() { return m_Object.value; }
@@ -48,6 +54,9 @@ public:
     bool Failed() const { return m_Failed; }
 
 private:
+    /// What messages name: the file, or the import in place.
+    std::string Subject() const;
+
     const SourceFile& m_File;
     SourceObject& m_Object;
     BuildDiagnostics& m_Diagnostics;
@@ -61,6 +70,9 @@ using ImportFunction = bool (*)(ImportRequest& request);
 ImportFunction FindImporter(const std::string& className);
 /// The class names that have importers, for messages.
 std::string ListImportableClasses();
+
+/// Puts back into `imported` every value of `given` that the source wrote (a structure field by field).
+void KeepGivenFields(const FieldLayout& layout, const FieldValue& given, FieldValue& imported);
 
 /// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
 /// or it fails.

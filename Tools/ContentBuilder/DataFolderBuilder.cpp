@@ -219,7 +219,16 @@ namespace
         {
             for (SourceObject& object : entry.file.objects)
             {
-                if (object.importPath.empty() || object.layout == nullptr)
+                if (object.layout == nullptr)
+                    continue;
+                if (!object.importInPlace.empty())
+                {
+                    // Part of the source text, so the source's own hash covers it.
+                    const std::vector<uint8_t> text(object.importInPlace.begin(), object.importInPlace.end());
+                    RunImporter(entry.file, object, text, m_Diagnostics);
+                    continue;
+                }
+                if (object.importPath.empty())
                     continue;
                 std::vector<uint8_t> bytes;
                 std::error_code ec;

@@ -2,6 +2,7 @@
 // manager, then the first scene and a level switch through the background loader.
 
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -276,7 +277,7 @@ namespace
     }
 
     // The game's built-in resources file, looked up by class and name the way engine code asks for it.
-    TEST_F(DataFolderLoadingTest, TheBuiltinScriptsAreFoundByClassAndName)
+    TEST_F(DataFolderLoadingTest, TheBuiltinScriptsAndMeshesAreFoundByClassAndName)
     {
         const std::string defaultResources = ReadGameSource("DefaultResources.yaml");
         ASSERT_FALSE(defaultResources.empty());
@@ -306,6 +307,18 @@ namespace
             EXPECT_EQ(script->m_AssemblyName, "FenraEngine.dll");
             EXPECT_EQ(m_Loading.Manager().GetSerializedClassID("fenra default resources", row.pathID),
                       MonoScript::kClassID);
+        }
+        // The nine built-in meshes, made by the builder's shapes.
+        for (const Row& row :
+             {Row{"Sphere.fbx", 10200}, Row{"Cube.fbx", 10202}, Row{"Cylinder.fbx", 10203}, Row{"Plane.fbx", 10204},
+              Row{"Capsule.fbx", 10205}, Row{"New-Cylinder.fbx", 10206}, Row{"New-Sphere.fbx", 10207},
+              Row{"New-Capsule.fbx", 10208}, Row{"New-Plane.fbx", 10209}})
+        {
+            auto* mesh = dynamic_cast<Mesh*>(GetBuiltinResourceManager().GetResource(Mesh::kClassID, row.name));
+            ASSERT_NE(mesh, nullptr) << row.name;
+            EXPECT_GT(mesh->GetVertexCount(), 0) << row.name;
+            EXPECT_GT(mesh->GetIndexCount(), 0u) << row.name;
+            EXPECT_EQ(m_Loading.Manager().GetSerializedClassID("fenra default resources", row.pathID), Mesh::kClassID);
         }
         // A built-in name asked for with another class finds nothing.
         EXPECT_EQ(GetBuiltinResourceManager().GetResource(TextAsset::kClassID, "Terrain"), nullptr);

@@ -67,8 +67,10 @@ namespace
             return false;
         const FieldLayout& element = layout.fields.front();
         layout.holdsReferences = element.holdsReferences;
+        // Arrays of unsigned bytes (typeless data, and vectors of UInt8 such as index buffers and sound files) are
+        // one block of bytes, not a value per byte.
         const bool byteElements = element.shape == FieldShape::Value && element.byteSize == 1;
-        if (array.m_Type == "TypelessData" && byteElements && element.valueKind == ValueKind::Unsigned)
+        if (byteElements && element.valueKind == ValueKind::Unsigned)
             layout.shape = FieldShape::Bytes;
         else
             layout.shape = FieldShape::List;

@@ -1,4 +1,5 @@
-// The mesh importer: an OBJ file becomes a mesh through the engine's own setters.
+// The mesh importer: an OBJ file becomes a mesh through the engine's own setters (a shape or inline lists given in
+// place are MeshInPlaceImport.cpp's).
 //
 // One sub-mesh per material group (in the order the groups first appear). The file's right-handed space is turned
 // into the engine's left-handed one by negating x. The mirror keeps how a face looks from outside, so its
@@ -13,6 +14,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
+#include "Tools/ContentBuilder/MeshImportData.h"
 
 #include <tiny_obj_loader.h>
 
@@ -146,6 +148,8 @@ namespace
 
 bool ImportMesh(ImportRequest& request)
 {
+    if (request.InPlace())
+        return ImportMeshInPlace(request);
     const std::string text(request.bytes.begin(), request.bytes.end());
     ScanResult scan;
     if (!Scan(request, text, scan))
@@ -209,6 +213,18 @@ bool ImportMesh(ImportRequest& request)
             indices.insert(indices.end(), {corners[0], corners[k + 1], corners[k]});
     }
 
+    ImportedMeshData data;
+    data.positions = std::move(positions);
+    if (anyUV)
+        data.uv = std::move(uvs);
+    if (anyNormal)
+        data.normals = std::move(normals);
+    data.subMeshes = std::move(groupIndices);
+    return StoreImportedMesh(request, data);
+}
+
+bool StoreImportedMesh(ImportRequest& request, const ImportedMeshData& data)
+{
     Mesh* mesh = NewMesh();
     if (mesh == nullptr)
     {
@@ -222,15 +238,18 @@ bool ImportMesh(ImportRequest& request)
         return false;
     }
     mesh->SetName(name->text.c_str());
-    bool ok = mesh->SetVertices(positions.data(), static_cast<int>(positions.size()));
-    if (anyUV)
-        ok &= mesh->SetUV(uvs.data(), static_cast<int>(uvs.size()));
-    mesh->SetSubMeshCount(static_cast<uint32_t>(groupIndices.size()));
-    for (size_t g = 0; g < groupIndices.size(); ++g)
-        ok &= mesh->SetIndices(groupIndices[g].data(), static_cast<uint32_t>(groupIndices[g].size()),
+    const int count = static_cast<int>(data.positions.size());
+    bool ok = mesh->SetVertices(data.positions.data(), count);
+    if (!data.uv.empty())
+        ok &= mesh->SetUV(data.uv.data(), static_cast<int>(data.uv.size()));
+    if (!data.colors.empty())
+        ok &= mesh->SetColors(data.colors.data(), static_cast<int>(data.colors.size()));
+    mesh->SetSubMeshCount(static_cast<uint32_t>(data.subMeshes.size()));
+    for (size_t g = 0; g < data.subMeshes.size(); ++g)
+        ok &= mesh->SetIndices(data.subMeshes[g].data(), static_cast<uint32_t>(data.subMeshes[g].size()),
                                static_cast<uint32_t>(g), false);
-    if (anyNormal)
-        ok &= mesh->SetNormals(normals.data(), static_cast<int>(normals.size()));
+    if (!data.normals.empty())
+        ok &= mesh->SetNormals(data.normals.data(), static_cast<int>(data.normals.size()));
     else
         mesh->RecalculateNormals();
     mesh->RecalculateBounds();

@@ -1,5 +1,6 @@
-// OBJ files come from outside the builder. Input: the file's bytes. The importer must refuse bad faces with an
-// error, and every mesh it builds must pass the engine's own after-load checks.
+// OBJ files come from outside the builder, and in-place imports from the sources. Input: the file's bytes, or,
+// when they start with '{', the map of an import given in place (a shape or inline lists). The importer must
+// refuse bad input with an error, and every mesh it builds must pass the engine's own after-load checks.
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
@@ -29,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object.localID = 1;
     object.layout = layout;
     object.value = MakeEmptyValue(layout->root);
-    object.importPath = "fuzz.obj";
-    BuildDiagnostics diagnostics;
     const std::vector<uint8_t> bytes(data, data + size);
+    if (size > 0 && data[0] == '{')
+        object.importInPlace.assign(bytes.begin(), bytes.end());
+    else
+        object.importPath = "fuzz.obj";
+    BuildDiagnostics diagnostics;
     ImportRequest request(file, object, bytes, diagnostics);
     const bool imported = ImportMesh(request);
     if (imported == request.Failed())

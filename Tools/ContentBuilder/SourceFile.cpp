@@ -610,9 +610,19 @@ namespace
                                     "imports belong to source trees; a single object file spells its fields out");
                 return;
             }
+            if (node.IsMap())
+            {
+                // Made by the importer from what the map says: no outside file.
+                YAML::Emitter text;
+                text << node;
+                object.importInPlace = text.c_str();
+                object.importLine = importLine;
+                return;
+            }
             std::string problem;
             if (!node.IsScalar())
-                problem = std::string("expected a path below the source folder, found ") + DescribeNode(node);
+                problem = std::string("expected a path below the source folder or a map of what to make, found ") +
+                          DescribeNode(node);
             else
                 problem = CheckImportPath(node.Scalar());
             if (!problem.empty())

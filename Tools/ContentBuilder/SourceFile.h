@@ -54,6 +54,9 @@ struct SourceObject
     /// The outside file an importer reads into the fields (`import: <path below the source root>`); empty for
     /// none. Checked to stay below the root.
     std::string importPath;
+    /// An import given in place instead of a file (`import: {primitive: box}`, or inline data): the map as YAML
+    /// text, which the importer reads as it would a file. Empty for none.
+    std::string importInPlace;
     int32_t importLine = 0;
 };
 

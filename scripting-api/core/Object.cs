@@ -21,7 +21,7 @@ namespace FenraEngine
 
         public override bool Equals(object other)
         {
-            return CompareBaseObjects(this, other as Object);
+            return CompareHandles(this, other as Object);
         }
 
         public override int GetHashCode()
@@ -37,19 +37,39 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool CompareBaseObjects(Object lhs, Object rhs);
 
+        // The engine's answer, without the call where the handles alone decide it. The engine clears a handle's
+        // cached pointer when its object is destroyed, so a handle with a pointer is live, and two live handles
+        // are equal exactly when they point at one object. One reference is equal to itself whether live or dead.
+        // Everything else (a handle without pointer may still name a live or not yet loaded object) asks the
+        // engine.
+        private static bool CompareHandles(Object lhs, Object rhs)
+        {
+            if (object.ReferenceEquals(lhs, rhs))
+                return true;
+            bool lhsLive = !object.ReferenceEquals(lhs, null) && lhs.m_CachedPtr != IntPtr.Zero;
+            bool rhsLive = !object.ReferenceEquals(rhs, null) && rhs.m_CachedPtr != IntPtr.Zero;
+            if (lhsLive && rhsLive)
+                return lhs.m_CachedPtr == rhs.m_CachedPtr;
+            if ((lhsLive && object.ReferenceEquals(rhs, null)) || (rhsLive && object.ReferenceEquals(lhs, null)))
+                return false;
+            return CompareBaseObjects(lhs, rhs);
+        }
+
         public static implicit operator bool(Object exists)
         {
+            if (!object.ReferenceEquals(exists, null) && exists.m_CachedPtr != IntPtr.Zero)
+                return true;
             return !CompareBaseObjects(exists, null);
         }
 
         public static bool operator ==(Object x, Object y)
         {
-            return CompareBaseObjects(x, y);
+            return CompareHandles(x, y);
         }
 
         public static bool operator !=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return !CompareHandles(x, y);
         }
 
         // A copy of the object; a game object or a component copies its whole game object with the hierarchy

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/GfxDevice/DeviceSwitches.h"
@@ -116,6 +117,16 @@ namespace
     MonoObject* NativeHooks_WrapperOf(int32_t instanceID)
     {
         return InstanceIDToManagedWrapper(instanceID);
+    }
+
+    MonoObject* NativeHooks_UnlinkedHandleLike(MonoObject* like, int32_t instanceID)
+    {
+        if (like == nullptr)
+            return nullptr;
+        MonoObject* handle = MonoObjectNew(mono_object_get_class(like));
+        if (handle != nullptr)
+            reinterpret_cast<ScriptingObjectLayout*>(handle)->instanceID = instanceID;
+        return handle;
     }
 
     int32_t NativeHooks_TagOf(MonoString* name)
@@ -932,6 +943,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::DocumentsFolder", NativeHooks_DocumentsFolder);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UnlinkedHandleLike", NativeHooks_UnlinkedHandleLike);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseNullReference", NativeHooks_RaiseNullReference);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RoundTripString", NativeHooks_RoundTripString);

@@ -124,10 +124,17 @@ namespace FenraEngineTests
             try
             {
                 Object sameLive = NativeHooks.WrapperOf(live.GetInstanceID());
+                // Handles without a cached pointer: the engine resolves them by their instance ID.
+                Object unlinkedLive = NativeHooks.UnlinkedHandleLike(live, live.GetInstanceID());
+                Object unlinkedDead = NativeHooks.UnlinkedHandleLike(live, dead.GetInstanceID());
+                Assert.IsFalse(object.ReferenceEquals(unlinkedLive, live), "a second handle of the live object");
                 object[,] cases = {
                     { live, live, true }, { live, sameLive, true }, { live, other, false }, { live, null, false },
                     { null, live, false }, { dead, null, true }, { null, dead, true }, { dead, deadToo, true },
-                    { dead, live, false }, { live, dead, false }, { null, null, true },
+                    { dead, live, false }, { live, dead, false }, { null, null, true }, { dead, dead, true },
+                    { live, unlinkedLive, true }, { unlinkedLive, live, true }, { unlinkedLive, other, false },
+                    { other, unlinkedLive, false }, { unlinkedLive, null, false }, { null, unlinkedLive, false },
+                    { unlinkedDead, dead, true }, { unlinkedDead, null, true }, { live, unlinkedDead, false },
                 };
                 for (int i = 0; i < cases.GetLength(0); i++)
                 {
@@ -141,6 +148,7 @@ namespace FenraEngineTests
                         Assert.AreEqual(equal, x.Equals(y), what + " Equals");
                 }
                 Assert.IsTrue(live && !dead && !(Object)null, "truth");
+                Assert.IsTrue(unlinkedLive && !unlinkedDead, "truth of handles the engine resolves");
             }
             finally
             {

@@ -23,6 +23,11 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern FenraEngine.Object WrapperOf(int instanceID);
 
+        // A second handle of the same class as `like`, carrying only the instance ID: as a handle made before its
+        // object was loaded, it must be resolved by the engine.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.Object UnlinkedHandleLike(FenraEngine.Object like, int instanceID);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TagOf(string name);
 
