@@ -1,7 +1,7 @@
 // Bindings of FenraEngine.QualitySettings (scripting-api/rendering/QualitySettings.cs): the quality settings
 // manager's current level and its values, the global texture settings and the device's queued-frame limit.
 
-#include "Runtime/GfxDevice/DeviceSwitches.h"
+#include "Runtime/GfxDevice/QueuedFrames.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"

@@ -2,8 +2,8 @@
 // graphics device's capability record. Processor type, memory size and fill rate are the fixed answers scripts
 // have always been given; the engine's own queries keep the machine's.
 
-#include "Runtime/GfxDevice/DeviceSwitches.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -78,7 +78,7 @@ namespace
     /// The capability record's flag of a render-texture format; a number outside its table is no format.
     bool IsRenderTextureFormatSupported(int32_t format)
     {
-        return IsRenderTextureAvailable() && format >= 0 && format < RenderTexFormat::kCount &&
+        return RenderTexture::IsEnabled() && format >= 0 && format < RenderTexFormat::kCount &&
                gGraphicsCaps.renderTextureFormatSupported[format];
     }
 
@@ -89,12 +89,12 @@ namespace
 
     ScriptingBool SystemInfo_get_supportsRenderTextures()
     {
-        return IsRenderTextureAvailable() ? 1 : 0;
+        return RenderTexture::IsEnabled() ? 1 : 0;
     }
 
     ScriptingBool SystemInfo_get_supportsImageEffects()
     {
-        return IsRenderTextureAvailable() && gGraphicsCaps.npotLevel > 0 ? 1 : 0;
+        return RenderTexture::IsEnabled() && gGraphicsCaps.npotLevel > 0 ? 1 : 0;
     }
 
     ScriptingBool SystemInfo_get_supportsVertexPrograms()

@@ -19,8 +19,8 @@
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
-#include "Runtime/GfxDevice/DeviceSwitches.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -867,7 +867,7 @@ namespace
 
     void NativeHooks_SetRenderTexturesEnabled(ScriptingBool enabled)
     {
-        SetRenderTexturesEnabled(enabled != 0);
+        RenderTexture::SetEnabled(enabled != 0);
     }
 
     void RegisterTestHooks()
