@@ -123,9 +123,11 @@ void PlayerPrefs::Sync()
 
 void PlayerPrefsLinux::SetFilePath(const std::string& path)
 {
+    // A copy first: the path may be the current file's own (GetFilePath), which emplace destroys.
+    const std::string newPath = path;
     PlayerPrefs::Sync();
     Store& store = GetStore();
-    store.file.emplace(path);
+    store.file.emplace(newPath);
     store.entries.clear();
     store.loaded = false;
     store.dirty = false;

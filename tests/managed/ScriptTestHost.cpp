@@ -790,9 +790,7 @@ namespace
     /// What a restart does to the store: it is saved, forgotten, and read back from its file on next use.
     void NativeHooks_RestartPreferences()
     {
-        // A copy: the store replaces the file object the path belongs to.
-        const std::string path = PlayerPrefsLinux::GetFilePath();
-        PlayerPrefsLinux::SetFilePath(path);
+        PlayerPrefsLinux::SetFilePath(PlayerPrefsLinux::GetFilePath());
     }
 
     // The store read natively, past the bindings.
