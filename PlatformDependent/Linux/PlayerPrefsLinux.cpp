@@ -13,6 +13,7 @@ namespace
         std::optional<PlayerPrefsFile> file;
         bool loaded = false;
         bool dirty = false;
+        bool refusesWrites = false;
         PlayerPrefMap entries;
     };
 
@@ -51,6 +52,8 @@ namespace
 
     bool Put(const std::string& key, PlayerPrefValue value)
     {
+        if (GetStore().refusesWrites)
+            return false;
         Entries()[key] = std::move(value);
         GetStore().dirty = true;
         return true;
@@ -120,9 +123,11 @@ void PlayerPrefs::Sync()
 
 void PlayerPrefsLinux::SetFilePath(const std::string& path)
 {
+    // A copy first: the path may be the current file's own (GetFilePath), which emplace destroys.
+    const std::string newPath = path;
     PlayerPrefs::Sync();
     Store& store = GetStore();
-    store.file.emplace(path);
+    store.file.emplace(newPath);
     store.entries.clear();
     store.loaded = false;
     store.dirty = false;
@@ -131,4 +136,9 @@ void PlayerPrefsLinux::SetFilePath(const std::string& path)
 const std::string& PlayerPrefsLinux::GetFilePath()
 {
     return GetFile().GetPath();
+}
+
+void PlayerPrefsLinux::SetRefusesWrites(bool refuses)
+{
+    GetStore().refusesWrites = refuses;
 }

@@ -121,3 +121,27 @@ TEST(PlayerPrefs, StoreIsReadFromTheFileOnFirstUse)
     EXPECT_EQ(PlayerPrefs::GetInt("FenraGraphicsQuality", 0), 4);
     EXPECT_EQ(PlayerPrefsLinux::GetFilePath(), scope.GetPath());
 }
+
+TEST(PlayerPrefs, SettingTheCurrentPathAgainSavesAndRereadsTheStore)
+{
+    ScopedPlayerPrefsFile scope;
+    ASSERT_TRUE(PlayerPrefs::SetInt("kept", 42));
+    PlayerPrefsLinux::SetFilePath(PlayerPrefsLinux::GetFilePath());
+    EXPECT_EQ(PlayerPrefsLinux::GetFilePath(), scope.GetPath());
+    EXPECT_EQ(PlayerPrefs::GetInt("kept", 0), 42) << "saved, forgotten and read back from the file";
+    EXPECT_EQ(PlayerPrefsFile(scope.GetPath()).Load().count("kept"), 1u);
+}
+
+TEST(PlayerPrefs, AStoreRefusingWritesChangesNothing)
+{
+    ScopedPlayerPrefsFile scope;
+    ASSERT_TRUE(PlayerPrefs::SetInt("k", 1));
+    PlayerPrefsLinux::SetRefusesWrites(true);
+    EXPECT_FALSE(PlayerPrefs::SetInt("k", 2));
+    EXPECT_FALSE(PlayerPrefs::SetFloat("k", 2.0f));
+    EXPECT_FALSE(PlayerPrefs::SetString("k", "2"));
+    PlayerPrefsLinux::SetRefusesWrites(false);
+    EXPECT_EQ(PlayerPrefs::GetInt("k", 0), 1);
+    EXPECT_TRUE(PlayerPrefs::SetInt("k", 3));
+    EXPECT_EQ(PlayerPrefs::GetInt("k", 0), 3);
+}

@@ -59,6 +59,9 @@ public:
     bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }
     /// Switching it on also resumes a paused player.
     void SetRunInBackground(bool runInBackground);
+    /// The hosting page's address and source text: run-time values, never stored, that no host sets here.
+    const std::string& GetAbsoluteURL() const { return m_AbsoluteURL; }
+    const std::string& GetSrcValue() const { return m_SrcValue; }
 
     const std::string& GetCompanyName() const { return m_CompanyName; }
     const std::string& GetProductName() const { return m_ProductName; }
@@ -135,6 +138,8 @@ private:
     bool m_UsePlayerLog = true;
     bool m_XboxSkinOnGPU = true;
     AspectRatios m_SupportedAspectRatios;
+    std::string m_AbsoluteURL;
+    std::string m_SrcValue;
 };
 
 /// The manager in slot 0.

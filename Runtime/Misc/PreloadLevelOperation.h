@@ -39,6 +39,9 @@ public:
     bool NeedsIntegration() const override { return !m_LevelPath.empty(); }
     bool MustCompleteNextFrame() const override { return m_MustCompleteNextFrame; }
 
+    int32_t GetLevelIndex() const { return m_LevelIndex; }
+    const std::string& GetLevelPath() const { return m_LevelPath; }
+    LevelLoadMode GetMode() const { return m_Mode; }
     const std::vector<int32_t>& GetLevelManagerIDs() const { return m_LevelManagerIDs; }
     const std::vector<int32_t>& GetLevelObjectIDs() const { return m_LevelObjectIDs; }
     const std::vector<int32_t>& GetPreloadList() const { return m_PreloadList; }

@@ -226,6 +226,12 @@ bool PreloadManager::IsLoadingOrQueued()
     return m_Current != nullptr || !m_Queue.empty();
 }
 
+std::vector<PreloadManagerOperation*> PreloadManager::GetQueuedOperations()
+{
+    MutexAutoLock lock(m_QueueMutex);
+    return m_Queue;
+}
+
 void PreloadManager::WaitForAllOperations()
 {
     while (IsLoadingOrQueued())

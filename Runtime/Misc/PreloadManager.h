@@ -35,6 +35,8 @@ public:
     /// Returns when nothing is performed, current or queued.
     void WaitForAllOperations();
     bool IsLoadingOrQueued();
+    /// The operations waiting to be performed, in the order they were queued (the queue keeps its references).
+    std::vector<PreloadManagerOperation*> GetQueuedOperations();
     /// Returns holding the step mutex: no operation is performed until UnlockStep.
     void LockStep();
     void UnlockStep();

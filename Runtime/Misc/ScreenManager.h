@@ -65,6 +65,11 @@ public:
     virtual void SetSize(int32_t width, int32_t height);
 
     void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
+    /// The request waiting for the end of the frame; width and height are -1 while none waits.
+    ScreenResolution GetResolutionRequest() const
+    {
+        return {m_ResolutionWidthRequest, m_ResolutionHeightRequest, m_RefreshRateRequest};
+    }
     void RequestFullScreen(bool fullScreen) { m_SwitchFullScreenRequest = fullScreen ? 1 : 0; }
     void SetFullScreenImmediate(bool fullScreen);
     void SetMouseInsideWindow(bool inside);

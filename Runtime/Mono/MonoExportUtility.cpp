@@ -308,6 +308,49 @@ Fenra::GameObject& CreateGameObjectFromScript(MonoString* name)
 
 // [SECTION] Scriptable objects
 
+namespace
+{
+    /// The script if it can run as a scriptable object; else null, with the reason logged for the name.
+    MonoScript* UsableScriptableObjectScript(MonoScript* script, const char* name, bool acceptEditorScripts)
+    {
+        if (script == nullptr)
+        {
+            FENRA_ERROR(
+                FormatString("Instance of %s couldn't be created because there is no script with that name.", name));
+            return nullptr;
+        }
+        const ScriptClassStatus::Value status = script->GetStatus();
+        if (status != ScriptClassStatus::ScriptableObject &&
+            !(acceptEditorScripts && status == ScriptClassStatus::EditorScriptableObject))
+        {
+            FENRA_ERROR(FormatString(
+                "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                name));
+            return nullptr;
+        }
+        if (script->GetClass() == nullptr)
+        {
+            FENRA_ERROR(FormatString(
+                "Instance of %s couldn't be created. All script needs to successfully compile first!", name));
+            return nullptr;
+        }
+        return script;
+    }
+
+    /// A new script component without game object running the script, awake and enabled. With an existing instance
+    /// (one a script made) that instance is linked to it instead of a new one. The managed instance, or null.
+    MonoObject* CreateScriptableObject(MonoScript& script, MonoObject* existing)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(MonoBehaviour::kClassID));
+        if (behaviour == nullptr)
+            return nullptr;
+        behaviour->SetScript(&script, existing);
+        behaviour->Reset();
+        behaviour->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        return behaviour->GetInstance();
+    }
+} // namespace
+
 MonoScript* FindScriptForScriptableObject(MonoClass* klass)
 {
     if (klass == nullptr)
@@ -315,42 +358,37 @@ MonoScript* FindScriptForScriptableObject(MonoClass* klass)
         FENRA_ERROR("Instance couldn't be created because type was null.");
         return nullptr;
     }
-    const char* name = mono_class_get_name(klass);
-    MonoScript* script = FindMonoScriptForClass(klass);
-    if (script == nullptr)
-    {
-        FENRA_ERROR(
-            FormatString("Instance of %s couldn't be created because there is no script with that name.", name));
-        return nullptr;
-    }
-    if (script->GetStatus() != ScriptClassStatus::ScriptableObject &&
-        script->GetStatus() != ScriptClassStatus::EditorScriptableObject)
-    {
-        FENRA_ERROR(FormatString(
-            "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name));
-        return nullptr;
-    }
-    if (script->GetClass() == nullptr)
-    {
-        FENRA_ERROR(
-            FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name));
-        return nullptr;
-    }
-    return script;
+    return UsableScriptableObjectScript(FindMonoScriptForClass(klass), mono_class_get_name(klass), true);
 }
 
 MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type)
 {
     MonoScript* script = FindScriptForScriptableObject(ManagedTypeToClass(type));
-    if (script == nullptr)
-        return nullptr;
-    auto* behaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(MonoBehaviour::kClassID));
-    if (behaviour == nullptr)
-        return nullptr;
-    behaviour->SetScript(script);
-    behaviour->Reset();
-    behaviour->AfterLoad(AfterLoadMode::CreatedOrCopied);
-    return behaviour->GetInstance();
+    return script != nullptr ? CreateScriptableObject(*script, nullptr) : nullptr;
+}
+
+MonoObject* CreateScriptableObjectFromName(MonoString* className)
+{
+    const std::string name = MonoStringToStd(className);
+    MonoScript* script = UsableScriptableObjectScript(FindMonoScriptByClassName(name), name.c_str(), false);
+    return script != nullptr ? CreateScriptableObject(*script, nullptr) : nullptr;
+}
+
+void CheckScriptableObjectConstruction(MonoObject* instance)
+{
+    if (instance == nullptr)
+        return;
+    // The engine links the instances it makes before their constructors run.
+    if (reinterpret_cast<const ScriptingObjectLayout*>(instance)->instanceID != 0)
+        return;
+    MonoClass* klass = mono_object_get_class(instance);
+    const char* space = mono_class_get_namespace(klass);
+    const char* name = mono_class_get_name(klass);
+    FENRA_WARNING(FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead "
+                               "of new %s.",
+                               space, space[0] != '\0' ? "." : "", name, name));
+    if (MonoScript* script = FindScriptForScriptableObject(klass))
+        CreateScriptableObject(*script, instance);
 }
 
 // [SECTION] Asset lookups

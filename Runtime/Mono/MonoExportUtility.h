@@ -73,6 +73,12 @@ Fenra::GameObject& CreateGameObjectFromScript(MonoString* name);
 MonoScript* FindScriptForScriptableObject(MonoClass* klass);
 /// A new script component without game object running the class (awake and enabled); its instance, or null.
 MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
+/// The same for the script class of that name; null, with the reason logged, when there is no script by that name
+/// or its class is no scriptable object.
+MonoObject* CreateScriptableObjectFromName(MonoString* className);
+/// Called by the managed constructor of every scriptable object: an instance the engine did not make (a script's
+/// `new`) is warned about and then gets its native script object all the same.
+void CheckScriptableObjectConstruction(MonoObject* instance);
 
 /// Whether the object's wrapper is an instance of the class (a subclass, or an implementation of an interface);
 /// the asset lookups of resources and bundles ask this of each object and component they meet.

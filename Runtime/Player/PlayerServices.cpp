@@ -22,12 +22,14 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <mono/metadata/threads.h>
@@ -157,8 +159,23 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The player reads its data from "<bundle>/Data", its base directory.
+    std::string BundlePath()
+    {
+        return std::filesystem::path(GetBaseDirectory()).parent_path().string();
+    }
+} // namespace
+
 void InstallPlayerServices()
 {
+    ApplicationFolderQueries folders;
+    folders.bundlePath = &BundlePath;
+    folders.documentsFolder = &GetDocumentsFolder;
+    folders.cachesFolder = &GetCachesFolder;
+    SetApplicationFolderQueries(folders);
+
     LoadingServices& loading = GetLoadingServices();
     loading.getCurrentDomain = &CurrentDomain;
     loading.attachThread = &AttachThread;
@@ -188,6 +205,9 @@ void InstallPlayerServices()
     GetNeighbourServices().setMasterTextureLimit = &Texture::SetMasterTextureLimit;
 
     GetNeighbourServices().setPlayerPause = &SetPlayerPause;
+    // The screen's sleep timeout is the system's idle-dimming switch.
+    GetNeighbourServices().getScreenCanDarken = &GetScreenCanDarken;
+    GetNeighbourServices().setScreenCanDarken = &SetScreenCanDarken;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     InstallAudioManagerServices();

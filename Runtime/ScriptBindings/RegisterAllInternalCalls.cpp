@@ -19,9 +19,17 @@ void RegisterAllInternalCalls()
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterPlayerPrefsBindings();
+    RegisterProfilerBindings();
+    RegisterQualitySettingsBindings();
     RegisterQuaternionBindings();
     RegisterRandomBindings();
+    RegisterReproductionBindings();
     RegisterResourcesBindings();
+    RegisterScreenBindings();
+    RegisterScriptableObjectBindings();
+    RegisterSystemInfoBindings();
+    RegisterTextAssetBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();

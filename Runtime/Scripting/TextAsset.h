@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/SerializeObject.h"
 
 #include <string>
+#include <utility>
 
 class TextAsset : public NamedObject
 {
@@ -25,6 +26,8 @@ public:
     virtual std::string GetScriptClassName() const { return std::string(); }
 
     const std::string& GetScript() const { return m_Script; }
+    /// Any bytes; text is UTF-8.
+    void SetScript(std::string script) { m_Script = std::move(script); }
     const std::string& GetPathName() const { return m_PathName; }
 
 protected:

@@ -13,7 +13,7 @@
 class PlayerPrefs
 {
 public:
-    /// The setters replace a value of any kind and always answer true.
+    /// The setters replace a value of any kind; false, with nothing changed, when the store refuses the value.
     static bool SetInt(const std::string& key, int32_t value);
     static bool SetFloat(const std::string& key, float value);
     static bool SetString(const std::string& key, const std::string& value);

@@ -266,10 +266,6 @@ namespace FenraEngine
         }
     }
 
-    public class ScriptableObject : Object
-    {
-    }
-
     public sealed class GameObject : Object
     {
         public GameObject(string name)

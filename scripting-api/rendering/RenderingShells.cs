@@ -33,14 +33,6 @@ namespace FenraEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Resolution
-    {
-        private int m_Width;
-        private int m_Height;
-        private int m_RefreshRate;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
     public struct Particle
     {
     }

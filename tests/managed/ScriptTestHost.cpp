@@ -12,6 +12,7 @@
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
+#include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -19,6 +20,8 @@
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -30,9 +33,14 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -49,9 +57,11 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
 #include "tests/TestWebServer.h"
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
@@ -63,6 +73,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -693,9 +704,201 @@ namespace
         return MonoStringNewFromStd(s_Documents);
     }
 
+    // [SECTION] Levels, quitting, pausing and preferences
+
+    /// The tests' data folder, the base directory between level tests.
+    std::string s_DataFolder;
+
+    /// Build settings listing the scene paths, over a data folder of the run's own holding an empty file for every
+    /// level: enough for loads to be resolved and queued, which the tests read and drop without letting them run.
+    /// Null drops what was queued and goes back to the tests' own data folder without build settings.
+    void NativeHooks_UseLevels(MonoArray* scenes)
+    {
+        DeletePreloadManager();
+        if (Object* old = GetGameManager(ManagerSlot::kBuildSettings))
+            DestroyObjectImmediate(old);
+        SetGameManager(ManagerSlot::kBuildSettings, nullptr);
+        SetBaseDirectory(s_DataFolder);
+        GetLevelState().Reset(0);
+        if (scenes == nullptr)
+            return;
+        auto* settings = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
+        settings->Reset();
+        for (size_t i = 0; i < GetManagedArrayLengthOrZero(scenes); ++i)
+            settings->GetLevels().push_back(MonoStringToStd(mono_array_get(scenes, MonoString*, i)));
+        settings->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        SetGameManager(ManagerSlot::kBuildSettings, settings);
+        const std::string folder = s_Documents + "/Levels";
+        std::filesystem::create_directories(folder);
+        for (int32_t level = 0; level < settings->GetLevelCount(); ++level)
+            std::ofstream(folder + "/" + settings->GetLevelPath(level)).flush();
+        SetBaseDirectory(folder);
+    }
+
+    MonoString* NativeHooks_DataFolder()
+    {
+        return MonoStringNewFromStd(s_DataFolder);
+    }
+
+    /// Makes the level of the index the loaded one, as a finished load would.
+    void NativeHooks_SetLoadedLevel(int32_t index)
+    {
+        GetLevelState().Reset(index);
+    }
+
+    /// The queued level loads, oldest first, each "<file> <index> <Replace|Additive> <NextFrame|Background>",
+    /// joined by "; ".
+    MonoString* NativeHooks_QueuedLevelLoads()
+    {
+        std::string text;
+        PreloadManager* loader = GetPreloadManagerPtr();
+        for (PreloadManagerOperation* queued :
+             loader != nullptr ? loader->GetQueuedOperations() : std::vector<PreloadManagerOperation*>())
+        {
+            const auto* level = dynamic_cast<const PreloadLevelOperation*>(queued);
+            if (level == nullptr)
+                continue;
+            if (!text.empty())
+                text += "; ";
+            text += level->GetLevelPath() + " " + std::to_string(level->GetLevelIndex()) +
+                    (level->GetMode() == LevelLoadMode::Additive ? " Additive" : " Replace") +
+                    (level->MustCompleteNextFrame() ? " NextFrame" : " Background");
+        }
+        return MonoStringNewFromStd(text);
+    }
+
+    ScriptingBool NativeHooks_QuitRequested()
+    {
+        return GetInputManager().GetShouldQuit() ? 1 : 0;
+    }
+
+    int32_t NativeHooks_PauseState()
+    {
+        return GetPlayerPause();
+    }
+
+    void NativeHooks_SetPause(int32_t pause)
+    {
+        SetPlayerPause(pause);
+    }
+
+    MonoString* NativeHooks_PendingScreenshot()
+    {
+        return MonoStringNewFromStd(GetPendingScreenshotPath());
+    }
+
+    void NativeHooks_RefusePreferenceWrites(ScriptingBool refuse)
+    {
+        PlayerPrefsLinux::SetRefusesWrites(refuse != 0);
+    }
+
+    /// What a restart does to the store: it is saved, forgotten, and read back from its file on next use.
+    void NativeHooks_RestartPreferences()
+    {
+        PlayerPrefsLinux::SetFilePath(PlayerPrefsLinux::GetFilePath());
+    }
+
+    // The store read natively, past the bindings.
+    int32_t NativeHooks_NativePreferenceInt(MonoString* key, int32_t defaultValue)
+    {
+        return PlayerPrefs::GetInt(MonoStringToStd(key), defaultValue);
+    }
+
+    float NativeHooks_NativePreferenceFloat(MonoString* key, float defaultValue)
+    {
+        return PlayerPrefs::GetFloat(MonoStringToStd(key), defaultValue);
+    }
+
+    MonoString* NativeHooks_NativePreferenceString(MonoString* key, MonoString* defaultValue)
+    {
+        return MonoStringNewFromStd(PlayerPrefs::GetString(MonoStringToStd(key), MonoStringToStd(defaultValue)));
+    }
+
+    /// A text asset holding the bytes, as a loaded file would make it.
+    MonoObject* NativeHooks_CreateTextAsset(MonoString* name, MonoArray* bytes)
+    {
+        auto* asset = static_cast<TextAsset*>(Object::CreateByClassID(TextAsset::kClassID));
+        asset->Reset();
+        asset->SetName(MonoStringToStd(name).c_str());
+        const size_t length = GetManagedArrayLengthOrZero(bytes);
+        asset->SetScript(length != 0 ? std::string(mono_array_addr(bytes, char, 0), length) : std::string());
+        return ObjectToManagedWrapper(asset);
+    }
+
+    // [SECTION] The screen, quality and the graphics device
+
+    /// The screen turned to the orientation, then sized.
+    void NativeHooks_SetScreen(int32_t width, int32_t height, int32_t orientation)
+    {
+        ScreenManager& screen = GetScreenManager();
+        screen.SetCurrentOrientation(orientation);
+        screen.SetSize(width, height);
+    }
+
+    /// The waiting resolution request as "<width> <height> <refresh rate>", "-1 -1 <rate>" when none waits.
+    MonoString* NativeHooks_ResolutionRequest()
+    {
+        const ScreenResolution request = GetScreenManager().GetResolutionRequest();
+        return MonoStringNewFromStd(std::to_string(request.width) + " " + std::to_string(request.height) + " " +
+                                    std::to_string(request.refreshRate));
+    }
+
+    ScriptingBool NativeHooks_ScreenCanDarken()
+    {
+        return GetScreenCanDarken() ? 1 : 0;
+    }
+
+    /// A device whose capability record says what the tests give: render textures, one flag per format in the
+    /// low eight bits, shadows, non-power-of-two level and names.
+    void NativeHooks_SetGraphicsCaps(ScriptingBool renderToTexture, int32_t formats, ScriptingBool shadows,
+                                     int32_t npotLevel, MonoString* renderer)
+    {
+        gGraphicsCaps.canRenderToTexture = renderToTexture != 0;
+        for (int32_t format = 0; format < RenderTexFormat::kCount; ++format)
+            gGraphicsCaps.renderTextureFormatSupported[format] = (formats >> format & 1) != 0;
+        gGraphicsCaps.shadowCapable = shadows != 0;
+        gGraphicsCaps.npotLevel = npotLevel;
+        gGraphicsCaps.hasVertexPrograms = shadows != 0;
+        gGraphicsCaps.rendererName = MonoStringToStd(renderer);
+        gGraphicsCaps.vendorName = "Test vendor";
+        gGraphicsCaps.deviceVersionText = "Test version 2.0";
+        gGraphicsCaps.vendorID = 0x1234;
+        gGraphicsCaps.deviceID = 0x5678;
+        gGraphicsCaps.shaderLevel = 20;
+        gGraphicsCaps.videoMemoryMB = 24.9f;
+    }
+
+    void NativeHooks_SetRenderTexturesEnabled(ScriptingBool enabled)
+    {
+        RenderTexture::SetEnabled(enabled != 0);
+    }
+
     void RegisterTestHooks()
     {
         InternalCalls::Register("FenraEngineTests.NativeHooks::StepFrames", NativeHooks_StepFrames);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::CreateTextAsset", NativeHooks_CreateTextAsset);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetScreen", NativeHooks_SetScreen);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ResolutionRequest", NativeHooks_ResolutionRequest);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::ScreenCanDarken", NativeHooks_ScreenCanDarken);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetGraphicsCaps", NativeHooks_SetGraphicsCaps);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetRenderTexturesEnabled",
+                                NativeHooks_SetRenderTexturesEnabled);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UseLevels", NativeHooks_UseLevels);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DataFolder", NativeHooks_DataFolder);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetLoadedLevel", NativeHooks_SetLoadedLevel);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::QueuedLevelLoads", NativeHooks_QueuedLevelLoads);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::QuitRequested", NativeHooks_QuitRequested);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PauseState", NativeHooks_PauseState);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetPause", NativeHooks_SetPause);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::PendingScreenshot", NativeHooks_PendingScreenshot);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::RefusePreferenceWrites",
+                                NativeHooks_RefusePreferenceWrites);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::RestartPreferences", NativeHooks_RestartPreferences);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceInt", NativeHooks_NativePreferenceInt);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceFloat",
+                                NativeHooks_NativePreferenceFloat);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativePreferenceString",
+                                NativeHooks_NativePreferenceString);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RunPass", NativeHooks_RunPass);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Phase", NativeHooks_Phase);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Time", NativeHooks_Time);
@@ -809,6 +1012,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dataFolder = argv[1];
+    s_DataFolder = dataFolder;
     // A runtime crash is reported on standard error only, never as a report file in the working folder.
     setenv("MONO_CRASH_NOFILE", "1", 1);
     CurrentThread::RecordAsMainThread();
@@ -825,10 +1029,15 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
-    // The input layer with its default axes, over a screen of the tests' size.
+    // The player's settings, its quality settings, its input manager with the default axes (also the quit
+    // request), and a screen of the tests' size.
+    SetGameManager(ManagerSlot::kPlayerSettings, Object::CreateByClassID(PlayerSettings::kClassID));
     auto* input = static_cast<InputManager*>(Object::CreateByClassID(InputManager::kClassID));
     input->Reset();
     SetGameManager(ManagerSlot::kInputManager, input);
+    auto* quality = static_cast<QualitySettings*>(Object::CreateByClassID(QualitySettings::kClassID));
+    quality->Reset();
+    SetGameManager(ManagerSlot::kQualitySettings, quality);
     CreateScreenManager();
     GetScreenManager().SetSize(kTestScreenWidth, kTestScreenHeight);
     InitializeTouchInput();
@@ -847,6 +1056,7 @@ int main(int argc, char** argv)
     s_Documents = documents;
     setenv("XDG_DATA_HOME", documents, 1);
     setenv("HOME", documents, 1);
+    PlayerPrefsLinux::SetFilePath(s_Documents + "/playerprefs");
     auto persistentManager = std::make_unique<PathNamePersistentManager>(2);
 
     // As the player does it: the one search folder is the data folder's "Managed".

@@ -194,6 +194,82 @@ namespace FenraEngineTests
         // The run's Documents folder, which holds the download cache.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string DocumentsFolder();
+
+        // Build settings listing the scene paths, over a data folder of the run's own with a file for every level;
+        // null goes back to no build settings. Either way what the loader had queued is dropped, never loaded.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UseLevels(string[] scenes);
+
+        // The folder the host was started over ("<bundle>/Data").
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string DataFolder();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetLoadedLevel(int index);
+
+        // The queued level loads, oldest first: "<file> <index> <Replace|Additive> <NextFrame|Background>", joined
+        // by "; ".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string QueuedLevelLoads();
+
+        // The input manager's quit request.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool QuitRequested();
+
+        // The player's pause state: 0 running, 1 paused quietly, 2 paused.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PauseState();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetPause(int pause);
+
+        // The file the waiting screenshot goes to; empty when none waits.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string PendingScreenshot();
+
+        // A text asset holding the bytes, as a loaded file would make it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.TextAsset CreateTextAsset(string name, byte[] bytes);
+
+        // The screen turned to the orientation, then sized.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetScreen(int width, int height, int orientation);
+
+        // "<width> <height> <refresh rate>" of the waiting resolution request; width and height -1 when none waits.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string ResolutionRequest();
+
+        // The system's idle-dimming switch.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool ScreenCanDarken();
+
+        // The graphics device's capability record: render textures, one flag per format in the low eight bits,
+        // shadows (and vertex programs), the non-power-of-two level and the renderer name; fixed test values for
+        // the rest.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGraphicsCaps(bool renderToTexture, int formats, bool shadows, int npotLevel,
+                                                  string renderer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRenderTexturesEnabled(bool enabled);
+
+        // While set, the preferences store refuses every write.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RefusePreferenceWrites(bool refuse);
+
+        // The store saved, forgotten and read back from its file, as a player restart does.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RestartPreferences();
+
+        // The store read natively, past the bindings.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NativePreferenceInt(string key, int defaultValue);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float NativePreferenceFloat(string key, float defaultValue);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string NativePreferenceString(string key, string defaultValue);
     }
 
     // Declared and never registered: the internal-call self-test must name it.
