@@ -1,7 +1,10 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -67,6 +70,9 @@ void RegisterAllClasses()
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
+    AudioBehaviour::RegisterClass();
+    AudioListener::RegisterClass();
+    AudioSource::RegisterClass();
     AudioClip::RegisterClass();
     RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();

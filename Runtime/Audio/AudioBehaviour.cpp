@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioBehaviour.h"
+
+FENRA_IMPLEMENT_CLASS(AudioBehaviour)

@@ -1,0 +1,774 @@
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Utilities/Log.h"
+
+#include <algorithm>
+#include <cstdint>
+
+FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(AudioSource, &AudioSource::InitializeAudioSourceClass, nullptr)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
+
+namespace
+{
+    /// The time manager's inverse frame delta; 0 without one (no velocity).
+    float InverseFrameTime()
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+    }
+
+    constexpr const char* kSourcePath = "Runtime/Audio/AudioSource";
+    constexpr int32_t kAudioFilterClassID = 181;
+    /// Channel user data of a one-shot: the record's address with its lowest bit set.
+    constexpr uintptr_t kOneShotTag = 1;
+
+    AudioFilterDSPFunction s_FilterDSP = nullptr;
+
+    AudioKit::Vector ToKit(const Vector3f& v)
+    {
+        return AudioKit::Vector{v.x, v.y, v.z};
+    }
+
+    void LogKitError(AudioKit::Result result)
+    {
+        FENRA_LOG_AT(LogMode::Error, kSourcePath, __LINE__, AudioKit::ErrorString(result), 0);
+    }
+
+    float ClampedCurveValue(AnimationCurve& curve, float distance)
+    {
+        if (curve.GetKeyCount() == 1)
+            return curve.GetKey(0).value;
+        const std::pair<float, float> range = curve.GetRange();
+        return curve.Evaluate(std::clamp(distance, range.first, std::max(range.first, range.second)));
+    }
+
+    // [SECTION] The audio manager's hooks
+
+    bool HookIsPlaying(AudioSource* source)
+    {
+        return source->IsPlaying();
+    }
+    void HookPause(AudioSource* source)
+    {
+        source->Pause();
+    }
+    void HookPlay(AudioSource* source, uint64_t delay)
+    {
+        source->Play(delay);
+    }
+    AudioKit::Channel HookMainChannel(AudioSource* source)
+    {
+        return source->GetMainChannel();
+    }
+    bool HookPaused(AudioSource* source)
+    {
+        return source->GetPauseFlag();
+    }
+    void HookUpdate(AudioSource* source)
+    {
+        source->Update();
+    }
+    void HookFixedUpdate(AudioSource* source)
+    {
+        source->FixedUpdate();
+    }
+    void HookReleaseAllSources()
+    {
+        std::vector<Object*> sources;
+        Object::FindAllDerivedObjectPointers(AudioSource::kClassID, sources);
+        for (Object* source : sources)
+            static_cast<AudioSource*>(source)->Cleanup();
+    }
+
+    void OnDidAddComponent(Fenra::Component* receiver, int32_t, MessageData&)
+    {
+        static_cast<AudioSource*>(receiver)->ApplyFilters();
+    }
+} // namespace
+
+void SetAudioFilterDSPFunction(AudioFilterDSPFunction function)
+{
+    s_FilterDSP = function;
+}
+
+AudioFilterDSPFunction GetAudioFilterDSPFunction()
+{
+    return s_FilterDSP;
+}
+
+void AudioSource::InitializeAudioSourceClass()
+{
+    // Tests install the hooks again after a manager test cleared them; the handler is registered once.
+    static bool s_HandlerRegistered = false;
+    if (!s_HandlerRegistered)
+    {
+        s_HandlerRegistered = true;
+        MessageHandler::RegisterMessageHandler(kClassID, kDidAddComponent, &OnDidAddComponent,
+                                               Fenra::Component::kClassID);
+    }
+    AudioClientHooks& hooks = GetAudioClientHooks();
+    hooks.sourceIsPlaying = &HookIsPlaying;
+    hooks.sourcePause = &HookPause;
+    hooks.sourcePlay = &HookPlay;
+    hooks.sourceMainChannel = &HookMainChannel;
+    hooks.sourcePaused = &HookPaused;
+    hooks.sourceUpdate = &HookUpdate;
+    hooks.sourceFixedUpdate = &HookFixedUpdate;
+    hooks.releaseAllSources = &HookReleaseAllSources;
+    hooks.rolloff = &AudioSource::RolloffCallback;
+}
+
+AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)
+    : AudioBehaviour(allocator, mode), m_Node(this), m_ScheduleNode(this)
+{
+    SetConstantCurve(m_PanLevelCustomCurve, 1.0f);
+    SetConstantCurve(m_SpreadCustomCurve, 0.0f);
+}
+
+AudioSource::~AudioSource()
+{
+    Stop();
+    ReleaseGroups();
+    m_Node.RemoveFromList();
+    m_ScheduleNode.RemoveFromList();
+}
+
+void AudioSource::SetConstantCurve(AnimationCurve& curve, float value)
+{
+    Keyframe key;
+    key.time = 0.0f;
+    key.value = value;
+    curve.Assign(&key, &key + 1);
+}
+
+void AudioSource::Reset()
+{
+    Super::Reset();
+    m_Priority = 128;
+    m_MaxDistance = 500.0f;
+    m_Pitch = 1.0f;
+    m_Volume = 1.0f;
+    m_DopplerLevel = 1.0f;
+    m_MinDistance = 1.0f;
+    m_Loop = false;
+    m_Pan = 0.0f;
+    m_Mute = false;
+    m_RolloffMode = kRolloffLogarithmic;
+    m_BypassEffects = false;
+    m_PlayOnAwake = true;
+    SetConstantCurve(m_PanLevelCustomCurve, 1.0f);
+    SetConstantCurve(m_SpreadCustomCurve, 0.0f);
+    PublishRolloffSettings();
+}
+
+void AudioSource::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);
+    m_Priority = std::clamp(m_Priority, 0, 255);
+    m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
+    m_MinDistance = std::max(m_MinDistance, 0.0f);
+    m_MaxDistance = std::max(m_MaxDistance, m_MinDistance);
+    for (AnimationCurve* curve : {&m_PanLevelCustomCurve, &m_SpreadCustomCurve})
+    {
+        if (curve->GetKeyCount() == 0)
+            SetConstantCurve(*curve, 1.0f);
+        else if (curve->GetKeyCount() == 1)
+            SetConstantCurve(*curve, std::clamp(curve->GetKey(0).value, 0.0f, 1.0f));
+    }
+    PublishRolloffSettings();
+}
+
+void AudioSource::AfterLoad(AfterLoadMode mode)
+{
+    Super::AfterLoad(mode);
+    PublishRolloffSettings();
+    ApplyParameters();
+    const int32_t bits = static_cast<int32_t>(mode);
+    if (IsActive() && (bits & (1 | 4 | 8)) != 0)
+        m_LastPosition = GetWorldPosition();
+}
+
+void AudioSource::Deactivate(DeactivateMode mode)
+{
+    if (mode == DeactivateMode::KeepCoroutines)
+        return;
+    Super::Deactivate(mode);
+    Stop();
+}
+
+void AudioSource::AddToUpdateLists()
+{
+    if (!m_PlayOnAwake || !IsApplicationPlaying())
+        return;
+    ScheduleDelayedCall(&AudioSource::PlayOnAwakeCall, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr, 6);
+}
+
+void AudioSource::RemoveFromUpdateLists()
+{
+    Stop();
+}
+
+void AudioSource::PlayOnAwakeCall(Object* object, void*)
+{
+    auto* source = static_cast<AudioSource*>(object);
+    if (!IsApplicationPlaying() || source->IsPlaying())
+        return;
+    if (source->IsActive() && source->m_PlayOnAwake)
+        source->Play(0);
+}
+
+// [SECTION] Playback
+
+AudioClip* AudioSource::GetAudioClip() const
+{
+    return m_AudioClip;
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    if (m_AudioClip.GetInstanceID() == (clip != nullptr ? clip->GetInstanceID() : 0))
+        return;
+    Stop();
+    m_AudioClip = clip;
+}
+
+void AudioSource::Play(uint64_t delay)
+{
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setPaused(false);
+    AudioClip* clip = GetAudioClip();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (clip == nullptr || manager == nullptr || !clip->ReadyToPlay())
+        return;
+    if (!m_Channel.isNull())
+    {
+        bool paused = false;
+        if (m_Channel.getPaused(&paused) == AudioKit::kOk && paused)
+        {
+            ApplyParameters();
+            m_Channel.setPaused(false);
+            m_Paused = false;
+            manager->AddPlayingSource(m_Node);
+            return;
+        }
+        Stop();
+    }
+    m_Channel = clip->CreateChannel();
+    if (m_Channel.isNull())
+        return;
+    m_Channel.setUserData(this);
+    if (!SetupGroups(m_Channel))
+    {
+        m_Channel = AudioKit::Channel();
+        return;
+    }
+    ApplyParameters();
+    UpdateChannel3D(m_Channel);
+    m_Channel.setPosition(m_StartPosition, AudioKit::TimeUnit::kPCM);
+    manager->ScheduleSource(this, m_ScheduleNode, m_Node, delay);
+    m_Paused = false;
+}
+
+void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (clip == nullptr || manager == nullptr || !clip->ReadyToPlay())
+        return;
+    auto* oneShot = new OneShot{clip->CreateChannel(), clip, volumeScale, this};
+    if (!oneShot->channel.isNull() && !SetupGroups(oneShot->channel))
+        oneShot->channel = AudioKit::Channel();
+    if (oneShot->channel.isNull())
+    {
+        delete oneShot;
+        return;
+    }
+    oneShot->channel.setUserData(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(oneShot) | kOneShotTag));
+    const AudioKit::Vector position = ToKit(GetWorldPosition());
+    const AudioKit::Vector still{};
+    oneShot->channel.set3DAttributes(&position, &still);
+    m_OneShots.push_back(oneShot);
+    ApplyParameters();
+    oneShot->channel.setPaused(false);
+    manager->AddPlayingSource(m_Node);
+}
+
+void AudioSource::StopOneShots()
+{
+    for (OneShot* oneShot : m_OneShots)
+    {
+        oneShot->channel.stop();
+        delete oneShot;
+    }
+    m_OneShots.clear();
+}
+
+void AudioSource::ReleaseGroups()
+{
+    m_WetGroup.release();
+    m_WetGroup = AudioKit::ChannelGroup();
+    m_DryGroup.release();
+    m_DryGroup = AudioKit::ChannelGroup();
+}
+
+void AudioSource::Stop()
+{
+    if (!m_Channel.isNull())
+        m_Channel.stop();
+    m_Channel = AudioKit::Channel();
+    StopOneShots();
+    ReleaseGroups();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveSource(m_ScheduleNode, m_Node);
+    else
+    {
+        m_ScheduleNode.RemoveFromList();
+        m_Node.RemoveFromList();
+    }
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    if (!m_Channel.isNull())
+        m_Channel.setPaused(true);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setPaused(true);
+}
+
+bool AudioSource::IsPlaying()
+{
+    if (m_Channel.isNull())
+        return false;
+    bool playing = false;
+    m_Channel.isPlaying(&playing);
+    bool paused = false;
+    if (m_Channel.getPaused(&paused) != AudioKit::kOk)
+        return false;
+    if (!m_Paused)
+        return true;
+    return playing && !paused;
+}
+
+void AudioSource::Cleanup()
+{
+    Stop();
+    ReleaseGroups();
+}
+
+// [SECTION] Groups and filters
+
+bool AudioSource::SetupGroups(AudioKit::Channel& channel)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioKit::System* system = manager != nullptr ? manager->GetSystem() : nullptr;
+    if (system == nullptr)
+        return false;
+    if (m_DryGroup.isNull())
+    {
+        const AudioKit::Result result = system->createChannelGroup("Dry Group", &m_DryGroup);
+        if (result != AudioKit::kOk)
+            LogKitError(result);
+    }
+    if (m_WetGroup.isNull())
+    {
+        const AudioKit::Result result = system->createChannelGroup("Wet Group", &m_WetGroup);
+        if (result != AudioKit::kOk)
+            LogKitError(result);
+        ApplyFilters();
+    }
+    if (channel.isNull())
+        return true;
+    const AudioKit::ChannelGroup& parent =
+        m_IgnoreListenerVolume ? manager->GetSecondGroup() : manager->GetMasterGroup();
+    AudioKit::ChannelGroup parentGroup = parent;
+    for (const AudioKit::ChannelGroup* group : {&m_DryGroup, &m_WetGroup})
+    {
+        const AudioKit::Result result = parentGroup.addGroup(*group);
+        if (result != AudioKit::kOk)
+            LogKitError(result);
+    }
+    return channel.setChannelGroup(m_BypassEffects ? m_DryGroup : m_WetGroup) == AudioKit::kOk;
+}
+
+void AudioSource::ApplyFilters()
+{
+    Fenra::GameObject* gameObject = GetGameObject();
+    if (m_WetGroup.isNull() || s_FilterDSP == nullptr || gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Fenra::Component* component = gameObject->GetComponentAtIndex(i);
+        if (component == nullptr || !Object::IsKindOf(component, kAudioFilterClassID))
+            continue;
+        AudioKit::DSP unit = s_FilterDSP(*component);
+        AudioKit::Result result = unit.remove();
+        if (result != AudioKit::kOk)
+            LogKitError(result);
+        result = m_WetGroup.addDSP(unit);
+        if (result != AudioKit::kOk)
+            LogKitError(result);
+    }
+}
+
+// [SECTION] Settings
+
+void AudioSource::ApplyParameters()
+{
+    SetPriority(m_Priority);
+    SetDopplerLevel(m_DopplerLevel);
+    SetMinDistance(m_MinDistance);
+    SetMaxDistance(m_MaxDistance);
+    SetPan(m_Pan);
+    SetPitch(m_Pitch);
+    SetVolume(m_Volume);
+    SetLoop(m_Loop);
+    SetMute(m_Mute);
+    SetBypassEffects(m_BypassEffects);
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && !m_Channel.isNull())
+        m_Channel.setMode(clip->Is3D() ? AudioKit::Mode::k3D : AudioKit::Mode::k2D);
+}
+
+void AudioSource::SetVolume(float volume)
+{
+    m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    if (!m_Channel.isNull())
+        m_Channel.setVolume(m_Volume);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setVolume(m_Volume * oneShot->volumeScale);
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    m_Pitch = pitch;
+    AudioClip* clip = GetAudioClip();
+    if (!m_Channel.isNull() && clip != nullptr)
+        m_Channel.setFrequency(m_Pitch * static_cast<float>(clip->GetFrequency()));
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setFrequency(m_Pitch * static_cast<float>(oneShot->clip->GetFrequency()));
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (!m_Channel.isNull())
+        m_Channel.setMode(m_Loop ? AudioKit::Mode::kLoopNormal : AudioKit::Mode::kLoopOff);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setMode(AudioKit::Mode::kLoopOff);
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    m_Mute = mute;
+    if (!m_Channel.isNull())
+    {
+        m_Channel.setMute(mute);
+        bool stored = mute;
+        if (m_Channel.getMute(&stored) == AudioKit::kOk)
+            m_Mute = stored;
+    }
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setMute(m_Mute);
+}
+
+void AudioSource::SetPriority(int32_t priority)
+{
+    if (!m_Channel.isNull() && m_Channel.setPriority(priority) == AudioKit::kOk)
+        m_Channel.getPriority(&m_Priority);
+    else
+        m_Priority = std::clamp(priority, 0, 255);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setPriority(m_Priority);
+}
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    // The kit keeps no readable doppler level: the clamped value is what the channel holds.
+    m_DopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    if (!m_Channel.isNull())
+        m_Channel.set3DDopplerLevel(m_DopplerLevel);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.set3DDopplerLevel(m_DopplerLevel);
+}
+
+void AudioSource::SetPan(float pan)
+{
+    m_Pan = std::clamp(pan, -1.0f, 1.0f);
+    if (!m_Channel.isNull())
+        m_Channel.setPan(m_Pan);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.setPan(m_Pan);
+}
+
+void AudioSource::SetMinDistance(float distance)
+{
+    m_MinDistance = std::max(distance, 0.0f);
+    ApplyMinMaxDistance();
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    m_MaxDistance = std::max(distance, m_MinDistance);
+    ApplyMinMaxDistance();
+}
+
+void AudioSource::ApplyMinMaxDistance()
+{
+    if (!m_Channel.isNull())
+        m_Channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    PublishRolloffSettings();
+}
+
+void AudioSource::SetBypassEffects(bool bypass)
+{
+    m_BypassEffects = bypass;
+    if (!m_Channel.isNull() && !SetupGroups(m_Channel))
+        m_Channel = AudioKit::Channel();
+    for (auto it = m_OneShots.begin(); it != m_OneShots.end();)
+    {
+        if (SetupGroups((*it)->channel))
+        {
+            ++it;
+            continue;
+        }
+        (*it)->channel.stop();
+        delete *it;
+        it = m_OneShots.erase(it);
+    }
+}
+
+void AudioSource::SetIgnoreListenerVolume(bool ignore)
+{
+    m_IgnoreListenerVolume = ignore;
+    SetBypassEffects(m_BypassEffects);
+}
+
+void AudioSource::SetRolloffMode(int32_t mode)
+{
+    m_RolloffMode = mode;
+    PublishRolloffSettings();
+}
+
+void AudioSource::RolloffCurveChanged()
+{
+    PublishRolloffSettings();
+}
+
+float AudioSource::GetPanLevel() const
+{
+    return m_PanLevelCustomCurve.GetKeyCount() > 0 ? m_PanLevelCustomCurve.GetKey(0).value : 0.0f;
+}
+
+void AudioSource::SetPanLevel(float level)
+{
+    SetConstantCurve(m_PanLevelCustomCurve, std::clamp(level, 0.0f, 1.0f));
+}
+
+float AudioSource::GetSpread() const
+{
+    return m_SpreadCustomCurve.GetKeyCount() > 0 ? m_SpreadCustomCurve.GetKey(0).value * 360.0f : 0.0f;
+}
+
+void AudioSource::SetSpread(float degrees)
+{
+    SetConstantCurve(m_SpreadCustomCurve, std::clamp(degrees, 0.0f, 360.0f) / 360.0f);
+}
+
+void AudioSource::PublishRolloffSettings()
+{
+    std::lock_guard<std::mutex> lock(m_RolloffMutex);
+    m_Rolloff.minDistance = m_MinDistance;
+    m_Rolloff.maxDistance = m_MaxDistance;
+    m_Rolloff.mode = m_RolloffMode;
+    m_Rolloff.curve = m_RolloffCustomCurve;
+}
+
+float AudioSource::RolloffCallback(AudioKit::Channel channel, float distance)
+{
+    void* data = nullptr;
+    if (channel.getUserData(&data) != AudioKit::kOk || data == nullptr)
+        return 0.0f;
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(data);
+    AudioSource* source = (bits & kOneShotTag) != 0 ? reinterpret_cast<OneShot*>(bits & ~kOneShotTag)->source
+                                                    : static_cast<AudioSource*>(data);
+    AudioManager* manager = GetAudioManagerPtr();
+    const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
+    std::lock_guard<std::mutex> lock(source->m_RolloffMutex);
+    RolloffSettings& settings = source->m_Rolloff;
+    const float minimum = settings.minDistance;
+    const float maximum = settings.maxDistance;
+    switch (settings.mode)
+    {
+        case kRolloffLinear:
+            if (maximum - minimum <= 0.0f)
+                return 1.0f;
+            return (maximum - distance) / (maximum - minimum);
+        case kRolloffCustom:
+        {
+            const std::pair<float, float> range = settings.curve.GetRange();
+            if (settings.curve.GetKeyCount() == 0)
+                return 0.0f;
+            return settings.curve.Evaluate(std::clamp(distance, range.first, std::max(range.first, range.second)));
+        }
+        case kRolloffLogarithmic:
+            if (distance > minimum && scale != 1.0f)
+                distance = minimum + scale * (distance - minimum);
+            return minimum / std::max(distance, 0.000001f);
+        default:
+            return 1.0f;
+    }
+}
+
+// [SECTION] Per frame
+
+Vector3f AudioSource::GetWorldPosition() const
+{
+    Fenra::GameObject* gameObject = GetGameObject();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+}
+
+float AudioSource::CurveAtListener(AnimationCurve& curve, float distance)
+{
+    return ClampedCurveValue(curve, distance);
+}
+
+bool AudioSource::UpdateChannel3D(AudioKit::Channel& channel)
+{
+    bool playing = false;
+    if (channel.isPlaying(&playing) == AudioKit::kErrInvalidHandle)
+        return false;
+    const Vector3f position = GetWorldPosition();
+    Vector3f velocity = (position - m_LastPosition) * InverseFrameTime();
+    if (Fenra::GameObject* gameObject = GetGameObject())
+    {
+        if (auto* body = static_cast<Rigidbody*>(gameObject->FindComponentByClassID(Rigidbody::kClassID)))
+            velocity = body->GetVelocity();
+    }
+    const AudioKit::Vector kitPosition = ToKit(position);
+    const AudioKit::Vector kitVelocity = ToKit(velocity);
+    channel.set3DAttributes(&kitPosition, &kitVelocity);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (AudioListener* listener = manager != nullptr ? manager->GetFirstListener() : nullptr)
+    {
+        const float distance = Magnitude(position - listener->GetLastPosition());
+        channel.set3DPanLevel(CurveAtListener(m_PanLevelCustomCurve, distance));
+        if (GetAudioClip() != nullptr)
+            channel.set3DSpread(CurveAtListener(m_SpreadCustomCurve, distance) * 360.0f);
+    }
+    m_LastPosition = position;
+    return true;
+}
+
+void AudioSource::DoUpdate()
+{
+    for (auto it = m_OneShots.begin(); it != m_OneShots.end();)
+    {
+        bool playing = false;
+        if ((*it)->channel.isPlaying(&playing) == AudioKit::kOk && playing && UpdateChannel3D((*it)->channel))
+        {
+            ++it;
+            continue;
+        }
+        (*it)->channel.stop();
+        delete *it;
+        it = m_OneShots.erase(it);
+    }
+    if (m_Channel.isNull())
+        return;
+    bool paused = false;
+    const AudioKit::Result result = m_Channel.getPaused(&paused);
+    if (result == AudioKit::kErrInvalidHandle)
+        m_Channel = AudioKit::Channel();
+    else if (!paused)
+        UpdateChannel3D(m_Channel);
+}
+
+void AudioSource::ResolveVelocityUpdateMode()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObject());
+}
+
+void AudioSource::Update()
+{
+    ResolveVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 2)
+        DoUpdate();
+}
+
+void AudioSource::FixedUpdate()
+{
+    ResolveVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 1)
+        DoUpdate();
+}
+
+// [SECTION] Position and analysis
+
+float AudioSource::GetSecPosition()
+{
+    if (!m_Channel.isNull())
+    {
+        uint32_t milliseconds = 0;
+        m_Channel.getPosition(&milliseconds, AudioKit::TimeUnit::kMilliseconds);
+        return static_cast<float>(milliseconds) / 1000.0f;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && clip->GetFrequency() != 0)
+        return static_cast<float>(m_StartPosition) / static_cast<float>(clip->GetFrequency());
+    return 0.0f;
+}
+
+void AudioSource::SetSecPosition(float seconds)
+{
+    if (!m_Channel.isNull())
+    {
+        m_Channel.setPosition(static_cast<uint32_t>(seconds * 1000.0f), AudioKit::TimeUnit::kMilliseconds);
+        return;
+    }
+    AudioClip* clip = GetAudioClip();
+    m_StartPosition = clip != nullptr ? static_cast<uint32_t>(seconds * static_cast<float>(clip->GetFrequency())) : 0;
+}
+
+uint32_t AudioSource::GetSamplePosition()
+{
+    uint32_t samples = m_StartPosition;
+    if (!m_Channel.isNull())
+        m_Channel.getPosition(&samples, AudioKit::TimeUnit::kPCM);
+    return samples;
+}
+
+void AudioSource::SetSamplePosition(uint32_t samples)
+{
+    if (!m_Channel.isNull())
+        m_Channel.setPosition(samples, AudioKit::TimeUnit::kPCM);
+    else
+        m_StartPosition = samples;
+}
+
+void AudioSource::GetSpectrumData(float* out, int32_t count, int32_t channel, int32_t window)
+{
+    if (!m_Channel.isNull())
+        m_Channel.getSpectrum(out, count, channel, window);
+}
+
+void AudioSource::GetOutputData(float* out, int32_t count, int32_t channel)
+{
+    if (!m_Channel.isNull())
+        m_Channel.getWaveData(out, count, channel);
+}

@@ -1,0 +1,373 @@
+// Audio sources and listeners on the kit's loopback output: scheduled starts counted in samples, play, pause and
+// stop in every order, the roll-off function, the setters' clamps, the curves' consistency rules and the listener.
+
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Graphics/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace AudioKit;
+
+namespace
+{
+    class AudioSourceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ObjectTest::StartClassRegistry();
+            AudioSource::InitializeAudioSourceClass();
+            AudioListener::InitializeAudioListenerClass();
+            System::SetDefaultOutput(OutputType::kLoopback);
+            System::SetLoopbackDevice(LoopbackDevice());
+            m_Manager = ObjectTest::Create<AudioManager>(AudioManager::kClassID);
+            SetGameManager(ManagerSlot::kAudioManager, m_Manager);
+            // Blocks of 256 frames, and renders of whole blocks: the clock is always where the recording ends.
+            m_Manager->SetDSPBufferSize(256);
+            ASSERT_TRUE(m_Manager->InitAudioSystem());
+        }
+        void TearDown() override
+        {
+            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                DestroyObjectImmediate(*it);
+            m_Objects.clear();
+            m_Manager->CloseAudioSystem();
+            SetGameManager(ManagerSlot::kAudioManager, nullptr);
+            DestroyObjectImmediate(m_Manager);
+            System::SetDefaultOutput(OutputType::kAutoDetect);
+        }
+
+        /// A 2D clip of `frames` samples of one value at 44100 Hz.
+        AudioClip* NewClip(uint32_t frames, float value, bool is3D = false)
+        {
+            auto* clip = ObjectTest::Create<AudioClip>(AudioClip::kClassID);
+            clip->SetAudioData(AudioKitTest::ConstantWav(frames, value));
+            clip->SetType(SoundType::kWAV);
+            clip->Set3D(is3D);
+            EXPECT_TRUE(clip->Reload());
+            m_Objects.push_back(clip);
+            return clip;
+        }
+
+        AudioSource* NewSource(AudioClip* clip, const Vector3f& position = Vector3f(0, 0, 0))
+        {
+            Fenra::GameObject& gameObject = CreateGameObject("Speaker", {"Transform", "AudioSource"});
+            m_Objects.push_back(&gameObject);
+            gameObject.GetComponent<Transform>()->SetPosition(position);
+            auto* source = gameObject.GetComponent<AudioSource>();
+            source->SetPlayOnAwake(false);
+            source->SetAudioClip(clip);
+            return source;
+        }
+
+        AudioListener* NewListener(const Vector3f& position)
+        {
+            Fenra::GameObject& gameObject = CreateGameObject("Ears", {"Transform", "AudioListener"});
+            m_Objects.push_back(&gameObject);
+            gameObject.GetComponent<Transform>()->SetPosition(position);
+            return gameObject.GetComponent<AudioListener>();
+        }
+
+        uint64_t Clock()
+        {
+            uint32_t high = 0;
+            uint32_t low = 0;
+            m_Manager->GetSystem()->getDSPClock(&high, &low);
+            return (static_cast<uint64_t>(high) << 32) | low;
+        }
+
+        std::vector<float> Render(uint32_t frames)
+        {
+            EXPECT_EQ(frames % 256, 0u);
+            std::vector<float> out(2 * static_cast<size_t>(frames));
+            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), kOk);
+            m_Recording.insert(m_Recording.end(), out.begin(), out.end());
+            return out;
+        }
+
+        static float Peak(const std::vector<float>& stereo)
+        {
+            float peak = 0.0f;
+            for (size_t i = 0; i < stereo.size(); i += 2)
+                peak = std::max(peak, std::fabs(stereo[i]) + std::fabs(stereo[i + 1]));
+            return peak;
+        }
+
+        AudioManager* m_Manager = nullptr;
+        std::vector<Object*> m_Objects;
+        std::vector<float> m_Recording;
+    };
+} // namespace
+
+TEST_F(AudioSourceTest, ADelayedPlayStartsThatManySamplesAfterTheUpdatesClock)
+{
+    AudioClip* clip = NewClip(20000, 0.5f);
+    AudioSource* first = NewSource(clip);
+    AudioSource* second = NewSource(clip);
+    Render(1024);
+    first->Play(700);
+    second->Play(700);
+    EXPECT_TRUE(first->IsPlaying()) << "waiting for its start counts as playing";
+    const uint64_t clock = Clock();
+    m_Manager->Update();
+    Render(4096);
+    const int64_t start = AudioKitTest::FirstNonZeroFrame(m_Recording);
+    EXPECT_EQ(start, static_cast<int64_t>(clock + 700));
+    // Both start on the same sample: their sum is there from the first frame on.
+    ASSERT_GT(start, 0);
+    EXPECT_FLOAT_EQ(m_Recording[2 * static_cast<size_t>(start)], m_Recording[2 * static_cast<size_t>(start + 100)]);
+    AudioSource* alone = NewSource(clip);
+    Render(1024);
+    alone->Play(0);
+    m_Manager->Update();
+    EXPECT_NEAR(std::fabs(m_Recording[2 * static_cast<size_t>(start)]), 2.0f * std::fabs(Render(256)[0]) / 3.0f,
+                1e-4f)
+        << "three sources now sound, two did from the start";
+}
+
+TEST_F(AudioSourceTest, AnUndelayedPlayIsHeardOnlyAfterTheNextUpdate)
+{
+    AudioSource* source = NewSource(NewClip(20000, 0.5f));
+    source->Play(0);
+    Render(512);
+    EXPECT_EQ(AudioKitTest::FirstNonZeroFrame(m_Recording), -1) << "still paused";
+    m_Manager->Update();
+    Render(512);
+    EXPECT_EQ(AudioKitTest::FirstNonZeroFrame(m_Recording), 512);
+}
+
+TEST_F(AudioSourceTest, PlayPauseAndStopInEveryOrder)
+{
+    AudioClip* clip = NewClip(44100, 0.5f);
+    AudioSource* source = NewSource(clip);
+    source->Play(0);
+    m_Manager->Update();
+    Render(2048);
+    const Channel firstChannel = source->GetMainChannel();
+    EXPECT_GT(source->GetSamplePosition(), 0u);
+
+    // Playing again restarts from the start position on a new channel, without its one-shots.
+    source->PlayOneShot(clip, 1.0f);
+    EXPECT_EQ(source->GetOneShotCount(), 1u);
+    source->Play(0);
+    EXPECT_FALSE(source->GetMainChannel() == firstChannel);
+    EXPECT_EQ(source->GetOneShotCount(), 0u);
+    EXPECT_EQ(source->GetSamplePosition(), 0u);
+    // A second play before the update finds the new channel paused and starts it at once.
+    source->Play(5000);
+    EXPECT_NE(Render(256)[0], 0.0f) << "no delay";
+
+    // Pause keeps the position and the one-shots; play resumes both.
+    m_Manager->Update();
+    source->PlayOneShot(clip, 1.0f);
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    const uint32_t paused = source->GetSamplePosition();
+    EXPECT_EQ(AudioKitTest::FirstNonZeroFrame(Render(512)), -1) << "paused";
+    source->Play(0);
+    EXPECT_EQ(source->GetOneShotCount(), 1u);
+    EXPECT_EQ(source->GetSamplePosition(), paused);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(source->GetOneShotCount(), 0u);
+    EXPECT_TRUE(source->GetDryGroup().isNull()) << "the groups go with the channels";
+}
+
+TEST_F(AudioSourceTest, AnEndedChannelIsForgottenAtTheNextUpdate)
+{
+    AudioSource* source = NewSource(NewClip(300, 0.5f));
+    source->Play(0);
+    m_Manager->Update();
+    Render(2048);
+    m_Manager->Update();
+    EXPECT_TRUE(source->GetMainChannel().isNull());
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, TheManagersPauseResumesExactlyTheSourcesThatWerePlaying)
+{
+    AudioClip* clip = NewClip(44100, 0.5f);
+    AudioSource* playing = NewSource(clip);
+    AudioSource* stopped = NewSource(clip);
+    AudioSource* scheduled = NewSource(clip);
+    playing->Play(0);
+    m_Manager->Update();
+    scheduled->Play(10000);
+    m_Manager->SetPause(true);
+    m_Manager->SetPause(true);
+    EXPECT_FALSE(playing->IsPlaying());
+    m_Manager->SetPause(false);
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_FALSE(stopped->IsPlaying());
+    EXPECT_TRUE(scheduled->IsPlaying()) << "scheduled sources are left alone";
+}
+
+TEST_F(AudioSourceTest, TheRolloffFunctionFollowsTheModes)
+{
+    AudioSource* source = NewSource(NewClip(44100, 0.5f, true));
+    source->Play(0);
+    const Channel channel = source->GetMainChannel();
+    ASSERT_FALSE(channel.isNull());
+    struct Case
+    {
+        int32_t mode;
+        float scale;
+        float minDistance;
+        float maxDistance;
+        float distance;
+        float expected;
+    };
+    const Case cases[] = {
+        {AudioSource::kRolloffLogarithmic, 2.0f, 1.0f, 500.0f, 3.0f, 0.2f},
+        {AudioSource::kRolloffLogarithmic, 1.0f, 1.0f, 500.0f, 0.0f, 1.0f / 0.000001f},
+        {AudioSource::kRolloffLinear, 1.0f, 5.0f, 5.0f, 100.0f, 1.0f},
+        {AudioSource::kRolloffLinear, 1.0f, 0.0f, 10.0f, 5.0f, 0.5f},
+        {AudioSource::kRolloffCustom, 1.0f, 1.0f, 500.0f, 3.0f, 0.0f},
+        {7, 1.0f, 1.0f, 500.0f, 3.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->SetRolloffScale(c.scale);
+        source->SetRolloffMode(c.mode);
+        source->SetMinDistance(c.minDistance);
+        source->SetMaxDistance(c.maxDistance);
+        EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(channel, c.distance), c.expected) << "mode " << c.mode;
+    }
+    Keyframe keys[2];
+    keys[0].time = 0.0f;
+    keys[0].value = 1.0f;
+    keys[1].time = 10.0f;
+    keys[1].value = 0.0f;
+    source->GetRolloffCurve().Assign(keys, keys + 2);
+    source->RolloffCurveChanged();
+    source->SetRolloffMode(AudioSource::kRolloffCustom);
+    EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(channel, 50.0f), 0.0f) << "clamped into the keys";
+    EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(channel, -5.0f), 1.0f);
+    EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(Channel(), 3.0f), 0.0f) << "no owner";
+}
+
+TEST_F(AudioSourceTest, SettersClampAndStoppedSourcesKeepTheClampedValue)
+{
+    AudioSource* source = NewSource(NewClip(1000, 0.5f));
+    source->SetVolume(1.5f);
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    source->SetVolume(-1.0f);
+    EXPECT_EQ(source->GetVolume(), 0.0f);
+    source->SetSpread(400.0f);
+    EXPECT_EQ(source->GetSpreadCurve().GetKey(0).value, 1.0f);
+    EXPECT_EQ(source->GetSpread(), 360.0f);
+    source->SetPanLevel(2.0f);
+    EXPECT_EQ(source->GetPanLevel(), 1.0f);
+    source->SetPriority(300);
+    EXPECT_EQ(source->GetPriority(), 255);
+    source->SetPan(-3.0f);
+    EXPECT_EQ(source->GetPan(), -1.0f);
+    source->SetDopplerLevel(6.0f);
+    EXPECT_EQ(source->GetDopplerLevel(), 5.0f);
+    source->SetMinDistance(-1.0f);
+    EXPECT_EQ(source->GetMinDistance(), 0.0f);
+    source->SetMinDistance(4.0f);
+    source->SetMaxDistance(2.0f);
+    EXPECT_EQ(source->GetMaxDistance(), 4.0f);
+}
+
+TEST_F(AudioSourceTest, AOneShotPlaysAtTheSourcesVolumeTimesItsScale)
+{
+    AudioClip* clip = NewClip(44100, 0.5f);
+    AudioSource* source = NewSource(clip);
+    source->SetVolume(0.5f);
+    source->PlayOneShot(clip, 0.5f);
+    const float quarter = Peak(Render(1024));
+    source->SetVolume(1.0f);
+    const float half = Peak(Render(1024));
+    ASSERT_GT(quarter, 0.0f);
+    EXPECT_NEAR(half / quarter, 2.0f, 1e-3f);
+    source->SetVolume(0.0f);
+    EXPECT_EQ(Peak(Render(1024)), 0.0f);
+}
+
+TEST_F(AudioSourceTest, BypassingEffectsWhilePlayingKeepsTheChannelPlaying)
+{
+    AudioSource* source = NewSource(NewClip(44100, 0.5f));
+    source->Play(0);
+    m_Manager->Update();
+    Render(1024);
+    const Channel channel = source->GetMainChannel();
+    const uint32_t before = source->GetSamplePosition();
+    source->SetBypassEffects(true);
+    EXPECT_TRUE(source->GetMainChannel() == channel) << "no restart";
+    EXPECT_GT(Peak(Render(1024)), 0.0f);
+    EXPECT_GT(source->GetSamplePosition(), before);
+    source->SetBypassEffects(false);
+    EXPECT_TRUE(source->GetMainChannel() == channel);
+}
+
+TEST_F(AudioSourceTest, IgnoringTheListenerVolumeKeepsTheSourceHeard)
+{
+    AudioSource* source = NewSource(NewClip(44100, 0.5f));
+    source->Play(0);
+    m_Manager->Update();
+    m_Manager->SetListenerVolume(0.0f);
+    EXPECT_EQ(Peak(Render(1024)), 0.0f);
+    source->SetIgnoreListenerVolume(true);
+    EXPECT_GT(Peak(Render(1024)), 0.0f);
+}
+
+TEST_F(AudioSourceTest, CurvesAreMadeConsistentAndResetKeepsClipRolloffCurveAndIgnoreFlag)
+{
+    AudioClip* clip = NewClip(1000, 0.5f);
+    AudioSource* source = NewSource(clip);
+    source->GetPanLevelCurve().Assign(nullptr, nullptr);
+    Keyframe loud;
+    loud.value = 3.0f;
+    source->GetSpreadCurve().Assign(&loud, &loud + 1);
+    source->CheckConsistency();
+    ASSERT_EQ(source->GetPanLevelCurve().GetKeyCount(), 1u);
+    EXPECT_EQ(source->GetPanLevelCurve().GetKey(0).value, 1.0f);
+    EXPECT_EQ(source->GetSpreadCurve().GetKey(0).value, 1.0f);
+
+    Keyframe keys[2];
+    keys[1].time = 1.0f;
+    source->GetRolloffCurve().Assign(keys, keys + 2);
+    source->SetIgnoreListenerVolume(true);
+    source->SetVolume(0.25f);
+    source->Reset();
+    EXPECT_EQ(source->GetAudioClip(), clip);
+    EXPECT_EQ(source->GetRolloffCurve().GetKeyCount(), 2u);
+    EXPECT_TRUE(source->GetIgnoreListenerVolume());
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    EXPECT_EQ(source->GetSpread(), 0.0f);
+}
+
+TEST_F(AudioSourceTest, AnotherClipStopsTheSourceAndTheSameOneDoesNot)
+{
+    AudioClip* clip = NewClip(44100, 0.5f);
+    AudioSource* source = NewSource(clip);
+    source->Play(0);
+    source->SetAudioClip(clip);
+    EXPECT_TRUE(source->IsPlaying());
+    source->SetAudioClip(NewClip(44100, 0.25f));
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, SourcesMeasureFromTheFirstListener)
+{
+    AudioListener* first = NewListener(Vector3f(0, 0, 0));
+    NewListener(Vector3f(100, 0, 0));
+    EXPECT_EQ(m_Manager->GetFirstListener(), first);
+    EXPECT_EQ(first->GetLastPosition(), Vector3f(0, 0, 0));
+    first->GetGameObject()->GetComponent<Transform>()->SetPosition(Vector3f(2, 0, 0));
+    first->SetVelocityUpdateMode(2);
+    first->Update();
+    EXPECT_EQ(first->GetLastPosition(), Vector3f(2, 0, 0));
+}
