@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollisionCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatMath.h"
@@ -212,6 +214,8 @@ void PhysicsManager::StartKit()
     kit.cooking = PhysicsKit::InitCooking(kit.errorStream);
     if (!kit.cooking)
         LogEntryToConsole("Couldn't load physics ", 0, kSourcePath, __LINE__, LogMode::Error, 0);
+    else
+        SetMeshCollisionCooking(&GetMeshCollisionCooking());
     kit.sdk->SetParameter(PhysicsKit::Parameter::AdaptiveForce, 0.0f);
     CreateScenes();
 }
@@ -221,6 +225,7 @@ void PhysicsManager::CleanupClass()
     KitState& kit = GetKit();
     if (kit.sdk == nullptr)
         return;
+    SetMeshCollisionCooking(nullptr);
     for (PhysicMaterial* material : LoadedMaterials())
         material->SaveAndReleaseKitMaterial();
     ReleaseMainSceneReports(*kit.scene);

@@ -5,7 +5,9 @@
 // layer collision matrix), the queues the kit's reports fill during a step, and the depth buckets that order
 // rigid bodies parents first. It re-creates the world when a level change leaves the main scene empty.
 //
-// Not here yet: the queries, the character-controller manager and height fields.
+// It also answers the scene queries (rays, capsule casts and overlaps against the main scene; colliders of
+// inactive objects, disabled colliders and parked bodies are never hit). Not here yet: the character-controller
+// manager and height fields.
 //
 // Without a running kit every setter that needs it does nothing and every query answers that nothing was hit.
 // Main thread only.
@@ -13,6 +15,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -168,6 +172,33 @@ public:
     void InstallReports();
     void ReleaseReports();
 
+    // [SECTION] Queries
+    //
+    // Directions have length 1. Ray distances of +infinity become the largest float, cast distances 1e6; the kit
+    // refuses a distance not above 0 (it logs, nothing is hit). The "all" queries return a vector of their own,
+    // valid until that query runs again.
+
+    /// Whether anything is hit; also the ray-test hook other engine parts use.
+    bool RaycastTest(const Ray& ray, float maxDistance, uint32_t layerMask) override;
+    /// The closest hit.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask);
+    bool CapsuleCast(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& direction, float maxDistance,
+                     RaycastHit& hit, uint32_t layerMask);
+    /// Up to kMaxSweepHits.
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& p0, const Vector3f& p1, float radius,
+                                                  const Vector3f& direction, float maxDistance, uint32_t layerMask);
+    /// Each collider touching the sphere, once per shape.
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t layerMask);
+
+    static constexpr int32_t kMaxSweepHits = 128;
+    /// The sweeps' infinite distance.
+    static constexpr float kInfiniteSweepDistance = 1e6f;
+    /// The sweep of a body's shapes (Rigidbody::SweepTestAll) writes here.
+    std::vector<RaycastHit>& GetSweepAllResult() { return m_SweepAllHits; }
+
     std::vector<TriggerRecord>& GetTriggerQueue() { return m_TriggerQueue; }
     std::vector<JointBreakRecord>& GetJointBreakQueue() { return m_JointBreakQueue; }
     std::list<ContactRecord>& GetContactQueue() { return m_ContactQueue; }
@@ -194,7 +225,21 @@ private:
     bool m_ColliderTransformMessagesEnabled = true;
     List<Rigidbody> m_InterpolationList;
     float m_DeltaTimeAverage = 0.0f;
+    std::vector<RaycastHit> m_RaycastAllHits;
+    std::vector<RaycastHit> m_CapsuleCastAllHits;
+    std::vector<RaycastHit> m_SweepAllHits;
+    std::vector<Collider*> m_OverlapColliders;
+    std::vector<PhysicsKit::Shape*> m_OverlapShapes;
 };
+
+/// A kit ray hit as a hit record (the collider is the shape's user data).
+void ConvertRaycastHit(const PhysicsKit::RaycastHitInfo& source, RaycastHit& hit);
+/// A kit sweep hit as a hit record: the distance is the fraction of the motion times the distance swept.
+void ConvertSweepHit(const PhysicsKit::SweepHit& source, float distance, RaycastHit& hit);
+/// The texture coordinate at a hit: interpolated in the mesh collider's triangle from set 0 or 1 (1 falls back to
+/// 0 when the mesh has no second set); (0, 0) without a mesh, triangle or set, and for other colliders.
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point,
+                                  uint32_t faceIndex, int32_t set);
 
 template <class TransferFunction>
 void PhysicsManager::TransferKitSetting(TransferFunction& transfer, const char* name,
