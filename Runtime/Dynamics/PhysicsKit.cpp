@@ -20,6 +20,7 @@ namespace PhysicsKit
     namespace
     {
         bool s_SDKFailsForTesting = false;
+        bool s_ActorsFailForTesting = false;
         bool s_CookingFailsForTesting = false;
         bool s_CookingOpen = false;
 
@@ -70,6 +71,29 @@ namespace PhysicsKit
             }
             bool operator==(const ActorPair& other) const { return first == other.first && second == other.second; }
         };
+
+        /// Orders pairs for the sorted pair lists the steps keep: no allocation once they have grown.
+        struct ActorPairLess
+        {
+            bool operator()(const ActorPair& x, const ActorPair& y) const
+            {
+                return x.first != y.first ? std::less<const void*>()(x.first, y.first)
+                                          : std::less<const void*>()(x.second, y.second);
+            }
+        };
+
+        using PairList = std::vector<ActorPair>;
+
+        bool Contains(const PairList& sorted, const ActorPair& key)
+        {
+            return std::binary_search(sorted.begin(), sorted.end(), key, ActorPairLess());
+        }
+
+        void SortUnique(PairList& list)
+        {
+            std::sort(list.begin(), list.end(), ActorPairLess());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
 
         struct ActorPairHash
         {
@@ -546,11 +570,11 @@ namespace PhysicsKit
             ContactReport* m_ContactReport = nullptr;
             JointBreakReport* m_JointBreakReport = nullptr;
             /// Pairs touching after the previous step, for the start and end reports.
-            std::unordered_set<ActorPair, ActorPairHash> m_Touching;
-            std::unordered_set<ActorPair, ActorPairHash> m_TouchingNow;
+            PairList m_Touching;
+            PairList m_TouchingNow;
             /// Trigger shape and other shape touching after the previous step.
-            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouching;
-            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouchingNow;
+            PairList m_TriggerTouching;
+            PairList m_TriggerTouchingNow;
             struct PairManifold
             {
                 ActorPair key;
@@ -862,8 +886,8 @@ namespace PhysicsKit
             if (otherShape == nullptr)
                 return;
             const ActorPair key{trigger, otherShape};
-            m_TriggerTouchingNow.insert(key);
-            if (m_TriggerReport != nullptr && m_TriggerTouching.count(key) == 0)
+            m_TriggerTouchingNow.push_back(key);
+            if (m_TriggerReport != nullptr && !Contains(m_TriggerTouching, key))
                 m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnEnter);
             else if (m_TriggerReport != nullptr)
                 m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnStay);
@@ -895,12 +919,9 @@ namespace PhysicsKit
                 m_PairScratch.push_back({ActorPair::Of(a, b), manifold});
             }
             // The manifolds of one actor pair (one per touching shape pair) make one report.
+            // Sorted by pair, so that the pairs touching now come out in order too.
             std::sort(m_PairScratch.begin(), m_PairScratch.end(),
-                      [](const PairManifold& x, const PairManifold& y)
-                      {
-                          return x.key.first != y.key.first ? std::less<const void*>()(x.key.first, y.key.first)
-                                                            : std::less<const void*>()(x.key.second, y.key.second);
-                      });
+                      [](const PairManifold& x, const PairManifold& y) { return ActorPairLess()(x.key, y.key); });
             for (size_t begin = 0; begin < m_PairScratch.size();)
             {
                 size_t end = begin + 1;
@@ -909,8 +930,8 @@ namespace PhysicsKit
                 const ActorPair key = m_PairScratch[begin].key;
                 BulletActor* a = ActorOf(m_PairScratch[begin].manifold->getBody0());
                 BulletActor* b = ActorOf(m_PairScratch[begin].manifold->getBody1());
-                m_TouchingNow.insert(key);
-                const bool began = m_Touching.count(key) == 0;
+                m_TouchingNow.push_back(key);
+                const bool began = !Contains(m_Touching, key);
                 const uint32_t wanted = m_ActorGroupFlags[a->GetActorGroup()][b->GetActorGroup()];
                 uint32_t events = wanted & ContactFlag::kOnTouch;
                 if (began)
@@ -957,7 +978,7 @@ namespace PhysicsKit
 
             for (const ActorPair& key : m_Touching)
             {
-                if (m_TouchingNow.count(key) != 0)
+                if (Contains(m_TouchingNow, key))
                     continue;
                 BulletActor* a = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.first));
                 BulletActor* b = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.second));
@@ -972,9 +993,10 @@ namespace PhysicsKit
             }
             m_Touching.swap(m_TouchingNow);
 
+            SortUnique(m_TriggerTouchingNow);
             for (const ActorPair& key : m_TriggerTouching)
             {
-                if (m_TriggerTouchingNow.count(key) != 0 || m_TriggerReport == nullptr)
+                if (Contains(m_TriggerTouchingNow, key) || m_TriggerReport == nullptr)
                     continue;
                 m_TriggerReport->OnTrigger(static_cast<const BulletShape*>(key.first)->GetUserData(),
                                            static_cast<const BulletShape*>(key.second)->GetUserData(),
@@ -1176,6 +1198,11 @@ namespace PhysicsKit
 
         Actor* BulletScene::CreateBody(const BodyDesc& desc)
         {
+            if (s_ActorsFailForTesting)
+            {
+                m_SDK.Error(ErrorCode::OutOfMemory, "Scene::CreateBody: no more actors", __FILE__, __LINE__);
+                return nullptr;
+            }
             if (!desc.IsValid())
             {
                 Error("Scene::CreateBody: the body description is invalid", __LINE__);
@@ -1215,6 +1242,11 @@ namespace PhysicsKit
 
         Actor* BulletScene::CreateStaticActor(const ShapeDesc& shape, const Pose& pose)
         {
+            if (s_ActorsFailForTesting)
+            {
+                m_SDK.Error(ErrorCode::OutOfMemory, "Scene::CreateStaticActor: no more actors", __FILE__, __LINE__);
+                return nullptr;
+            }
             if (!shape.IsValid() || !pose.IsFinite())
             {
                 Error("Scene::CreateStaticActor: the shape description is invalid", __LINE__);
@@ -1232,8 +1264,8 @@ namespace PhysicsKit
 
         void BulletScene::ForgetShape(const BulletShape& shape)
         {
-            for (auto i = m_TriggerTouching.begin(); i != m_TriggerTouching.end();)
-                i = i->first == &shape || i->second == &shape ? m_TriggerTouching.erase(i) : std::next(i);
+            std::erase_if(m_TriggerTouching,
+                          [&shape](const ActorPair& pair) { return pair.first == &shape || pair.second == &shape; });
         }
 
         void BulletScene::ReleaseActor(Actor& actor)
@@ -1245,8 +1277,8 @@ namespace PhysicsKit
             if (actor.IsDynamic())
                 --m_DynamicActorCount;
             // A released actor reports nothing more.
-            for (auto i = m_Touching.begin(); i != m_Touching.end();)
-                i = i->first == &actor || i->second == &actor ? m_Touching.erase(i) : std::next(i);
+            std::erase_if(m_Touching,
+                          [&actor](const ActorPair& pair) { return pair.first == &actor || pair.second == &actor; });
             for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)
                 i = i->first == &actor || i->second == &actor ? m_IgnoredPairs.erase(i) : std::next(i);
             m_Actors.erase(found);
@@ -2631,6 +2663,11 @@ namespace PhysicsKit
     }
 
     // [SECTION] Start and stop
+
+    void SetActorFailureForTesting(bool fails)
+    {
+        s_ActorsFailForTesting = fails;
+    }
 
     void SetStartFailureForTesting(bool sdkFails, bool cookingFails)
     {

@@ -101,7 +101,7 @@ namespace
     class ContactMessage final : public PhysicsKit::ContactReport
     {
     public:
-        explicit ContactMessage(std::list<ContactRecord>& queue) : m_Queue(queue) {}
+        explicit ContactMessage(ContactQueue& queue) : m_Queue(queue) {}
         void OnContactNotify(const PhysicsKit::ContactPair& pair) override
         {
             ContactRecord& record = m_Queue.emplace_back();
@@ -122,7 +122,7 @@ namespace
         }
 
     private:
-        std::list<ContactRecord>& m_Queue;
+        ContactQueue& m_Queue;
     };
 
     class BrokenJointMessage final : public PhysicsKit::JointBreakReport

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -71,7 +70,38 @@ struct ContactRecord
     Vector3f frictionForce;
     /// Velocity of A minus velocity of B; a side that is not dynamic counts as 0.
     Vector3f relativeVelocity;
-    std::list<ContactRecordPoint> points;
+    std::vector<ContactRecordPoint> points;
+};
+
+/// The contact records of one step. Records and their point lists are kept between steps and reused, so a
+/// steady scene queues its contacts without allocating.
+class ContactQueue
+{
+public:
+    /// A record at the end, emptied.
+    ContactRecord& emplace_back()
+    {
+        if (m_Count == m_Records.size())
+            m_Records.emplace_back();
+        ContactRecord& record = m_Records[m_Count++];
+        std::vector<ContactRecordPoint> points = std::move(record.points);
+        points.clear();
+        record = ContactRecord();
+        record.points = std::move(points);
+        return record;
+    }
+    void clear() { m_Count = 0; }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    ContactRecord& front() { return m_Records.front(); }
+    ContactRecord* begin() { return m_Records.data(); }
+    ContactRecord* end() { return m_Records.data() + m_Count; }
+    const ContactRecord* begin() const { return m_Records.data(); }
+    const ContactRecord* end() const { return m_Records.data() + m_Count; }
+
+private:
+    std::vector<ContactRecord> m_Records;
+    size_t m_Count = 0;
 };
 
 class PhysicsManager : public GlobalGameManager
@@ -201,7 +231,7 @@ public:
 
     std::vector<TriggerRecord>& GetTriggerQueue() { return m_TriggerQueue; }
     std::vector<JointBreakRecord>& GetJointBreakQueue() { return m_JointBreakQueue; }
-    std::list<ContactRecord>& GetContactQueue() { return m_ContactQueue; }
+    ContactQueue& GetContactQueue() { return m_ContactQueue; }
 
 private:
     template <class TransferFunction>
@@ -218,7 +248,7 @@ private:
 
     PhysicMaterial* m_CachedDefaultMaterial = nullptr;
     std::vector<TriggerRecord> m_TriggerQueue;
-    std::list<ContactRecord> m_ContactQueue;
+    ContactQueue m_ContactQueue;
     std::vector<JointBreakRecord> m_JointBreakQueue;
     std::vector<int32_t> m_ColliderClassIDs;
     List<Rigidbody> m_DepthBuckets[kDepthBucketCount];
