@@ -4,6 +4,8 @@
 // callback), and reports the manager's time per ray ("us_per_ray") with "ratio" = manager time / bare time. A second
 // benchmark repeats RaycastAll over the board and reports the heap allocations it makes after its warm-up (0 expected).
 
+#include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -24,6 +26,11 @@ namespace
 {
     std::atomic<uint64_t> s_Allocations{0};
 } // namespace
+
+uint64_t PhysicsBenchmark::AllocationCount()
+{
+    return s_Allocations.load(std::memory_order_relaxed);
+}
 
 // Counted for the allocation figure; every allocation of the benchmark program passes here.
 void* operator new(size_t size)
@@ -213,13 +220,13 @@ namespace
         // Warm-up: the shared result vector reaches its largest size.
         for (const TouchRay& ray : rays)
             engine.Manager().RaycastAll(Ray(ray.origin, ray.direction), 1000.0f, 0xFFFFFFFFu);
-        const uint64_t before = s_Allocations.load();
+        const uint64_t before = PhysicsBenchmark::AllocationCount();
         size_t found = 0;
         for (auto _ : state)
             for (const TouchRay& ray : rays)
                 found += engine.Manager().RaycastAll(Ray(ray.origin, ray.direction), 1000.0f, 0xFFFFFFFFu).size();
         benchmark::DoNotOptimize(found);
-        const uint64_t allocations = s_Allocations.load() - before;
+        const uint64_t allocations = PhysicsBenchmark::AllocationCount() - before;
         state.counters["allocations"] = double(allocations);
         if (allocations != 0)
             state.SkipWithError("RaycastAll allocated after its warm-up");
