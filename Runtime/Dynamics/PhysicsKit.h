@@ -629,6 +629,8 @@ namespace PhysicsKit
 
     /// Test seam: the next CreateSDK / InitCooking fails.
     void SetStartFailureForTesting(bool sdkFails, bool cookingFails);
+    /// Test seam: while set, scenes refuse to create actors (an out-of-memory kit error), as a full kit would.
+    void SetActorFailureForTesting(bool fails);
 
     /// The SDK over the output stream (which must outlive it), or null when the kit cannot start.
     std::unique_ptr<SDK> CreateSDK(OutputStream& output);
