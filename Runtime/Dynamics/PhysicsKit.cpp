@@ -215,6 +215,8 @@ namespace PhysicsKit
             /// The object of a trigger shape on a body; null otherwise.
             btCollisionObject* GetTriggerObject() const { return m_TriggerObject.get(); }
             void SetTriggerObject(std::unique_ptr<btCollisionObject> object) { m_TriggerObject = std::move(object); }
+            /// The Bullet object the shape is part of: its trigger object, or its actor's.
+            btCollisionObject& GetCollisionObject() const;
             BulletActor& GetBulletActor() const { return m_Actor; }
 
         private:
@@ -1308,6 +1310,11 @@ namespace PhysicsKit
             }
         }
 
+        btCollisionObject& BulletShape::GetCollisionObject() const
+        {
+            return m_TriggerObject != nullptr ? *m_TriggerObject : m_Actor.GetObject();
+        }
+
         btTransform BulletShape::GetWorldTransform() const
         {
             return m_Actor.GetActorTransform() * ToBullet(m_LocalPose);
@@ -2141,8 +2148,7 @@ namespace PhysicsKit
             btTransform toPose(btQuaternion::getIdentity(), to);
             ShapeRayResult result;
             result.m_closestHitFraction = limit;
-            btCollisionObject& object =
-                shape.GetTriggerObject() != nullptr ? *shape.GetTriggerObject() : shape.GetBulletActor().GetObject();
+            btCollisionObject& object = shape.GetCollisionObject();
             btCollisionWorld::rayTestSingle(fromPose, toPose, &object, &bullet, world, result);
             if (!result.hit)
                 return false;
@@ -2298,9 +2304,7 @@ namespace PhysicsKit
                                    return;
                                ShapeSweepResult result;
                                result.m_closestHitFraction = all || count == 0 ? 1.0f : hits[0].t;
-                               btCollisionObject& object = shape.GetTriggerObject() != nullptr
-                                                               ? *shape.GetTriggerObject()
-                                                               : shape.GetBulletActor().GetObject();
+                               btCollisionObject& object = shape.GetCollisionObject();
                                btCollisionWorld::objectQuerySingle(&cast, from, to, &object, &bullet, world, result,
                                                                    allowed);
                                if (!result.hit)
@@ -2407,9 +2411,7 @@ namespace PhysicsKit
                            {
                                if (any && shapes == nullptr)
                                    return;
-                               btCollisionObject& object = shape.GetTriggerObject() != nullptr
-                                                               ? *shape.GetTriggerObject()
-                                                               : shape.GetBulletActor().GetObject();
+                               btCollisionObject& object = shape.GetCollisionObject();
                                btCollisionObjectWrapper queryWrap(nullptr, &query, &queryObject, pose, -1, -1);
                                btCollisionObjectWrapper shapeWrap(nullptr, &bullet, &object, world, -1, -1);
                                btCollisionAlgorithm* algorithm = m_Dispatcher.findAlgorithm(

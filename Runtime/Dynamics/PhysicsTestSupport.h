@@ -31,6 +31,7 @@ namespace PhysicsTest
             Collider::RegisterMessages();
             MeshCollider::RegisterMessages();
             RaycastCollider::RegisterMessages();
+            RegisterTestHandlers();
             // Building the tables consumes the registrations: every handler is registered before it.
             MessageHandler::BuildTables();
             manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
@@ -38,6 +39,8 @@ namespace PhysicsTest
             manager->Reset();
             manager->AfterLoad(AfterLoadMode::Default);
         }
+        /// A test's own message handlers, registered with the engine's before the tables are built.
+        virtual void RegisterTestHandlers() {}
         void TearDown() override
         {
             // Children go with their roots.

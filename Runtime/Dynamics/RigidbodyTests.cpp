@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include "Runtime/Dynamics/PhysicsTestSupport.h"
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -20,49 +22,9 @@
 
 namespace
 {
-    class RigidbodyTest : public ::testing::Test
+    class RigidbodyTest : public PhysicsTest::World
     {
     protected:
-        void SetUp() override
-        {
-            ObjectTest::StartClassRegistry();
-            Rigidbody::RegisterMessages();
-            Collider::RegisterMessages();
-            RegisterTestHandlers();
-            // Building the tables consumes the registrations: every handler is registered before it.
-            MessageHandler::BuildTables();
-            manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
-            SetGameManager(ManagerSlot::kPhysicsManager, manager);
-            manager->Reset();
-            manager->AfterLoad(AfterLoadMode::Default);
-        }
-        virtual void RegisterTestHandlers() {}
-        void TearDown() override
-        {
-            // Children go with their roots.
-            std::vector<Fenra::GameObject*> roots;
-            for (Fenra::GameObject* gameObject : objects)
-                if (gameObject->GetComponent<Transform>()->GetParent() == nullptr)
-                    roots.push_back(gameObject);
-            for (Fenra::GameObject* gameObject : roots)
-                DestroyGameObjectHierarchy(*gameObject);
-            SetGameManager(ManagerSlot::kPhysicsManager, nullptr);
-            Object::DeleteWithAllocator(manager);
-        }
-
-        Fenra::GameObject& NewObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
-        {
-            Fenra::GameObject& gameObject = CreateGameObject(name, {"Transform"});
-            gameObject.GetComponent<Transform>()->SetPosition(position);
-            objects.push_back(&gameObject);
-            return gameObject;
-        }
-
-        template <class T> T* Add(Fenra::GameObject& gameObject)
-        {
-            return static_cast<T*>(AddComponent(gameObject, T::kClassID));
-        }
-
         void Step(int count = 1)
         {
             for (int i = 0; i < count; ++i)
@@ -76,9 +38,6 @@ namespace
                 count += entry.message == message ? 1 : 0;
             return count;
         }
-
-        PhysicsManager* manager = nullptr;
-        std::vector<Fenra::GameObject*> objects;
     };
 } // namespace
 

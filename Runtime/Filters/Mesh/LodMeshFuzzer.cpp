@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
