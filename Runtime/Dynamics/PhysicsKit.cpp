@@ -507,8 +507,12 @@ namespace PhysicsKit
             SDK& GetSDK() override;
             void MeshUnused(CollisionMesh& mesh);
             /// A shape moved inside its object without Bullet knowing: the bounds are brought up to date before
-            /// the next query.
-            void MarkBoundsDirty() { m_BoundsDirty = true; }
+            /// the next query (a static actor's too when it is one that moved).
+            void MarkBoundsDirty(bool staticActor)
+            {
+                m_BoundsDirty = true;
+                m_StaticBoundsDirty = m_StaticBoundsDirty || staticActor;
+            }
             void UpdateDirtyBoundsForQuery() { UpdateDirtyBounds(); }
             /// A static actor moved: its leaf was dragged through the broad phase's tree, which only steps tidy.
             void MarkTreeMoved() { m_TreeMoved = true; }
@@ -587,6 +591,7 @@ namespace PhysicsKit
             std::vector<ContactPoint> m_PointScratch;
             float m_StepTime = 0.0f;
             bool m_BoundsDirty = false;
+            bool m_StaticBoundsDirty = false;
             bool m_TreeMoved = false;
         };
 
@@ -1527,7 +1532,7 @@ namespace PhysicsKit
 
         void BulletActor::PlaceShape(BulletShape& shape)
         {
-            m_Scene.MarkBoundsDirty();
+            m_Scene.MarkBoundsDirty(m_Body == nullptr);
             if (btCollisionObject* trigger = shape.GetTriggerObject())
             {
                 trigger->setWorldTransform(GetActorTransform() * ToBullet(shape.GetLocalPose()));
@@ -1662,7 +1667,7 @@ namespace PhysicsKit
                                                 false);
             }
             m_Compound.recalculateLocalAabb();
-            m_Scene.MarkBoundsDirty();
+            m_Scene.MarkBoundsDirty(false);
         }
 
         void BulletActor::SetInertia(const Vector3f& inertia)
@@ -2037,10 +2042,14 @@ namespace PhysicsKit
             }
             if (!m_BoundsDirty)
                 return;
+            // A step moves bodies only: static actors keep their bounds unless one of their shapes moved.
+            const bool everything = m_StaticBoundsDirty;
             m_BoundsDirty = false;
+            m_StaticBoundsDirty = false;
             for (const std::unique_ptr<BulletActor>& actor : m_Actors)
             {
-                m_World->updateSingleAabb(&actor->GetObject());
+                if (everything || actor->IsDynamic())
+                    m_World->updateSingleAabb(&actor->GetObject());
                 for (const std::unique_ptr<BulletShape>& shape : actor->GetShapes())
                     if (btCollisionObject* trigger = shape->GetTriggerObject())
                         m_World->updateSingleAabb(trigger);

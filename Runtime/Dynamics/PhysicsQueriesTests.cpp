@@ -273,3 +273,25 @@ TEST_F(QueryTest, NonFiniteRaysAreRefusedByTheKit)
         manager->Raycast(Ray(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(std::nanf(""), 0.0f, 1.0f)), 5.0f, hit, kAllLayers));
     EXPECT_EQ(CountErrors(log), 1);
 }
+
+TEST_F(QueryTest, AShapeMovedWithinItsBodyIsFoundAtOnce)
+{
+    Fenra::GameObject& holder = NewObject("Holder");
+    Rigidbody* body = Add<Rigidbody>(holder);
+    body->SetIsKinematic(true);
+    BoxCollider* box = Add<BoxCollider>(holder);
+    // Moved inside the body without a step: the query still finds it where it is now.
+    box->SetCenter(Vector3f(0.0f, 0.0f, 20.0f));
+    const Ray down = RayFrom(Vector3f(0.0f, 5.0f, 20.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    RaycastHit hit{};
+    ASSERT_TRUE(manager->Raycast(down, 10.0f, hit, kAllLayers));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_FALSE(
+        manager->RaycastTest(RayFrom(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, kAllLayers));
+    // A static box moved by its centre likewise.
+    BoxCollider* still = NewBox("Still", Vector3f(50.0f, 0.0f, 0.0f));
+    still->SetCenter(Vector3f(0.0f, 0.0f, 7.0f));
+    ASSERT_TRUE(
+        manager->Raycast(RayFrom(Vector3f(50.0f, 5.0f, 7.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, hit, kAllLayers));
+    EXPECT_EQ(hit.collider, still);
+}
