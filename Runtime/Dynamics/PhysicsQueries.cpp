@@ -178,8 +178,10 @@ bool Rigidbody::SweepTest(const Vector3f& direction, float maxDistance, RaycastH
 
 const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float maxDistance)
 {
-    PhysicsManager& manager = GetPhysicsManager();
-    std::vector<RaycastHit>& hits = manager.GetSweepAllResult();
+    // The manager keeps the result; without one in its slot (tools, tests) the answer is empty.
+    static std::vector<RaycastHit> s_NoHits;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    std::vector<RaycastHit>& hits = manager != nullptr ? manager->GetSweepAllResult() : s_NoHits;
     hits.clear();
     if (m_Actor == nullptr || !m_InMainScene)
         return hits;
