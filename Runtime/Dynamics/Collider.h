@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
@@ -66,6 +68,8 @@ public:
     PhysicMaterial* GetMaterial() const;
     PhysicsKit::MaterialIndex GetMaterialIndex() const;
     Vector3f ClosestPointOnBounds(const Vector3f& p, float* squaredDistance = nullptr) const;
+    /// This collider's shape alone against a world ray; false without a shape.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 
     Rigidbody* FindAttachedBody(Rigidbody* ignoredBody) const;
     void CreateShapeIfNeeded();

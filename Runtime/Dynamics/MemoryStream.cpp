@@ -36,13 +36,14 @@ MemoryStream::~MemoryStream()
         std::free(m_Data);
 }
 
-void MemoryStream::ReadBuffer(void* destination, size_t size) const
+bool MemoryStream::ReadBuffer(void* destination, size_t size) const
 {
     if (size > m_Capacity || m_ReadPosition > m_Capacity - size)
-        return;
+        return false;
     if (size != 0)
         std::memcpy(destination, m_Data + m_ReadPosition, size);
     m_ReadPosition += size;
+    return true;
 }
 
 uint8_t MemoryStream::ReadByte() const

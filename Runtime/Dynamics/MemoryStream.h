@@ -25,7 +25,7 @@ public:
     float ReadFloat() const override;
     double ReadDouble() const override;
     /// Copies nothing and keeps the position when fewer than size bytes remain before the capacity.
-    void ReadBuffer(void* destination, size_t size) const override;
+    bool ReadBuffer(void* destination, size_t size) const override;
 
     MemoryStream& StoreByte(uint8_t value) override;
     MemoryStream& StoreWord(uint16_t value) override;

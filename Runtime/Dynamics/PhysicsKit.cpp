@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsKitInternal.h"
 
+#include "Runtime/Dynamics/PhysicsKitCollisionMesh.h"
+
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +20,7 @@ namespace PhysicsKit
     namespace
     {
         bool s_SDKFailsForTesting = false;
+        bool s_ActorsFailForTesting = false;
         bool s_CookingFailsForTesting = false;
         bool s_CookingOpen = false;
 
@@ -68,6 +72,29 @@ namespace PhysicsKit
             bool operator==(const ActorPair& other) const { return first == other.first && second == other.second; }
         };
 
+        /// Orders pairs for the sorted pair lists the steps keep: no allocation once they have grown.
+        struct ActorPairLess
+        {
+            bool operator()(const ActorPair& x, const ActorPair& y) const
+            {
+                return x.first != y.first ? std::less<const void*>()(x.first, y.first)
+                                          : std::less<const void*>()(x.second, y.second);
+            }
+        };
+
+        using PairList = std::vector<ActorPair>;
+
+        bool Contains(const PairList& sorted, const ActorPair& key)
+        {
+            return std::binary_search(sorted.begin(), sorted.end(), key, ActorPairLess());
+        }
+
+        void SortUnique(PairList& list)
+        {
+            std::sort(list.begin(), list.end(), ActorPairLess());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+
         struct ActorPairHash
         {
             size_t operator()(const ActorPair& pair) const
@@ -106,7 +133,8 @@ namespace PhysicsKit
             kTriggerObject = 1,
         };
 
-        std::unique_ptr<btCollisionShape> MakeBulletShape(ShapeType type, const Vector3f& dimensions)
+        std::unique_ptr<btCollisionShape> MakeBulletShape(ShapeType type, const Vector3f& dimensions,
+                                                          const CollisionMesh* mesh)
         {
             switch (type)
             {
@@ -116,11 +144,19 @@ namespace PhysicsKit
                     return std::make_unique<btSphereShape>(dimensions.x);
                 case ShapeType::Capsule:
                     return std::make_unique<btCapsuleShape>(dimensions.x, dimensions.y);
+                case ShapeType::TriangleMesh:
+                case ShapeType::Convex:
+                    return mesh->MakeShape();
             }
             return nullptr;
         }
 
-        float ShapeVolume(ShapeType type, const Vector3f& d)
+        bool IsMeshKind(ShapeType type)
+        {
+            return type == ShapeType::TriangleMesh || type == ShapeType::Convex;
+        }
+
+        float ShapeVolume(ShapeType type, const Vector3f& d, const CollisionMesh* mesh)
         {
             constexpr float kPi = 3.14159265358979f;
             switch (type)
@@ -131,6 +167,10 @@ namespace PhysicsKit
                     return 4.0f / 3.0f * kPi * d.x * d.x * d.x;
                 case ShapeType::Capsule:
                     return kPi * d.x * d.x * d.y + 4.0f / 3.0f * kPi * d.x * d.x * d.x;
+                case ShapeType::Convex:
+                    return mesh != nullptr ? mesh->GetVolume() : 0.0f;
+                case ShapeType::TriangleMesh:
+                    return 0.0f;
             }
             return 0.0f;
         }
@@ -156,13 +196,27 @@ namespace PhysicsKit
             void SetFlag(uint32_t flag, bool on) override;
             const Vector3f& GetDimensions() const override { return m_Dimensions; }
             void SetDimensions(const Vector3f& dimensions) override;
+            uint32_t GetTypeFlags() const override { return m_TypeFlags; }
+            CollisionMesh* GetMesh() const override { return m_Mesh; }
             void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const override;
+            bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                         RaycastHitInfo& hit) const override;
+            /// Counts towards the body's mass: not a trigger, not a segment, not a triangle mesh.
+            bool HasMass() const
+            {
+                return !IsTrigger() && m_Type != ShapeType::TriangleMesh &&
+                       !(m_Type == ShapeType::Capsule && (m_TypeFlags & CapsuleFlag::kSweptShape) != 0);
+            }
+            /// The world transform of its Bullet shape.
+            btTransform GetWorldTransform() const;
 
             bool IsTrigger() const { return (m_Flags & ShapeFlag::kTrigger) != 0; }
             btCollisionShape& GetBulletShape() const { return *m_Shape; }
             /// The object of a trigger shape on a body; null otherwise.
             btCollisionObject* GetTriggerObject() const { return m_TriggerObject.get(); }
             void SetTriggerObject(std::unique_ptr<btCollisionObject> object) { m_TriggerObject = std::move(object); }
+            /// The Bullet object the shape is part of: its trigger object, or its actor's.
+            btCollisionObject& GetCollisionObject() const;
             BulletActor& GetBulletActor() const { return m_Actor; }
 
         private:
@@ -173,6 +227,8 @@ namespace PhysicsKit
             uint16_t m_Group;
             MaterialIndex m_Material;
             uint32_t m_Flags;
+            uint32_t m_TypeFlags;
+            CollisionMesh* m_Mesh;
             void* m_UserData;
             std::unique_ptr<btCollisionShape> m_Shape;
             std::unique_ptr<btCollisionObject> m_TriggerObject;
@@ -267,6 +323,7 @@ namespace PhysicsKit
             void AddTorque(const Vector3f& torque, ForceMode mode, bool local) override;
             void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode) override;
             Vector3f GetPointVelocity(const Vector3f& worldPoint) const override;
+            int32_t LinearSweep(const Vector3f& motion, bool all, SweepHit* hits, int32_t capacity) override;
             Vector3f GetWorldCenterOfMass() const override
             {
                 return m_Body != nullptr ? FromBullet(m_Body->getCenterOfMassPosition()) : GetGlobalPose().position;
@@ -431,7 +488,34 @@ namespace PhysicsKit
             void SetJointBreakReport(JointBreakReport* report) override { m_JointBreakReport = report; }
             JointBreakReport* GetJointBreakReport() const override { return m_JointBreakReport; }
 
+            bool RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                 uint32_t groups) override;
+            bool RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                     uint32_t groups, RaycastHitInfo& hit) override;
+            int32_t RaycastAllShapes(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                     uint32_t groups, RaycastReport& report) override;
+            int32_t LinearCapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
+                                       uint32_t groups, bool all, SweepHit* hits, int32_t capacity) override;
+            bool CheckOverlapSphere(const Vector3f& center, float radius, uint32_t groups) override;
+            bool CheckOverlapCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groups) override;
+            int32_t OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups,
+                                        std::vector<Shape*>& shapes) override;
+            /// The shapes swept along a motion, the actor's own excepted; the count written.
+            int32_t Sweep(const btConvexShape& cast, const btTransform& from, const Vector3f& motion, uint32_t groups,
+                          const BulletActor* exclude, bool all, SweepHit* hits, int32_t capacity, int32_t count);
+
             SDK& GetSDK() override;
+            void MeshUnused(CollisionMesh& mesh);
+            /// A shape moved inside its object without Bullet knowing: the bounds are brought up to date before
+            /// the next query (a static actor's too when it is one that moved).
+            void MarkBoundsDirty(bool staticActor)
+            {
+                m_BoundsDirty = true;
+                m_StaticBoundsDirty = m_StaticBoundsDirty || staticActor;
+            }
+            void UpdateDirtyBoundsForQuery() { UpdateDirtyBounds(); }
+            /// A static actor moved: its leaf was dragged through the broad phase's tree, which only steps tidy.
+            void MarkTreeMoved() { m_TreeMoved = true; }
 
             /// Static actors never meet each other; the rest by group and ignore flags.
             bool PairAllowed(const btCollisionObject& objectA, const btCollisionObject& objectB) const;
@@ -454,6 +538,23 @@ namespace PhysicsKit
             void ReportBrokenJoints();
             /// Puts the actors of the groups back into the broad phase so that pairs refused before are found.
             void RefreshGroups(int32_t group1, int32_t group2);
+            void UpdateDirtyBounds();
+            /// Calls visit(shape, Bullet shape, world transform) for the shapes whose group is in the mask, of
+            /// every object whose bounds the ray segment (widened by the box) crosses.
+            template <class Visit>
+            void ForShapesAlong(const btVector3& from, const btVector3& to, const btVector3& boxMin,
+                                const btVector3& boxMax, uint32_t groups, Visit&& visit);
+            template <class Visit>
+            void ForShapesInBox(const btVector3& low, const btVector3& high, uint32_t groups, Visit&& visit);
+            /// The part of the ray inside the scene's bounds; false when the ray misses them.
+            bool ClipRay(const btVector3& origin, const btVector3& direction, float maxDistance, float& enter,
+                         float& exit);
+            /// The ray query behind the three public ones; false (after a kit error) for bad arguments.
+            template <class Accept>
+            bool CastRay(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups,
+                         const char* what, Accept&& accept);
+            bool Overlaps(const btConvexShape& query, const btTransform& pose, uint32_t groups,
+                          std::vector<Shape*>* shapes);
 
             BulletSDK& m_SDK;
             btDefaultCollisionConfiguration m_Configuration;
@@ -475,11 +576,11 @@ namespace PhysicsKit
             ContactReport* m_ContactReport = nullptr;
             JointBreakReport* m_JointBreakReport = nullptr;
             /// Pairs touching after the previous step, for the start and end reports.
-            std::unordered_set<ActorPair, ActorPairHash> m_Touching;
-            std::unordered_set<ActorPair, ActorPairHash> m_TouchingNow;
+            PairList m_Touching;
+            PairList m_TouchingNow;
             /// Trigger shape and other shape touching after the previous step.
-            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouching;
-            std::unordered_set<ActorPair, ActorPairHash> m_TriggerTouchingNow;
+            PairList m_TriggerTouching;
+            PairList m_TriggerTouchingNow;
             struct PairManifold
             {
                 ActorPair key;
@@ -489,6 +590,9 @@ namespace PhysicsKit
             std::unordered_set<const btTypedConstraint*> m_BrokenReported;
             std::vector<ContactPoint> m_PointScratch;
             float m_StepTime = 0.0f;
+            bool m_BoundsDirty = false;
+            bool m_StaticBoundsDirty = false;
+            bool m_TreeMoved = false;
         };
 
         bool GroupFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
@@ -591,10 +695,67 @@ namespace PhysicsKit
 
             OutputStream& GetOutputStream() override { return m_Output; }
 
+            CollisionMesh* CreateTriangleMesh(const Stream& stream) override { return CreateMesh(stream, false); }
+            CollisionMesh* CreateConvexMesh(const Stream& stream) override { return CreateMesh(stream, true); }
+            void ReleaseTriangleMesh(CollisionMesh& mesh) override { ReleaseMesh(mesh, false); }
+            void ReleaseConvexMesh(CollisionMesh& mesh) override { ReleaseMesh(mesh, true); }
+            int32_t GetTriangleMeshCount() const override { return CountMeshes(false); }
+            int32_t GetConvexMeshCount() const override { return CountMeshes(true); }
+
+            /// Frees a released mesh once no shape uses it.
+            void MeshUnused(CollisionMesh& mesh)
+            {
+                if (!mesh.released || mesh.users > 0)
+                    return;
+                auto found =
+                    std::find_if(m_Meshes.begin(), m_Meshes.end(),
+                                 [&mesh](const std::unique_ptr<CollisionMesh>& m) { return m.get() == &mesh; });
+                if (found != m_Meshes.end())
+                    m_Meshes.erase(found);
+            }
+
         private:
+            CollisionMesh* CreateMesh(const Stream& stream, bool convex)
+            {
+                bool empty = false;
+                std::unique_ptr<CollisionMesh> mesh = CollisionMesh::Read(stream, convex, empty);
+                if (mesh == nullptr)
+                {
+                    // A stream a failed cooking left empty makes no mesh without complaint.
+                    if (!empty)
+                        Error(ErrorCode::InvalidParameter,
+                              convex ? "SDK::CreateConvexMesh: the stream holds no cooked convex mesh"
+                                     : "SDK::CreateTriangleMesh: the stream holds no cooked triangle mesh",
+                              __FILE__, __LINE__);
+                    return nullptr;
+                }
+                m_Meshes.push_back(std::move(mesh));
+                return m_Meshes.back().get();
+            }
+
+            void ReleaseMesh(CollisionMesh& mesh, bool convex)
+            {
+                const bool known =
+                    std::any_of(m_Meshes.begin(), m_Meshes.end(),
+                                [&mesh](const std::unique_ptr<CollisionMesh>& m) { return m.get() == &mesh; });
+                if (!known || mesh.released || mesh.IsConvex() != convex)
+                    return;
+                mesh.released = true;
+                MeshUnused(mesh);
+            }
+
+            int32_t CountMeshes(bool convex) const
+            {
+                return static_cast<int32_t>(std::count_if(m_Meshes.begin(), m_Meshes.end(),
+                                                          [convex](const std::unique_ptr<CollisionMesh>& m)
+                                                          { return !m->released && m->IsConvex() == convex; }));
+            }
+
             OutputStream& m_Output;
             float m_Parameters[kParameterCount];
             std::vector<BulletScene*> m_Scenes;
+            /// Declared after the scenes' list: the scenes (and their shapes) go in the destructor's body first.
+            std::vector<std::unique_ptr<CollisionMesh>> m_Meshes;
         };
 
         // [SECTION] BulletScene
@@ -628,6 +789,11 @@ namespace PhysicsKit
             return m_SDK;
         }
 
+        void BulletScene::MeshUnused(CollisionMesh& mesh)
+        {
+            m_SDK.MeshUnused(mesh);
+        }
+
         void BulletScene::Error(const char* message, int32_t line)
         {
             m_SDK.Error(ErrorCode::InvalidParameter, message, __FILE__, line);
@@ -658,6 +824,8 @@ namespace PhysicsKit
                 return;
             }
             m_StepTime = dt;
+            // Bodies move after Bullet last updated their bounds.
+            m_BoundsDirty = true;
             // No sub-steps: exactly one internal step of dt (a zero step still runs collision detection).
             if (dt > 0.0f)
                 m_World->stepSimulation(dt, 0, dt);
@@ -725,8 +893,8 @@ namespace PhysicsKit
             if (otherShape == nullptr)
                 return;
             const ActorPair key{trigger, otherShape};
-            m_TriggerTouchingNow.insert(key);
-            if (m_TriggerReport != nullptr && m_TriggerTouching.count(key) == 0)
+            m_TriggerTouchingNow.push_back(key);
+            if (m_TriggerReport != nullptr && !Contains(m_TriggerTouching, key))
                 m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnEnter);
             else if (m_TriggerReport != nullptr)
                 m_TriggerReport->OnTrigger(trigger->GetUserData(), otherShape->GetUserData(), TriggerFlag::kOnStay);
@@ -758,12 +926,9 @@ namespace PhysicsKit
                 m_PairScratch.push_back({ActorPair::Of(a, b), manifold});
             }
             // The manifolds of one actor pair (one per touching shape pair) make one report.
+            // Sorted by pair, so that the pairs touching now come out in order too.
             std::sort(m_PairScratch.begin(), m_PairScratch.end(),
-                      [](const PairManifold& x, const PairManifold& y)
-                      {
-                          return x.key.first != y.key.first ? std::less<const void*>()(x.key.first, y.key.first)
-                                                            : std::less<const void*>()(x.key.second, y.key.second);
-                      });
+                      [](const PairManifold& x, const PairManifold& y) { return ActorPairLess()(x.key, y.key); });
             for (size_t begin = 0; begin < m_PairScratch.size();)
             {
                 size_t end = begin + 1;
@@ -772,8 +937,8 @@ namespace PhysicsKit
                 const ActorPair key = m_PairScratch[begin].key;
                 BulletActor* a = ActorOf(m_PairScratch[begin].manifold->getBody0());
                 BulletActor* b = ActorOf(m_PairScratch[begin].manifold->getBody1());
-                m_TouchingNow.insert(key);
-                const bool began = m_Touching.count(key) == 0;
+                m_TouchingNow.push_back(key);
+                const bool began = !Contains(m_Touching, key);
                 const uint32_t wanted = m_ActorGroupFlags[a->GetActorGroup()][b->GetActorGroup()];
                 uint32_t events = wanted & ContactFlag::kOnTouch;
                 if (began)
@@ -820,7 +985,7 @@ namespace PhysicsKit
 
             for (const ActorPair& key : m_Touching)
             {
-                if (m_TouchingNow.count(key) != 0)
+                if (Contains(m_TouchingNow, key))
                     continue;
                 BulletActor* a = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.first));
                 BulletActor* b = const_cast<BulletActor*>(static_cast<const BulletActor*>(key.second));
@@ -835,9 +1000,10 @@ namespace PhysicsKit
             }
             m_Touching.swap(m_TouchingNow);
 
+            SortUnique(m_TriggerTouchingNow);
             for (const ActorPair& key : m_TriggerTouching)
             {
-                if (m_TriggerTouchingNow.count(key) != 0 || m_TriggerReport == nullptr)
+                if (Contains(m_TriggerTouchingNow, key) || m_TriggerReport == nullptr)
                     continue;
                 m_TriggerReport->OnTrigger(static_cast<const BulletShape*>(key.first)->GetUserData(),
                                            static_cast<const BulletShape*>(key.second)->GetUserData(),
@@ -1039,6 +1205,11 @@ namespace PhysicsKit
 
         Actor* BulletScene::CreateBody(const BodyDesc& desc)
         {
+            if (s_ActorsFailForTesting)
+            {
+                m_SDK.Error(ErrorCode::OutOfMemory, "Scene::CreateBody: no more actors", __FILE__, __LINE__);
+                return nullptr;
+            }
             if (!desc.IsValid())
             {
                 Error("Scene::CreateBody: the body description is invalid", __LINE__);
@@ -1078,6 +1249,11 @@ namespace PhysicsKit
 
         Actor* BulletScene::CreateStaticActor(const ShapeDesc& shape, const Pose& pose)
         {
+            if (s_ActorsFailForTesting)
+            {
+                m_SDK.Error(ErrorCode::OutOfMemory, "Scene::CreateStaticActor: no more actors", __FILE__, __LINE__);
+                return nullptr;
+            }
             if (!shape.IsValid() || !pose.IsFinite())
             {
                 Error("Scene::CreateStaticActor: the shape description is invalid", __LINE__);
@@ -1095,8 +1271,8 @@ namespace PhysicsKit
 
         void BulletScene::ForgetShape(const BulletShape& shape)
         {
-            for (auto i = m_TriggerTouching.begin(); i != m_TriggerTouching.end();)
-                i = i->first == &shape || i->second == &shape ? m_TriggerTouching.erase(i) : std::next(i);
+            std::erase_if(m_TriggerTouching,
+                          [&shape](const ActorPair& pair) { return pair.first == &shape || pair.second == &shape; });
         }
 
         void BulletScene::ReleaseActor(Actor& actor)
@@ -1108,8 +1284,8 @@ namespace PhysicsKit
             if (actor.IsDynamic())
                 --m_DynamicActorCount;
             // A released actor reports nothing more.
-            for (auto i = m_Touching.begin(); i != m_Touching.end();)
-                i = i->first == &actor || i->second == &actor ? m_Touching.erase(i) : std::next(i);
+            std::erase_if(m_Touching,
+                          [&actor](const ActorPair& pair) { return pair.first == &actor || pair.second == &actor; });
             for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)
                 i = i->first == &actor || i->second == &actor ? m_IgnoredPairs.erase(i) : std::next(i);
             m_Actors.erase(found);
@@ -1119,13 +1295,35 @@ namespace PhysicsKit
 
         BulletShape::BulletShape(BulletActor& actor, const ShapeDesc& desc)
             : m_Actor(actor), m_Type(desc.type), m_Dimensions(desc.dimensions), m_LocalPose(desc.localPose),
-              m_Group(desc.group), m_Material(desc.material), m_Flags(desc.flags), m_UserData(desc.userData),
-              m_Shape(MakeBulletShape(desc.type, desc.dimensions))
+              m_Group(desc.group), m_Material(desc.material), m_Flags(desc.flags), m_TypeFlags(desc.typeFlags),
+              m_Mesh(IsMeshKind(desc.type) ? desc.mesh : nullptr), m_UserData(desc.userData),
+              m_Shape(MakeBulletShape(desc.type, desc.dimensions, m_Mesh))
         {
             m_Shape->setUserPointer(this);
+            if (m_Mesh != nullptr)
+                ++m_Mesh->users;
         }
 
-        BulletShape::~BulletShape() = default;
+        BulletShape::~BulletShape()
+        {
+            // The Bullet shape references the mesh's tree: it goes first.
+            m_Shape.reset();
+            if (m_Mesh != nullptr)
+            {
+                --m_Mesh->users;
+                m_Actor.GetBulletScene().MeshUnused(*m_Mesh);
+            }
+        }
+
+        btCollisionObject& BulletShape::GetCollisionObject() const
+        {
+            return m_TriggerObject != nullptr ? *m_TriggerObject : m_Actor.GetObject();
+        }
+
+        btTransform BulletShape::GetWorldTransform() const
+        {
+            return m_Actor.GetActorTransform() * ToBullet(m_LocalPose);
+        }
 
         Actor& BulletShape::GetActor() const
         {
@@ -1189,7 +1387,7 @@ namespace PhysicsKit
             ShapeDesc check;
             check.type = m_Type;
             check.dimensions = dimensions;
-            if (!check.IsValid())
+            if (IsMeshKind(m_Type) || !check.IsValid())
             {
                 m_Actor.Error("Shape::SetDimensions: the dimensions are invalid", __LINE__);
                 return;
@@ -1198,18 +1396,7 @@ namespace PhysicsKit
             // The compound or the trigger object still references the old Bullet shape: it lives until the
             // actor has re-attached the new one.
             const std::unique_ptr<btCollisionShape> previous = std::move(m_Shape);
-            switch (m_Type)
-            {
-                case ShapeType::Box:
-                    m_Shape = std::make_unique<btBoxShape>(ToBullet(dimensions));
-                    break;
-                case ShapeType::Sphere:
-                    m_Shape = std::make_unique<btSphereShape>(dimensions.x);
-                    break;
-                case ShapeType::Capsule:
-                    m_Shape = std::make_unique<btCapsuleShape>(dimensions.x, dimensions.y);
-                    break;
-            }
+            m_Shape = MakeBulletShape(m_Type, dimensions, nullptr);
             m_Shape->setUserPointer(this);
             m_Actor.RefreshShapes();
         }
@@ -1345,6 +1532,7 @@ namespace PhysicsKit
 
         void BulletActor::PlaceShape(BulletShape& shape)
         {
+            m_Scene.MarkBoundsDirty(m_Body == nullptr);
             if (btCollisionObject* trigger = shape.GetTriggerObject())
             {
                 trigger->setWorldTransform(GetActorTransform() * ToBullet(shape.GetLocalPose()));
@@ -1375,7 +1563,10 @@ namespace PhysicsKit
                         trigger->setWorldTransform(ToBullet(pose) * ToBullet(shape->GetLocalPose()));
             }
             else
+            {
                 m_Object->setWorldTransform(ToBullet(pose));
+                m_Scene.MarkTreeMoved();
+            }
             m_Scene.GetWorld().updateSingleAabb(m_Object.get());
         }
 
@@ -1476,6 +1667,7 @@ namespace PhysicsKit
                                                 false);
             }
             m_Compound.recalculateLocalAabb();
+            m_Scene.MarkBoundsDirty(false);
         }
 
         void BulletActor::SetInertia(const Vector3f& inertia)
@@ -1498,9 +1690,9 @@ namespace PhysicsKit
             float volume = 0.0f;
             for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
             {
-                if (shape->IsTrigger())
+                if (!shape->HasMass())
                     continue;
-                const float v = ShapeVolume(shape->GetType(), shape->GetDimensions());
+                const float v = ShapeVolume(shape->GetType(), shape->GetDimensions(), shape->GetMesh());
                 placed.addChildShape(ToBullet(shape->GetLocalPose()), &shape->GetBulletShape());
                 masses.push_back(v);
                 volume += v;
@@ -1772,6 +1964,550 @@ namespace PhysicsKit
             m_Body->setAngularVelocity(angular);
         }
 
+        // [SECTION] Queries
+
+        constexpr float kLargestDistance = std::numeric_limits<float>::max();
+
+        /// Bullet's broad-phase walk along a segment, with a box around it for sweeps.
+        template <class Visit> class ObjectsAlong final : public btBroadphaseRayCallback
+        {
+        public:
+            ObjectsAlong(const btVector3& from, const btVector3& to, Visit& visit) : m_Visit(visit)
+            {
+                btVector3 direction = to - from;
+                const btScalar length = direction.length();
+                direction = length > 0.0f ? direction / length : btVector3(1.0f, 0.0f, 0.0f);
+                for (int i = 0; i < 3; ++i)
+                {
+                    m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
+                    m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+                }
+                m_lambda_max = length;
+            }
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                m_Visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+
+        private:
+            Visit& m_Visit;
+        };
+
+        template <class Visit> class ObjectsInBox final : public btBroadphaseAabbCallback
+        {
+        public:
+            explicit ObjectsInBox(Visit& visit) : m_Visit(visit) {}
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                m_Visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+
+        private:
+            Visit& m_Visit;
+        };
+
+        /// Calls visit(shape, Bullet shape, world transform) for the object's shapes in the groups: a body's
+        /// trigger object carries one shape, an actor's object its compound's children.
+        template <class Visit> void VisitShapes(const btCollisionObject& object, uint32_t groups, Visit& visit)
+        {
+            if (BulletShape* trigger = TriggerShapeOf(&object))
+            {
+                if ((groups >> trigger->GetGroup()) & 1u)
+                    visit(*trigger, *object.getCollisionShape(), object.getWorldTransform());
+                return;
+            }
+            BulletActor* actor = ActorOf(&object);
+            if (actor == nullptr)
+                return;
+            const btCompoundShape& compound = actor->GetCompound();
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            {
+                BulletShape* shape = actor->ShapeOfChild(i);
+                if (shape != nullptr && ((groups >> shape->GetGroup()) & 1u))
+                    visit(*shape, *compound.getChildShape(i),
+                          object.getWorldTransform() * compound.getChildTransform(i));
+            }
+        }
+
+        void BulletScene::UpdateDirtyBounds()
+        {
+            // Static actors are made at the origin and then placed: without a step in between, the tree keeps the
+            // shape it had at the origin and every query walks most of it.
+            if (m_TreeMoved)
+            {
+                m_TreeMoved = false;
+                m_Broadphase.optimize();
+            }
+            if (!m_BoundsDirty)
+                return;
+            // A step moves bodies only: static actors keep their bounds unless one of their shapes moved.
+            const bool everything = m_StaticBoundsDirty;
+            m_BoundsDirty = false;
+            m_StaticBoundsDirty = false;
+            for (const std::unique_ptr<BulletActor>& actor : m_Actors)
+            {
+                if (everything || actor->IsDynamic())
+                    m_World->updateSingleAabb(&actor->GetObject());
+                for (const std::unique_ptr<BulletShape>& shape : actor->GetShapes())
+                    if (btCollisionObject* trigger = shape->GetTriggerObject())
+                        m_World->updateSingleAabb(trigger);
+            }
+        }
+
+        template <class Visit>
+        void BulletScene::ForShapesAlong(const btVector3& from, const btVector3& to, const btVector3& boxMin,
+                                         const btVector3& boxMax, uint32_t groups, Visit&& visit)
+        {
+            auto onObject = [&](const btCollisionObject& object) { VisitShapes(object, groups, visit); };
+            ObjectsAlong<decltype(onObject)> walk(from, to, onObject);
+            m_Broadphase.rayTest(from, to, walk, boxMin, boxMax);
+        }
+
+        template <class Visit>
+        void BulletScene::ForShapesInBox(const btVector3& low, const btVector3& high, uint32_t groups, Visit&& visit)
+        {
+            auto onObject = [&](const btCollisionObject& object) { VisitShapes(object, groups, visit); };
+            ObjectsInBox<decltype(onObject)> walk(onObject);
+            m_Broadphase.aabbTest(low, high, walk);
+        }
+
+        /// Clips t in [enter, exit] to the part of origin + t direction inside the box.
+        bool ClipToBox(const btVector3& low, const btVector3& high, const btVector3& origin, const btVector3& direction,
+                       float& enter, float& exit)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (std::fabs(direction[axis]) < 1e-30f)
+                {
+                    if (origin[axis] < low[axis] || origin[axis] > high[axis])
+                        return false;
+                    continue;
+                }
+                float t0 = (low[axis] - origin[axis]) / direction[axis];
+                float t1 = (high[axis] - origin[axis]) / direction[axis];
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                exit = std::min(exit, t1);
+                if (enter > exit)
+                    return false;
+            }
+            return true;
+        }
+
+        bool BulletScene::ClipRay(const btVector3& origin, const btVector3& direction, float maxDistance, float& enter,
+                                  float& exit)
+        {
+            btVector3 low, high;
+            m_Broadphase.getBroadphaseAabb(low, high);
+            // Room before the outermost faces: Bullet's ray cast misses a face when the segment starts within its
+            // shape's margin of it.
+            const btVector3 pad(1.0f, 1.0f, 1.0f);
+            enter = 0.0f;
+            exit = maxDistance;
+            return ClipToBox(low - pad, high + pad, origin, direction, enter, exit);
+        }
+
+        /// One shape's nearest ray hit.
+        struct ShapeRayResult final : public btCollisionWorld::RayResultCallback
+        {
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override
+            {
+                if (result.m_hitFraction > m_closestHitFraction)
+                    return m_closestHitFraction;
+                m_closestHitFraction = result.m_hitFraction;
+                m_collisionObject = result.m_collisionObject;
+                normal = result.m_hitNormalLocal;
+                triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+                hit = true;
+                return result.m_hitFraction;
+            }
+            bool hit = false;
+            btVector3 normal;
+            int triangle = -1;
+        };
+
+        /// Barycentric weights of p's second and third corner in the triangle.
+        void Barycentric(const btVector3 corners[3], const btVector3& p, float& u, float& v)
+        {
+            const btVector3 e0 = corners[1] - corners[0];
+            const btVector3 e1 = corners[2] - corners[0];
+            const btVector3 e2 = p - corners[0];
+            const float d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1);
+            const float d20 = e2.dot(e0), d21 = e2.dot(e1);
+            const float denominator = d00 * d11 - d01 * d01;
+            if (std::fabs(denominator) < 1e-30f)
+            {
+                u = v = 0.0f;
+                return;
+            }
+            u = (d11 * d20 - d01 * d21) / denominator;
+            v = (d00 * d21 - d01 * d20) / denominator;
+        }
+
+        /// The shape's hit along from..to, no farther than `limit` (a fraction); fills the record's shape, impact,
+        /// normal, face and (u, v), the distance from `origin`.
+        bool RayAgainstShape(const BulletShape& shape, const btCollisionShape& bullet, const btTransform& world,
+                             const btVector3& origin, const btVector3& from, const btVector3& to, float limit,
+                             RaycastHitInfo& hit, float& fraction)
+        {
+            btTransform fromPose(btQuaternion::getIdentity(), from);
+            btTransform toPose(btQuaternion::getIdentity(), to);
+            ShapeRayResult result;
+            result.m_closestHitFraction = limit;
+            btCollisionObject& object = shape.GetCollisionObject();
+            btCollisionWorld::rayTestSingle(fromPose, toPose, &object, &bullet, world, result);
+            if (!result.hit)
+                return false;
+            fraction = result.m_closestHitFraction;
+            const btVector3 impact = from.lerp(to, fraction);
+            hit.shape = const_cast<BulletShape*>(&shape);
+            hit.worldImpact = FromBullet(impact);
+            hit.worldNormal = FromBullet(result.normal.safeNormalize());
+            // Measured from the impact, not as fraction x length, which loses digits on long segments.
+            hit.distance = (impact - origin).length();
+            hit.faceID = 0;
+            hit.u = hit.v = 0.0f;
+            btVector3 corners[3];
+            if (shape.GetType() == ShapeType::TriangleMesh && result.triangle >= 0 &&
+                shape.GetMesh()->GetSourceTriangle(result.triangle, corners))
+            {
+                hit.faceID = static_cast<uint32_t>(result.triangle);
+                for (btVector3& corner : corners)
+                    corner = world * corner;
+                Barycentric(corners, impact, hit.u, hit.v);
+            }
+            return true;
+        }
+
+        bool AcceptRay(SDK& sdk, const Vector3f& origin, const Vector3f& direction, float maxDistance, const char* what)
+        {
+            if (IsFinite(origin) && IsFinite(direction) && !std::isnan(maxDistance) && maxDistance > 0.0f)
+                return true;
+            sdk.Error(ErrorCode::InvalidParameter,
+                      FormatString("%s: the ray must be finite and its maximum distance above 0", what).c_str(),
+                      __FILE__, __LINE__);
+            return false;
+        }
+
+        template <class Accept>
+        bool BulletScene::CastRay(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups,
+                                  const char* what, Accept&& accept)
+        {
+            if (!AcceptRay(m_SDK, origin, direction, maxDistance, what))
+                return false;
+            if (groups == 0)
+                return true;
+            UpdateDirtyBounds();
+            const btVector3 o = ToBullet(origin);
+            const btVector3 d = ToBullet(direction);
+            float enter = 0.0f, exit = 0.0f;
+            if (!ClipRay(o, d, std::min(maxDistance, kLargestDistance), enter, exit))
+                return true;
+            // The segment starts where the ray enters the scene's bounds: a short segment keeps its precision.
+            const btVector3 from = o + d * enter;
+            const btVector3 to = o + d * exit;
+            const btVector3 zero(0.0f, 0.0f, 0.0f);
+            ForShapesAlong(from, to, zero, zero, groups,
+                           [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                           {
+                               if ((shape.GetFlags() & ShapeFlag::kDisableRaycasting) == 0)
+                                   accept(shape, bullet, world, o, from, to);
+                           });
+            return true;
+        }
+
+        bool BulletScene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                          uint32_t groups)
+        {
+            bool found = false;
+            CastRay(origin, direction, maxDistance, groups, "Scene::RaycastAnyShape",
+                    [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world,
+                        const btVector3& o, const btVector3& from, const btVector3& to)
+                    {
+                        RaycastHitInfo hit;
+                        float fraction = 0.0f;
+                        if (!found)
+                            found = RayAgainstShape(shape, bullet, world, o, from, to, 1.0f, hit, fraction);
+                    });
+            return found;
+        }
+
+        bool BulletScene::RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                              uint32_t groups, RaycastHitInfo& hit)
+        {
+            bool found = false;
+            float closest = 1.0f;
+            CastRay(origin, direction, maxDistance, groups, "Scene::RaycastClosestShape",
+                    [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world,
+                        const btVector3& o, const btVector3& from, const btVector3& to)
+                    {
+                        RaycastHitInfo candidate;
+                        float fraction = 0.0f;
+                        if (RayAgainstShape(shape, bullet, world, o, from, to, closest, candidate, fraction) &&
+                            (!found || fraction < closest))
+                        {
+                            closest = fraction;
+                            hit = candidate;
+                            found = true;
+                        }
+                    });
+            return found;
+        }
+
+        int32_t BulletScene::RaycastAllShapes(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                              uint32_t groups, RaycastReport& report)
+        {
+            int32_t count = 0;
+            bool stopped = false;
+            CastRay(origin, direction, maxDistance, groups, "Scene::RaycastAllShapes",
+                    [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world,
+                        const btVector3& o, const btVector3& from, const btVector3& to)
+                    {
+                        RaycastHitInfo hit;
+                        float fraction = 0.0f;
+                        if (stopped || !RayAgainstShape(shape, bullet, world, o, from, to, 1.0f, hit, fraction))
+                            return;
+                        ++count;
+                        stopped = !report.OnHit(hit);
+                    });
+            return count;
+        }
+
+        /// One shape's first touch along a sweep.
+        struct ShapeSweepResult final : public btCollisionWorld::ConvexResultCallback
+        {
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override
+            {
+                if (result.m_hitFraction > m_closestHitFraction)
+                    return m_closestHitFraction;
+                m_closestHitFraction = result.m_hitFraction;
+                point = result.m_hitPointLocal;
+                normal = result.m_hitNormalLocal;
+                triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+                hit = true;
+                return result.m_hitFraction;
+            }
+            bool hit = false;
+            btVector3 point;
+            btVector3 normal;
+            int triangle = -1;
+        };
+
+        int32_t BulletScene::Sweep(const btConvexShape& cast, const btTransform& from, const Vector3f& motion,
+                                   uint32_t groups, const BulletActor* exclude, bool all, SweepHit* hits,
+                                   int32_t capacity, int32_t count)
+        {
+            const btTransform to(from.getBasis(), from.getOrigin() + ToBullet(motion));
+            // The cast shape's box at its start orientation, which the broad phase drags along the segment.
+            btTransform rotation(from.getBasis(), btVector3(0.0f, 0.0f, 0.0f));
+            btVector3 boxMin, boxMax;
+            cast.getAabb(rotation, boxMin, boxMax);
+            const float allowed = m_World->getDispatchInfo().m_allowedCcdPenetration;
+            ForShapesAlong(from.getOrigin(), to.getOrigin(), boxMin, boxMax, groups,
+                           [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                           {
+                               if (&shape.GetBulletActor() == exclude || count >= capacity)
+                                   return;
+                               ShapeSweepResult result;
+                               result.m_closestHitFraction = all || count == 0 ? 1.0f : hits[0].t;
+                               btCollisionObject& object = shape.GetCollisionObject();
+                               btCollisionWorld::objectQuerySingle(&cast, from, to, &object, &bullet, world, result,
+                                                                   allowed);
+                               if (!result.hit)
+                                   return;
+                               SweepHit hit;
+                               hit.hitShape = &shape;
+                               hit.point = FromBullet(result.point);
+                               hit.normal = FromBullet(result.normal.safeNormalize());
+                               hit.faceID = shape.GetType() == ShapeType::TriangleMesh && result.triangle >= 0
+                                                ? static_cast<uint32_t>(result.triangle)
+                                                : 0u;
+                               hit.t = result.m_closestHitFraction;
+                               if (all)
+                                   hits[count++] = hit;
+                               else if (count == 0 || hit.t < hits[0].t)
+                               {
+                                   hits[0] = hit;
+                                   count = 1;
+                               }
+                           });
+            return count;
+        }
+
+        /// A capsule from p0 to p1 (Bullet's capsules lie along their y axis), or a sphere when they meet.
+        struct QueryCapsule
+        {
+            QueryCapsule(const Vector3f& p0, const Vector3f& p1, float radius)
+                : sphere(radius), capsule(radius, std::max(Magnitude(p1 - p0), 1e-6f))
+            {
+                const btVector3 a = ToBullet(p0), b = ToBullet(p1);
+                const btVector3 axis = b - a;
+                isSphere = axis.length() < 1e-6f;
+                const btQuaternion rotation = isSphere
+                                                  ? btQuaternion::getIdentity()
+                                                  : shortestArcQuat(btVector3(0.0f, 1.0f, 0.0f), axis / axis.length());
+                pose = btTransform(rotation, (a + b) * 0.5f);
+            }
+            const btConvexShape& Shape() const
+            {
+                return isSphere ? static_cast<const btConvexShape&>(sphere)
+                                : static_cast<const btConvexShape&>(capsule);
+            }
+            btSphereShape sphere;
+            btCapsuleShape capsule;
+            btTransform pose;
+            bool isSphere = true;
+        };
+
+        bool AcceptCapsule(SDK& sdk, const Vector3f& p0, const Vector3f& p1, float radius, const char* what)
+        {
+            if (IsFinite(p0) && IsFinite(p1) && IsFinite(radius) && radius > 0.0f)
+                return true;
+            sdk.Error(ErrorCode::InvalidParameter,
+                      FormatString("%s: the capsule must be finite and its radius above 0", what).c_str(), __FILE__,
+                      __LINE__);
+            return false;
+        }
+
+        int32_t BulletScene::LinearCapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius,
+                                                const Vector3f& motion, uint32_t groups, bool all, SweepHit* hits,
+                                                int32_t capacity)
+        {
+            if (!AcceptCapsule(m_SDK, p0, p1, radius, "Scene::LinearCapsuleSweep"))
+                return 0;
+            if (!IsFinite(motion))
+            {
+                Error("Scene::LinearCapsuleSweep: the motion must be finite", __LINE__);
+                return 0;
+            }
+            if (groups == 0 || capacity <= 0)
+                return 0;
+            UpdateDirtyBounds();
+            const QueryCapsule query(p0, p1, radius);
+            return Sweep(query.Shape(), query.pose, motion, groups, nullptr, all, hits, capacity, 0);
+        }
+
+        /// Whether two shapes touch, by Bullet's own pair test: the query's contact points, of which any at or
+        /// below zero distance counts.
+        class TouchTest final : public btManifoldResult
+        {
+        public:
+            TouchTest(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+            void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override
+            {
+                touching = touching || depth <= 0.0f;
+            }
+            bool touching = false;
+        };
+
+        bool BulletScene::Overlaps(const btConvexShape& query, const btTransform& pose, uint32_t groups,
+                                   std::vector<Shape*>* shapes)
+        {
+            if (groups == 0)
+                return false;
+            UpdateDirtyBounds();
+            btCollisionObject queryObject;
+            queryObject.setCollisionShape(const_cast<btConvexShape*>(&query));
+            queryObject.setWorldTransform(pose);
+            btVector3 low, high;
+            query.getAabb(pose, low, high);
+            bool any = false;
+            ForShapesInBox(low, high, groups,
+                           [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                           {
+                               if (any && shapes == nullptr)
+                                   return;
+                               btCollisionObject& object = shape.GetCollisionObject();
+                               btCollisionObjectWrapper queryWrap(nullptr, &query, &queryObject, pose, -1, -1);
+                               btCollisionObjectWrapper shapeWrap(nullptr, &bullet, &object, world, -1, -1);
+                               btCollisionAlgorithm* algorithm = m_Dispatcher.findAlgorithm(
+                                   &queryWrap, &shapeWrap, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+                               if (algorithm == nullptr)
+                                   return;
+                               TouchTest test(&queryWrap, &shapeWrap);
+                               algorithm->processCollision(&queryWrap, &shapeWrap, m_World->getDispatchInfo(), &test);
+                               algorithm->~btCollisionAlgorithm();
+                               m_Dispatcher.freeCollisionAlgorithm(algorithm);
+                               if (!test.touching)
+                                   return;
+                               any = true;
+                               if (shapes != nullptr)
+                                   shapes->push_back(&shape);
+                           });
+            return any;
+        }
+
+        bool BulletScene::CheckOverlapSphere(const Vector3f& center, float radius, uint32_t groups)
+        {
+            if (!AcceptCapsule(m_SDK, center, center, radius, "Scene::CheckOverlapSphere"))
+                return false;
+            const QueryCapsule query(center, center, radius);
+            return Overlaps(query.Shape(), query.pose, groups, nullptr);
+        }
+
+        bool BulletScene::CheckOverlapCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groups)
+        {
+            if (!AcceptCapsule(m_SDK, p0, p1, radius, "Scene::CheckOverlapCapsule"))
+                return false;
+            const QueryCapsule query(p0, p1, radius);
+            return Overlaps(query.Shape(), query.pose, groups, nullptr);
+        }
+
+        int32_t BulletScene::OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups,
+                                                 std::vector<Shape*>& shapes)
+        {
+            if (!AcceptCapsule(m_SDK, center, center, radius, "Scene::OverlapSphereShapes"))
+                return 0;
+            const size_t before = shapes.size();
+            const QueryCapsule query(center, center, radius);
+            Overlaps(query.Shape(), query.pose, groups, &shapes);
+            return static_cast<int32_t>(shapes.size() - before);
+        }
+
+        int32_t BulletActor::LinearSweep(const Vector3f& motion, bool all, SweepHit* hits, int32_t capacity)
+        {
+            if (!Accept(IsFinite(motion), "Actor::LinearSweep: the motion must be finite", __LINE__) ||
+                m_Body == nullptr || capacity <= 0)
+                return 0;
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+            {
+                if (shape->GetType() != ShapeType::Box && shape->GetType() != ShapeType::Sphere &&
+                    shape->GetType() != ShapeType::Capsule)
+                {
+                    Error("Actor::LinearSweep: only sphere, box and capsule shapes can be swept", __LINE__);
+                    return 0;
+                }
+            }
+            m_Scene.UpdateDirtyBoundsForQuery();
+            int32_t count = 0;
+            for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+                count =
+                    m_Scene.Sweep(static_cast<const btConvexShape&>(shape->GetBulletShape()),
+                                  shape->GetWorldTransform(), motion, 0xFFFFFFFFu, this, all, hits, capacity, count);
+            return count;
+        }
+
+        bool BulletShape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                  RaycastHitInfo& hit) const
+        {
+            if (!AcceptRay(m_Actor.GetBulletScene().GetSDK(), origin, direction, maxDistance, "Shape::Raycast"))
+                return false;
+            const btTransform world = GetWorldTransform();
+            btVector3 low, high;
+            m_Shape->getAabb(world, low, high);
+            const btVector3 o = ToBullet(origin);
+            const btVector3 d = ToBullet(direction);
+            const btVector3 pad(1.0f, 1.0f, 1.0f);
+            float enter = 0.0f, exit = std::min(maxDistance, kLargestDistance);
+            if (!ClipToBox(low - pad, high + pad, o, d, enter, exit))
+                return false;
+            float fraction = 0.0f;
+            return RayAgainstShape(*this, *m_Shape, world, o, o + d * enter, o + d * exit, 1.0f, hit, fraction);
+        }
+
         int32_t BulletScene::GetPairCount()
         {
             m_World->updateAabbs();
@@ -1822,6 +2558,10 @@ namespace PhysicsKit
                 break;
             case ShapeType::Capsule:
                 sized = IsFinite(dimensions.x) && IsFinite(dimensions.y) && dimensions.x > 0.0f && dimensions.y > 0.0f;
+                break;
+            case ShapeType::TriangleMesh:
+            case ShapeType::Convex:
+                sized = mesh != nullptr && !mesh->released && mesh->IsConvex() == (type == ShapeType::Convex);
                 break;
         }
         return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF;
@@ -1934,6 +2674,11 @@ namespace PhysicsKit
     }
 
     // [SECTION] Start and stop
+
+    void SetActorFailureForTesting(bool fails)
+    {
+        s_ActorsFailForTesting = fails;
+    }
 
     void SetStartFailureForTesting(bool sdkFails, bool cookingFails)
     {

@@ -15,16 +15,20 @@
 //
 // Main thread only.
 
+#include "Runtime/Dynamics/PhysicsKitStream.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace PhysicsKit
 {
     class Scene;
     class Actor;
+    class Shape;
+    class CollisionMesh;
 
     // [SECTION] Output stream and errors
 
@@ -195,6 +199,44 @@ namespace PhysicsKit
         virtual void OnJointBreak(float breakingImpulse, void* jointUserData) = 0;
     };
 
+    // [SECTION] Queries
+    //
+    // Rays test every shape whose group is in the mask and whose kDisableRaycasting flag is clear; sweeps and
+    // overlaps test every shape whose group is in the mask. Each ray is clipped to the bounds of everything in
+    // the scene before it reaches Bullet, so an endless ray loses no precision. Directions must have length 1.
+    // A maximum distance not above 0, or a non-finite argument, is refused with a kit error and nothing is hit.
+
+    struct RaycastHitInfo
+    {
+        Shape* shape = nullptr;
+        Vector3f worldImpact = Vector3f(0.0f, 0.0f, 0.0f);
+        Vector3f worldNormal = Vector3f(0.0f, 0.0f, 0.0f);
+        /// The triangle of a triangle-mesh shape (as cooked); 0 for the other kinds.
+        uint32_t faceID = 0;
+        float distance = 0.0f;
+        /// Barycentric coordinate of the impact in that triangle: the weights of its second and third corner.
+        float u = 0.0f;
+        float v = 0.0f;
+    };
+
+    class RaycastReport
+    {
+    public:
+        virtual ~RaycastReport() = default;
+        /// False stops the query.
+        virtual bool OnHit(const RaycastHitInfo& hit) = 0;
+    };
+
+    struct SweepHit
+    {
+        Shape* hitShape = nullptr;
+        Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+        Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+        uint32_t faceID = 0;
+        /// Fraction of the motion at the first touch.
+        float t = 0.0f;
+    };
+
     // [SECTION] Actors and shapes
 
     enum class ShapeType : int32_t
@@ -202,7 +244,22 @@ namespace PhysicsKit
         Box,
         Sphere,
         Capsule,
+        /// A cooked triangle mesh (ShapeDesc::mesh), two-sided; it has no volume, so it never adds mass.
+        TriangleMesh,
+        /// A cooked convex hull (ShapeDesc::mesh).
+        Convex,
     };
+
+    namespace CapsuleFlag
+    {
+        /// A segment rather than a solid: it adds no mass to its body.
+        constexpr uint32_t kSweptShape = 1;
+    } // namespace CapsuleFlag
+
+    namespace MeshShapeFlag
+    {
+        constexpr uint32_t kSmoothSphereCollisions = 1;
+    } // namespace MeshShapeFlag
 
     struct Pose
     {
@@ -255,10 +312,15 @@ namespace PhysicsKit
         MaterialIndex material = 0;
         /// ShapeFlag bits.
         uint32_t flags = 0;
+        /// CapsuleFlag bits for a capsule, MeshShapeFlag bits for the mesh kinds.
+        uint32_t typeFlags = 0;
+        /// The cooked mesh of a triangle-mesh or convex shape, of that kind; the shape keeps it alive.
+        CollisionMesh* mesh = nullptr;
         void* userData = nullptr;
 
         /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
-        /// finite and not negative, sphere radius and capsule radius and height finite and above 0.
+        /// finite and not negative, sphere radius and capsule radius and height finite and above 0, a mesh of
+        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh).
         bool IsValid() const;
     };
 
@@ -310,9 +372,16 @@ namespace PhysicsKit
         virtual uint32_t GetFlags() const = 0;
         virtual void SetFlag(uint32_t flag, bool on) = 0;
         virtual const Vector3f& GetDimensions() const = 0;
-        /// Refused (kit error) when the type's dimension rule fails.
+        /// Refused (kit error) when the type's dimension rule fails, and for the mesh kinds.
         virtual void SetDimensions(const Vector3f& dimensions) = 0;
+        virtual uint32_t GetTypeFlags() const = 0;
+        /// Null for the primitive kinds.
+        virtual CollisionMesh* GetMesh() const = 0;
         virtual void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const = 0;
+        /// This shape alone against a world ray (unit direction); the disable-raycasting flag is not consulted.
+        /// A maximum distance not above 0 is refused with a kit error.
+        virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                             RaycastHitInfo& hit) const = 0;
     };
 
     struct ActorDesc
@@ -402,6 +471,10 @@ namespace PhysicsKit
         virtual bool IsSleeping() const = 0;
         virtual void PutToSleep() = 0;
         virtual void WakeUp(float wakeCounter) = 0;
+        /// Sweeps the body's sphere, box and capsule shapes along the motion against every other actor; another
+        /// shape kind on the body is a kit error and no hit. With `all` every touched shape (up to capacity, in no
+        /// particular order), else only the first touch. Returns the number of hits written.
+        virtual int32_t LinearSweep(const Vector3f& motion, bool all, SweepHit* hits, int32_t capacity) = 0;
         /// Forces and torques in world space, or in the actor's frame (local); nothing on a kinematic body.
         virtual void AddForce(const Vector3f& force, ForceMode mode, bool local) = 0;
         virtual void AddTorque(const Vector3f& torque, ForceMode mode, bool local) = 0;
@@ -467,8 +540,56 @@ namespace PhysicsKit
         virtual void SetJointBreakReport(JointBreakReport* report) = 0;
         virtual JointBreakReport* GetJointBreakReport() const = 0;
 
+        // Queries (see the Queries section).
+        virtual bool RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                     uint32_t groups) = 0;
+        virtual bool RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                         uint32_t groups, RaycastHitInfo& hit) = 0;
+        /// Every hit shape (a triangle mesh once, at its nearest triangle) to the report; returns the count.
+        virtual int32_t RaycastAllShapes(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                                         uint32_t groups, RaycastReport& report) = 0;
+        /// A capsule between p0 and p1 (a sphere when they meet) along the motion; `all` as Actor::LinearSweep.
+        virtual int32_t LinearCapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
+                                           uint32_t groups, bool all, SweepHit* hits, int32_t capacity) = 0;
+        virtual bool CheckOverlapSphere(const Vector3f& center, float radius, uint32_t groups) = 0;
+        virtual bool CheckOverlapCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groups) = 0;
+        /// Appends each shape that really overlaps the sphere (its bounds touching is not enough); returns the
+        /// number appended.
+        virtual int32_t OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups,
+                                            std::vector<Shape*>& shapes) = 0;
+
         virtual SDK& GetSDK() = 0;
     };
+
+    // [SECTION] Cooking
+    //
+    // Cooking turns points and triangles into our own collision-mesh record in a stream; an SDK creates a mesh
+    // from such a record. Cooking refuses (false, nothing written) data it cannot use: no points, a non-finite
+    // point, no triangles, an index outside the points.
+
+    namespace CookFlag
+    {
+        /// Reverse each triangle's winding.
+        constexpr uint32_t kFlipNormals = 1;
+        /// Convex cooking: the hull of the points (the triangles are not used).
+        constexpr uint32_t kComputeConvex = 4;
+    } // namespace CookFlag
+
+    struct CollisionMeshDesc
+    {
+        uint32_t pointCount = 0;
+        uint32_t triangleCount = 0;
+        /// Bytes from one point (three floats) to the next, and from one triangle (three uint32) to the next.
+        uint32_t pointStride = 12;
+        uint32_t triangleStride = 12;
+        const void* points = nullptr;
+        const void* triangles = nullptr;
+        /// CookFlag bits.
+        uint32_t flags = 0;
+    };
+
+    bool CookTriangleMesh(const CollisionMeshDesc& desc, Stream& stream);
+    bool CookConvexMesh(const CollisionMeshDesc& desc, Stream& stream);
 
     // [SECTION] The SDK
 
@@ -486,6 +607,18 @@ namespace PhysicsKit
         virtual Scene* CreateScene() = 0;
         virtual void ReleaseScene(Scene& scene) = 0;
 
+        /// A mesh from a cooked record of that kind; null when the stream holds none (an empty stream quietly, a
+        /// damaged one after a kit error). The SDK owns it until released.
+        virtual CollisionMesh* CreateTriangleMesh(const Stream& stream) = 0;
+        virtual CollisionMesh* CreateConvexMesh(const Stream& stream) = 0;
+        /// Shapes still made from the mesh keep it until they go. A mesh of another SDK, or released before, is
+        /// ignored.
+        virtual void ReleaseTriangleMesh(CollisionMesh& mesh) = 0;
+        virtual void ReleaseConvexMesh(CollisionMesh& mesh) = 0;
+        /// Meshes created and not yet released.
+        virtual int32_t GetTriangleMeshCount() const = 0;
+        virtual int32_t GetConvexMeshCount() const = 0;
+
         virtual OutputStream& GetOutputStream() = 0;
         /// Reports an error through the output stream.
         void Error(ErrorCode code, const char* message, const char* file, int32_t line)
@@ -496,6 +629,8 @@ namespace PhysicsKit
 
     /// Test seam: the next CreateSDK / InitCooking fails.
     void SetStartFailureForTesting(bool sdkFails, bool cookingFails);
+    /// Test seam: while set, scenes refuse to create actors (an out-of-memory kit error), as a full kit would.
+    void SetActorFailureForTesting(bool fails);
 
     /// The SDK over the output stream (which must outlive it), or null when the kit cannot start.
     std::unique_ptr<SDK> CreateSDK(OutputStream& output);

@@ -16,7 +16,8 @@ namespace PhysicsKit
         virtual uint32_t ReadDword() const = 0;
         virtual float ReadFloat() const = 0;
         virtual double ReadDouble() const = 0;
-        virtual void ReadBuffer(void* destination, size_t size) const = 0;
+        /// False, copying nothing, when fewer than size bytes remain.
+        virtual bool ReadBuffer(void* destination, size_t size) const = 0;
         virtual Stream& StoreByte(uint8_t value) = 0;
         virtual Stream& StoreWord(uint16_t value) = 0;
         virtual Stream& StoreDword(uint32_t value) = 0;

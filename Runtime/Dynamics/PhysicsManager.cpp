@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollisionCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatMath.h"
@@ -99,7 +101,7 @@ namespace
     class ContactMessage final : public PhysicsKit::ContactReport
     {
     public:
-        explicit ContactMessage(std::list<ContactRecord>& queue) : m_Queue(queue) {}
+        explicit ContactMessage(ContactQueue& queue) : m_Queue(queue) {}
         void OnContactNotify(const PhysicsKit::ContactPair& pair) override
         {
             ContactRecord& record = m_Queue.emplace_back();
@@ -120,7 +122,7 @@ namespace
         }
 
     private:
-        std::list<ContactRecord>& m_Queue;
+        ContactQueue& m_Queue;
     };
 
     class BrokenJointMessage final : public PhysicsKit::JointBreakReport
@@ -212,6 +214,8 @@ void PhysicsManager::StartKit()
     kit.cooking = PhysicsKit::InitCooking(kit.errorStream);
     if (!kit.cooking)
         LogEntryToConsole("Couldn't load physics ", 0, kSourcePath, __LINE__, LogMode::Error, 0);
+    else
+        SetMeshCollisionCooking(&GetMeshCollisionCooking());
     kit.sdk->SetParameter(PhysicsKit::Parameter::AdaptiveForce, 0.0f);
     CreateScenes();
 }
@@ -221,6 +225,7 @@ void PhysicsManager::CleanupClass()
     KitState& kit = GetKit();
     if (kit.sdk == nullptr)
         return;
+    SetMeshCollisionCooking(nullptr);
     for (PhysicMaterial* material : LoadedMaterials())
         material->SaveAndReleaseKitMaterial();
     ReleaseMainSceneReports(*kit.scene);

@@ -5,7 +5,9 @@
 // layer collision matrix), the queues the kit's reports fill during a step, and the depth buckets that order
 // rigid bodies parents first. It re-creates the world when a level change leaves the main scene empty.
 //
-// Not here yet: the queries, the character-controller manager and height fields.
+// It also answers the scene queries (rays, capsule casts and overlaps against the main scene; colliders of
+// inactive objects, disabled colliders and parked bodies are never hit). Not here yet: the character-controller
+// manager and height fields.
 //
 // Without a running kit every setter that needs it does nothing and every query answers that nothing was hit.
 // Main thread only.
@@ -13,13 +15,14 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -67,7 +70,38 @@ struct ContactRecord
     Vector3f frictionForce;
     /// Velocity of A minus velocity of B; a side that is not dynamic counts as 0.
     Vector3f relativeVelocity;
-    std::list<ContactRecordPoint> points;
+    std::vector<ContactRecordPoint> points;
+};
+
+/// The contact records of one step. Records and their point lists are kept between steps and reused, so a
+/// steady scene queues its contacts without allocating.
+class ContactQueue
+{
+public:
+    /// A record at the end, emptied.
+    ContactRecord& emplace_back()
+    {
+        if (m_Count == m_Records.size())
+            m_Records.emplace_back();
+        ContactRecord& record = m_Records[m_Count++];
+        std::vector<ContactRecordPoint> points = std::move(record.points);
+        points.clear();
+        record = ContactRecord();
+        record.points = std::move(points);
+        return record;
+    }
+    void clear() { m_Count = 0; }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    ContactRecord& front() { return m_Records.front(); }
+    ContactRecord* begin() { return m_Records.data(); }
+    ContactRecord* end() { return m_Records.data() + m_Count; }
+    const ContactRecord* begin() const { return m_Records.data(); }
+    const ContactRecord* end() const { return m_Records.data() + m_Count; }
+
+private:
+    std::vector<ContactRecord> m_Records;
+    size_t m_Count = 0;
 };
 
 class PhysicsManager : public GlobalGameManager
@@ -168,9 +202,36 @@ public:
     void InstallReports();
     void ReleaseReports();
 
+    // [SECTION] Queries
+    //
+    // Directions have length 1. Ray distances of +infinity become the largest float, cast distances 1e6; the kit
+    // refuses a distance not above 0 (it logs, nothing is hit). The "all" queries return a vector of their own,
+    // valid until that query runs again.
+
+    /// Whether anything is hit; also the ray-test hook other engine parts use.
+    bool RaycastTest(const Ray& ray, float maxDistance, uint32_t layerMask) override;
+    /// The closest hit.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask);
+    bool CapsuleCast(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& direction, float maxDistance,
+                     RaycastHit& hit, uint32_t layerMask);
+    /// Up to kMaxSweepHits.
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& p0, const Vector3f& p1, float radius,
+                                                  const Vector3f& direction, float maxDistance, uint32_t layerMask);
+    /// Each collider touching the sphere, once per shape.
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t layerMask);
+
+    static constexpr int32_t kMaxSweepHits = 128;
+    /// The sweeps' infinite distance.
+    static constexpr float kInfiniteSweepDistance = 1e6f;
+    /// The sweep of a body's shapes (Rigidbody::SweepTestAll) writes here.
+    std::vector<RaycastHit>& GetSweepAllResult() { return m_SweepAllHits; }
+
     std::vector<TriggerRecord>& GetTriggerQueue() { return m_TriggerQueue; }
     std::vector<JointBreakRecord>& GetJointBreakQueue() { return m_JointBreakQueue; }
-    std::list<ContactRecord>& GetContactQueue() { return m_ContactQueue; }
+    ContactQueue& GetContactQueue() { return m_ContactQueue; }
 
 private:
     template <class TransferFunction>
@@ -187,14 +248,28 @@ private:
 
     PhysicMaterial* m_CachedDefaultMaterial = nullptr;
     std::vector<TriggerRecord> m_TriggerQueue;
-    std::list<ContactRecord> m_ContactQueue;
+    ContactQueue m_ContactQueue;
     std::vector<JointBreakRecord> m_JointBreakQueue;
     std::vector<int32_t> m_ColliderClassIDs;
     List<Rigidbody> m_DepthBuckets[kDepthBucketCount];
     bool m_ColliderTransformMessagesEnabled = true;
     List<Rigidbody> m_InterpolationList;
     float m_DeltaTimeAverage = 0.0f;
+    std::vector<RaycastHit> m_RaycastAllHits;
+    std::vector<RaycastHit> m_CapsuleCastAllHits;
+    std::vector<RaycastHit> m_SweepAllHits;
+    std::vector<Collider*> m_OverlapColliders;
+    std::vector<PhysicsKit::Shape*> m_OverlapShapes;
 };
+
+/// A kit ray hit as a hit record (the collider is the shape's user data).
+void ConvertRaycastHit(const PhysicsKit::RaycastHitInfo& source, RaycastHit& hit);
+/// A kit sweep hit as a hit record: the distance is the fraction of the motion times the distance swept.
+void ConvertSweepHit(const PhysicsKit::SweepHit& source, float distance, RaycastHit& hit);
+/// The texture coordinate at a hit: interpolated in the mesh collider's triangle from set 0 or 1 (1 falls back to
+/// 0 when the mesh has no second set); (0, 0) without a mesh, triangle or set, and for other colliders.
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point,
+                                  uint32_t faceIndex, int32_t set);
 
 template <class TransferFunction>
 void PhysicsManager::TransferKitSetting(TransferFunction& transfer, const char* name,

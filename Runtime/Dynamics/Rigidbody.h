@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeObject.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Collider;
 class Transform;
@@ -119,6 +121,10 @@ public:
     void AddRelativeTorque(const Vector3f& torque, int32_t mode);
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode);
+    /// The first hit of the body's shapes swept along the direction (every layer); false without a kit body.
+    bool SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit);
+    /// Up to 128 hits, in the manager's sweep vector; empty without a kit body.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float maxDistance);
     /// The point of the shapes' world bounds nearest to p (the first nearest), or the world centre of mass.
     Vector3f ClosestPointOnBounds(const Vector3f& p, float* squaredDistance = nullptr) const;
 

@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include "Runtime/Dynamics/PhysicsTestSupport.h"
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -20,44 +22,9 @@
 
 namespace
 {
-    class RigidbodyTest : public ::testing::Test
+    class RigidbodyTest : public PhysicsTest::World
     {
     protected:
-        void SetUp() override
-        {
-            ObjectTest::StartClassRegistry();
-            Rigidbody::RegisterMessages();
-            Collider::RegisterMessages();
-            RegisterTestHandlers();
-            // Building the tables consumes the registrations: every handler is registered before it.
-            MessageHandler::BuildTables();
-            manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
-            SetGameManager(ManagerSlot::kPhysicsManager, manager);
-            manager->Reset();
-            manager->AfterLoad(AfterLoadMode::Default);
-        }
-        virtual void RegisterTestHandlers() {}
-        void TearDown() override
-        {
-            for (Fenra::GameObject* gameObject : objects)
-                DestroyGameObjectHierarchy(*gameObject);
-            SetGameManager(ManagerSlot::kPhysicsManager, nullptr);
-            Object::DeleteWithAllocator(manager);
-        }
-
-        Fenra::GameObject& NewObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
-        {
-            Fenra::GameObject& gameObject = CreateGameObject(name, {"Transform"});
-            gameObject.GetComponent<Transform>()->SetPosition(position);
-            objects.push_back(&gameObject);
-            return gameObject;
-        }
-
-        template <class T> T* Add(Fenra::GameObject& gameObject)
-        {
-            return static_cast<T*>(AddComponent(gameObject, T::kClassID));
-        }
-
         void Step(int count = 1)
         {
             for (int i = 0; i < count; ++i)
@@ -71,9 +38,6 @@ namespace
                 count += entry.message == message ? 1 : 0;
             return count;
         }
-
-        PhysicsManager* manager = nullptr;
-        std::vector<Fenra::GameObject*> objects;
     };
 } // namespace
 
@@ -378,6 +342,14 @@ namespace
             {Message->name, receiver->GetGameObject()->GetName(), otherBody != nullptr ? otherBody : otherCollider});
     }
 
+    float s_LastBreakImpulse = 0.0f;
+
+    void RecordJointBreak(Fenra::Component* receiver, int32_t, MessageData& data)
+    {
+        s_LastBreakImpulse = data.GetFloat();
+        Remember({kOnJointBreak.name, receiver->GetGameObject()->GetName(), nullptr});
+    }
+
     template <const MessageIdentifier* Message>
     void RecordTrigger(Fenra::Component* receiver, int32_t, MessageData& data)
     {
@@ -407,6 +379,8 @@ namespace
                                                    Collider::kClassID);
             MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnTriggerExit, &RecordTrigger<&kOnTriggerExit>,
                                                    Collider::kClassID);
+            MessageHandler::RegisterMessageHandler(kReceiverClassID, kOnJointBreak, &RecordJointBreak,
+                                                   MessageData::kFloat);
         }
         void TearDown() override
         {
@@ -649,4 +623,266 @@ TEST_F(DispatchTest, HandlersMayNotDestroyImmediately)
     // Outside the dispatch it may go.
     EXPECT_TRUE(DestroyObjectOrComponent(s_Ground));
     objects.erase(std::find(objects.begin(), objects.end(), s_Ground));
+}
+
+// [SECTION] Forces, placement, flags and errors
+
+TEST_F(RigidbodyTest, ExplosionsFallOffWithTheRadiusAndPushUpFromInside)
+{
+    manager->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        const char* name;
+        Vector3f centre;
+        float radius;
+        Vector3f velocity;
+    } cases[] = {
+        {"radius 0: the full force", Vector3f(5.0f, 0.0f, 0.0f), 0.0f, Vector3f(-10.0f, 0.0f, 0.0f)},
+        {"4.5 of radius 10 away", Vector3f(5.0f, 0.0f, 0.0f), 10.0f, Vector3f(-5.5f, 0.0f, 0.0f)},
+        {"beyond the radius", Vector3f(5.0f, 0.0f, 0.0f), 2.0f, Vector3f(0.0f, 0.0f, 0.0f)},
+        {"inside the bounds: straight up", Vector3f(0.2f, 0.1f, 0.0f), 3.0f, Vector3f(0.0f, 10.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        Fenra::GameObject& crate = NewObject("Crate");
+        Add<BoxCollider>(crate);
+        Rigidbody* body = Add<Rigidbody>(crate);
+        body->AddExplosionForce(10.0f, c.centre, c.radius, 0.0f, 1);
+        Step();
+        EXPECT_NEAR(body->GetVelocity().x, c.velocity.x, 1e-4f) << c.name;
+        EXPECT_NEAR(body->GetVelocity().y, c.velocity.y, 1e-4f) << c.name;
+        EXPECT_NEAR(body->GetVelocity().z, c.velocity.z, 1e-4f) << c.name;
+        crate.Deactivate(DeactivateMode::Normal);
+    }
+    Fenra::GameObject& held = NewObject("Held");
+    Add<BoxCollider>(held);
+    Rigidbody* kinematic = Add<Rigidbody>(held);
+    kinematic->SetIsKinematic(true);
+    kinematic->AddExplosionForce(10.0f, Vector3f(5.0f, 0.0f, 0.0f), 0.0f, 0.0f, 1);
+    Step();
+    EXPECT_EQ(kinematic->GetVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(RigidbodyTest, AColliderReparentedToNoParentTurnsStatic)
+{
+    Fenra::GameObject& root = NewObject("Body");
+    Rigidbody* body = Add<Rigidbody>(root);
+    body->SetUseGravity(false);
+    Fenra::GameObject& child = NewObject("Child", Vector3f(0.0f, 2.0f, 0.0f));
+    child.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>());
+    BoxCollider* box = Add<BoxCollider>(child);
+    ASSERT_EQ(box->GetAttachedRigidbody(), body);
+    child.GetComponent<Transform>()->SetParent(nullptr);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetAttachedRigidbody(), nullptr);
+    EXPECT_FALSE(box->GetShape()->GetActor().IsDynamic());
+    EXPECT_NEAR(box->GetShape()->GetGlobalPose().position.y, 2.0f, 1e-5f);
+    EXPECT_EQ(body->GetActor()->GetShapeCount(), 0);
+}
+
+TEST_F(RigidbodyTest, TriggerFlagsFollowTheRaySettingAndTheMassFollowsTheTrigger)
+{
+    Fenra::GameObject& root = NewObject("Body");
+    Rigidbody* body = Add<Rigidbody>(root);
+    body->SetUseGravity(false);
+    Add<BoxCollider>(root);
+    Fenra::GameObject& side = NewObject("Side", Vector3f(2.0f, 0.0f, 0.0f));
+    side.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>());
+    BoxCollider* sideBox = Add<BoxCollider>(side);
+    ASSERT_NEAR(body->GetCenterOfMass().x, 1.0f, 1e-4f);
+    struct Case
+    {
+        bool raysHitTriggers;
+        uint32_t flags;
+    } cases[] = {{true, 7u}, {false, 7u | 0x40u}};
+    for (const Case& c : cases)
+    {
+        manager->SetRaycastsHitTriggers(c.raysHitTriggers);
+        sideBox->SetIsTrigger(true);
+        EXPECT_EQ(sideBox->GetShape()->GetFlags(), c.flags) << c.raysHitTriggers;
+        // The trigger no longer weighs: the centre of mass returns to the root's box.
+        EXPECT_NEAR(body->GetCenterOfMass().x, 0.0f, 1e-4f) << c.raysHitTriggers;
+        sideBox->SetIsTrigger(false);
+        EXPECT_EQ(sideBox->GetShape()->GetFlags(), 0u) << c.raysHitTriggers;
+        EXPECT_NEAR(body->GetCenterOfMass().x, 1.0f, 1e-4f) << c.raysHitTriggers;
+    }
+}
+
+TEST_F(RigidbodyTest, NonFinitePosesLogTheirLine)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        bool onBody;
+        bool capsule;
+        std::string file;
+        int32_t line;
+    } cases[] = {
+        {"static box", false, false, "Runtime/Dynamics/Collider", 150},
+        {"box on a body", true, false, "Runtime/Dynamics/Collider", 134},
+        {"capsule on a body", true, true, "Runtime/Dynamics/CapsuleCollider", 242},
+    };
+    for (const Case& c : cases)
+    {
+        Fenra::GameObject& root = NewObject("Root");
+        if (c.onBody)
+            Add<Rigidbody>(root)->SetUseGravity(false);
+        Fenra::GameObject& child = NewObject("Lost", Vector3f(nan, 0.0f, 0.0f));
+        child.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>(), false);
+        ScopedLogRecorder log;
+        if (c.capsule)
+            Add<CapsuleCollider>(child);
+        else
+            Add<BoxCollider>(child);
+        bool found = false;
+        for (const RecordedLogEntry& entry : log.Entries())
+            found |= entry.message == "Invalid parameter because it was infinity or nan." && entry.file == c.file &&
+                     entry.line == c.line;
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
+TEST_F(RigidbodyTest, AKitThatRefusesActorsLogsWhereItWasAsked)
+{
+    const std::string message = "Could not create actor. Maybe you are using too many colliders or rigidbodies in "
+                                "your scene?";
+    // Every attempt logs the line of the actor it asked for: 271 a static actor, 247 a body's.
+    auto linesOf = [&message](const ScopedLogRecorder& log)
+    {
+        std::vector<int32_t> lines;
+        for (const RecordedLogEntry& entry : log.Entries())
+            if (entry.message == message && entry.file == "Runtime/Dynamics/Collider")
+                lines.push_back(entry.line);
+        return lines;
+    };
+    PhysicsKit::SetActorFailureForTesting(true);
+    BoxCollider* staticBox = nullptr;
+    BoxCollider* bodyBox = nullptr;
+    Rigidbody* body = nullptr;
+    std::vector<int32_t> staticLines, bodyLines;
+    {
+        ScopedLogRecorder log;
+        staticBox = Add<BoxCollider>(NewObject("Loose"));
+        staticLines = linesOf(log);
+    }
+    {
+        Fenra::GameObject& carried = NewObject("Carried");
+        body = Add<Rigidbody>(carried);
+        ScopedLogRecorder log;
+        bodyBox = Add<BoxCollider>(carried);
+        bodyLines = linesOf(log);
+    }
+    PhysicsKit::SetActorFailureForTesting(false);
+    EXPECT_EQ(staticBox->GetShape(), nullptr);
+    EXPECT_EQ(bodyBox->GetShape(), nullptr);
+    EXPECT_EQ(body->GetActor(), nullptr);
+    ASSERT_FALSE(staticLines.empty());
+    ASSERT_FALSE(bodyLines.empty());
+    EXPECT_EQ(std::count(staticLines.begin(), staticLines.end(), 271), static_cast<long>(staticLines.size()));
+    EXPECT_EQ(std::count(bodyLines.begin(), bodyLines.end(), 247), static_cast<long>(bodyLines.size()));
+    // Once the kit accepts again, enabling builds the shape.
+    staticBox->SetEnabled(false);
+    staticBox->SetEnabled(true);
+    EXPECT_NE(staticBox->GetShape(), nullptr);
+}
+
+TEST_F(RigidbodyTest, ParentsAreWrittenBeforeTheirChildren)
+{
+    Fenra::GameObject& parent = NewObject("Parent", Vector3f(0.0f, 10.0f, 0.0f));
+    Rigidbody* parentBody = Add<Rigidbody>(parent);
+    Fenra::GameObject& child = NewObject("Child", Vector3f(3.0f, 10.0f, 0.0f));
+    child.GetComponent<Transform>()->SetParent(parent.GetComponent<Transform>());
+    Rigidbody* childBody = Add<Rigidbody>(child);
+    childBody->SetUseGravity(false);
+    childBody->SetVelocity(Vector3f(0.0f, 0.0f, 5.0f));
+    parentBody->SetVelocity(Vector3f(0.0f, 0.0f, -5.0f));
+    for (int i = 0; i < 5; ++i)
+    {
+        Step();
+        // Had the child been written first, moving the parent afterwards would have dragged it along.
+        const Vector3f written = child.GetComponent<Transform>()->GetPosition();
+        EXPECT_NEAR(written.x, childBody->GetPosition().x, 1e-4f) << i;
+        EXPECT_NEAR(written.y, childBody->GetPosition().y, 1e-4f) << i;
+        EXPECT_NEAR(written.z, childBody->GetPosition().z, 1e-4f) << i;
+    }
+    EXPECT_NEAR(childBody->GetPosition().y, 10.0f, 1e-4f);
+    EXPECT_LT(parentBody->GetPosition().y, 10.0f);
+}
+
+// [SECTION] Dispatch details
+
+TEST_F(DispatchTest, AStaticActorTakesTheGroupOfTheMessagesItsObjectWants)
+{
+    struct Case
+    {
+        uint32_t mask;
+        uint16_t group;
+    } cases[] = {{0u, 0}, {2u, 1}, {1u, 2}, {3u, 2}};
+    for (const Case& c : cases)
+    {
+        Fenra::GameObject& wall = NewObject("Wall");
+        BoxCollider* box = Add<BoxCollider>(wall);
+        if (c.mask != 0)
+            AddReceiver(wall, c.mask);
+        ASSERT_NE(box->GetShape(), nullptr);
+        EXPECT_EQ(box->GetShape()->GetActor().GetActorGroup(), c.group) << c.mask;
+    }
+}
+
+TEST_F(DispatchTest, ACompoundsRecordNamesItsFirstColliderAndItsPointsTheTouchingOne)
+{
+    Fenra::GameObject& ground = NewObject("Ground");
+    Add<BoxCollider>(ground)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    AddReceiver(ground, 2);
+    Fenra::GameObject& cart = NewObject("Cart", Vector3f(0.0f, 3.0f, 0.0f));
+    BoxCollider* first = Add<BoxCollider>(cart);
+    Rigidbody* body = Add<Rigidbody>(cart);
+    Fenra::GameObject& foot = NewObject("Foot", Vector3f(0.0f, 1.6f, 0.0f));
+    foot.GetComponent<Transform>()->SetParent(cart.GetComponent<Transform>());
+    SphereCollider* touching = Add<SphereCollider>(foot);
+    ASSERT_EQ(touching->GetAttachedRigidbody(), body);
+    bool seen = false;
+    s_OnDelivery = nullptr;
+    for (int i = 0; i < 60 && !seen; ++i)
+    {
+        PhysicsKit::Scene* scene = GetPhysicsScene();
+        scene->Simulate(0.02f);
+        for (const ContactRecord& record : manager->GetContactQueue())
+        {
+            const bool cartIsA = record.bodyA == body;
+            const Collider* cartCollider = cartIsA ? record.colliderA : record.colliderB;
+            EXPECT_EQ(cartCollider, first);
+            ASSERT_FALSE(record.points.empty());
+            for (const ContactRecordPoint& point : record.points)
+                EXPECT_EQ(cartIsA ? point.firstCollider : point.secondCollider, touching);
+            seen = true;
+        }
+        manager->DispatchEvents();
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(DispatchTest, AJointBreakRecordTellsTheObjectAndDestroysTheJoint)
+{
+    constexpr int32_t kHingeJointClassID = 59;
+    using StandInJoint = ObjectTest::StandIn<kHingeJointClassID, ObjectTest::RecordingComponent>;
+    Fenra::GameObject& door = NewObject("Door");
+    AddReceiver(door, 0);
+    StandInJoint* joint = ObjectTest::CreateUnregistered<StandInJoint>();
+    door.AddComponentInternal(joint);
+    const int32_t jointID = joint->GetInstanceID();
+    manager->GetJointBreakQueue().push_back({250.0f, jointID});
+    Deliveries().clear();
+    s_LastBreakImpulse = 0.0f;
+    manager->DispatchEvents();
+    EXPECT_EQ(Messages("Door"), (std::vector<std::string>{"OnJointBreak"}));
+    EXPECT_FLOAT_EQ(s_LastBreakImpulse, 250.0f);
+    EXPECT_EQ(InstanceIDToObject(jointID), nullptr) << "the joint is destroyed";
+    EXPECT_TRUE(manager->GetJointBreakQueue().empty());
+    // A record for a joint already gone is skipped.
+    manager->GetJointBreakQueue().push_back({250.0f, jointID});
+    manager->DispatchEvents();
+    EXPECT_TRUE(manager->GetJointBreakQueue().empty());
+    EXPECT_EQ(Messages("Door").size(), 1u);
 }

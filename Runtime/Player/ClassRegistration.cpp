@@ -17,8 +17,10 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -89,6 +91,8 @@ void RegisterAllClasses()
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
+    MeshCollider::RegisterClass();
+    RaycastCollider::RegisterClass();
     BuildSettings::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();

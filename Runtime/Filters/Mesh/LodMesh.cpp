@@ -17,6 +17,8 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 
 namespace
 {
+    const MeshCollisionCooking* s_CollisionCooking = nullptr;
+
     constexpr const char* kSameSizeSuffix = " is out of bounds. The supplied array needs to be the same size as the "
                                             "Mesh.vertices array.";
 
@@ -688,6 +690,55 @@ void Mesh::SetSharedCollisionObject(bool convex, void* object, void (*release)(v
         return;
     shared.object = object;
     shared.release = release;
+    shared.isStream = false;
+}
+
+void SetMeshCollisionCooking(const MeshCollisionCooking* cooking)
+{
+    s_CollisionCooking = cooking;
+}
+
+void Mesh::AfterLoadThreaded()
+{
+    Super::AfterLoadThreaded();
+    const MeshCollisionCooking* cooking = s_CollisionCooking;
+    if (cooking == nullptr)
+        return;
+    const bool wanted[2] = {(m_MeshUsageFlags & MeshUsageFlag::kCookConvexWhileLoading) != 0,
+                            (m_MeshUsageFlags & MeshUsageFlag::kCookTriangleMeshWhileLoading) != 0};
+    // The triangle mesh first, then the convex one.
+    for (int kind = 1; kind >= 0; --kind)
+    {
+        SharedCollision& shared = m_SharedCollision[kind];
+        if (!wanted[kind] || shared.object != nullptr)
+            continue;
+        shared.object = cooking->cookStream(*this, kind == 0);
+        shared.release = cooking->releaseStream;
+        shared.isStream = shared.object != nullptr;
+    }
+}
+
+void Mesh::CreateCookedCollisionObjects()
+{
+    const MeshCollisionCooking* cooking = s_CollisionCooking;
+    for (int kind = 1; kind >= 0; --kind)
+    {
+        SharedCollision& shared = m_SharedCollision[kind];
+        if (!shared.isStream)
+            continue;
+        void* stream = shared.object;
+        void (*releaseStream)(void*) = shared.release;
+        shared = SharedCollision();
+        if (cooking != nullptr)
+        {
+            shared.object = cooking->createFromStream(*this, stream, kind == 0);
+            shared.release = shared.object == nullptr
+                                 ? nullptr
+                                 : (kind == 0 ? cooking->releaseConvexMesh : cooking->releaseTriangleMesh);
+        }
+        if (releaseStream != nullptr)
+            releaseStream(stream);
+    }
 }
 
 // [SECTION] Drawing
@@ -908,6 +959,10 @@ void Mesh::AfterLoad(AfterLoadMode mode)
     ClearSkinViews();
     if ((bits & 1) == 0)
         MarkCollisionStaleIfShared();
+    // The streams were cooked before the checks above ran: data they refused makes no kit mesh, and the checks
+    // have already named the fault.
+    if ((bits & 2) != 0)
+        CreateCookedCollisionObjects();
     // Whatever was read replaces what the buffer holds.
     m_VerticesDirty = true;
     m_IndicesDirty = true;

@@ -15,7 +15,7 @@
 //   handling one.
 // - The vertex buffer is made on the first draw, so a mesh made without a device (the content builder) or on the
 //   loading thread has none until it is drawn on the main thread.
-// - Main thread only.
+// - Main thread only, but for AfterLoadThreaded, which runs on the loading thread before anyone sees the mesh.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -136,6 +136,32 @@ namespace MeshIndexFlag
     constexpr uint32_t kDontComputeBounds = 0x10;
 } // namespace MeshIndexFlag
 
+class Mesh;
+
+/// What the physics side lends meshes: cooking their collision data on the loading thread (meshes whose usage
+/// flags ask for it) and turning what it cooked into the shared kit meshes on the main thread.
+struct MeshCollisionCooking
+{
+    /// Loading thread: the mesh's collision data cooked (identity, unscaled) into a new stream, whatever the
+    /// outcome; the data has not been checked yet.
+    void* (*cookStream)(const Mesh& mesh, bool convex);
+    void (*releaseStream)(void* stream);
+    /// Main thread: the shared kit mesh made from a cooked stream, or null; the stream stays the caller's.
+    void* (*createFromStream)(const Mesh& mesh, void* stream, bool convex);
+    /// Releases a shared kit mesh of that kind.
+    void (*releaseTriangleMesh)(void* object);
+    void (*releaseConvexMesh)(void* object);
+};
+
+/// Registered once when physics starts; null switches the loading-thread cooking off.
+void SetMeshCollisionCooking(const MeshCollisionCooking* cooking);
+
+namespace MeshUsageFlag
+{
+    constexpr int32_t kCookConvexWhileLoading = 2;
+    constexpr int32_t kCookTriangleMeshWhileLoading = 4;
+} // namespace MeshUsageFlag
+
 class Mesh : public NamedObject
 {
     FENRA_OBJECT(Mesh, NamedObject)
@@ -150,8 +176,11 @@ public:
     /// "OnDidModifyMeshDelete" to every user, then the buffer and the shared collision objects go.
     ~Mesh() override;
 
-    /// Checks what was read, empties the skin views and uploads every channel (when a device exists).
+    /// Checks what was read, empties the skin views and uploads every channel (when a device exists); after a
+    /// read on the loading thread the streams cooked there become the shared kit meshes.
     void AfterLoad(AfterLoadMode mode) override;
+    /// Cooks the collision data the usage flags ask for into the shared slots.
+    void AfterLoadThreaded() override;
     void Reset() override;
     /// Reached as an asset: nothing to follow.
     bool SkipsReferenceTracing() const override { return true; }
@@ -254,7 +283,14 @@ public:
     /// The physics side's shared cooked object of one kind (convex or triangle mesh), released with `release`
     /// when the mesh goes; replaces nothing that is there.
     void SetSharedCollisionObject(bool convex, void* object, void (*release)(void*));
-    void* GetSharedCollisionObject(bool convex) const { return m_SharedCollision[convex ? 0 : 1].object; }
+    /// The shared kit mesh of one kind; null while the slot is empty or still holds a cooked stream.
+    void* GetSharedCollisionObject(bool convex) const
+    {
+        const SharedCollision& shared = m_SharedCollision[convex ? 0 : 1];
+        return shared.isStream ? nullptr : shared.object;
+    }
+    /// The slot holds a stream cooked on the loading thread, not yet made into a kit mesh.
+    bool HasCookedCollisionStream(bool convex) const { return m_SharedCollision[convex ? 0 : 1].isStream; }
 
 private:
     struct VertexData : VertexBufferData
@@ -311,7 +347,9 @@ private:
     {
         void* object = nullptr;
         void (*release)(void*) = nullptr;
+        bool isStream = false;
     };
+    void CreateCookedCollisionObjects();
     SharedCollision m_SharedCollision[2];
     uint32_t m_UploadedChannels = 0;
     uint32_t m_UnavailableChannels = 0;

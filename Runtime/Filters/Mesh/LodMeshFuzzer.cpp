@@ -1,8 +1,13 @@
-// Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read and the after-load
-// checks must leave a mesh whose every sub-mesh range lies in its index buffer and whose every index names a
-// vertex, so that drawing, bounds and triangle queries touch nothing outside its arrays.
+// Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read, the loading
+// thread's collision cooking (which runs before the checks) and the after-load checks must leave a mesh whose
+// every sub-mesh range lies in its index buffer and whose every index names a vertex, so that drawing, bounds,
+// triangle queries and the mesh colliders built from it touch nothing outside its arrays.
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
@@ -14,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ObjectTest::StartClassRegistry();
     Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
     ReadObjectFromMemory(*mesh, std::vector<uint8_t>(data, data + size), 0);
-    mesh->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    // Every mesh cooks both kinds while loading, as if its usage flags asked for them.
+    mesh->SetMeshUsageFlags(MeshUsageFlag::kCookConvexWhileLoading | MeshUsageFlag::kCookTriangleMeshWhileLoading);
+    mesh->AfterLoadThreaded();
+    mesh->AfterLoad(AfterLoadMode::LoadedOnLoadingThread);
 
     const uint64_t indexSize = mesh->GetIndexSize();
     for (const SubMesh& subMesh : mesh->GetSubMeshes())
@@ -33,6 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh->RecalculateNormals();
     mesh->GetSkinInfluences(2);
     mesh->Optimize();
+
+    // Colliders of both kinds, unscaled (the shared kit meshes) and scaled (private cookings), hit by a ray.
+    Fenra::GameObject& holder = CreateGameObject("Collider", {"Transform"});
+    MeshCollider* collider = static_cast<MeshCollider*>(AddComponent(holder, MeshCollider::kClassID));
+    if (collider != nullptr)
+    {
+        collider->SetSharedMesh(mesh);
+        collider->SetConvex(true);
+        holder.GetComponent<Transform>()->SetLocalScale(Vector3f(2.0f, -1.0f, 0.5f));
+        collider->SetConvex(false);
+        RaycastHit hit{};
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->Raycast(Ray(Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)), 100.0f, hit, ~0u);
+        if (collider->GetShape() != nullptr)
+            collider->Raycast(Ray(Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)), 100.0f, hit);
+        CalculateRaycastTexCoord(collider, Vector2f(0.25f, 0.25f), Vector3f(0.0f, 0.0f, 0.0f), 0, 1);
+    }
+    // The mesh goes first: its colliders lose their shapes before its kit meshes are released.
     Object::DeleteWithAllocator(mesh);
+    DestroyGameObjectHierarchy(holder);
     return 0;
 }
