@@ -242,6 +242,6 @@ template <class T> constexpr bool kIsStdPair = false;
 template <class First, class Second> constexpr bool kIsStdPair<std::pair<First, Second>> = true;
 
 /// std::vector<bool> holds bits, not bools: its elements go through a temporary.
-template <class Container>
-constexpr bool kIsBitVector = std::is_same_v<typename Container::value_type, bool>&&
-    std::is_same_v<Container, std::vector<bool, typename Container::allocator_type>>;
+/// Other containers (GrowableArray) need no allocator type of their own.
+template <class Container> constexpr bool kIsBitVector = false;
+template <class Allocator> constexpr bool kIsBitVector<std::vector<bool, Allocator>> = true;
