@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldTransferFuzzSupport.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -16,16 +17,6 @@
 
 namespace ScriptFieldTesting
 {
-    /// The fixture classes and, for reference fields, the managed engine classes that have native counterparts.
-    inline std::vector<NativeClassInfo> FieldFixtureClasses()
-    {
-        std::vector<NativeClassInfo> classes = ScriptHostTesting::FixtureClasses();
-        classes.push_back({4, 2, "Transform"});
-        classes.push_back({27, 0, "Texture"});
-        classes.push_back({28, 27, "Texture2D"});
-        return classes;
-    }
-
     inline MonoClassField* Field(MonoObject* object, const char* name)
     {
         MonoClass* klass = mono_object_get_class(object);
@@ -123,7 +114,7 @@ namespace ScriptFieldTesting
         void SetUp() override
         {
             ScriptHostTest::SetUp();
-            NativeClassTables::SetClasses(FieldFixtureClasses());
+            NativeClassTables::SetClasses(ScriptFieldFuzz::FieldScriptNativeClasses());
             LoadTestAssemblies();
         }
 

@@ -356,6 +356,24 @@ namespace
             return;
         else if constexpr (kIsTypeTree<T>)
             DescribeVector<Native>(transfer, name, elementType, metaFlags);
+        else if constexpr (kIsRead<T>)
+        {
+            // Straight from the stream into a new managed array of exactly the stored count.
+            int32_t stored = 0;
+            transfer.TransferBasicData(stored);
+            CacheReader& cache = transfer.GetCache();
+            size_t count = 0;
+            if (stored > 0 && static_cast<uint64_t>(stored) <= cache.GetRemainingBytes() / sizeof(Native))
+                count = static_cast<size_t>(stored);
+            else if (stored != 0)
+                cache.CheckRange(cache.GetPosition(), cache.GetRemainingBytes() + 1);
+            MonoArray* array = CreateScriptingArray(elementClass, count);
+            if (count != 0)
+                transfer.ReadDirect(mono_array_addr_with_size(array, sizeof(Native), 0), count * sizeof(Native));
+            if constexpr (sizeof(Native) == 1)
+                transfer.Align();
+            StoreArray(storage, array);
+        }
         else
         {
             std::vector<Native> values;
@@ -367,14 +385,6 @@ namespace
                                 storage.count * sizeof(Native));
             }
             transfer.Transfer(values, name, metaFlags);
-            if constexpr (kIsRead<T>)
-            {
-                MonoArray* array = CreateScriptingArray(elementClass, values.size());
-                if (!values.empty())
-                    std::memcpy(mono_array_addr_with_size(array, sizeof(Native), 0), values.data(),
-                                values.size() * sizeof(Native));
-                StoreArray(storage, array);
-            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptFieldTestSupport.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "tests/FuzzSeedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -512,4 +513,37 @@ namespace
                           DamagedCountCase{"OneInnerArray", 0x7FFFFFFF}, DamagedCountCase{"OneInnerArray", -3},
                           DamagedCountCase{"OneReferenceArray", 0x40000000},
                           DamagedCountCase{"OneVector3Array", 0x10000000}, DamagedCountCase{"OneFloatArray", -1}));
+} // namespace
+
+namespace
+{
+    class ScriptFieldFuzzSeedTest : public ScriptFieldTest
+    {
+    };
+
+    TEST_F(ScriptFieldFuzzSeedTest, TheCommittedSeedsAreWhatTheScriptsWriteNowAndReadBack)
+    {
+        auto make = [this](const char* className) -> MonoBehaviour& { return Behaviour(className); };
+        auto fill = [](MonoObject* instance, const char* method)
+        {
+            MonoMethod* found = mono_class_get_method_from_name(mono_object_get_class(instance), method, -1);
+            ASSERT_NE(found, nullptr) << method;
+            void* arguments[1] = {nullptr};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(found, instance, arguments, &exception);
+            EXPECT_EQ(exception, nullptr) << method;
+        };
+        const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Mono/FuzzCorpus/ScriptFieldTransfer";
+        for (const ScriptFieldFuzz::Seed& seed : ScriptFieldFuzz::MakeSeeds(make, fill))
+        {
+            const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
+            EXPECT_EQ(committed, seed.bytes) << seed.name << " is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+
+            MonoBehaviour& reader = Behaviour(ScriptFieldFuzz::kScriptClasses[seed.bytes[0]]);
+            std::vector<uint8_t> stored = Write(reader);
+            stored.resize(ScriptFieldFuzz::kEngineFieldBytes);
+            stored.insert(stored.end(), seed.bytes.begin() + 1, seed.bytes.end());
+            EXPECT_TRUE(Read(reader, stored)) << seed.name << " reads exactly";
+        }
+    }
 } // namespace
