@@ -56,10 +56,22 @@ namespace
             }
             return it->second;
         }
+        /// The pair names a real object: a script component's script, which its read pass must find.
+        void Pin(int32_t fileID, int32_t pathID, int32_t instanceID)
+        {
+            m_IDs[std::make_pair(fileID, pathID)] = instanceID;
+            m_Pinned[instanceID] = std::make_pair(fileID, pathID);
+        }
         void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
         {
             fileID = 0;
             pathID = 0;
+            if (const auto pinned = m_Pinned.find(instanceID); pinned != m_Pinned.end())
+            {
+                fileID = pinned->second.first;
+                pathID = pinned->second.second;
+                return;
+            }
             const size_t index = static_cast<size_t>(instanceID / 2);
             if (instanceID <= 0 || instanceID % 2 != 0 || index > m_Pairs.size())
                 return;
@@ -71,6 +83,7 @@ namespace
     private:
         std::map<std::pair<int32_t, int32_t>, int32_t> m_IDs;
         std::vector<std::pair<int32_t, int32_t>> m_Pairs;
+        std::map<int32_t, std::pair<int32_t, int32_t>> m_Pinned;
     };
 
     struct ObjectDeleter
@@ -145,9 +158,26 @@ ReadBackResult ClassCatalog::ReadBack(const ClassLayout& layout, const std::vect
     rewritten.clear();
     PairPreservingResolver pairs;
     ScopedResolver scope(&pairs);
+    int32_t scriptFileID = 0;
+    int32_t scriptPathID = 0;
+    if (layout.scriptInstanceID != 0)
+    {
+        if (!ReadStoredScript(bytes, scriptFileID, scriptPathID))
+            return ReadBackResult::Unreadable;
+        pairs.Pin(scriptFileID, scriptPathID, layout.scriptInstanceID);
+    }
     ObjectHandle object = CreateObject(layout.classID);
     if (object == nullptr)
         return ReadBackResult::Unreadable;
+    if (layout.scriptInstanceID != 0)
+    {
+        // The script's references read as the managed objects they name, and none of them exists here: only
+        // whether the read consumes exactly the bytes can be shown. The component then goes with its instance.
+        const bool readExactly = ReadFromMemory(bytes, TransferFlag::FileReferences,
+                                                [&](BinaryReadTransfer& transfer) { object->TransferRead(transfer); });
+        rewritten = bytes;
+        return readExactly ? ReadBackResult::Same : ReadBackResult::Unreadable;
+    }
     const bool readExactly = ReadFromMemory(bytes, TransferFlag::FileReferences,
                                             [&](BinaryReadTransfer& transfer) { object->TransferRead(transfer); });
     ReadBackResult result = ReadBackResult::Unreadable;
