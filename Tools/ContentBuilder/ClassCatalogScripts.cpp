@@ -14,8 +14,11 @@
 #include "Tools/ContentBuilder/ClassCatalog.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +73,26 @@ namespace
     private:
         FileReferenceResolver* m_Previous;
     };
+
+    /// The runtime prints its search folders as it starts; the tools' standard output is their product (a dump),
+    /// so that goes nowhere.
+    bool StartRuntimeQuietly(const std::string& managedFolder)
+    {
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && nowhere >= 0)
+            dup2(nowhere, STDOUT_FILENO);
+        const bool started = MonoManager::InitializeDomain({managedFolder}, managedFolder);
+        std::fflush(stdout);
+        if (saved >= 0 && nowhere >= 0)
+            dup2(saved, STDOUT_FILENO);
+        if (nowhere >= 0)
+            close(nowhere);
+        if (saved >= 0)
+            close(saved);
+        return started;
+    }
 
     std::string ScriptKey(const ScriptIdentity& script)
     {
@@ -127,7 +150,7 @@ bool ClassCatalog::StartScripts(const std::vector<std::string>& assemblies, std:
     }
 
     NativeClassTables::FillFromEngine();
-    if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({managed.string()}, managed.string()))
+    if (!MonoManager::IsRuntimeRunning() && !StartRuntimeQuietly(managed.string()))
     {
         error = "the script runtime does not start";
         return false;
