@@ -41,8 +41,8 @@ TEST(AnimationCurve, NewCurveHasNoKeysAndWrapModeTwoOnBothSides)
 {
     AnimationCurve curve;
     EXPECT_EQ(curve.GetKeyCount(), 0u);
-    EXPECT_EQ(curve.GetPreInfinity(), CurveWrapMode{2});
-    EXPECT_EQ(curve.GetPostInfinity(), CurveWrapMode{2});
+    EXPECT_EQ(curve.GetPreInfinityInternal(), CurveWrapMode{2});
+    EXPECT_EQ(curve.GetPostInfinityInternal(), CurveWrapMode{2});
     EXPECT_TRUE(std::isinf(curve.GetCache().time));
     EXPECT_TRUE(std::isinf(curve.GetClampCache().timeEnd));
 }
@@ -120,8 +120,8 @@ TEST(AnimationCurve, ReadingRestoresTheKeysAndEmptiesTheEvaluationCaches)
     AnimationCurveQuat curve;
     const QuaternionKeyframe keys[] = {QuaternionKey(0.0f, 1.0f), QuaternionKey(0.5f, 0.8f), QuaternionKey(2.0f, 0.6f)};
     curve.Assign(keys, keys + 3);
-    curve.SetPreInfinity(CurveWrapMode{1});
-    curve.SetPostInfinity(CurveWrapMode{8});
+    curve.SetPreInfinityInternal(CurveWrapMode{1});
+    curve.SetPostInfinityInternal(CurveWrapMode{8});
     const std::vector<uint8_t> bytes = WriteBytes(curve);
 
     AnimationCurveQuat back;
@@ -135,8 +135,8 @@ TEST(AnimationCurve, ReadingRestoresTheKeysAndEmptiesTheEvaluationCaches)
     {
         EXPECT_EQ(std::memcmp(&back.GetKey(i), &keys[i], sizeof(QuaternionKeyframe)), 0) << "key " << i;
     }
-    EXPECT_EQ(back.GetPreInfinity(), CurveWrapMode{1});
-    EXPECT_EQ(back.GetPostInfinity(), CurveWrapMode{8});
+    EXPECT_EQ(back.GetPreInfinityInternal(), CurveWrapMode{1});
+    EXPECT_EQ(back.GetPostInfinityInternal(), CurveWrapMode{8});
     EXPECT_TRUE(std::isinf(back.GetCache().time) && std::isinf(back.GetCache().timeEnd));
     EXPECT_TRUE(std::isinf(back.GetClampCache().time) && std::isinf(back.GetClampCache().timeEnd));
 }

@@ -70,8 +70,8 @@ void CompressedAnimationCurve::CompressRotationCurve(const QuaternionCurve& curv
     }
     m_Slopes.StoreFloatItems(slopes.data(), static_cast<uint32_t>(slopes.size()), kSlopeBits, false);
 
-    m_PreInfinity = curve.curve.GetPreInfinity();
-    m_PostInfinity = curve.curve.GetPostInfinity();
+    m_PreInfinity = curve.curve.GetPreInfinityInternal();
+    m_PostInfinity = curve.curve.GetPostInfinityInternal();
     m_Path = curve.path;
 }
 
@@ -112,8 +112,8 @@ void CompressedAnimationCurve::DecompressRotationCurve(QuaternionCurve& curve) c
         }
     }
     curve.curve.Assign(keys.data(), keys.data() + keys.size());
-    curve.curve.SetPreInfinity(m_PreInfinity);
-    curve.curve.SetPostInfinity(m_PostInfinity);
+    curve.curve.SetPreInfinityInternal(m_PreInfinity);
+    curve.curve.SetPostInfinityInternal(m_PostInfinity);
     curve.path = m_Path;
 }
 

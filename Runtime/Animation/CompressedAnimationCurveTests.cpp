@@ -26,8 +26,8 @@ namespace
             keys.push_back(key);
         }
         curve.curve.Assign(keys.data(), keys.data() + keys.size());
-        curve.curve.SetPreInfinity(CurveWrapMode{1});
-        curve.curve.SetPostInfinity(CurveWrapMode{4});
+        curve.curve.SetPreInfinityInternal(CurveWrapMode{1});
+        curve.curve.SetPostInfinityInternal(CurveWrapMode{4});
         return curve;
     }
 
@@ -187,8 +187,8 @@ TEST(CompressedAnimationCurve, WrapModesAndPathAreCopiedBothWays)
     back.curve.GetCache() = {0.0f, 1.0f};
     read.DecompressRotationCurve(back);
     EXPECT_EQ(back.path, "Hips/Spine");
-    EXPECT_EQ(back.curve.GetPreInfinity(), CurveWrapMode{1});
-    EXPECT_EQ(back.curve.GetPostInfinity(), CurveWrapMode{4});
+    EXPECT_EQ(back.curve.GetPreInfinityInternal(), CurveWrapMode{1});
+    EXPECT_EQ(back.curve.GetPostInfinityInternal(), CurveWrapMode{4});
     EXPECT_TRUE(std::isinf(back.curve.GetCache().time)) << "setting the wrap modes empties the caches";
 }
 

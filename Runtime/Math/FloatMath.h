@@ -42,3 +42,15 @@ inline bool IsFinite(float value)
 {
     return std::isfinite(value);
 }
+
+/// t wrapped into [0, length): t - floor(t / length) * length.
+inline float Repeat(float t, float length)
+{
+    return t - std::floor(t / length) * length;
+}
+
+/// t bounced back and forth between 0 and length.
+inline float PingPong(float t, float length)
+{
+    return length - std::fabs(Repeat(t, 2.0f * length) - length);
+}

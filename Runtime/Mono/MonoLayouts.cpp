@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoLayouts.h"
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
@@ -30,6 +31,7 @@ namespace
         {"Plane", 4 * sizeof(float)},
         {"LayerMask", sizeof(int32_t)},
         {"CacheIndex", sizeof(MonoLayouts::ScriptingCacheIndex)},
+        {"Keyframe", sizeof(Keyframe)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -48,6 +50,7 @@ namespace
         {"Coroutine", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AsyncOperation", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"AnimationCurve", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},
         {"AssetBundleRequest", "m_Path", offsetof(MonoLayouts::ScriptingAssetBundleRequest, path)},
         {"AssetBundleRequest", "m_Type", offsetof(MonoLayouts::ScriptingAssetBundleRequest, type)},

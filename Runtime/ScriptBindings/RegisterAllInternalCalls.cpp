@@ -2,6 +2,7 @@
 
 void RegisterAllInternalCalls()
 {
+    RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();
     RegisterAsyncOperationBindings();

@@ -6,6 +6,7 @@
 
 void RegisterAllInternalCalls();
 
+void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterAssetBundleBindings();
 void RegisterAsyncOperationBindings();

@@ -146,6 +146,35 @@ public:
         return back();
     }
 
+    /// Inserts a copy of value before position. False, logged, with the array unchanged when memory ran out.
+    bool insert(const_iterator position, const T& value)
+    {
+        const uint32_t index = static_cast<uint32_t>(position - m_Data);
+        const T copy = value; // value may live in the array
+        if (m_Size == capacity() && !reserve(m_Size == 0 ? 1 : size_t(m_Size) * 2))
+            return false;
+        if (!OwnsMemory() && !TakeOwnership())
+            return false;
+        std::memmove(m_Data + index + 1, m_Data + index, (m_Size - index) * sizeof(T));
+        m_Data[index] = copy;
+        ++m_Size;
+        return true;
+    }
+
+    /// Removes [first, last).
+    void erase(const_iterator first, const_iterator last)
+    {
+        const uint32_t from = static_cast<uint32_t>(first - m_Data);
+        const uint32_t to = static_cast<uint32_t>(last - m_Data);
+        if (from >= to)
+            return;
+        // Lent memory is never written: the survivors move into a block of our own.
+        if (!OwnsMemory() && !TakeOwnership())
+            return;
+        std::memmove(m_Data + from, m_Data + to, (m_Size - to) * sizeof(T));
+        m_Size -= to - from;
+    }
+
     void Swap(GrowableArray& other)
     {
         std::swap(m_Data, other.m_Data);

@@ -84,6 +84,12 @@ TEST(GrowableArray, BorrowedMemoryIsNeverWrittenNorFreed)
          },
          {{1, 1.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}, {6, 6.0f}}},
         {"reserving", [](GrowableArray<Item>& a) { a.reserve(8); }, {{1, 1.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}}},
+        {"inserting",
+         [](GrowableArray<Item>& a) {
+             a.insert(a.begin() + 1, Item{7, 7.0f});
+         },
+         {{1, 1.0f}, {7, 7.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}}},
+        {"erasing", [](GrowableArray<Item>& a) { a.erase(a.begin(), a.begin() + 2); }, {{3, 3.0f}, {4, 4.0f}}},
     };
     for (const Case& c : cases)
     {
@@ -108,6 +114,22 @@ TEST(GrowableArray, BorrowedMemoryIsNeverWrittenNorFreed)
         EXPECT_FALSE(reader.OwnsMemory()) << "shrinking writes nothing, so it needs no block of its own";
     }
     EXPECT_EQ(std::vector<Item>(lent, lent + 4), original);
+}
+
+TEST(GrowableArray, InsertAndEraseKeepTheOrderOfTheOtherElements)
+{
+    GrowableArray<Item> array;
+    EXPECT_TRUE(array.insert(array.end(), Item{2, 0.0f}));
+    EXPECT_TRUE(array.insert(array.begin(), Item{0, 0.0f}));
+    EXPECT_TRUE(array.insert(array.begin() + 1, Item{1, 0.0f}));
+    EXPECT_TRUE(array.insert(array.end(), array[0])) << "an element of the array itself";
+    EXPECT_EQ(Contents(array), (std::vector<Item>{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {0, 0.0f}}));
+    array.erase(array.begin() + 1, array.begin() + 3);
+    EXPECT_EQ(Contents(array), (std::vector<Item>{{0, 0.0f}, {0, 0.0f}}));
+    array.erase(array.begin(), array.begin());
+    EXPECT_EQ(array.size(), 2u) << "an empty run removes nothing";
+    array.erase(array.begin(), array.end());
+    EXPECT_TRUE(array.empty());
 }
 
 TEST(GrowableArray, ACopyOwnsItsBlock)

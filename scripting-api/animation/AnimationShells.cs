@@ -1,12 +1,6 @@
-using System.Runtime.InteropServices;
-
 namespace FenraEngine
 {
     // Animation classes the engine looks up when the script host starts.
-
-    public sealed class AnimationCurve
-    {
-    }
 
     public sealed class AnimationEvent
     {
@@ -18,14 +12,5 @@ namespace FenraEngine
 
     public class AnimationClip : Object
     {
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Keyframe
-    {
-        private float m_Time;
-        private float m_Value;
-        private float m_InTangent;
-        private float m_OutTangent;
     }
 }
