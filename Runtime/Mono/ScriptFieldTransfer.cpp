@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -102,25 +103,6 @@ namespace
     bool OnLoadingThread(const BinaryReadTransfer& transfer)
     {
         return (transfer.GetFlags() & TransferFlag::LoadingThread) != 0;
-    }
-
-    /// The native curve a managed AnimationCurve owns (its "m_Ptr"); null when there is none.
-    AnimationCurve* NativeCurveOf(MonoObject* curve, const CommonMonoClasses& common)
-    {
-        static MonoClass* s_Class = nullptr;
-        static MonoClassField* s_Pointer = nullptr;
-        if (curve == nullptr || common.animationCurve == nullptr)
-            return nullptr;
-        if (s_Class != common.animationCurve)
-        {
-            s_Class = common.animationCurve;
-            s_Pointer = mono_class_get_field_from_name(s_Class, "m_Ptr");
-        }
-        if (s_Pointer == nullptr)
-            return nullptr;
-        void* pointer = nullptr;
-        std::memcpy(&pointer, FieldAddress(curve, s_Pointer), sizeof(pointer));
-        return static_cast<AnimationCurve*>(pointer);
     }
 
     MonoArray* FieldArray(MonoObject* owner, MonoClassField* field)
@@ -281,7 +263,7 @@ namespace
         {
             // Without a native curve the stored one is still passed over (or described) in full.
             AnimationCurve scratch;
-            AnimationCurve* curve = NativeCurveOf(curveObject, *context.common);
+            AnimationCurve* curve = AnimationCurveOfHandle(curveObject);
             transfer.Transfer(curve != nullptr ? *curve : scratch, name, metaFlags);
         }
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 
 #include "Runtime/Mono/ScriptFieldTestSupport.h"
+#include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "tests/FuzzSeedFiles.h"
 
@@ -134,6 +135,7 @@ namespace
             {"intKinds", "vector", 0x800, false, "int"},
             {"chain", "SelfHolder", 0x800, false, ""},
             {"sibling", "PPtr<$EveryKind>", 0x800, false, ""},
+            {"curve", "AnimationCurve", 0x800, false, ""},
         };
         std::vector<std::string> expectedNames;
         for (const FieldNodeCase& c : expected)
@@ -312,6 +314,10 @@ namespace
         ASSERT_EQ(ListCount(inners), 2);
         EXPECT_EQ(InnerNumber(ListItems(inners), 1), 2);
         EXPECT_EQ(GetValue<int32_t>(GetObject(values, "inner"), "number"), 11);
+        const AnimationCurve* curve = AnimationCurveOfHandle(GetObject(values, "curve"));
+        ASSERT_NE(curve, nullptr) << "a curve field reads into the native curve of its handle";
+        ASSERT_EQ(curve->GetKeyCount(), 2u);
+        EXPECT_EQ(curve->GetKey(1).value, 3.0f);
     }
 
     TEST_F(ScriptFieldWalkerTest, ANullListIsStoredAsCountZeroAndHoldsANewEmptyListAfterwards)
@@ -458,7 +464,7 @@ namespace
         ReferenceRemapTransfer collect(0, false);
         collect.SetGenerateIDFunctor(&recorder);
         behaviour.TransferRemap(collect);
-        // target, texture, targets[0], targets[1], sibling
+        // target, texture, targets[0], targets[1], sibling (a curve holds no references)
         EXPECT_EQ(recorder.seen, (std::vector<int32_t>{first.GetInstanceID(), 0, first.GetInstanceID(), 0, 0}));
         EXPECT_EQ(GetObject(behaviour.GetInstance(), "target"), ObjectToManagedWrapper(&first)) << "collecting";
 

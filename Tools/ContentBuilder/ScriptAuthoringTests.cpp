@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
@@ -210,6 +211,12 @@ namespace
         mono_field_get_value(instance, mono_class_get_field_from_name(klass, "child"), &childReference);
         EXPECT_EQ(childReference, ObjectToManagedWrapper(child->GetComponent<Transform>()))
             << "the reference names the child's transform";
+        MonoObject* curveHandle = nullptr;
+        mono_field_get_value(instance, mono_class_get_field_from_name(klass, "curve"), &curveHandle);
+        const AnimationCurve* curve = AnimationCurveOfHandle(curveHandle);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->GetKeyCount(), 2u) << "the authored curve";
+        EXPECT_EQ(curve->GetKey(1).value, 2.0f);
         int32_t score = 0;
         mono_field_get_value(instance, mono_class_get_field_from_name(klass, "score"), &score);
         EXPECT_EQ(score, -12);

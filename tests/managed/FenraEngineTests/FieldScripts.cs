@@ -89,6 +89,7 @@ namespace FenraEngineTests.Fields
         public List<IntKind> intKinds;
         public SelfHolder chain;
         public EveryKind sibling;
+        public AnimationCurve curve;
 
         // Never stored.
         public long skipLong;
@@ -153,6 +154,7 @@ namespace FenraEngineTests.Fields
             inners = new List<Inner> {new Inner(1), new Inner(2)};
             byteKinds = new ByteKind[] {ByteKind.High};
             intKinds = new List<IntKind> {IntKind.Second, IntKind.Third};
+            curve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(2, 3));
         }
     }
 
