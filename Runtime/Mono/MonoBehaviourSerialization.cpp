@@ -14,23 +14,10 @@ namespace
     constexpr uint32_t kScriptMetaFlags = 0x22;
     constexpr uint32_t kNameMetaFlags = 0x1;
 
-    /// The script asset a stored reference names; on the loading thread without touching the main thread's paths.
+    /// The script asset a stored reference names.
     MonoScript* FindScript(int32_t instanceID, bool onLoadingThread)
     {
-        if (instanceID == 0)
-            return nullptr;
-        Object* object = nullptr;
-        if (onLoadingThread)
-        {
-            Object::LockInstanceIDMap();
-            object = Object::LookupInstanceIDUnlocked(instanceID);
-            Object::UnlockInstanceIDMap();
-            PersistentObjectProvider* provider = Object::GetPersistentObjectProvider();
-            if (object == nullptr && provider != nullptr)
-                object = provider->LoadObjectThreaded(instanceID);
-        }
-        else
-            object = FindOrLoadObjectByInstanceID(instanceID);
+        Object* object = FindObjectForTransfer(instanceID, onLoadingThread);
         return Object::IsKindOf(object, MonoScript::kClassID) ? static_cast<MonoScript*>(object) : nullptr;
     }
 } // namespace

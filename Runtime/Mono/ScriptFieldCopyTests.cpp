@@ -11,14 +11,6 @@ using Fenra::GameObject;
 
 namespace
 {
-    template <class T> T GetStatic(MonoClass* klass, const char* name)
-    {
-        T value{};
-        MonoClassField* field = mono_class_get_field_from_name(klass, name);
-        if (field != nullptr)
-            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
-        return value;
-    }
 
     MonoBehaviour* ScriptComponentOf(GameObject& gameObject)
     {

@@ -42,6 +42,16 @@ namespace ScriptFieldTesting
             mono_field_set_value(object, field, &value);
     }
 
+    /// A static field of the class.
+    template <class T> T GetStatic(MonoClass* klass, const char* name)
+    {
+        T value{};
+        MonoClassField* field = mono_class_get_field_from_name(klass, name);
+        if (field != nullptr)
+            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+        return value;
+    }
+
     inline MonoObject* GetObject(MonoObject* object, const char* name)
     {
         return GetValue<MonoObject*>(object, name);

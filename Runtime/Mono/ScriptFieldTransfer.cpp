@@ -746,24 +746,24 @@ void TransferScriptFields(const ScriptTransferContext& context, ReferenceRemapTr
     WalkClass(context, transfer);
 }
 
-MonoObject* ResolveScriptReference(int32_t instanceID, MonoClass* declaredClass, bool onLoadingThread)
+Object* FindObjectForTransfer(int32_t instanceID, bool onLoadingThread)
 {
     if (instanceID == 0)
         return nullptr;
-    Object* object = nullptr;
-    if (onLoadingThread)
-    {
-        Object::LockInstanceIDMap();
-        object = Object::LookupInstanceIDUnlocked(instanceID);
-        Object::UnlockInstanceIDMap();
-        PersistentObjectProvider* provider = Object::GetPersistentObjectProvider();
-        if (object == nullptr && provider != nullptr)
-            object = provider->LoadObjectThreaded(instanceID);
-    }
-    else
-        object = FindOrLoadObjectByInstanceID(instanceID);
+    if (!onLoadingThread)
+        return FindOrLoadObjectByInstanceID(instanceID);
+    Object::LockInstanceIDMap();
+    Object* object = Object::LookupInstanceIDUnlocked(instanceID);
+    Object::UnlockInstanceIDMap();
+    PersistentObjectProvider* provider = Object::GetPersistentObjectProvider();
+    if (object == nullptr && provider != nullptr)
+        object = provider->LoadObjectThreaded(instanceID);
+    return object;
+}
 
-    MonoObject* managed = ObjectToManagedWrapper(object);
+MonoObject* ResolveScriptReference(int32_t instanceID, MonoClass* declaredClass, bool onLoadingThread)
+{
+    MonoObject* managed = ObjectToManagedWrapper(FindObjectForTransfer(instanceID, onLoadingThread));
     if (managed == nullptr || declaredClass == nullptr || mono_object_isinst(managed, declaredClass) == nullptr)
         return nullptr;
     return managed;

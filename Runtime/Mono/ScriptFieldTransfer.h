@@ -17,6 +17,7 @@
 
 #include "Runtime/Mono/ScriptFieldRules.h"
 
+class Object;
 class TypeTreeTransfer;
 class BinaryWriteTransfer;
 class BinaryReadTransfer;
@@ -26,6 +27,10 @@ void TransferScriptFields(const ScriptTransferContext& context, TypeTreeTransfer
 void TransferScriptFields(const ScriptTransferContext& context, BinaryWriteTransfer& transfer);
 void TransferScriptFields(const ScriptTransferContext& context, BinaryReadTransfer& transfer);
 void TransferScriptFields(const ScriptTransferContext& context, ReferenceRemapTransfer& transfer);
+
+/// The object of an instance ID for a read or remap pass: on the loading thread looked up under the instance-ID
+/// lock and loaded through the persistent manager's threaded path, else found or loaded as a reference is.
+Object* FindObjectForTransfer(int32_t instanceID, bool onLoadingThread);
 
 /// The managed object of an instance ID for a field of `declaredClass`: null for 0, for a missing object, for a
 /// script component without instance, and for an object of another class.

@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/ClassCatalog.h"
 
+#include "Tools/ContentBuilder/CatalogResolvers.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -10,34 +12,8 @@
 
 namespace
 {
-    /// While a catalog pass runs, references convert through this resolver and through no other.
-    class ScopedResolver
-    {
-    public:
-        explicit ScopedResolver(FileReferenceResolver* resolver) : m_Previous(GetFileReferenceResolver())
-        {
-            SetFileReferenceResolver(resolver);
-        }
-        ~ScopedResolver() { SetFileReferenceResolver(m_Previous); }
-        ScopedResolver(const ScopedResolver&) = delete;
-        ScopedResolver& operator=(const ScopedResolver&) = delete;
-
-    private:
-        FileReferenceResolver* m_Previous;
-    };
-
-    /// Defaults are written as if no file existed: every reference a new object holds writes as (0, 0).
-    class NoFilesResolver : public FileReferenceResolver
-    {
-    public:
-        int32_t FileReferenceToInstanceID(int32_t, int32_t) override { return 0; }
-        void InstanceIDToFileReference(int32_t, int32_t& fileID, int32_t& pathID) override
-        {
-            fileID = 0;
-            pathID = 0;
-        }
-        bool IsFileBacked(int32_t) override { return false; }
-    };
+    using CatalogResolvers::NoFilesResolver;
+    using CatalogResolvers::ScopedResolver;
 
     /// Gives every (file ID, path ID) pair read an instance ID of its own and turns it back into the same pair
     /// when written, so a read-then-write keeps every reference as it was built. The IDs are never dereferenced.

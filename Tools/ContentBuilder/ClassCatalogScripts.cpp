@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ContentBuilder/CatalogResolvers.h"
 #include "Tools/ContentBuilder/ClassCatalog.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+    using CatalogResolvers::NoFilesResolver;
+    using CatalogResolvers::ScopedResolver;
     constexpr const char* kEngineAssembly = "FenraEngine.dll";
 
     /// The folder the runtime loads the assemblies from: copies of them under "Managed/", removed at exit.
@@ -45,34 +48,6 @@ namespace
         static ScriptFolder s_Folder;
         return s_Folder;
     }
-
-    /// References of the defaults write as (0, 0), as for every class.
-    class NoFilesResolver : public FileReferenceResolver
-    {
-    public:
-        int32_t FileReferenceToInstanceID(int32_t, int32_t) override { return 0; }
-        void InstanceIDToFileReference(int32_t, int32_t& fileID, int32_t& pathID) override
-        {
-            fileID = 0;
-            pathID = 0;
-        }
-        bool IsFileBacked(int32_t) override { return false; }
-    };
-
-    class ScopedResolver
-    {
-    public:
-        explicit ScopedResolver(FileReferenceResolver* resolver) : m_Previous(GetFileReferenceResolver())
-        {
-            SetFileReferenceResolver(resolver);
-        }
-        ~ScopedResolver() { SetFileReferenceResolver(m_Previous); }
-        ScopedResolver(const ScopedResolver&) = delete;
-        ScopedResolver& operator=(const ScopedResolver&) = delete;
-
-    private:
-        FileReferenceResolver* m_Previous;
-    };
 
     /// The runtime prints its search folders as it starts; the tools' standard output is their product (a dump),
     /// so that goes nowhere.

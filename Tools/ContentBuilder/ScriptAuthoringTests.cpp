@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldTestSupport.h"
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -24,6 +25,8 @@
 
 namespace
 {
+    using ScriptFieldTesting::GetStatic;
+
     std::vector<std::string> TestAssemblies()
     {
         const std::string managed = std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/";
@@ -106,15 +109,6 @@ namespace
     curve: {m_Curve: [{time: 0, value: 1, inSlope: 0, outSlope: 0}, {time: 1, value: 2, inSlope: 0, outSlope: 0}], m_PreInfinity: 2, m_PostInfinity: 2}
     child: 4
 )";
-
-    template <class T> T GetStatic(MonoClass* klass, const char* name)
-    {
-        T value{};
-        MonoClassField* field = mono_class_get_field_from_name(klass, name);
-        if (field != nullptr)
-            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
-        return value;
-    }
 
     class ScriptAuthoringTest : public ::testing::Test
     {
