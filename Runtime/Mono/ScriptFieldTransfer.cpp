@@ -48,7 +48,8 @@ template <> struct SerializeTraits<ScriptReference>
     {
         transfer.TransferReference(data.instanceID);
     }
-    static constexpr bool kMightContainReference = true;
+    // Remapped element by element by the walker itself, never through a vector of these.
+    [[maybe_unused]] static constexpr bool kMightContainReference = true;
     static constexpr bool kIsOneByte = false;
     static constexpr uint64_t kMinimumBytes = 8;
 };
