@@ -9,7 +9,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldTransferFuzzSupport.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
-#include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -135,7 +134,7 @@ namespace ScriptFieldTesting
             for (int32_t instanceID : m_Objects)
             {
                 if (auto* behaviour = dynamic_cast<MonoBehaviour*>(InstanceIDToObject(instanceID)))
-                    ReleaseCurves(behaviour->GetInstance());
+                    ScriptFieldFuzz::ReleaseCurves(behaviour->GetInstance());
             }
             for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             {
@@ -144,31 +143,6 @@ namespace ScriptFieldTesting
             }
             m_Objects.clear();
             ScriptHostTest::TearDown();
-        }
-
-        /// The curves of a script's fields are engine memory their handles' finalizers give back, and no
-        /// finalizer runs before the test process ends: they go with the test.
-        static void ReleaseCurves(MonoObject* instance)
-        {
-            if (instance == nullptr)
-                return;
-            for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr;
-                 klass = mono_class_get_parent(klass))
-            {
-                void* iterator = nullptr;
-                while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
-                {
-                    MonoClass* type = mono_class_from_mono_type(mono_field_get_type(field));
-                    if ((mono_field_get_flags(field) & 0x10) == 0 && type != nullptr &&
-                        std::string(mono_class_get_name(type)) == "AnimationCurve")
-                    {
-                        MonoObject* curve = nullptr;
-                        mono_field_get_value(instance, field, &curve);
-                        if (curve != nullptr)
-                            ReleaseAnimationCurveHandle(curve);
-                    }
-                }
-            }
         }
 
         template <class T> T& Track(T* object)

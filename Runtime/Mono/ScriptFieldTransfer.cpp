@@ -339,9 +339,10 @@ namespace
             return;
         else if constexpr (kIsTypeTree<T>)
             DescribeVector<Native>(transfer, name, elementType, metaFlags);
-        else if constexpr (kIsRead<T>)
+        else if constexpr (kIsRead<T> && IsPlainTransferData<Native>::value)
         {
-            // Straight from the stream into a new managed array of exactly the stored count.
+            // Stored as their memory image: straight from the stream into a new managed array of exactly the stored
+            // count. (A matrix is stored in another order than it lies in memory; it takes the element path below.)
             int32_t stored = 0;
             transfer.TransferBasicData(stored);
             CacheReader& cache = transfer.GetCache();
@@ -368,6 +369,14 @@ namespace
                                 storage.count * sizeof(Native));
             }
             transfer.Transfer(values, name, metaFlags);
+            if constexpr (kIsRead<T>)
+            {
+                MonoArray* array = CreateScriptingArray(elementClass, values.size());
+                if (!values.empty())
+                    std::memcpy(mono_array_addr_with_size(array, sizeof(Native), 0), values.data(),
+                                values.size() * sizeof(Native));
+                StoreArray(storage, array);
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
@@ -75,6 +76,30 @@ namespace ScriptFieldFuzz
         auto* behaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(MonoBehaviour::kClassID));
         behaviour->SetScript(script);
         return behaviour;
+    }
+
+    /// Gives back the curves of a script's fields: engine memory their handles' finalizers would release, and no
+    /// finalizer runs before a test or fuzzer process ends.
+    inline void ReleaseCurves(MonoObject* instance)
+    {
+        if (instance == nullptr)
+            return;
+        for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr; klass = mono_class_get_parent(klass))
+        {
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+            {
+                MonoClass* type = mono_class_from_mono_type(mono_field_get_type(field));
+                if ((mono_field_get_flags(field) & 0x10) == 0 && type != nullptr &&
+                    std::string(mono_class_get_name(type)) == "AnimationCurve")
+                {
+                    MonoObject* curve = nullptr;
+                    mono_field_get_value(instance, field, &curve);
+                    if (curve != nullptr)
+                        ReleaseAnimationCurveHandle(curve);
+                }
+            }
+        }
     }
 
     struct Seed

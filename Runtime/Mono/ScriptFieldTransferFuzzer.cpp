@@ -9,6 +9,12 @@
 #define FENRA_MANAGED_TEST_DATA ""
 #endif
 
+// The runtime's own allocations live until the process ends: they are not the walkers' to give back.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen\n";
+}
+
 namespace
 {
     struct Scripts
@@ -37,6 +43,16 @@ namespace
                 WriteObjectToMemory(*scripts.behaviours[i], bytes, 0);
                 scripts.engineFields[i].assign(bytes.begin(), bytes.begin() + ScriptFieldFuzz::kEngineFieldBytes);
             }
+            // The curves of the scripts' fields are engine memory their handles' finalizers would give back, and
+            // no finalizer runs before the process ends.
+            std::atexit(
+                []
+                {
+                    for (MonoBehaviour* behaviour : Start().behaviours)
+                        ScriptFieldFuzz::ReleaseCurves(behaviour->GetInstance());
+                    for (MonoBehaviour* behaviour : Start().copies)
+                        ScriptFieldFuzz::ReleaseCurves(behaviour->GetInstance());
+                });
             return scripts;
         }();
         return s_Scripts;

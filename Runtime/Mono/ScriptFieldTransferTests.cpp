@@ -423,7 +423,7 @@ namespace
         MonoBehaviour& source = Behaviour("EveryKind");
         Call(source.GetInstance(), "Fill", ObjectToManagedWrapper(&MakeTransform()));
         const std::vector<uint8_t> bytes = Write(source);
-        ReleaseCurves(source.GetInstance());
+        ScriptFieldFuzz::ReleaseCurves(source.GetInstance());
         DestroyObjectImmediate(&Script("EveryKind"));
 
         MonoBehaviour& target = Track(ObjectTest::Create<MonoBehaviour>(MonoBehaviour::kClassID));

@@ -149,7 +149,7 @@ namespace FenraEngineTests.Fields
             flags = new bool[] {true, false, true};
             texts = new string[] {"a", null, "ccc"};
             points = new List<Vector3> {new Vector3(1, 1, 1), new Vector3(2, 2, 2)};
-            matrices = new Matrix4x4[] {Matrix4x4.identity};
+            matrices = new Matrix4x4[] {matrix};
             targets = new Transform[] {other, null};
             inners = new List<Inner> {new Inner(1), new Inner(2)};
             byteKinds = new ByteKind[] {ByteKind.High};
