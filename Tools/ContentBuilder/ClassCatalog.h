@@ -41,8 +41,10 @@ struct ClassLayout
     /// The fields of a newly created, reset object.
     FieldValue defaults;
     std::vector<uint8_t> defaultBytes;
-    /// The layout of one script's components: the instance ID of the script asset made in-process for it.
+    /// The layout of one script's components: the instance ID of the script asset made in-process for it, and the
+    /// names of the script class and its bases.
     int32_t scriptInstanceID = 0;
+    std::vector<std::string> scriptClassChain;
 };
 
 enum class ReadBackResult

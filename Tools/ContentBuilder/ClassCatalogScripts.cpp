@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
@@ -271,6 +272,8 @@ const ClassLayout* ClassCatalog::FindScript(const ScriptIdentity& script, std::s
     layout->classID = MonoBehaviour::kClassID;
     layout->className = Object::ClassIDToString(MonoBehaviour::kClassID);
     layout->scriptInstanceID = asset->GetInstanceID();
+    for (MonoClass* base = klass; base != nullptr; base = mono_class_get_parent(base))
+        layout->scriptClassChain.push_back(mono_class_get_name(base));
     {
         NoFilesResolver noFiles;
         ScopedResolver scope(&noFiles);

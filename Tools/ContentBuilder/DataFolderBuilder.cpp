@@ -480,7 +480,8 @@ namespace
                                                "' names no object of that file");
                 return;
             }
-            const std::string wrong = CheckReferenceTarget(reference, targetObject->classID, value.pathID);
+            const std::string wrong =
+                CheckReferenceTarget(reference, targetObject->classID, value.pathID, targetObject->layout);
             if (!wrong.empty())
                 error(wrong);
         }

@@ -144,7 +144,10 @@ namespace
                 layout.referencedClassName.erase(0, 1);
                 layout.referencedClassID = Object::StringToClassID(layout.referencedClassName);
                 if (layout.referencedClassID < 0)
+                {
                     layout.referencedClassID = Object::StringToClassID("MonoBehaviour");
+                    layout.referencedScriptClass = layout.referencedClassName;
+                }
             }
             layout.minimumBytes = 8;
             layout.holdsReferences = true;

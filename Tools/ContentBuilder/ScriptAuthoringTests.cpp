@@ -108,6 +108,7 @@ namespace
     path: [{x: 1, y: 2, z: 3}, {x: 4, y: 5, z: 6}]
     curve: {m_Curve: [{time: 0, value: 1, inSlope: 0, outSlope: 0}, {time: 1, value: 2, inSlope: 0, outSlope: 0}], m_PreInfinity: 2, m_PostInfinity: 2}
     child: 4
+    partner: 7
 )";
 
     class ScriptAuthoringTest : public ::testing::Test
@@ -287,5 +288,8 @@ namespace
                           "unknown field 'awakeCount'"},
             BadSourceCase{"WrongValueKind", Scene("    count: \"three\"\n"), 23, "MonoBehaviour 7, count", "expected"},
             BadSourceCase{"WrongReferenceClass", Scene("    child: 3\n"), 23, "MonoBehaviour 7, child",
-                          "expects a Transform"}));
+                          "expects a Transform"},
+            BadSourceCase{"WrongScriptClass", Scene("    partner: \"Scripts.yaml:3\"\n"), 23,
+                          "MonoBehaviour 7, partner",
+                          "expects a script component of AuthoredValues, but 3 runs SettingsAsset"}));
 } // namespace

@@ -290,6 +290,7 @@ namespace FenraEngineTests.Fields
         public AnimationCurve curve;
         public Transform child;
         public Transform outside;
+        public AuthoredValues partner;
 
         public static int awakeCount;
         public static int awakeCountValue;
