@@ -72,6 +72,15 @@ public:
     static void InitializeScriptComponents();
     static void CleanupScriptComponents();
 
+    // [SECTION] Stored form: the behaviour's fields, "m_Script", "m_Name", then the script's own fields
+    // (ScriptFieldTransfer.h) while the behaviour has an instance. Reading sets the script first, so the fields
+    // are read into an instance whose constructor has run.
+
+    void TransferTypeTree(TypeTreeTransfer& transfer) override;
+    void TransferWrite(BinaryWriteTransfer& transfer) override;
+    void TransferRead(BinaryReadTransfer& transfer) override;
+    void TransferRemap(ReferenceRemapTransfer& transfer) override;
+
     // [SECTION] Script and instance
 
     /// Replaces the script and rebuilds the instance (linking `existing` instead of making a new one when
@@ -177,6 +186,8 @@ public:
     static void SetCollisionToManaged(CollisionToManaged convert);
 
 private:
+    template <class TransferFunction> void TransferEngineFields(TransferFunction& transfer);
+    template <class TransferFunction> void TransferScriptInstance(TransferFunction& transfer);
     void CallUpdateMethod(int32_t index);
     void LogUnusableScript(MonoScript* script);
     MonoObject* CreateManagedCoroutine(Coroutine* coroutine);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Mono/ScriptFieldRules.h"
 #include "Runtime/Mono/ScriptGUICalls.h"
 #include "Runtime/Mono/WWWScriptWaits.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
@@ -599,6 +600,9 @@ void MonoManager::CacheCommonClasses()
     c.idList = engine("IDList");
     c.event = engine("Event");
     c.proceduralPropertyDescription = quiet("ProceduralPropertyDescription");
+    // Script fields are stored through these layouts; a runtime that differs is reported now.
+    CheckScriptValueLayouts(c);
+    CheckListLayout();
 
     // What scripts write to the console goes to the engine console from now on.
     MonoMethod* classLibraryStartup = FindEngineMethodQuiet("ClassLibraryStartup", "Init");

@@ -87,7 +87,11 @@ TEST(SerializeObject, EveryRegisteredClassRoundTripsAndIsDescribedByItsTypeTree)
         std::vector<uint8_t> again;
         WriteObjectToMemory(*read, again, 0);
         EXPECT_EQ(again, bytes) << row.name << " reads back equal";
-        EXPECT_EQ(log.Count(), 0u) << row.name;
+        // A script component read without its script says so, as it does whenever its script is missing.
+        size_t unexpected = 0;
+        for (const auto& entry : log.Entries())
+            unexpected += entry.message == "The referenced script on this Behaviour is missing!" ? 0 : 1;
+        EXPECT_EQ(unexpected, 0u) << row.name;
     }
     EXPECT_GT(withFields, 50) << "every component class carries at least m_GameObject";
 }

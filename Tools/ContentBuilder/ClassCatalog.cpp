@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/ClassCatalog.h"
 
+#include "Tools/ContentBuilder/CatalogResolvers.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -10,34 +12,8 @@
 
 namespace
 {
-    /// While a catalog pass runs, references convert through this resolver and through no other.
-    class ScopedResolver
-    {
-    public:
-        explicit ScopedResolver(FileReferenceResolver* resolver) : m_Previous(GetFileReferenceResolver())
-        {
-            SetFileReferenceResolver(resolver);
-        }
-        ~ScopedResolver() { SetFileReferenceResolver(m_Previous); }
-        ScopedResolver(const ScopedResolver&) = delete;
-        ScopedResolver& operator=(const ScopedResolver&) = delete;
-
-    private:
-        FileReferenceResolver* m_Previous;
-    };
-
-    /// Defaults are written as if no file existed: every reference a new object holds writes as (0, 0).
-    class NoFilesResolver : public FileReferenceResolver
-    {
-    public:
-        int32_t FileReferenceToInstanceID(int32_t, int32_t) override { return 0; }
-        void InstanceIDToFileReference(int32_t, int32_t& fileID, int32_t& pathID) override
-        {
-            fileID = 0;
-            pathID = 0;
-        }
-        bool IsFileBacked(int32_t) override { return false; }
-    };
+    using CatalogResolvers::NoFilesResolver;
+    using CatalogResolvers::ScopedResolver;
 
     /// Gives every (file ID, path ID) pair read an instance ID of its own and turns it back into the same pair
     /// when written, so a read-then-write keeps every reference as it was built. The IDs are never dereferenced.
@@ -56,10 +32,22 @@ namespace
             }
             return it->second;
         }
+        /// The pair names a real object: a script component's script, which its read pass must find.
+        void Pin(int32_t fileID, int32_t pathID, int32_t instanceID)
+        {
+            m_IDs[std::make_pair(fileID, pathID)] = instanceID;
+            m_Pinned[instanceID] = std::make_pair(fileID, pathID);
+        }
         void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
         {
             fileID = 0;
             pathID = 0;
+            if (const auto pinned = m_Pinned.find(instanceID); pinned != m_Pinned.end())
+            {
+                fileID = pinned->second.first;
+                pathID = pinned->second.second;
+                return;
+            }
             const size_t index = static_cast<size_t>(instanceID / 2);
             if (instanceID <= 0 || instanceID % 2 != 0 || index > m_Pairs.size())
                 return;
@@ -71,6 +59,7 @@ namespace
     private:
         std::map<std::pair<int32_t, int32_t>, int32_t> m_IDs;
         std::vector<std::pair<int32_t, int32_t>> m_Pairs;
+        std::map<int32_t, std::pair<int32_t, int32_t>> m_Pinned;
     };
 
     struct ObjectDeleter
@@ -145,9 +134,26 @@ ReadBackResult ClassCatalog::ReadBack(const ClassLayout& layout, const std::vect
     rewritten.clear();
     PairPreservingResolver pairs;
     ScopedResolver scope(&pairs);
+    int32_t scriptFileID = 0;
+    int32_t scriptPathID = 0;
+    if (layout.scriptInstanceID != 0)
+    {
+        if (!ReadStoredScript(bytes, scriptFileID, scriptPathID))
+            return ReadBackResult::Unreadable;
+        pairs.Pin(scriptFileID, scriptPathID, layout.scriptInstanceID);
+    }
     ObjectHandle object = CreateObject(layout.classID);
     if (object == nullptr)
         return ReadBackResult::Unreadable;
+    if (layout.scriptInstanceID != 0)
+    {
+        // The script's references read as the managed objects they name, and none of them exists here: only
+        // whether the read consumes exactly the bytes can be shown. The component then goes with its instance.
+        const bool readExactly = ReadFromMemory(bytes, TransferFlag::FileReferences,
+                                                [&](BinaryReadTransfer& transfer) { object->TransferRead(transfer); });
+        rewritten = bytes;
+        return readExactly ? ReadBackResult::Same : ReadBackResult::Unreadable;
+    }
     const bool readExactly = ReadFromMemory(bytes, TransferFlag::FileReferences,
                                             [&](BinaryReadTransfer& transfer) { object->TransferRead(transfer); });
     ReadBackResult result = ReadBackResult::Unreadable;

@@ -5,6 +5,10 @@
 // pass, writes it with the write pass and decodes those bytes: the layout and the default values. Nothing here
 // knows any class by name; a class is authorable as soon as it registers and describes its fields.
 //
+// Script components and scriptable objects (class MonoBehaviour) are laid out per script: once the script runtime
+// runs over the build's assemblies, the catalog makes the component in-process with its script, so the type tree
+// and the defaults (what the script's constructor gives its fields) are the engine's own, like any class's.
+//
 // It also reads built bytes back into a fresh engine object with the engine's own read pass and writes them again,
 // which shows whether the class reads exactly what was built, and which values it would store differently.
 
@@ -17,6 +21,17 @@
 #include <string>
 #include <vector>
 
+/// The class a script asset names.
+struct ScriptIdentity
+{
+    std::string className;
+    std::string space;
+    std::string assemblyName;
+
+    /// "Namespace.Class", or the class alone.
+    std::string FullName() const { return space.empty() ? className : space + "." + className; }
+};
+
 struct ClassLayout
 {
     int32_t classID = -1;
@@ -26,6 +41,10 @@ struct ClassLayout
     /// The fields of a newly created, reset object.
     FieldValue defaults;
     std::vector<uint8_t> defaultBytes;
+    /// The layout of one script's components: the instance ID of the script asset made in-process for it, and the
+    /// names of the script class and its bases.
+    int32_t scriptInstanceID = 0;
+    std::vector<std::string> scriptClassChain;
 };
 
 enum class ReadBackResult
@@ -55,7 +74,42 @@ public:
     ReadBackResult ReadBack(const ClassLayout& layout, const std::vector<uint8_t>& bytes,
                             std::vector<uint8_t>& rewritten);
 
+    // [SECTION] Scripts
+
+    /// Starts the script runtime over the assemblies (FenraEngine.dll among them), once per process. False, with
+    /// the reason, when it cannot start or already runs over other assemblies.
+    bool StartScripts(const std::vector<std::string>& assemblies, std::string& error);
+    /// The assemblies to start the runtime over when the first script component is laid out; a build without
+    /// script components never starts it.
+    void SetScriptAssemblies(const std::vector<std::string>& assemblies) { m_ScriptAssemblies = assemblies; }
+    static bool ScriptsStarted();
+    /// The script manager over those assemblies, made again when it was destroyed (the engine's own loading
+    /// replaces it); false when the runtime has not started.
+    static bool EnsureScriptManager();
+    /// The script assets of the sources, by (source name, local ID), known before any script component is parsed.
+    void AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script);
+    /// Falls back to the object file of that name in the object-file folder.
+    const ScriptIdentity* FindScriptSource(const std::string& sourceName, int32_t localID);
+    /// The layout of the components of a script; null, with the reason (a class missing from the assemblies, one
+    /// that is no script component or scriptable object), otherwise.
+    const ClassLayout* FindScript(const ScriptIdentity& script, std::string& reason);
+    /// Destroys the script assets and the script manager the catalog made, so the engine can load its own; the
+    /// runtime and the assemblies stay, and the next script layout makes them again.
+    void ReleaseScripts();
+    /// The stored script reference at the start of a script component's bytes.
+    bool ReadStoredScript(const std::vector<uint8_t>& bytes, int32_t& fileID, int32_t& pathID);
+    /// The class the script asset stored under `pathID` in an object file names.
+    bool ReadScriptOfObjectFile(const std::vector<uint8_t>& fileBytes, int32_t pathID, ScriptIdentity& script);
+    /// Single object files: a script component's script in another object file is looked up in this folder, by
+    /// the name the file's external reference gives.
+    void SetObjectFileFolder(const std::string& folder) { m_ObjectFileFolder = folder; }
+
 private:
     std::map<int32_t, std::unique_ptr<ClassLayout>> m_Layouts;
     std::map<int32_t, std::string> m_Refusals;
+    std::map<std::pair<std::string, int32_t>, ScriptIdentity> m_ScriptSources;
+    std::string m_ObjectFileFolder;
+    std::vector<std::string> m_ScriptAssemblies;
+    std::map<std::string, std::unique_ptr<ClassLayout>> m_ScriptLayouts;
+    std::map<std::string, std::string> m_ScriptRefusals;
 };

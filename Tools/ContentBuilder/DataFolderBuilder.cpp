@@ -178,6 +178,7 @@ namespace
                 return false;
             AssignRoles();
             ResolveShortFormsOfAll();
+            ListScriptsInTheScriptManager();
             CheckManagers();
             CheckReferences();
             if (failed())
@@ -200,6 +201,9 @@ namespace
 
         void LoadSources(const std::string& root, const std::vector<SourceText>& sources)
         {
+            // Script components of any file are laid out by the scripts they name, wherever those are.
+            for (const SourceText& source : sources)
+                RegisterScriptSources(std::string(source.bytes.begin(), source.bytes.end()), source.name, m_Catalog);
             for (const SourceText& source : sources)
             {
                 auto entry = std::make_unique<SourceEntry>();
@@ -318,6 +322,67 @@ namespace
                 ResolveShortForms(entry->file, names, otherFiles, m_Diagnostics);
         }
 
+        /// The script manager of "mainData" lists every script asset the build writes, whatever its "m_Scripts"
+        /// said.
+        void ListScriptsInTheScriptManager()
+        {
+            std::vector<FieldValue> scripts;
+            const int32_t scriptClassID = ClassCatalog::ClassIDForName("MonoScript");
+            for (const auto& entry : m_Sources)
+            {
+                for (const SourceObject& object : entry->file.objects)
+                {
+                    if (object.classID != scriptClassID || object.layout == nullptr)
+                        continue;
+                    if (entry->role == SourceRole::Scene)
+                    {
+                        m_Diagnostics.Error(entry->file.displayPath, object.line,
+                                            ObjectContext(object.className, object.localID),
+                                            "script assets belong in asset sources, where the MonoManager lists them");
+                        continue;
+                    }
+                    FieldValue& reference = scripts.emplace_back();
+                    reference.isNamedReference = true;
+                    reference.text = entry.get() == m_Settings ? std::string() : entry->file.name;
+                    reference.pathID = object.localID;
+                    reference.line = object.line;
+                }
+            }
+            if (scripts.empty() || m_Settings == nullptr)
+                return;
+            SourceObject* manager = nullptr;
+            int32_t highestID = 0;
+            for (SourceObject& object : m_Settings->file.objects)
+            {
+                highestID = std::max(highestID, object.localID);
+                if (object.className == "MonoManager" && object.layout != nullptr)
+                    manager = &object;
+            }
+            if (manager == nullptr)
+            {
+                // Left out of the settings: made here with its defaults, so that it can list the scripts.
+                SourceObject made;
+                made.className = "MonoManager";
+                made.classID = ClassCatalog::ClassIDForName(made.className);
+                made.localID = highestID + 1;
+                std::string reason;
+                made.layout = m_Catalog.Find(made.classID, reason);
+                if (made.layout == nullptr)
+                {
+                    m_Diagnostics.Error(m_Settings->file.displayPath, 0, made.className, reason);
+                    return;
+                }
+                made.value = made.layout->defaults;
+                m_Settings->file.localIDs.emplace(made.localID, m_Settings->file.objects.size());
+                m_Settings->file.objects.push_back(std::move(made));
+                manager = &m_Settings->file.objects.back();
+            }
+            const int index = manager->layout->root.FindField("m_Scripts");
+            if (index < 0)
+                return;
+            manager->value.items[static_cast<size_t>(index)].items = std::move(scripts);
+        }
+
         bool IsGlobalManager(int32_t classID) const
         {
             return Object::IsDerivedFromClassID(classID, GlobalGameManager::kClassID);
@@ -424,7 +489,8 @@ namespace
                                                "' names no object of that file");
                 return;
             }
-            const std::string wrong = CheckReferenceTarget(reference, targetObject->classID, value.pathID);
+            const std::string wrong =
+                CheckReferenceTarget(reference, targetObject->classID, value.pathID, targetObject->layout);
             if (!wrong.empty())
                 error(wrong);
         }
@@ -886,6 +952,8 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
             return false;
         }
     }
+    // Script components are laid out by their scripts, which the runtime finds in these assemblies.
+    catalog.SetScriptAssemblies(options.assemblies);
     const BuildState previous = ReadPreviousState(options.dataFolder);
     if (NothingChanged(previous, options.sourceRoot, options.dataFolder, sources, assemblies))
     {

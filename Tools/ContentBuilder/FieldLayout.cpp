@@ -139,6 +139,18 @@ namespace
             layout.shape = FieldShape::Reference;
             layout.referencedClassName = node.m_Type.substr(5, node.m_Type.size() - 6);
             layout.referencedClassID = Object::StringToClassID(layout.referencedClassName);
+            // A script field names the managed class: an engine class by its own name, any other (a script
+            // class) stands for a script component.
+            if (layout.referencedClassName.starts_with("$"))
+            {
+                layout.referencedClassName.erase(0, 1);
+                layout.referencedClassID = Object::StringToClassID(layout.referencedClassName);
+                if (layout.referencedClassID < 0)
+                {
+                    layout.referencedClassID = Object::StringToClassID("MonoBehaviour");
+                    layout.referencedScriptClass = layout.referencedClassName;
+                }
+            }
             layout.minimumBytes = 8;
             layout.holdsReferences = true;
             return true;

@@ -48,6 +48,9 @@ struct FieldLayout
     /// register the class named by the type.
     int32_t referencedClassID = -1;
     std::string referencedClassName;
+    /// Script fields declared with a script class: the class the referenced script component must run (or derive
+    /// from); empty otherwise.
+    std::string referencedScriptClass;
     /// The fewest bytes one value takes in a stream, for bounding stored counts.
     uint64_t minimumBytes = 0;
     /// The field is or contains a reference.

@@ -1,6 +1,8 @@
 // fenra_build: the content builder.
 //   fenra_build <source folder> <data folder> [--assembly <file>]...   the player's data folder from a source tree
-//   fenra_build --file <source.yaml> <object file>                   one object file from a single-file source
+//   fenra_build --file <source.yaml> <object file> [--assembly <file>]...   one object file from a single-file source
+// Script components are laid out by their scripts, which the script runtime finds in the assemblies; in the
+// single-file form their scripts may lie in object files beside the output.
 // Messages go to standard error as "file:line: error: object, field: message"; the exit status is 0 on success,
 // 1 when a source has an error (nothing is written then) and 2 for a wrong command line.
 
@@ -25,7 +27,7 @@ namespace
     int Usage()
     {
         std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--assembly <file>]...\n"
-                             "       fenra_build --file <source.yaml> <object file>\n");
+                             "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n");
         return 2;
     }
 
@@ -35,9 +37,13 @@ namespace
         return succeeded ? 0 : 1;
     }
 
-    int BuildOneFile(const std::string& sourcePath, const std::string& outputPath)
+    int BuildOneFile(const std::string& sourcePath, const std::string& outputPath,
+                     const std::vector<std::string>& assemblies)
     {
         ClassCatalog catalog;
+        catalog.SetScriptAssemblies(assemblies);
+        const std::filesystem::path outputFolder = std::filesystem::path(outputPath).parent_path();
+        catalog.SetObjectFileFolder(outputFolder.empty() ? std::string(".") : outputFolder.string());
         BuildDiagnostics diagnostics;
         std::vector<uint8_t> text;
         if (!ReadWholeFile(sourcePath, text))
@@ -70,15 +76,15 @@ int main(int argc, char** argv)
     StartToolEngine();
     SetLogCallback(PrintEngineMessage, true);
 
-    if (arguments.size() == 3 && arguments[0] == "--file")
-        return BuildOneFile(arguments[1], arguments[2]);
-
     DataFolderOptions options;
     std::vector<std::string> positional;
+    bool singleFile = false;
     for (size_t i = 0; i < arguments.size(); i++)
     {
         if (arguments[i] == "--assembly" && i + 1 < arguments.size())
             options.assemblies.push_back(arguments[++i]);
+        else if (arguments[i] == "--file" && i == 0)
+            singleFile = true;
         else if (arguments[i].starts_with("--"))
             return Usage();
         else
@@ -86,6 +92,8 @@ int main(int argc, char** argv)
     }
     if (positional.size() != 2)
         return Usage();
+    if (singleFile)
+        return BuildOneFile(positional[0], positional[1], options.assemblies);
     options.sourceRoot = positional[0];
     options.dataFolder = positional[1];
 

@@ -5,10 +5,21 @@
 
 #include <algorithm>
 
-std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID)
+std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID,
+                                 const ClassLayout* targetLayout)
 {
     if (reference.referencedClassID >= 0 && Object::IsDerivedFromClassID(targetClassID, reference.referencedClassID))
-        return std::string();
+    {
+        if (reference.referencedScriptClass.empty())
+            return std::string();
+        const std::vector<std::string>* chain = targetLayout != nullptr ? &targetLayout->scriptClassChain : nullptr;
+        if (chain != nullptr &&
+            std::find(chain->begin(), chain->end(), reference.referencedScriptClass) != chain->end())
+            return std::string();
+        return "expects a script component of " + reference.referencedScriptClass + ", but " +
+               std::to_string(targetID) + " runs " +
+               (chain != nullptr && !chain->empty() ? chain->front() : std::string("no script"));
+    }
     const std::string target = std::to_string(targetID) + " is a " + Object::ClassIDToString(targetClassID);
     if (reference.referencedClassID < 0)
         return "expects a " + reference.referencedClassName + ", a class this build does not have, but " + target;
@@ -104,7 +115,8 @@ bool BuildSingleObjectFile(SourceFile& source, ClassCatalog& catalog, BuildDiagn
                              }
                              if (target->layout == nullptr)
                                  return;
-                             const std::string wrong = CheckReferenceTarget(reference, target->classID, value.pathID);
+                             const std::string wrong =
+                                 CheckReferenceTarget(reference, target->classID, value.pathID, target->layout);
                              if (!wrong.empty())
                                  diagnostics.Error(source.displayPath, value.line, context, wrong);
                              value.fileID = 0;

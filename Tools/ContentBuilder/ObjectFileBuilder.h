@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-/// Empty when a reference typed by `reference` may point at an object of `targetClassID`; otherwise why not.
-std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID);
+/// Empty when a reference typed by `reference` may point at an object of `targetClassID` (laid out by
+/// `targetLayout`, which tells the script a script component runs); otherwise why not.
+std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID,
+                                 const ClassLayout* targetLayout);
 
 /// Encodes an object whose references are resolved and adds it to the writer under `pathID`. The engine's own
 /// read pass must consume exactly the bytes (an error otherwise); a value that the class stores differently

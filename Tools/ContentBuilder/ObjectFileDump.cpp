@@ -6,6 +6,7 @@
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <deque>
+#include <filesystem>
 
 namespace
 {
@@ -21,9 +22,39 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    const ClassLayout* ScriptLayout(const std::vector<uint8_t>& fileBytes, const SerializedFile& file,
+                                    const std::vector<uint8_t>& stored, ClassCatalog& catalog, std::string& reason)
+    {
+        int32_t fileID = 0;
+        int32_t pathID = 0;
+        if (!catalog.ReadStoredScript(stored, fileID, pathID))
+        {
+            reason = "the stored bytes hold no script reference";
+            return nullptr;
+        }
+        ScriptIdentity script;
+        const std::vector<ExternalReference>& externals = file.GetExternalReferences();
+        const ScriptIdentity* found = nullptr;
+        if (fileID == 0 && catalog.ReadScriptOfObjectFile(fileBytes, pathID, script))
+            found = &script;
+        else if (fileID > 0 && static_cast<size_t>(fileID) <= externals.size())
+            found = catalog.FindScriptSource(externals[static_cast<size_t>(fileID) - 1].pathName, pathID);
+        if (found == nullptr)
+        {
+            reason = "its script (" + std::to_string(fileID) + ", " + std::to_string(pathID) +
+                     ") is no script asset of this file or of one beside it";
+            return nullptr;
+        }
+        return catalog.FindScript(*found, reason);
+    }
+} // namespace
+
 bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displayPath, ClassCatalog& catalog,
                     BuildDiagnostics& diagnostics, std::string& text)
 {
+    catalog.SetObjectFileFolder(std::filesystem::path(displayPath).parent_path().string());
     text.clear();
     std::vector<uint8_t*> blocks;
     uint8_t* data = const_cast<uint8_t*>(bytes.data());
@@ -77,6 +108,16 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
                                   if (!stored.empty())
                                       transfer.ReadDirect(stored.data(), stored.size());
                               });
+        // A script component is laid out by its script, in this file or in one beside it.
+        if (entry.classID == ClassCatalog::ClassIDForName("MonoBehaviour"))
+        {
+            layout = ScriptLayout(bytes, file, stored, catalog, reason);
+            if (layout == nullptr)
+            {
+                diagnostics.Error(displayPath, 0, ObjectContext("MonoBehaviour", entry.pathID, "m_Script"), reason);
+                continue;
+            }
+        }
         DumpedObject& object = objects.emplace_back();
         object.className = layout->className;
         object.pathID = entry.pathID;

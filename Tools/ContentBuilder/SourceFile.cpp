@@ -11,6 +11,8 @@
 
 namespace
 {
+    constexpr const char* kScriptComponentClass = "MonoBehaviour";
+
     constexpr const char* kBinaryTag = "tag:yaml.org,2002:binary";
     constexpr const char* kBitsTag = "!bits";
     // A quoted scalar carries the non-specific tag "!", a plain one "?".
@@ -493,13 +495,23 @@ namespace
 
             object.classID = ClassCatalog::ClassIDForName(object.className);
             std::string reason;
+            int32_t reasonLine = LineOf(classNode, line);
+            std::string reasonField;
             if (object.classID < 0)
                 reason = "unknown class '" + object.className + "'";
+            else if (object.className == kScriptComponentClass)
+            {
+                // Laid out by its script: the fields are the engine's and then the script's own.
+                const YAML::Node scriptNode = entry["m_Script"];
+                reasonField = "m_Script";
+                reasonLine = LineOf(scriptNode, line);
+                object.layout = FindScriptLayout(scriptNode, reason);
+            }
             else
                 object.layout = m_Catalog.Find(object.classID, reason);
             if (object.layout == nullptr)
-                m_Diagnostics.Error(m_File.displayPath, LineOf(classNode, line),
-                                    ObjectContext(object.className, object.localID), reason);
+                m_Diagnostics.Error(m_File.displayPath, reasonLine,
+                                    ObjectContext(object.className, object.localID, reasonField), reason);
             else
             {
                 object.value = object.layout->defaults;
@@ -509,6 +521,33 @@ namespace
             }
             // Kept even when broken, so references to it do not also report it as missing.
             m_File.objects.push_back(std::move(object));
+        }
+
+        /// The layout of the script a component's "m_Script" names: a local ID, or "source:ID" of another file.
+        const ClassLayout* FindScriptLayout(const YAML::Node& scriptNode, std::string& reason)
+        {
+            if (!scriptNode.IsDefined() || !scriptNode.IsScalar())
+            {
+                reason = "a MonoBehaviour names its script (a MonoScript) in m_Script";
+                return nullptr;
+            }
+            std::string sourceName = m_File.name;
+            std::string idText = scriptNode.Scalar();
+            if (const size_t colon = idText.rfind(':'); colon != std::string::npos)
+            {
+                sourceName = idText.substr(0, colon);
+                idText = idText.substr(colon + 1);
+            }
+            int64_t id = 0;
+            const ScriptIdentity* script = nullptr;
+            if (SourceScalars::ParseWholeNumber(idText, id) && id > 0 && id <= std::numeric_limits<int32_t>::max())
+                script = m_Catalog.FindScriptSource(sourceName, static_cast<int32_t>(id));
+            if (script == nullptr)
+            {
+                reason = "m_Script '" + scriptNode.Scalar() + "' names no MonoScript";
+                return nullptr;
+            }
+            return m_Catalog.FindScript(*script, reason);
         }
 
         void ParseInstance(const YAML::Node& entry, int32_t line)
@@ -704,6 +743,44 @@ const SourceObject* SourceFile::Find(int32_t localID) const
     return found != localIDs.end() ? &objects[found->second] : nullptr;
 }
 
+static void RegisterScriptSources(const YAML::Node& root, const std::string& sourceName, ClassCatalog& catalog)
+{
+    const YAML::Node objects = root.IsMap() ? root["objects"] : YAML::Node();
+    if (!objects.IsSequence())
+        return;
+    auto text = [](const YAML::Node& entry, const char* key)
+    {
+        const YAML::Node node = entry[key];
+        return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
+    };
+    for (const YAML::Node& entry : objects)
+    {
+        if (!entry.IsMap() || text(entry, "class") != "MonoScript")
+            continue;
+        int64_t id = 0;
+        if (!SourceScalars::ParseWholeNumber(text(entry, "id"), id) || id < 1 ||
+            id > std::numeric_limits<int32_t>::max())
+            continue;
+        ScriptIdentity script;
+        script.className = text(entry, "m_ClassName");
+        script.space = text(entry, "m_Namespace");
+        script.assemblyName = text(entry, "m_AssemblyName");
+        catalog.AddScriptSource(sourceName, static_cast<int32_t>(id), script);
+    }
+}
+
+void RegisterScriptSources(const std::string& text, const std::string& sourceName, ClassCatalog& catalog)
+{
+    try
+    {
+        RegisterScriptSources(YAML::Load(text), sourceName, catalog);
+    }
+    catch (const YAML::Exception&)
+    {
+        // The parse of the file reports it.
+    }
+}
+
 bool ParseSourceText(const std::string& text, SourceForm form, ClassCatalog& catalog, SourceFile& file,
                      BuildDiagnostics& diagnostics)
 {
@@ -721,6 +798,9 @@ bool ParseSourceText(const std::string& text, SourceForm form, ClassCatalog& cat
     }
     try
     {
+        // A single object file names its own scripts; a source tree's are all registered before any is parsed.
+        if (form == SourceForm::SingleFile)
+            RegisterScriptSources(root, file.name, catalog);
         FileParser parser(form, catalog, file, diagnostics);
         parser.Parse(root);
     }

@@ -115,6 +115,24 @@ std::string CheckImportPath(const std::string& path);
 bool ParseFieldOverride(const YAML::Node& node, int32_t line, const std::string& fieldPath, const SourceFile& file,
                         SourceObject& object, BuildDiagnostics& diagnostics);
 
+/// Makes the MonoScript objects of a source known to the catalog under (`sourceName`, id), so that script
+/// components of any file can be laid out by the script they name. Script components:
+///
+///     - class: MonoScript
+///       id: 5
+///       m_Name: "Mover"
+///       m_ClassName: "Mover"              # the script class, found in the assemblies given to the build
+///       m_Namespace: "Game"
+///       m_AssemblyName: "Game.dll"
+///     - class: MonoBehaviour
+///       id: 6
+///       m_GameObject: 1
+///       m_Script: 5                        # or "Scripts/Game.yaml:5"; decides the fields that follow
+///       speed: 2.5                         # the script's fields, by name, like any class's
+///
+/// A scriptable-object asset is a MonoBehaviour without m_GameObject.
+void RegisterScriptSources(const std::string& text, const std::string& sourceName, ClassCatalog& catalog);
+
 /// Parses `text` into `file` (whose displayPath and name the caller sets). Every problem found is reported; the
 /// answer is false when any of them is an error. References stay named until a build resolves them.
 bool ParseSourceText(const std::string& text, SourceForm form, ClassCatalog& catalog, SourceFile& file,

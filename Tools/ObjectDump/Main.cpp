@@ -1,7 +1,9 @@
 // fenra_dump: an object file printed as the source text the content builder reads.
-//   fenra_dump <object file> [<output.yaml>]
-// Without an output path the text goes to standard output. "fenra_build --file" turns the text back into the
-// same bytes. Exit status 0 on success, 1 when the file cannot be read or described, 2 for a wrong command line.
+//   fenra_dump <object file> [<output.yaml>] [--assembly <file>]...
+// Without an output path the text goes to standard output. Script components are printed by their scripts' fields,
+// which the script runtime learns from the assemblies; their scripts may lie in object files beside the dumped one.
+// "fenra_build --file" turns the text back into the same bytes. Exit status 0 on success, 1 when the file cannot be
+// read or described, 2 for a wrong command line.
 
 #include "Runtime/Utilities/Log.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
@@ -24,16 +26,30 @@ namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3)
+    std::vector<std::string> positional;
+    std::vector<std::string> assemblies;
+    bool unknownOption = false;
+    for (int i = 1; i < argc; i++)
     {
-        std::fprintf(stderr, "usage: fenra_dump <object file> [<output.yaml>]\n");
+        const std::string argument = argv[i];
+        if (argument == "--assembly" && i + 1 < argc)
+            assemblies.push_back(argv[++i]);
+        else if (argument.starts_with("--"))
+            unknownOption = true;
+        else
+            positional.push_back(argument);
+    }
+    if (unknownOption || (positional.size() != 1 && positional.size() != 2))
+    {
+        std::fprintf(stderr, "usage: fenra_dump <object file> [<output.yaml>] [--assembly <file>]...\n");
         return 2;
     }
     StartToolEngine();
     SetLogCallback(PrintEngineMessage, true);
 
-    const std::string path = argv[1];
+    const std::string path = positional[0];
     ClassCatalog catalog;
+    catalog.SetScriptAssemblies(assemblies);
     BuildDiagnostics diagnostics;
     std::vector<uint8_t> bytes;
     std::string text;
@@ -46,12 +62,12 @@ int main(int argc, char** argv)
     if (!dumped)
         return 1;
 
-    if (argc == 2)
+    if (positional.size() == 1)
     {
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    const std::filesystem::path target(argv[2]);
+    const std::filesystem::path target(positional[1]);
     OutputFile output;
     output.path = target.filename().string();
     output.bytes.assign(text.begin(), text.end());
@@ -61,7 +77,7 @@ int main(int argc, char** argv)
     if (!CommitOutputs(
             folder, {output}, [](const std::string&) { return false; }, error, report))
     {
-        std::fprintf(stderr, "%s: error: %s\n", argv[2], error.c_str());
+        std::fprintf(stderr, "%s: error: %s\n", positional[1].c_str(), error.c_str());
         return 1;
     }
     return 0;
