@@ -61,6 +61,16 @@ FieldValue* ImportRequest::Field(const std::string& name, FieldShape shape)
     return &field;
 }
 
+void ImportRequest::SetStreamedData(const std::string& name, std::vector<uint8_t> data)
+{
+    FieldValue* field = Field(name, FieldShape::Bytes);
+    if (field == nullptr)
+        return;
+    field->text.clear();
+    m_Object.streamedField = name;
+    m_Object.streamedData = std::move(data);
+}
+
 void ImportRequest::Error(const std::string& message)
 {
     m_Failed = true;

@@ -53,6 +53,11 @@ public:
     void Warning(const std::string& message);
     bool Failed() const { return m_Failed; }
 
+    /// Puts the bytes of the byte-block field `name` aside for the built file's streaming resource image: the
+    /// field itself stays empty, and the object file holds where in the image they went. A build that writes no
+    /// image keeps them in the field.
+    void SetStreamedData(const std::string& name, std::vector<uint8_t> data);
+
 private:
     /// What messages name: the file, or the import in place.
     std::string Subject() const;
@@ -73,6 +78,10 @@ std::string ListImportableClasses();
 
 /// Puts back into `imported` every value of `given` that the source wrote (a structure field by field).
 void KeepGivenFields(const FieldLayout& layout, const FieldValue& given, FieldValue& imported);
+
+/// An audio clip of stream mode 2 whose source gives its bytes inline streams them like an imported one: the engine
+/// reads every such clip of a file that has a streaming image from that image.
+void SetAsideInlineStreamedData(SourceObject& object);
 
 /// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
 /// or it fails.

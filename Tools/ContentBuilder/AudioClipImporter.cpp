@@ -3,14 +3,19 @@
 // cannot read fails the build instead of a clip that stays silent in the player; what it found becomes the
 // clip's `m_Type` and `m_Format`. The clip's settings (`m_3D`, `m_Stream`, `m_UseHardware`) are the source's.
 //
-// Stream mode 2 clips keep their bytes in the object file too: this builder writes no streaming resource image,
-// and the engine streams such a clip from its own data when its file has none.
+// A clip of stream mode 2 streams from the built file's streaming resource image: its bytes go there, and the
+// object holds where they are. The other modes keep the bytes in the object.
 
 #include "Runtime/Audio/AudioDecoder.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
 
 #include <memory>
 #include <string>
+
+namespace
+{
+    constexpr int32_t kStreamFromImage = 2;
+} // namespace
 
 bool ImportAudioClip(ImportRequest& request)
 {
@@ -37,11 +42,34 @@ bool ImportAudioClip(ImportRequest& request)
 
     FieldValue* type = request.Field("m_Type", FieldShape::Value);
     FieldValue* format = request.Field("m_Format", FieldShape::Value);
+    FieldValue* stream = request.Field("m_Stream", FieldShape::Value);
     FieldValue* data = request.Field("m_AudioData", FieldShape::Bytes);
-    if (type == nullptr || format == nullptr || data == nullptr)
+    if (type == nullptr || format == nullptr || stream == nullptr || data == nullptr)
         return false;
     type->bits = static_cast<uint32_t>(decoder->Format().type);
     format->bits = static_cast<uint32_t>(decoder->Format().format);
-    data->text.assign(request.bytes.begin(), request.bytes.end());
+    if (static_cast<int32_t>(stream->bits) == kStreamFromImage)
+        request.SetStreamedData("m_AudioData", request.bytes);
+    else
+        data->text.assign(request.bytes.begin(), request.bytes.end());
     return true;
+}
+
+void SetAsideInlineStreamedData(SourceObject& object)
+{
+    if (object.className != "AudioClip" || object.layout == nullptr || !object.importPath.empty() ||
+        !object.importInPlace.empty() || !object.streamedField.empty())
+        return;
+    const FieldLayout& root = object.layout->root;
+    const int stream = root.FindField("m_Stream");
+    const int data = root.FindField("m_AudioData");
+    if (stream < 0 || data < 0 || object.value.items.size() != root.fields.size() ||
+        root.fields[static_cast<size_t>(data)].shape != FieldShape::Bytes)
+        return;
+    if (static_cast<int32_t>(object.value.items[static_cast<size_t>(stream)].bits) != kStreamFromImage)
+        return;
+    std::string& bytes = object.value.items[static_cast<size_t>(data)].text;
+    object.streamedField = "m_AudioData";
+    object.streamedData.assign(bytes.begin(), bytes.end());
+    bytes.clear();
 }

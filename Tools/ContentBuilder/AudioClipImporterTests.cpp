@@ -1,12 +1,21 @@
-// The sound importer inside a whole build: sound files of every type become clips the engine reads back.
+// The sound importer inside a whole build: sound files of every type become clips the engine reads back, and
+// clips of stream mode 2 stream from the built file's streaming resource image.
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "Tools/ContentBuilder/SourceScalars.h"
 #include "tests/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,31 +25,45 @@ namespace
     using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
+    const char* const kImage = "mainData.streamingResourceImage";
+
+    /// A scene whose clip "Chime" imports Sounds/<file> with the stream mode given.
+    std::string SceneWithClip(const std::string& file, int stream)
+    {
+        return "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Speaker\"\n"
+               "  - class: AudioClip\n    id: 2\n    m_Name: \"Chime\"\n"
+               "    m_3D: false\n    m_Stream: " +
+               std::to_string(stream) + "\n    import: Sounds/" + file + "\n";
+    }
 
     class AudioClipImporterTest : public ::testing::Test
     {
     protected:
         void SetUp() override { ObjectTest::StartClassRegistry(); }
 
-        bool Build(const std::string& file, const std::vector<uint8_t>& bytes, const TempFolder& data)
+        /// Builds the sources (kept between builds, so a second build is a rebuild) into `data`.
+        bool BuildTree(const std::map<std::string, std::string>& tree, const std::string& data)
         {
-            TempFolder sources;
-            const std::string scene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Speaker\"\n"
-                                      "  - class: AudioClip\n    id: 2\n    m_Name: \"Chime\"\n"
-                                      "    m_3D: false\n    m_Stream: 2\n    import: Sounds/" +
-                                      file + "\n";
-            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
-            sources.Write("Sounds/" + file, std::string(bytes.begin(), bytes.end()));
+            ContentTest::WriteTree(sources, tree);
             DataFolderOptions options;
             options.sourceRoot = sources.Path().string();
-            options.dataFolder = data.Path().string();
+            options.dataFolder = data;
             diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
-            CommitReport report;
+            report = CommitReport();
             return BuildDataFolder(options, catalog, diagnostics, report);
         }
 
+        bool Build(const std::string& file, const std::vector<uint8_t>& bytes, const TempFolder& data, int stream = 1)
+        {
+            sources.Write("Sounds/" + file, std::string(bytes.begin(), bytes.end()));
+            return BuildTree({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", SceneWithClip(file, stream)}},
+                             data.Path().string());
+        }
+
+        TempFolder sources;
         BuildDiagnostics diagnostics;
+        CommitReport report;
     };
 
     const AudioClip* FirstClip(const LoadedObjectFile& file)
@@ -51,6 +74,11 @@ namespace
                 return clip;
         }
         return nullptr;
+    }
+
+    bool Contains(const std::vector<std::string>& names, const std::string& name)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
     }
 } // namespace
 
@@ -71,18 +99,23 @@ TEST_F(AudioClipImporterTest, EverySoundTypeBuildsIntoAClipWithItsBytesTypeAndTh
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.file);
-        TempFolder data;
-        ASSERT_TRUE(Build(c.file, c.bytes, data)) << diagnostics.FormatAll();
-        EXPECT_EQ(diagnostics.FormatAll(), "");
-        const LoadedObjectFile mainData(data / "mainData");
-        const AudioClip* clip = FirstClip(mainData);
-        ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(std::string(clip->GetName()), "Chime");
-        EXPECT_EQ(clip->GetType(), c.type);
-        EXPECT_EQ(clip->GetAudioData(), c.bytes);
-        EXPECT_FALSE(clip->Is3D()) << "the source's setting";
-        EXPECT_EQ(clip->GetStreamMode(), 2);
+        // Decoded and compressed clips keep their bytes in the object, and the file gets no streaming image.
+        for (const int stream : {0, 1})
+        {
+            SCOPED_TRACE(std::string(c.file) + ", stream mode " + std::to_string(stream));
+            TempFolder data;
+            ASSERT_TRUE(Build(c.file, c.bytes, data, stream)) << diagnostics.FormatAll();
+            EXPECT_EQ(diagnostics.FormatAll(), "");
+            const LoadedObjectFile mainData(data / "mainData");
+            const AudioClip* clip = FirstClip(mainData);
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(std::string(clip->GetName()), "Chime");
+            EXPECT_EQ(clip->GetType(), c.type);
+            EXPECT_EQ(clip->GetAudioData(), c.bytes);
+            EXPECT_FALSE(clip->Is3D()) << "the source's setting";
+            EXPECT_EQ(clip->GetStreamMode(), stream);
+            EXPECT_FALSE(std::filesystem::exists(data / kImage));
+        }
     }
 }
 
@@ -113,4 +146,189 @@ TEST_F(AudioClipImporterTest, AFileTheKitCannotReadFailsTheBuildNamingItAndWrite
         EXPECT_NE(messages.find("Scene.yaml:10"), std::string::npos) << messages;
         EXPECT_FALSE(std::filesystem::exists(data / "mainData"));
     }
+}
+
+namespace
+{
+    /// Clips of a built data folder read the way the player reads them, through the persistent manager (which opens
+    /// a file's resource images beside it), with the audio manager on the loopback output.
+    class StreamedClipTest : public AudioClipImporterTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AudioClipImporterTest::SetUp();
+            AudioKit::System::SetDefaultOutput(AudioKit::OutputType::kLoopback);
+            m_Manager = ObjectTest::Create<AudioManager>(AudioManager::kClassID);
+            SetGameManager(ManagerSlot::kAudioManager, m_Manager);
+            m_Manager->AfterLoad(AfterLoadMode::Default);
+            ASSERT_NE(m_Manager->GetSystem(), nullptr);
+        }
+        void TearDown() override
+        {
+            for (AudioClip* clip : m_Clips)
+                DestroyObjectImmediate(clip);
+            SetGameManager(ManagerSlot::kAudioManager, nullptr);
+            DestroyObjectImmediate(m_Manager);
+            AudioKit::System::SetDefaultOutput(AudioKit::OutputType::kAutoDetect);
+        }
+
+        std::string DataFolder() const { return m_Loading.Folder(); }
+
+        /// The clip of that name in "mainData", loaded on demand.
+        AudioClip* LoadClip(const std::string& name)
+        {
+            PersistentManager& manager = m_Loading.Manager();
+            for (int32_t pathID = 1; pathID < 64; pathID++)
+            {
+                if (manager.GetSerializedClassID("mainData", pathID) != AudioClip::kClassID)
+                    continue;
+                Object* object = manager.LoadObject(manager.InstanceIDForFileReference("mainData", pathID));
+                AudioClip* clip = dynamic_cast<AudioClip*>(object);
+                if (clip == nullptr)
+                    continue;
+                m_Clips.push_back(clip);
+                if (name == clip->GetName())
+                    return clip;
+            }
+            return nullptr;
+        }
+
+        std::vector<float> Play(AudioClip& clip, uint32_t frames)
+        {
+            AudioKit::Channel channel = clip.CreateChannel();
+            EXPECT_FALSE(channel.isNull());
+            channel.setPaused(false);
+            std::vector<float> out(2 * static_cast<size_t>(frames));
+            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
+            channel.stop();
+            return out;
+        }
+
+        LoadingTest::LoadingFixture m_Loading;
+        AudioManager* m_Manager = nullptr;
+        std::vector<AudioClip*> m_Clips;
+    };
+
+    std::vector<uint8_t> ImageRange(const std::vector<uint8_t>& image, const AudioClip& clip)
+    {
+        if (clip.GetResourceOffset() > image.size() || clip.GetResourceSize() > image.size() - clip.GetResourceOffset())
+            return {};
+        const auto begin = image.begin() + clip.GetResourceOffset();
+        return std::vector<uint8_t>(begin, begin + clip.GetResourceSize());
+    }
+} // namespace
+
+TEST_F(StreamedClipTest, StreamModeTwoClipsKeepTheirBytesInTheStreamingImageAndPlayFromIt)
+{
+    const std::vector<float> sine = AudioFixtures::Sine(3000, 1, 44100, 441.0f);
+    const std::vector<uint8_t> chime = AudioFixtures::Wav(sine, 1, 44100, -32);
+    const std::vector<uint8_t> hum = AudioKitTest::ConstantWav(1001, 0.25f);
+    const std::vector<uint8_t> bell = AudioFixtures::Wav(sine, 1, 44100, 16);
+    // An imported clip and one whose bytes the source gives inline stream; a compressed clip beside them does not.
+    const std::string scene = "objects:\n"
+                              "  - class: AudioClip\n    id: 1\n    m_Name: \"Chime\"\n    m_3D: false\n"
+                              "    m_Stream: 2\n    import: Sounds/chime.wav\n"
+                              "  - class: AudioClip\n    id: 2\n    m_Name: \"Hum\"\n    m_3D: false\n"
+                              "    m_Stream: 2\n    m_Type: 20\n    m_AudioData: !!binary \"" +
+                              SourceScalars::EncodeBase64(std::string(hum.begin(), hum.end())) +
+                              "\"\n"
+                              "  - class: AudioClip\n    id: 3\n    m_Name: \"Bell\"\n    m_3D: false\n"
+                              "    m_Stream: 1\n    import: Sounds/bell.wav\n";
+    sources.Write("Sounds/chime.wav", std::string(chime.begin(), chime.end()));
+    sources.Write("Sounds/bell.wav", std::string(bell.begin(), bell.end()));
+    ASSERT_TRUE(BuildTree({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}}, DataFolder()))
+        << diagnostics.FormatAll();
+    EXPECT_EQ(diagnostics.FormatAll(), "");
+
+    const std::vector<uint8_t> image = ContentTest::ReadBytes(m_Loading.File(kImage));
+    const std::vector<uint8_t> objects = ContentTest::ReadBytes(m_Loading.File("mainData"));
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(std::search(objects.begin(), objects.end(), chime.begin(), chime.end()), objects.end())
+        << "the streamed bytes are not in the object file too";
+    EXPECT_NE(std::search(objects.begin(), objects.end(), bell.begin(), bell.end()), objects.end());
+
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        uint32_t samples;
+    };
+    const Case streamed[] = {{"Chime", chime, 3000}, {"Hum", hum, 1001}};
+    for (const Case& c : streamed)
+    {
+        SCOPED_TRACE(c.name);
+        AudioClip* clip = LoadClip(c.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->GetAudioData().empty());
+        EXPECT_TRUE(clip->GetResourcePath().ends_with(std::string("/") + kImage)) << clip->GetResourcePath();
+        EXPECT_EQ(clip->GetResourceOffset() % 16, 0u);
+        EXPECT_EQ(ImageRange(image, *clip), c.bytes);
+        EXPECT_EQ(clip->GetLoadState(), AudioClip::kLoadStateLoaded);
+        EXPECT_EQ(clip->GetSampleCount(), c.samples);
+    }
+
+    AudioClip* chimeClip = LoadClip("Chime");
+    ASSERT_NE(chimeClip, nullptr);
+    const std::vector<float> out = Play(*chimeClip, 4096);
+    for (size_t i = 0; i < sine.size(); i += 97)
+        ASSERT_NEAR(out[2 * i], sine[i], 1e-5f) << "frame " << i;
+    EXPECT_EQ(out[2 * 3001], 0.0f) << "the clip ends where its bytes in the image end";
+
+    AudioClip* bellClip = LoadClip("Bell");
+    ASSERT_NE(bellClip, nullptr);
+    EXPECT_EQ(bellClip->GetResourcePath(), "") << "a compressed clip reads its bytes from its object";
+    EXPECT_EQ(bellClip->GetSampleCount(), 3000u);
+}
+
+TEST_F(AudioClipImporterTest, TheStreamingImageIsKeptOnRebuildsAndRemovedWhenTheClipStopsStreaming)
+{
+    const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(2000, 0.5f);
+    TempFolder data;
+    ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
+    EXPECT_TRUE(Contains(report.written, kImage));
+    const std::vector<uint8_t> image = ContentTest::ReadBytes(data / kImage);
+    ASSERT_EQ(image.size(), wav.size()) << "the first clip's bytes start the image";
+
+    ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
+    EXPECT_TRUE(Contains(report.unchanged, kImage)) << "nothing changed";
+    EXPECT_TRUE(report.removed.empty());
+
+    // Another source changes: the scene's file and its image are carried over, not built again.
+    sources.Write("Assets/Unused.yaml", "objects:\n  - class: TextAsset\n    id: 1\n    m_Name: \"Unused\"\n");
+    ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
+    EXPECT_TRUE(Contains(report.unchanged, kImage));
+    EXPECT_FALSE(Contains(report.rebuilt, "mainData"));
+    EXPECT_FALSE(Contains(report.rebuilt, kImage));
+    EXPECT_EQ(ContentTest::ReadBytes(data / kImage), image);
+
+    // An image gone from the folder is made again with its file.
+    std::filesystem::remove(data / kImage);
+    ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
+    EXPECT_TRUE(Contains(report.rebuilt, kImage));
+    EXPECT_EQ(ContentTest::ReadBytes(data / kImage), image);
+
+    ASSERT_TRUE(Build("chime.wav", wav, data, 1)) << diagnostics.FormatAll();
+    EXPECT_TRUE(Contains(report.removed, kImage)) << "the stale image goes";
+    EXPECT_FALSE(std::filesystem::exists(data / kImage));
+    const LoadedObjectFile mainData(data / "mainData");
+    const AudioClip* clip = FirstClip(mainData);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetAudioData(), wav);
+}
+
+TEST_F(AudioClipImporterTest, TheDumpOfAFileWithAStreamingImageSaysItDoesNotReadTheImage)
+{
+    const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(2000, 0.5f);
+    TempFolder data;
+    ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
+    ClassCatalog catalog;
+    BuildDiagnostics dumpDiagnostics;
+    std::string text;
+    EXPECT_FALSE(
+        DumpObjectFile(ContentTest::ReadBytes(data / "mainData"), data / "mainData", catalog, dumpDiagnostics, text));
+    const std::string messages = dumpDiagnostics.FormatAll();
+    EXPECT_NE(messages.find("AudioClip"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("streaming resource image 'mainData.streamingResourceImage'"), std::string::npos)
+        << messages;
 }

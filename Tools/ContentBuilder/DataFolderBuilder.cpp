@@ -233,7 +233,10 @@ namespace
                     continue;
                 }
                 if (object.importPath.empty())
+                {
+                    SetAsideInlineStreamedData(object);
                     continue;
+                }
                 std::vector<uint8_t> bytes;
                 std::error_code ec;
                 const fs::path path = fs::path(root) / object.importPath;
@@ -780,6 +783,26 @@ namespace
                    bytes.size() == found->second.size && HashBytes(bytes) == found->second.hash;
         }
 
+        /// Carries over a file of the previous build with its streaming image, when it had one; false when either
+        /// must be built again.
+        bool CarryOver(const std::string& name, const std::string& key, std::vector<std::string>& carriedOver,
+                       BuildState& state) const
+        {
+            const std::string image = name + kStreamingImageSuffix;
+            const bool hadImage = m_Previous != nullptr && m_Previous->outputs.count(image) != 0;
+            if (!CanCarryOver(name, key) || (hadImage && !CanCarryOver(image, key)))
+                return false;
+            for (const std::string& carried :
+                 hadImage ? std::vector<std::string>{name, image} : std::vector<std::string>{name})
+            {
+                carriedOver.push_back(carried);
+                BuildStateOutput output = m_Previous->outputs.at(carried);
+                output.key = key;
+                state.outputs[carried] = output;
+            }
+            return true;
+        }
+
         void WriteFiles(std::vector<OutputFile>& files, std::vector<std::string>& carriedOver, BuildState& state)
         {
             for (size_t fileIndex = 0; fileIndex < m_Files.size(); fileIndex++)
@@ -788,23 +811,20 @@ namespace
                 std::sort(planned.objects.begin(), planned.objects.end(),
                           [](const PlannedObject& a, const PlannedObject& b) { return a.pathID < b.pathID; });
                 const std::string key = OutputKey(fileIndex);
-                if (CanCarryOver(planned.name, key))
-                {
-                    carriedOver.push_back(planned.name);
-                    BuildStateOutput output = m_Previous->outputs.at(planned.name);
-                    output.key = key;
-                    state.outputs[planned.name] = output;
+                if (CarryOver(planned.name, key, carriedOver, state))
                     continue;
-                }
                 SerializedFileWriter writer;
                 std::vector<std::string> externals;
+                std::vector<uint8_t> image;
+                bool streams = false;
                 for (const PlannedObject& placed : planned.objects)
                 {
                     SourceObject resolved = *placed.object;
                     if (placed.entry != nullptr)
                         ResolveReferences(*placed.entry, fileIndex, resolved, externals);
                     const SourceFile& source = placed.entry != nullptr ? placed.entry->file : m_Generated;
-                    EncodeSourceObject(source, resolved, placed.pathID, m_Catalog, m_Diagnostics, writer);
+                    streams = streams || !resolved.streamedField.empty();
+                    EncodeSourceObject(source, resolved, placed.pathID, m_Catalog, m_Diagnostics, writer, &image);
                 }
                 for (const std::string& name : externals)
                 {
@@ -817,6 +837,15 @@ namespace
                 if (!writer.WriteToMemory(output.bytes))
                     m_Diagnostics.Error(planned.name, 0, std::string(), "the object file cannot be written");
                 state.outputs[planned.name] = {HashBytes(output.bytes), output.bytes.size(), key};
+                // Written even when empty: an object that streams holds an image position in place of its data,
+                // which the engine reads only when the image exists.
+                if (streams)
+                {
+                    OutputFile& imageFile = files.emplace_back();
+                    imageFile.path = planned.name + kStreamingImageSuffix;
+                    imageFile.bytes = std::move(image);
+                    state.outputs[imageFile.path] = {HashBytes(imageFile.bytes), imageFile.bytes.size(), key};
+                }
             }
         }
 
@@ -978,8 +1007,12 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     const std::string stateText = state.Format();
     if (!stateText.empty())
         files.push_back({BuildState::kFileName, std::vector<uint8_t>(stateText.begin(), stateText.end())});
+    // A streaming image that this build did not make belongs to a file whose objects no longer stream.
     const auto isStale = [](const std::string& name)
-    { return DataFolderNames::IsSceneFileName(name) || name == BuildState::kFileName; };
+    {
+        return DataFolderNames::IsSceneFileName(name) || name == BuildState::kFileName ||
+               name.ends_with(kStreamingImageSuffix);
+    };
     std::string error;
     if (!CommitFolder(options.dataFolder, files, carriedOver, isStale, error, report))
     {

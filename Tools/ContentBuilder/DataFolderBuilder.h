@@ -15,7 +15,9 @@
 // - "level%d" (0 for the second scene, and so on): a further scene from path ID 1, level managers first;
 // - "sharedassets%d.assets" for every scene (0 for the first): its PreloadData at path ID 1 listing the file's
 //   assets, then the assets from path ID 2, by source name and then source order;
-// - "fenra default resources"; and the "Managed" folder with the assemblies given.
+// - "fenra default resources"; and the "Managed" folder with the assemblies given;
+// - beside any of those files whose objects stream their bytes (audio clips of stream mode 2), its streaming
+//   resource image ("<file>.streamingResourceImage"), rebuilt, kept and removed with its file.
 // References between files become external references by the names the engine opens them under.
 
 #include "Tools/ContentBuilder/BuildDiagnostics.h"

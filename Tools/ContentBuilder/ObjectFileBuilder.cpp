@@ -4,6 +4,8 @@
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID,
                                  const ClassLayout* targetLayout)
@@ -26,14 +28,97 @@ std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetCla
     return "expects a " + reference.referencedClassName + ", but " + target;
 }
 
+namespace
+{
+    constexpr size_t kStreamingImageAlignment = 16;
+
+    /// Where the top-level field `index` starts in the encoding of `value`: the length of the fields before it.
+    bool TopLevelFieldOffset(const FieldLayout& root, const FieldValue& value, size_t index, size_t& offset)
+    {
+        FieldLayout prefixLayout = root;
+        prefixLayout.fields.resize(index);
+        prefixLayout.alignAfter = false;
+        FieldValue prefix;
+        prefix.items.assign(value.items.begin(), value.items.begin() + static_cast<std::ptrdiff_t>(index));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!EncodeFieldValue(prefixLayout, prefix, bytes, error))
+            return false;
+        offset = bytes.size();
+        return true;
+    }
+
+    void AppendUInt32(std::vector<uint8_t>& bytes, uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+
+    /// Moves the streamed bytes into the image: the field's empty count (4 bytes at `offset`) becomes the bytes'
+    /// size and their offset in the image, which the engine reads there instead of the field when the file has an
+    /// image.
+    bool StreamIntoImage(const std::vector<uint8_t>& data, size_t offset, std::vector<uint8_t>& bytes,
+                         std::vector<uint8_t>& image, std::string& error)
+    {
+        if (offset + 4 > bytes.size() || bytes[offset] != 0 || bytes[offset + 1] != 0 || bytes[offset + 2] != 0 ||
+            bytes[offset + 3] != 0)
+        {
+            error = "the streamed field is not an empty block where the object keeps it";
+            return false;
+        }
+        const size_t start =
+            (image.size() + kStreamingImageAlignment - 1) / kStreamingImageAlignment * kStreamingImageAlignment;
+        if (start + data.size() > UINT32_MAX)
+        {
+            error = "the streaming resource image would grow beyond 4 GB";
+            return false;
+        }
+        image.resize(start, 0);
+        image.insert(image.end(), data.begin(), data.end());
+        std::vector<uint8_t> location;
+        AppendUInt32(location, static_cast<uint32_t>(data.size()));
+        AppendUInt32(location, static_cast<uint32_t>(start));
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offset), location.begin(), location.end());
+        return true;
+    }
+} // namespace
+
 bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int32_t pathID, ClassCatalog& catalog,
-                        BuildDiagnostics& diagnostics, SerializedFileWriter& writer)
+                        BuildDiagnostics& diagnostics, SerializedFileWriter& writer,
+                        std::vector<uint8_t>* streamingImage)
 {
     const ClassLayout& layout = *object.layout;
     const std::string context = ObjectContext(object.className, object.localID);
+
+    // Streamed bytes stay out of the object when there is an image to hold them, and in the field otherwise.
+    const FieldValue* value = &object.value;
+    FieldValue withStreamedField;
+    int streamedIndex = -1;
+    if (!object.streamedField.empty())
+    {
+        streamedIndex = layout.root.FindField(object.streamedField);
+        if (streamedIndex < 0 || layout.root.fields[static_cast<size_t>(streamedIndex)].shape != FieldShape::Bytes ||
+            object.value.items.size() != layout.root.fields.size())
+        {
+            diagnostics.Error(file.displayPath, object.line, context,
+                              "the streamed field '" + object.streamedField + "' is no byte block of " +
+                                  object.className);
+            return false;
+        }
+        withStreamedField = object.value;
+        FieldValue& field = withStreamedField.items[static_cast<size_t>(streamedIndex)];
+        if (streamingImage != nullptr)
+            field.text.clear();
+        else
+            field.text.assign(object.streamedData.begin(), object.streamedData.end());
+        value = &withStreamedField;
+    }
+
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!EncodeFieldValue(layout.root, object.value, bytes, error))
+    if (!EncodeFieldValue(layout.root, *value, bytes, error))
     {
         diagnostics.Error(file.displayPath, object.line, context, error);
         return false;
@@ -55,11 +140,23 @@ bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int3
             const size_t offset = static_cast<size_t>(differ.first - bytes.begin());
             std::string field;
             int32_t line = object.line;
-            if (!FindFieldAtOffset(layout.root, object.value, offset, field, line) || line == 0)
+            if (!FindFieldAtOffset(layout.root, *value, offset, field, line) || line == 0)
                 line = object.line;
             diagnostics.Warning(file.displayPath, line, ObjectContext(object.className, object.localID, field),
                                 "the engine keeps this value differently when it reads it");
             break;
+        }
+    }
+    if (streamedIndex >= 0 && streamingImage != nullptr)
+    {
+        size_t offset = 0;
+        if (!TopLevelFieldOffset(layout.root, *value, static_cast<size_t>(streamedIndex), offset) ||
+            !StreamIntoImage(object.streamedData, offset, bytes, *streamingImage, error))
+        {
+            diagnostics.Error(file.displayPath, object.line,
+                              ObjectContext(object.className, object.localID, object.streamedField),
+                              error.empty() ? std::string("the streamed field cannot be located") : error);
+            return false;
         }
     }
     return writer.AddObjectData(pathID, static_cast<int16_t>(object.classID), std::move(bytes));

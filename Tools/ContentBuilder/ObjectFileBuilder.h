@@ -17,11 +17,20 @@
 std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetClassID, int32_t targetID,
                                  const ClassLayout* targetLayout);
 
+/// The companion file beside an object file that holds the bytes its objects stream ("<file>" + suffix); the
+/// engine looks for it when it opens the file.
+constexpr const char* kStreamingImageSuffix = ".streamingResourceImage";
+
 /// Encodes an object whose references are resolved and adds it to the writer under `pathID`. The engine's own
 /// read pass must consume exactly the bytes (an error otherwise); a value that the class stores differently
 /// when it reads it is reported as a warning on its field.
+///
+/// The object's streamed bytes (SourceObject::streamedField) are appended to `streamingImage`, each object's on a
+/// 16-byte boundary, and the object holds their size and offset ("ri_size", "ri_offset") in place of the field.
+/// Without an image they stay in the field.
 bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int32_t pathID, ClassCatalog& catalog,
-                        BuildDiagnostics& diagnostics, SerializedFileWriter& writer);
+                        BuildDiagnostics& diagnostics, SerializedFileWriter& writer,
+                        std::vector<uint8_t>* streamingImage = nullptr);
 
 /// Builds the object file a single-file source describes: ids are path IDs, a reference names an id of the file or
 /// "path:id" of an external file (appended to the listed externals when it is not among them).

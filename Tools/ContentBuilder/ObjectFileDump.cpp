@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceEmitter.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
@@ -72,6 +73,12 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
         return false;
     }
 
+    // An object that streams its data holds the data's place in this image instead of the data.
+    std::error_code ec;
+    const std::filesystem::path imagePath(displayPath + kStreamingImageSuffix);
+    const std::string streamingImage =
+        std::filesystem::is_regular_file(imagePath, ec) ? imagePath.filename().string() : std::string();
+
     const size_t errorsBefore = diagnostics.ErrorCount();
     std::deque<DumpedObject> objects;
     std::vector<uint8_t> stored;
@@ -125,8 +132,11 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
         std::string error;
         if (!DecodeFieldValue(layout->root, stored.data(), stored.size(), object.value, error))
         {
-            diagnostics.Error(displayPath, 0, ObjectContext(layout->className, entry.pathID),
-                              "the stored bytes do not follow the class's fields: " + error);
+            std::string message = "the stored bytes do not follow the class's fields: " + error;
+            if (!streamingImage.empty())
+                message += " (its data may be kept in the streaming resource image '" + streamingImage +
+                           "' beside the file, which the dump does not read)";
+            diagnostics.Error(displayPath, 0, ObjectContext(layout->className, entry.pathID), message);
             objects.pop_back();
         }
     }

@@ -58,6 +58,10 @@ struct SourceObject
     /// text, which the importer reads as it would a file. Empty for none.
     std::string importInPlace;
     int32_t importLine = 0;
+    /// A byte-block field whose bytes go into the built file's streaming resource image instead of the object
+    /// (the object then holds where they are); empty for none. Its value in `value` stays empty.
+    std::string streamedField;
+    std::vector<uint8_t> streamedData;
 };
 
 /// A placed instance of a prefab source, written among a file's objects:
