@@ -267,6 +267,7 @@ namespace FenraEngineTests
                                   "a hit into an old object");
                     kept.Add(Physics.RaycastAll(new Vector3(frame * 3, 0, -5), Vector3.forward));
                     holder.overlaps = Physics.OverlapSphere(new Vector3(frame * 3, 0, 0), 0.1f);
+                    Churn();
                     GC.Collect();
                     NativeHooks.StepFrames(1);
                     Assert.IsTrue(object.ReferenceEquals(a, holder.hit.collider), "the stored collider " + frame);
@@ -286,6 +287,16 @@ namespace FenraEngineTests
                 }
                 CollisionKeeper.Clear();
             }
+        }
+
+        // Enough young garbage for several nursery collections, which trust the barriers' records of old objects
+        // pointing at young ones.
+        private static int Churn()
+        {
+            int total = 0;
+            for (int i = 0; i < 20000; i++)
+                total += new object[32].Length;
+            return total;
         }
 
         private sealed class HitHolder
