@@ -221,6 +221,9 @@ namespace FenraEngineTests
                 Assert.IsTrue(object.ReferenceEquals(wall, hit.collider), "the wall");
                 PhysicsScene.Near(4999.0f, hit.distance, 0.1f, "travelled to it");
                 Assert.IsFalse(body.SweepTest(new Vector3(1, 0, 0), out hit, 100), "not within 100");
+                BoxCollider farWall = PhysicsScene.Box(scene, "FarWall", new Vector3(0, 0, 900000));
+                Assert.IsTrue(body.SweepTest(new Vector3(0, 0, 1), out hit), "nor short of 1000000");
+                Assert.IsTrue(object.ReferenceEquals(farWall, hit.collider), "the far wall");
                 Assert.AreEqual(1, body.SweepTestAll(new Vector3(1, 0, 0)).Length, "SweepTestAll finds it");
                 Object.DestroyImmediate(body);
                 Assert.IsFalse(body.SweepTest(Vector3.zero, out hit), "a destroyed body, zero direction: false");
