@@ -167,7 +167,11 @@ namespace
         const std::vector<Collider*>& found = manager->OverlapSphere(*position, radius, Mask(layerMask));
         MonoArray* array = CreateScriptingArray(colliderClass, found.size());
         for (size_t i = 0; i < found.size(); ++i)
-            mono_array_setref(array, i, ObjectToManagedWrapper(found[i]));
+        {
+            // Made before the element's address is taken: making a wrapper may allocate.
+            MonoObject* wrapper = ObjectToManagedWrapper(found[i]);
+            mono_array_setref(array, i, wrapper);
+        }
         return array;
     }
 
