@@ -1,7 +1,7 @@
 #pragma once
-// The hit record of every ray, cast and sweep query. Arrays of hits are copied byte for byte into managed arrays
-// of the same layout, after which the collider field holds the collider's managed reference; the layout is
-// therefore fixed (the collider pointer-sized, so 48 bytes on a 64-bit target).
+// The hit record of every ray, cast and sweep query. Scripts get a managed record of the same layout (48 bytes on
+// a 64-bit target): the value fields are copied as they are and the collider becomes its managed reference, so the
+// layout is fixed.
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"

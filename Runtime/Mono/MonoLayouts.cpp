@@ -40,6 +40,9 @@ namespace
         {"LocationInfo", sizeof(LocationInfo)},
         {"iPhoneKeyboard_InternalConstructorHelperArguments", sizeof(MonoLayouts::ScriptingKeyboardArguments)},
         {"Keyframe", sizeof(Keyframe)},
+        // Physics records: value fields, then references the bindings store through the barrier.
+        {"RaycastHit", sizeof(MonoLayouts::ScriptingRaycastHit)},
+        {"ContactPoint", sizeof(MonoLayouts::ScriptingContactPoint)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -87,6 +90,12 @@ namespace
         {"Event", "m_Character", kEventRecord + offsetof(InputEvent, character)},
         {"Event", "m_KeyCode", kEventRecord + offsetof(InputEvent, keyCode)},
         {"Event", "m_CommandName", kEventRecord + offsetof(InputEvent, commandName)},
+        {"RaycastHit", "m_Collider",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingRaycastHit, collider)},
+        {"ContactPoint", "m_ThisCollider",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, thisCollider)},
+        {"ContactPoint", "m_OtherCollider",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, otherCollider)},
     };
 
     bool Mismatch(const std::string& what)

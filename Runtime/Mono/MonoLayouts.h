@@ -64,6 +64,30 @@ namespace MonoLayouts
         float r, g, b, a;
     };
 
+    /// FenraEngine.RaycastHit (scripting-api/physics/PhysicsRecords.cs): the engine hit's value fields as they
+    /// are, then the collider as a managed reference, stored through the collector's barrier.
+    struct ScriptingRaycastHit
+    {
+        ScriptingVector3 point;
+        ScriptingVector3 normal;
+        uint32_t faceID;
+        float distance;
+        float u, v;
+        MonoObject* collider;
+    };
+    static_assert(offsetof(ScriptingRaycastHit, collider) == 40 && sizeof(ScriptingRaycastHit) == 48);
+
+    /// FenraEngine.ContactPoint, an element of a collision's contacts.
+    struct ScriptingContactPoint
+    {
+        ScriptingVector3 point;
+        ScriptingVector3 normal;
+        MonoObject* thisCollider;
+        MonoObject* otherCollider;
+    };
+    static_assert(offsetof(ScriptingContactPoint, thisCollider) == 24 &&
+                  offsetof(ScriptingContactPoint, otherCollider) == 32 && sizeof(ScriptingContactPoint) == 40);
+
     /// Takes the layouts from the engine image and compares them with the mirrors; logs every mismatch.
     bool VerifyEngineLayouts(MonoImage* engineImage);
 

@@ -19,6 +19,7 @@ void RegisterAllInternalCalls()
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();
     RegisterQualitySettingsBindings();

@@ -23,6 +23,7 @@ void RegisterMathfBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
+void RegisterPhysicsBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterProfilerBindings();
 void RegisterQualitySettingsBindings();

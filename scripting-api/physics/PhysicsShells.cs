@@ -1,18 +1,7 @@
 namespace FenraEngine
 {
-    // Physics classes scripts' message methods name as parameters.
-
-    public class Collider : Component
-    {
-    }
-
-    public sealed class BoxCollider : Collider
-    {
-    }
-
-    public class Rigidbody : Component
-    {
-    }
+    // Physics classes scripts' message methods name as parameters, whose components the engine does not have
+    // yet.
 
     public class Joint : Component
     {
@@ -23,6 +12,10 @@ namespace FenraEngine
     }
 
     public class ConstantForce : Behaviour
+    {
+    }
+
+    public class CharacterController : Collider
     {
     }
 }

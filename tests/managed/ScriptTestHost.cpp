@@ -11,8 +11,8 @@
 // manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
+#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -65,6 +65,7 @@
 #include "tests/TestWebServer.h"
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
+#include "tests/managed/PhysicsHooks.h"
 
 #include <mono/metadata/metadata.h>
 
@@ -1043,6 +1044,7 @@ int main(int argc, char** argv)
     InitializeTouchInput();
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
+    CreateTestPhysicsManager();
     // The player's operations, with the test host watching the frame's script parts.
     InstallPlayerServices();
     GetPlayerLoopServices().enterPhase = &EnterPhase;
@@ -1069,6 +1071,7 @@ int main(int argc, char** argv)
     RegisterTestHooks();
     RegisterMathReferenceHooks();
     RegisterDeviceHooks();
+    RegisterPhysicsHooks();
 
     // The manager as "mainData" would hold it; its after-load step loads the assemblies.
     SetBaseDirectory(dataFolder);
@@ -1086,6 +1089,7 @@ int main(int argc, char** argv)
         PrintConsole("The test assemblies did not load\n");
     s_WebServer.reset();
     DeletePreloadManager();
+    DestroyTestPhysicsManager();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
     GUIManager::Destroy();

@@ -1,0 +1,206 @@
+// Bindings of FenraEngine.Collider and its kinds (scripting-api/physics/Collider.cs): switching colliders on and
+// off, triggers, materials (shared, or the collider's own copy), bounds, a ray cast against one collider, and each
+// kind's dimensions.
+
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+
+#include <cstdint>
+
+using MonoLayouts::ScriptingRaycastHit;
+
+namespace
+{
+    // The collider of the kind behind the handle; a null, destroyed or other kind raises the null-reference
+    // exception and gives null.
+    template <class T = Collider> T* Resolve(MonoObject* self)
+    {
+        T* collider = ManagedWrapperToObjectOfClass<T>(self);
+        if (collider == nullptr)
+            RaiseNullReferenceException(self);
+        return collider;
+    }
+
+    // [SECTION] Every kind
+
+    ScriptingBool Collider_get_enabled(MonoObject* self)
+    {
+        Collider* collider = Resolve(self);
+        return collider != nullptr && collider->GetEnabled() ? 1 : 0;
+    }
+
+    void Collider_set_enabled(MonoObject* self, ScriptingBool enabled)
+    {
+        if (Collider* collider = Resolve(self))
+            collider->SetEnabled(enabled != 0);
+    }
+
+    ScriptingBool Collider_get_isTrigger(MonoObject* self)
+    {
+        Collider* collider = Resolve(self);
+        return collider != nullptr && collider->GetIsTrigger() ? 1 : 0;
+    }
+
+    void Collider_set_isTrigger(MonoObject* self, ScriptingBool trigger)
+    {
+        if (Collider* collider = Resolve(self))
+            collider->SetIsTrigger(trigger != 0);
+    }
+
+    MonoObject* Collider_get_attachedRigidbody(MonoObject* self)
+    {
+        Collider* collider = Resolve(self);
+        return collider != nullptr ? ObjectToManagedWrapper(collider->GetAttachedRigidbody()) : nullptr;
+    }
+
+    MonoObject* Collider_get_sharedMaterial(MonoObject* self)
+    {
+        Collider* collider = Resolve(self);
+        return collider != nullptr ? ObjectToManagedWrapper(collider->GetMaterial()) : nullptr;
+    }
+
+    // A null or destroyed material clears the reference.
+    void Collider_set_sharedMaterial(MonoObject* self, MonoObject* material)
+    {
+        if (Collider* collider = Resolve(self))
+            collider->SetMaterial(ManagedWrapperToObjectOfClass<PhysicMaterial>(material));
+    }
+
+    // The collider's own copy, made on the first read and kept as its material from then on.
+    MonoObject* Collider_get_material(MonoObject* self)
+    {
+        Collider* collider = Resolve(self);
+        if (collider == nullptr)
+            return nullptr;
+        PhysicMaterial* shared = collider->GetMaterial();
+        PhysicMaterial* own = PhysicMaterial::GetInstanceForCollider(shared, collider);
+        if (own != shared)
+            collider->SetMaterial(own);
+        return ObjectToManagedWrapper(own);
+    }
+
+    void Collider_INTERNAL_get_bounds(MonoObject* self, AABB* bounds)
+    {
+        if (Collider* collider = Resolve(self))
+            collider->GetBounds(bounds->m_Center, bounds->m_Extent);
+    }
+
+    Vector3f Collider_INTERNAL_CALL_ClosestPointOnBounds(MonoObject* self, const Vector3f* position)
+    {
+        Collider* collider = Resolve(self);
+        return collider != nullptr ? collider->ClosestPointOnBounds(*position) : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+
+    // The hit names the very handle the call was made on.
+    ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray* ray, ScriptingRaycastHit* hit,
+                                                          float distance)
+    {
+        PhysicsBindings::ClearCollider(*hit);
+        Collider* collider = Resolve(self);
+        RaycastHit found;
+        if (collider == nullptr || !collider->Raycast(*ray, distance, found))
+            return 0;
+        PhysicsBindings::WriteHit(*hit, found, self);
+        return 1;
+    }
+
+    // [SECTION] Dimensions of the kinds: the stored field, and the kind's setter
+
+    template <class T, const Vector3f& (T::*Getter)() const> void GetVector(MonoObject* self, Vector3f* value)
+    {
+        if (T* collider = Resolve<T>(self))
+            *value = (collider->*Getter)();
+    }
+
+    template <class T, void (T::*Setter)(const Vector3f&)> void SetVector(MonoObject* self, const Vector3f* value)
+    {
+        if (T* collider = Resolve<T>(self))
+            (collider->*Setter)(*value);
+    }
+
+    template <class T, class V, V (T::*Getter)() const> V GetValue(MonoObject* self)
+    {
+        T* collider = Resolve<T>(self);
+        return collider != nullptr ? (collider->*Getter)() : V();
+    }
+
+    template <class T, class V, void (T::*Setter)(V)> void SetValue(MonoObject* self, V value)
+    {
+        if (T* collider = Resolve<T>(self))
+            (collider->*Setter)(value);
+    }
+
+    template <class T, bool (T::*Getter)() const> ScriptingBool GetFlag(MonoObject* self)
+    {
+        T* collider = Resolve<T>(self);
+        return collider != nullptr && (collider->*Getter)() ? 1 : 0;
+    }
+
+    template <class T, void (T::*Setter)(bool)> void SetFlag(MonoObject* self, ScriptingBool value)
+    {
+        if (T* collider = Resolve<T>(self))
+            (collider->*Setter)(value != 0);
+    }
+} // namespace
+
+void PhysicsBindings::RegisterColliderBindings()
+{
+    using InternalCalls::Register;
+    Register("FenraEngine.Collider::get_enabled", Collider_get_enabled);
+    Register("FenraEngine.Collider::set_enabled", Collider_set_enabled);
+    Register("FenraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
+    Register("FenraEngine.Collider::set_isTrigger", Collider_set_isTrigger);
+    Register("FenraEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody);
+    Register("FenraEngine.Collider::get_sharedMaterial", Collider_get_sharedMaterial);
+    Register("FenraEngine.Collider::set_sharedMaterial", Collider_set_sharedMaterial);
+    Register("FenraEngine.Collider::get_material", Collider_get_material);
+    Register("FenraEngine.Collider::set_material", Collider_set_sharedMaterial);
+    Register("FenraEngine.Collider::INTERNAL_get_bounds", Collider_INTERNAL_get_bounds);
+    Register("FenraEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds", Collider_INTERNAL_CALL_ClosestPointOnBounds);
+    Register("FenraEngine.Collider::INTERNAL_CALL_Internal_Raycast", Collider_INTERNAL_CALL_Internal_Raycast);
+
+    using B = BoxCollider;
+    Register("FenraEngine.BoxCollider::INTERNAL_get_center", GetVector<B, &B::GetCenter>);
+    Register("FenraEngine.BoxCollider::INTERNAL_set_center", SetVector<B, &B::SetCenter>);
+    Register("FenraEngine.BoxCollider::INTERNAL_get_size", GetVector<B, &B::GetSize>);
+    Register("FenraEngine.BoxCollider::INTERNAL_set_size", SetVector<B, &B::SetSize>);
+
+    using S = SphereCollider;
+    Register("FenraEngine.SphereCollider::INTERNAL_get_center", GetVector<S, &S::GetCenter>);
+    Register("FenraEngine.SphereCollider::INTERNAL_set_center", SetVector<S, &S::SetCenter>);
+    Register("FenraEngine.SphereCollider::get_radius", GetValue<S, float, &S::GetRadius>);
+    Register("FenraEngine.SphereCollider::set_radius", SetValue<S, float, &S::SetRadius>);
+
+    using C = CapsuleCollider;
+    Register("FenraEngine.CapsuleCollider::INTERNAL_get_center", GetVector<C, &C::GetCenter>);
+    Register("FenraEngine.CapsuleCollider::INTERNAL_set_center", SetVector<C, &C::SetCenter>);
+    Register("FenraEngine.CapsuleCollider::get_radius", GetValue<C, float, &C::GetRadius>);
+    Register("FenraEngine.CapsuleCollider::set_radius", SetValue<C, float, &C::SetRadius>);
+    Register("FenraEngine.CapsuleCollider::get_height", GetValue<C, float, &C::GetHeight>);
+    Register("FenraEngine.CapsuleCollider::set_height", SetValue<C, float, &C::SetHeight>);
+    Register("FenraEngine.CapsuleCollider::get_direction", GetValue<C, int32_t, &C::GetDirection>);
+    Register("FenraEngine.CapsuleCollider::set_direction", SetValue<C, int32_t, &C::SetDirection>);
+
+    using M = MeshCollider;
+    Register("FenraEngine.MeshCollider::get_convex", GetFlag<M, &M::GetConvex>);
+    Register("FenraEngine.MeshCollider::set_convex", SetFlag<M, &M::SetConvex>);
+    Register("FenraEngine.MeshCollider::get_smoothSphereCollisions", GetFlag<M, &M::GetSmoothSphereCollisions>);
+    Register("FenraEngine.MeshCollider::set_smoothSphereCollisions", SetFlag<M, &M::SetSmoothSphereCollisions>);
+
+    using R = RaycastCollider;
+    Register("FenraEngine.RaycastCollider::INTERNAL_get_center", GetVector<R, &R::GetCenter>);
+    Register("FenraEngine.RaycastCollider::INTERNAL_set_center", SetVector<R, &R::SetCenter>);
+    Register("FenraEngine.RaycastCollider::get_length", GetValue<R, float, &R::GetLength>);
+    Register("FenraEngine.RaycastCollider::set_length", SetValue<R, float, &R::SetLength>);
+}

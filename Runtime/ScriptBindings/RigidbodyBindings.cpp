@@ -1,0 +1,301 @@
+// Bindings of FenraEngine.Rigidbody (scripting-api/physics/Rigidbody.cs): pose and velocities, mass properties,
+// damping, sleeping, flags, forces and torques, and the sweeps of the body's shapes.
+
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+
+#include <cstdint>
+
+using MonoLayouts::ScriptingRaycastHit;
+
+namespace
+{
+    // The body behind the handle; a null or destroyed one raises the null-reference exception and gives null.
+    Rigidbody* Resolve(MonoObject* self)
+    {
+        Rigidbody* body = ManagedWrapperToObjectOfClass<Rigidbody>(self);
+        if (body == nullptr)
+            RaiseNullReferenceException(self);
+        return body;
+    }
+
+    // [SECTION] Properties, each a getter and a setter of the component
+
+    template <class T, T (Rigidbody::*Getter)() const> void GetRecord(MonoObject* self, T* value)
+    {
+        if (Rigidbody* body = Resolve(self))
+            *value = (body->*Getter)();
+    }
+
+    template <class T, void (Rigidbody::*Setter)(const T&)> void SetRecord(MonoObject* self, const T* value)
+    {
+        if (Rigidbody* body = Resolve(self))
+            (body->*Setter)(*value);
+    }
+
+    template <class T, T (Rigidbody::*Getter)() const> T GetValue(MonoObject* self)
+    {
+        Rigidbody* body = Resolve(self);
+        return body != nullptr ? (body->*Getter)() : T();
+    }
+
+    template <class T, void (Rigidbody::*Setter)(T)> void SetValue(MonoObject* self, T value)
+    {
+        if (Rigidbody* body = Resolve(self))
+            (body->*Setter)(value);
+    }
+
+    template <bool (Rigidbody::*Getter)() const> ScriptingBool GetFlag(MonoObject* self)
+    {
+        Rigidbody* body = Resolve(self);
+        return body != nullptr && (body->*Getter)() ? 1 : 0;
+    }
+
+    template <void (Rigidbody::*Setter)(bool)> void SetFlag(MonoObject* self, ScriptingBool value)
+    {
+        if (Rigidbody* body = Resolve(self))
+            (body->*Setter)(value != 0);
+    }
+
+    // Settings the kit body holds alone: zero, and nothing set, without one.
+    PhysicsKit::Actor* ActorOf(MonoObject* self)
+    {
+        Rigidbody* body = Resolve(self);
+        return body != nullptr ? body->GetActor() : nullptr;
+    }
+
+    int32_t Rigidbody_get_solverIterationCount(MonoObject* self)
+    {
+        PhysicsKit::Actor* actor = ActorOf(self);
+        return actor != nullptr ? actor->GetSolverIterationCount() : 0;
+    }
+
+    void Rigidbody_set_solverIterationCount(MonoObject* self, int32_t count)
+    {
+        if (PhysicsKit::Actor* actor = ActorOf(self))
+            actor->SetSolverIterationCount(count);
+    }
+
+    float Rigidbody_get_sleepVelocity(MonoObject* self)
+    {
+        PhysicsKit::Actor* actor = ActorOf(self);
+        return actor != nullptr ? actor->GetSleepLinearVelocity() : 0.0f;
+    }
+
+    void Rigidbody_set_sleepVelocity(MonoObject* self, float value)
+    {
+        if (PhysicsKit::Actor* actor = ActorOf(self))
+            actor->SetSleepLinearVelocity(value);
+    }
+
+    float Rigidbody_get_sleepAngularVelocity(MonoObject* self)
+    {
+        PhysicsKit::Actor* actor = ActorOf(self);
+        return actor != nullptr ? actor->GetSleepAngularVelocity() : 0.0f;
+    }
+
+    void Rigidbody_set_sleepAngularVelocity(MonoObject* self, float value)
+    {
+        if (PhysicsKit::Actor* actor = ActorOf(self))
+            actor->SetSleepAngularVelocity(value);
+    }
+
+    float Rigidbody_get_maxAngularVelocity(MonoObject* self)
+    {
+        PhysicsKit::Actor* actor = ActorOf(self);
+        return actor != nullptr ? actor->GetMaxAngularVelocity() : 0.0f;
+    }
+
+    void Rigidbody_set_maxAngularVelocity(MonoObject* self, float value)
+    {
+        if (PhysicsKit::Actor* actor = ActorOf(self))
+            actor->SetMaxAngularVelocity(value);
+    }
+
+    // [SECTION] Methods
+
+    using ForceCall = void (Rigidbody::*)(const Vector3f&, int32_t);
+    template <ForceCall Call> void Force(MonoObject* self, const Vector3f* vector, int32_t mode)
+    {
+        if (Rigidbody* body = Resolve(self))
+            (body->*Call)(*vector, mode);
+    }
+
+    void Rigidbody_INTERNAL_CALL_AddForceAtPosition(MonoObject* self, const Vector3f* force, const Vector3f* position,
+                                                    int32_t mode)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->AddForceAtPosition(*force, *position, mode);
+    }
+
+    void Rigidbody_INTERNAL_CALL_AddExplosionForce(MonoObject* self, float force, const Vector3f* position,
+                                                   float radius, float upwardsModifier, int32_t mode)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->AddExplosionForce(force, *position, radius, upwardsModifier, mode);
+    }
+
+    Vector3f Rigidbody_INTERNAL_CALL_ClosestPointOnBounds(MonoObject* self, const Vector3f* position)
+    {
+        Rigidbody* body = Resolve(self);
+        return body != nullptr ? body->ClosestPointOnBounds(*position) : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+
+    Vector3f Rigidbody_INTERNAL_CALL_GetPointVelocity(MonoObject* self, const Vector3f* worldPoint)
+    {
+        Rigidbody* body = Resolve(self);
+        PhysicsKit::Actor* actor = body != nullptr ? body->GetActor() : nullptr;
+        return actor != nullptr ? actor->GetPointVelocity(*worldPoint) : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+
+    Vector3f Rigidbody_INTERNAL_CALL_GetRelativePointVelocity(MonoObject* self, const Vector3f* relativePoint)
+    {
+        Rigidbody* body = Resolve(self);
+        PhysicsKit::Actor* actor = body != nullptr ? body->GetActor() : nullptr;
+        if (actor == nullptr)
+            return Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f worldPoint = body->GetPosition() + RotateVectorByQuat(body->GetRotation(), *relativePoint);
+        return actor->GetPointVelocity(worldPoint);
+    }
+
+    void Rigidbody_INTERNAL_CALL_MovePosition(MonoObject* self, const Vector3f* position)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->MovePosition(*position);
+    }
+
+    void Rigidbody_INTERNAL_CALL_MoveRotation(MonoObject* self, const Quaternionf* rotation)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->MoveRotation(*rotation);
+    }
+
+    void Rigidbody_INTERNAL_CALL_SetDensity(MonoObject* self, float density)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->SetDensity(density);
+    }
+
+    void Rigidbody_INTERNAL_CALL_Sleep(MonoObject* self)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->Sleep();
+    }
+
+    void Rigidbody_INTERNAL_CALL_WakeUp(MonoObject* self)
+    {
+        if (Rigidbody* body = Resolve(self))
+            body->WakeUp();
+    }
+
+    ScriptingBool Rigidbody_INTERNAL_CALL_IsSleeping(MonoObject* self)
+    {
+        Rigidbody* body = Resolve(self);
+        return body != nullptr && body->IsSleeping() ? 1 : 0;
+    }
+
+    // [SECTION] Sweeps: the direction is tested before the body is resolved
+
+    ScriptingBool Rigidbody_INTERNAL_CALL_SweepTest(MonoObject* self, const Vector3f* direction,
+                                                    ScriptingRaycastHit* hit, float distance)
+    {
+        PhysicsBindings::ClearCollider(*hit);
+        Vector3f unit;
+        if (!PhysicsBindings::UnitDirection(*direction, unit))
+            return 0;
+        Rigidbody* body = Resolve(self);
+        RaycastHit found;
+        if (body == nullptr || !body->SweepTest(unit, distance, found))
+            return 0;
+        PhysicsBindings::WriteHit(*hit, found);
+        return 1;
+    }
+
+    MonoArray* Rigidbody_INTERNAL_CALL_SweepTestAll(MonoObject* self, const Vector3f* direction, float distance)
+    {
+        Vector3f unit;
+        if (!PhysicsBindings::UnitDirection(*direction, unit))
+            return PhysicsBindings::CreateHitArray(nullptr, 0);
+        Rigidbody* body = Resolve(self);
+        if (body == nullptr)
+            return nullptr;
+        return PhysicsBindings::CreateHitArray(body->SweepTestAll(unit, distance));
+    }
+} // namespace
+
+void PhysicsBindings::RegisterRigidbodyBindings()
+{
+    using R = Rigidbody;
+    using InternalCalls::Register;
+    Register("FenraEngine.Rigidbody::INTERNAL_get_position", GetRecord<Vector3f, &R::GetPosition>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_position", SetRecord<Vector3f, &R::SetPosition>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_rotation", GetRecord<Quaternionf, &R::GetRotation>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_rotation", SetRecord<Quaternionf, &R::SetRotation>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_velocity", GetRecord<Vector3f, &R::GetVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_velocity", SetRecord<Vector3f, &R::SetVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_angularVelocity", GetRecord<Vector3f, &R::GetAngularVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_angularVelocity", SetRecord<Vector3f, &R::SetAngularVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_centerOfMass", GetRecord<Vector3f, &R::GetCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_centerOfMass", SetRecord<Vector3f, &R::SetCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_worldCenterOfMass", GetRecord<Vector3f, &R::GetWorldCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_inertiaTensor", GetRecord<Vector3f, &R::GetInertiaTensor>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_inertiaTensor", SetRecord<Vector3f, &R::SetInertiaTensor>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_inertiaTensorRotation",
+             GetRecord<Quaternionf, &R::GetInertiaTensorRotation>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_inertiaTensorRotation",
+             SetRecord<Quaternionf, &R::SetInertiaTensorRotation>);
+    Register("FenraEngine.Rigidbody::get_mass", GetValue<float, &R::GetMass>);
+    Register("FenraEngine.Rigidbody::set_mass", SetValue<float, &R::SetMass>);
+    Register("FenraEngine.Rigidbody::get_drag", GetValue<float, &R::GetDrag>);
+    Register("FenraEngine.Rigidbody::set_drag", SetValue<float, &R::SetDrag>);
+    Register("FenraEngine.Rigidbody::get_angularDrag", GetValue<float, &R::GetAngularDrag>);
+    Register("FenraEngine.Rigidbody::set_angularDrag", SetValue<float, &R::SetAngularDrag>);
+    Register("FenraEngine.Rigidbody::get_useGravity", GetFlag<&R::GetUseGravity>);
+    Register("FenraEngine.Rigidbody::set_useGravity", SetFlag<&R::SetUseGravity>);
+    Register("FenraEngine.Rigidbody::get_isKinematic", GetFlag<&R::GetIsKinematic>);
+    Register("FenraEngine.Rigidbody::set_isKinematic", SetFlag<&R::SetIsKinematic>);
+    Register("FenraEngine.Rigidbody::get_freezeRotation", GetFlag<&R::GetFreezeRotation>);
+    Register("FenraEngine.Rigidbody::set_freezeRotation", SetFlag<&R::SetFreezeRotation>);
+    Register("FenraEngine.Rigidbody::get_constraints", GetValue<int32_t, &R::GetConstraints>);
+    Register("FenraEngine.Rigidbody::set_constraints", SetValue<int32_t, &R::SetConstraints>);
+    Register("FenraEngine.Rigidbody::get_collisionDetectionMode", GetValue<int32_t, &R::GetCollisionDetectionMode>);
+    Register("FenraEngine.Rigidbody::set_collisionDetectionMode", SetValue<int32_t, &R::SetCollisionDetectionMode>);
+    Register("FenraEngine.Rigidbody::get_interpolation", GetValue<int32_t, &R::GetInterpolation>);
+    Register("FenraEngine.Rigidbody::set_interpolation", SetValue<int32_t, &R::SetInterpolation>);
+    Register("FenraEngine.Rigidbody::get_detectCollisions", GetFlag<&R::GetDetectCollisions>);
+    Register("FenraEngine.Rigidbody::set_detectCollisions", SetFlag<&R::SetDetectCollisions>);
+    Register("FenraEngine.Rigidbody::get_useConeFriction", GetFlag<&R::GetUseConeFriction>);
+    Register("FenraEngine.Rigidbody::set_useConeFriction", SetFlag<&R::SetUseConeFriction>);
+    Register("FenraEngine.Rigidbody::get_solverIterationCount", Rigidbody_get_solverIterationCount);
+    Register("FenraEngine.Rigidbody::set_solverIterationCount", Rigidbody_set_solverIterationCount);
+    Register("FenraEngine.Rigidbody::get_sleepVelocity", Rigidbody_get_sleepVelocity);
+    Register("FenraEngine.Rigidbody::set_sleepVelocity", Rigidbody_set_sleepVelocity);
+    Register("FenraEngine.Rigidbody::get_sleepAngularVelocity", Rigidbody_get_sleepAngularVelocity);
+    Register("FenraEngine.Rigidbody::set_sleepAngularVelocity", Rigidbody_set_sleepAngularVelocity);
+    Register("FenraEngine.Rigidbody::get_maxAngularVelocity", Rigidbody_get_maxAngularVelocity);
+    Register("FenraEngine.Rigidbody::set_maxAngularVelocity", Rigidbody_set_maxAngularVelocity);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddForce", Force<&R::AddForce>);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddRelativeForce", Force<&R::AddRelativeForce>);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddTorque", Force<&R::AddTorque>);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque", Force<&R::AddRelativeTorque>);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition", Rigidbody_INTERNAL_CALL_AddForceAtPosition);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", Rigidbody_INTERNAL_CALL_AddExplosionForce);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds", Rigidbody_INTERNAL_CALL_ClosestPointOnBounds);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity", Rigidbody_INTERNAL_CALL_GetPointVelocity);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity",
+             Rigidbody_INTERNAL_CALL_GetRelativePointVelocity);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_MovePosition", Rigidbody_INTERNAL_CALL_MovePosition);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_MoveRotation", Rigidbody_INTERNAL_CALL_MoveRotation);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_SetDensity", Rigidbody_INTERNAL_CALL_SetDensity);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_Sleep", Rigidbody_INTERNAL_CALL_Sleep);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_WakeUp", Rigidbody_INTERNAL_CALL_WakeUp);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_IsSleeping", Rigidbody_INTERNAL_CALL_IsSleeping);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_SweepTest", Rigidbody_INTERNAL_CALL_SweepTest);
+    Register("FenraEngine.Rigidbody::INTERNAL_CALL_SweepTestAll", Rigidbody_INTERNAL_CALL_SweepTestAll);
+}
