@@ -207,3 +207,30 @@ TEST_F(PlayerLifeCycleTest, RunInBackgroundAlreadyOnDoesNotResumeAPausedPlayer)
         "applicationDidBecomeActive()", "pause False", "update 4"};
     EXPECT_EQ(LinesFrom(lines, "applicationDidResignActive()", expected.size()), expected) << Joined(lines);
 }
+
+TEST_F(PlayerLifeCycleTest, AScriptsScreenshotIsWrittenIntoTheDocumentsFolderAfterItsFrame)
+{
+    const std::string data = DataFolder({"screenshotInFrame: 2"});
+    const PlayerTest::PlayerRun run = Run(data, {"--frames", "4", "--width", "64", "--height", "48"});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<std::string> lines = EventLines(run.output);
+    const std::vector<std::string> expected = {"update 2", "screenshot not written", "late update 2",
+                                               "screenshot at the end of its frame not written", "update 3"};
+    EXPECT_EQ(LinesFrom(lines, "update 2", expected.size()), expected) << Joined(lines);
+    const std::vector<std::string> next = LinesFrom(lines, "update 3", 2);
+    ASSERT_EQ(next.size(), 2u) << Joined(lines);
+    EXPECT_EQ(next[1].rfind("screenshot written, ", 0), 0u) << Joined(lines);
+
+    // The Documents folder is the data home's folder of the application.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.Path()))
+    {
+        if (entry.path().filename() == "s.png")
+        {
+            ++files;
+            EXPECT_EQ(PlayerTest::ReadAll(entry.path().string()).substr(1, 3), "PNG") << entry.path();
+            EXPECT_NE(entry.path().parent_path().string(), m_Home.Path()) << "not the working directory";
+        }
+    }
+    EXPECT_EQ(files, 1u);
+}

@@ -1,4 +1,5 @@
 using System;
+using System.IO;
 using FenraEngine;
 
 // Scripts that the player executable tests place in their scenes. Each one prints what happened to it as
@@ -18,6 +19,8 @@ namespace FenraPlayerTests
         public bool runInBackgroundWhenPaused;
         // Not empty: the preference of this name counts the player's runs.
         public string runCountKey = "";
+        // Above 0: the Update of that frame asks for a screenshot "s.png".
+        public int screenshotInFrame;
 
         private int m_Frame;
         private bool m_Resumed;
@@ -38,10 +41,22 @@ namespace FenraPlayerTests
             PlayerPrefs.SetString(runCountKey + " name", "Zoë ✓ " + (runs + 1));
         }
 
+        private static string ScreenshotState()
+        {
+            string path = Path.Combine(Application.persistentDataPath, "s.png");
+            return File.Exists(path) ? "written, " + new FileInfo(path).Length + " bytes" : "not written";
+        }
+
         private void Update()
         {
             m_Frame++;
             Print("update " + m_Frame);
+            if (screenshotInFrame > 0 && m_Frame >= screenshotInFrame)
+            {
+                if (m_Frame == screenshotInFrame)
+                    Application.CaptureScreenshot("s.png");
+                Print("screenshot " + ScreenshotState());
+            }
             if (m_Frame != quitInFrame)
                 return;
             Application.Quit();
@@ -56,6 +71,8 @@ namespace FenraPlayerTests
         private void LateUpdate()
         {
             Print("late update " + m_Frame);
+            if (m_Frame == screenshotInFrame)
+                Print("screenshot at the end of its frame " + ScreenshotState());
         }
 
         private void OnApplicationQuit()
