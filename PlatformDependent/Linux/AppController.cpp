@@ -287,8 +287,24 @@ bool AppController::RunFrame()
         m_Clock->AdvanceFrame();
     Repaint();
     if (!m_Quit)
+        StepScriptedFocus();
+    if (!m_Quit)
         PaceFrame(frameStart);
     return !m_Quit;
+}
+
+void AppController::StepScriptedFocus()
+{
+    if (m_Options.loseFocusAfter <= 0)
+        return;
+    if (!m_ScriptedFocusLost && m_FrameCount >= m_Options.loseFocusAfter)
+    {
+        m_ScriptedFocusLost = true;
+        m_ScriptedFocusReturnsIn = m_Options.focusReturnFrames;
+        WillResignActive();
+    }
+    else if (m_ScriptedFocusReturnsIn > 0 && --m_ScriptedFocusReturnsIn == 0)
+        DidBecomeActive();
 }
 
 void AppController::PaceFrame(double frameStart)

@@ -5,7 +5,8 @@
 // settings the first half loaded; then two frames run at once. Each later display frame first handles what
 // waits on the main thread (window and input events, web requests, releases asked for by managed finalizers), then runs
 // Repaint: the frame's input, the player loop, the requested orientation and the accelerometer watchdog. Losing the
-// window's focus pauses the player and regaining it resumes; closing the window is a quit that scripts may cancel;
+// window's focus pauses the player and regaining it resumes (the command line can lose and regain it on given
+// frames, for headless runs, which have no focus); closing the window is a quit that scripts may cancel;
 // SIGINT and SIGTERM end the player as the system would, with a forced quit. Frames are paced at 30 a second (the swap
 // interval where the display allows, else by sleeping), or as fast as they run on the fixed clock. Life-cycle lines go
 // to standard output. Main thread only; one shell per process.
@@ -81,6 +82,8 @@ private:
     void RecreateSurface();
     void PresentMainSurface();
     void FinishQuit();
+    /// The focus changes the command line asks for, after each display frame.
+    void StepScriptedFocus();
 
     PlayerOptions m_Options;
     std::string m_DataFolder;
@@ -94,6 +97,8 @@ private:
     bool m_SurfaceCreated = false;
     bool m_PacedBySwapInterval = false;
     bool m_PausedByResign = false;
+    bool m_ScriptedFocusLost = false;
+    int32_t m_ScriptedFocusReturnsIn = 0;
     bool m_Quit = false;
     int m_ExitStatus = 0;
     int32_t m_FrameCount = 0;

@@ -23,6 +23,14 @@ namespace
 
     constexpr int32_t kMaxWindowSide = 16384;
 
+    /// "N:M", two whole numbers above 0.
+    bool ParseFocusLoss(const std::string& text, int32_t& after, int32_t& returnFrames)
+    {
+        const size_t colon = text.find(':');
+        return colon != std::string::npos && ParseCount(text.substr(0, colon), 1, INT32_MAX, after) &&
+               ParseCount(text.substr(colon + 1), 1, INT32_MAX, returnFrames);
+    }
+
     /// The engine resolves its file names against the data folder as the base directory: a path the user gave on
     /// the command line is fixed against the working directory once, at start-up.
     std::string AbsolutePath(const std::string& path)
@@ -72,6 +80,14 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
                 return false;
             }
         }
+        else if (argument == "--lose-focus")
+        {
+            if (!hasValue || !ParseFocusLoss(value(), options.loseFocusAfter, options.focusReturnFrames))
+            {
+                error = "--lose-focus needs N:M, two whole numbers of frames above 0";
+                return false;
+            }
+        }
         else
         {
             error = "Unknown option: " + argument;
@@ -96,6 +112,7 @@ std::string GetPlayerUsage(const std::string& programName)
            "  --height H         window height in pixels\n"
            "  --fullscreen       full screen\n"
            "  --windowed         in a window\n"
+           "  --lose-focus N:M   after N frames the window loses its focus, and gets it back M frames later\n"
            "  --help             this text\n";
 }
 

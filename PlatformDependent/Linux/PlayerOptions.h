@@ -1,7 +1,7 @@
 #pragma once
 // The player's command line.
 //     fenra_player [--data DIR] [--headless] [--frames N] [--fixed-clock] [--screenshot FILE]
-//                  [--width W] [--height H] [--fullscreen | --windowed] [--help]
+//                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--help]
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,10 @@ struct PlayerOptions
     int32_t height = 0;
     /// -1: what the preferences hold; 0 windowed; 1 full screen.
     int32_t fullScreen = -1;
+    /// Above 0: after that many frames the window loses its focus (pausing the player) and gets it back
+    /// focusReturnFrames display frames later. A headless run has no focus to lose; this stands in for the user.
+    int32_t loseFocusAfter = 0;
+    int32_t focusReturnFrames = 0;
     bool help = false;
 };
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ParsePlayerOptions(arguments, options, error))
     {
         if (options.frames < 0 || options.width < 0 || options.width > 16384 || options.height < 0 ||
-            options.height > 16384)
+            options.height > 16384 || options.loseFocusAfter < 0 ||
+            (options.loseFocusAfter > 0) != (options.focusReturnFrames > 0))
             __builtin_trap();
     }
     else if (error.empty())

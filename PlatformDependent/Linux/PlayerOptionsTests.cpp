@@ -11,9 +11,10 @@ TEST(PlayerOptions, EveryOptionIsRead)
 {
     PlayerOptions options;
     std::string error;
-    ASSERT_TRUE(ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock",
-                                    "--screenshot", "last.png", "--width", "640", "--height", "480", "--fullscreen"},
-                                   options, error))
+    ASSERT_TRUE(
+        ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock", "--screenshot",
+                            "last.png", "--width", "640", "--height", "480", "--fullscreen", "--lose-focus", "3:7"},
+                           options, error))
         << error;
     EXPECT_EQ(options.dataFolder, "/games/Data");
     EXPECT_TRUE(options.headless);
@@ -23,11 +24,14 @@ TEST(PlayerOptions, EveryOptionIsRead)
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
     EXPECT_EQ(options.fullScreen, 1);
+    EXPECT_EQ(options.loseFocusAfter, 3);
+    EXPECT_EQ(options.focusReturnFrames, 7);
     EXPECT_FALSE(options.help);
 
     ASSERT_TRUE(ParsePlayerOptions({"--windowed"}, options, error));
     EXPECT_EQ(options.fullScreen, 0);
     EXPECT_EQ(options.frames, 0) << "each parse starts from the defaults";
+    EXPECT_EQ(options.loseFocusAfter, 0) << "the focus stays";
     ASSERT_TRUE(ParsePlayerOptions({}, options, error));
     EXPECT_EQ(options.fullScreen, -1) << "without an option the preferences decide";
 }
@@ -50,6 +54,12 @@ TEST(PlayerOptions, BadArgumentsAreNamed)
         {{"--data"}, "--data needs a path"},
         {{"--data", ""}, "--data needs a path"},
         {{"--screenshot"}, "--screenshot needs a path"},
+        {{"--lose-focus"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--lose-focus", "3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--lose-focus", "3:"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--lose-focus", ":3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--lose-focus", "0:3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--lose-focus", "3:2:1"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
         {{"--bogus"}, "Unknown option: --bogus"},
         {{"Data"}, "Unknown option: Data"},
     };
@@ -70,7 +80,7 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
     EXPECT_TRUE(options.help);
     const std::string usage = GetPlayerUsage("fenra_player");
     for (const char* option : {"--data", "--headless", "--frames", "--fixed-clock", "--screenshot", "--width",
-                               "--height", "--fullscreen", "--windowed", "--help"})
+                               "--height", "--fullscreen", "--windowed", "--lose-focus", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "/opt/fenra/fenra_player"), "/opt/fenra/Data");

@@ -1,7 +1,7 @@
 #pragma once
 // Test support for the player: a data folder made by the content builder from the tests' own source tree
-// (PlayerTestAssets/ beside this file), and a run of the player executable with its output and exit status.
-// Included by tests only.
+// (PlayerTestAssets/ beside this file) or from a tree a test writes, and a run of the player executable with its output
+// and exit status. Included by tests only.
 //
 // The data folder is built in a child process: building creates engine objects, which needs the class registry,
 // while the player under test starts the engine itself (registry included) in this process.
@@ -39,9 +39,22 @@ namespace PlayerTest
     /// The camera's background colour in 8 bits a channel.
     constexpr uint8_t kBackground[3] = {51, 102, 153};
 
-    /// Builds the data folder from the tests' source tree, with the engine assembly in "Managed" when the managed
-    /// build made one. The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder)
+    /// The engine assembly, when the managed build made one, and the scripts of the tests' scenes.
+    inline std::vector<std::string> TestAssemblies()
+    {
+        std::vector<std::string> assemblies;
+#ifdef FENRA_MANAGED_TEST_DATA
+        assemblies.push_back(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll");
+#endif
+#ifdef FENRA_PLAYER_TEST_SCRIPTS
+        assemblies.push_back(FENRA_PLAYER_TEST_SCRIPTS);
+#endif
+        return assemblies;
+    }
+
+    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed".
+    /// The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -49,11 +62,9 @@ namespace PlayerTest
         {
             StartToolEngine();
             DataFolderOptions options;
-            options.sourceRoot = SourceTree();
+            options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
-#ifdef FENRA_MANAGED_TEST_DATA
-            options.assemblies.push_back(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll");
-#endif
+            options.assemblies = TestAssemblies();
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             CommitReport report;

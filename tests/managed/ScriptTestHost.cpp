@@ -1,4 +1,5 @@
-// Headless script test host: starts the script host over a data folder, registers the real bindings, loads
+// Headless script test host: starts the script host over a data folder made by the content builder (from
+// tests/managed/FixtureData), registers the real bindings, reads the script manager of its mainData, which loads
 // FenraEngine.dll and the managed test assembly, and runs the managed test runner, whose closing line is
 // "N passed, N failed". The exit status is 0 only when no test failed.
 //     fenra_script_test_host <data folder> [--optimize=<JIT optimisations>] [--tests=<test class>]
@@ -17,6 +18,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
@@ -736,6 +738,38 @@ namespace
         SetBaseDirectory(folder);
     }
 
+    /// An object of the data folder's mainData, read as the player reads its global managers.
+    Object* ReadFromMainData(int32_t pathID)
+    {
+        return PPtr<Object>::FromInstanceID(GetPersistentManager().InstanceIDForFileReference("mainData", pathID))
+            .Get();
+    }
+
+    /// The global manager of the slot as the content builder stored it in mainData.
+    template <class Manager> Manager* ReadBuiltManager(int32_t slot)
+    {
+        return ObjectCast<Manager>(ReadFromMainData(slot + 1));
+    }
+
+    /// The scene list of the built build settings, read once at start.
+    std::vector<std::string> s_BuiltLevels;
+
+    /// Build settings with the built scene list over the data folder itself, whose level files the loads name.
+    void NativeHooks_UseBuiltLevels()
+    {
+        NativeHooks_UseLevels(nullptr);
+        if (s_BuiltLevels.empty())
+        {
+            RaiseFenraException("The data folder's mainData lists no scenes");
+            return;
+        }
+        auto* settings = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::kClassID));
+        settings->Reset();
+        settings->GetLevels() = s_BuiltLevels;
+        settings->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        SetGameManager(ManagerSlot::kBuildSettings, settings);
+    }
+
     MonoString* NativeHooks_DataFolder()
     {
         return MonoStringNewFromStd(s_DataFolder);
@@ -886,6 +920,7 @@ namespace
                                 NativeHooks_SetRenderTexturesEnabled);
         InternalCalls::Register("FenraEngineTests.NativeHooks::UseLevels", NativeHooks_UseLevels);
         InternalCalls::Register("FenraEngineTests.NativeHooks::DataFolder", NativeHooks_DataFolder);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UseBuiltLevels", NativeHooks_UseBuiltLevels);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetLoadedLevel", NativeHooks_SetLoadedLevel);
         InternalCalls::Register("FenraEngineTests.NativeHooks::QueuedLevelLoads", NativeHooks_QueuedLevelLoads);
         InternalCalls::Register("FenraEngineTests.NativeHooks::QuitRequested", NativeHooks_QuitRequested);
@@ -1073,20 +1108,23 @@ int main(int argc, char** argv)
     RegisterDeviceHooks();
     RegisterPhysicsHooks();
 
-    // The manager as "mainData" would hold it; its after-load step loads the assemblies.
+    // The script manager of the built mainData: its after-load step loads the assemblies it lists, the test
+    // assembly third.
     SetBaseDirectory(dataFolder);
-    auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
+    auto* manager = ReadBuiltManager<MonoManager>(ManagerSlot::kMonoManager);
     SetGameManager(ManagerSlot::kMonoManager, manager);
-    manager->m_AssemblyNames = {"FenraEngine.dll", "", "FenraEngineTests.dll"};
+    // Its scene list, for the level tests; the tests start without build settings.
+    if (auto* built = ReadBuiltManager<BuildSettings>(ManagerSlot::kBuildSettings))
+        s_BuiltLevels = built->GetLevels();
     int status = 1;
-    if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) == AssemblyLoadResult::Success)
+    if (manager != nullptr && manager->GetEngineImage() != nullptr && manager->GetImage(2) != nullptr)
     {
         CreateTestScriptAssets(*manager);
         status = RunManagedTests(*manager, testClass);
         ManagedReleaseQueue::Drain();
     }
     else
-        PrintConsole("The test assemblies did not load\n");
+        PrintConsole("The script manager of the data folder's mainData did not load the test assemblies\n");
     s_WebServer.reset();
     DeletePreloadManager();
     DestroyTestPhysicsManager();

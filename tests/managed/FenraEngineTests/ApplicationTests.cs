@@ -8,8 +8,6 @@ namespace FenraEngineTests
     // FenraEngine.Application over the engine's level loader, input manager, player settings and pause state.
     public static class ApplicationTests
     {
-        private static readonly string[] kTwoScenes = { "Scenes/Start.yaml", "Scenes/Main.yaml" };
-
         private const string kNotInBuild = "couldn't be loaded because it has not been added to the build settings." +
                                            "\nTo add a level to the build settings use the menu File->Build Settings...";
 
@@ -56,7 +54,7 @@ namespace FenraEngineTests
             {
                 foreach (LoadCase c in cases)
                 {
-                    NativeHooks.UseLevels(kTwoScenes);
+                    NativeHooks.UseBuiltLevels();
                     Assert.IsFalse(Application.isLoadingLevel, c.name + ": nothing queued before");
                     AsyncOperation operation = c.load();
                     Assert.AreEqual(c.queued, NativeHooks.QueuedLevelLoads(), c.name);
@@ -81,7 +79,7 @@ namespace FenraEngineTests
             {
                 try
                 {
-                    NativeHooks.UseLevels(kTwoScenes);
+                    NativeHooks.UseBuiltLevels();
                     Assert.AreEqual(null, Application.LoadLevelAsync("Nowhere"), "no operation for an unknown name");
                     Application.LoadLevel(2);
                     Assert.AreEqual(null, Application.LoadLevelAdditiveAsync("%s%s%n"), "nor for format text");
@@ -114,7 +112,7 @@ namespace FenraEngineTests
                 Assert.AreEqual(1.0f, Application.GetStreamProgressForLevel("no such level"), "by name always 1");
                 Assert.AreEqual(0, Application.streamedBytes, "nothing streams");
 
-                NativeHooks.UseLevels(kTwoScenes);
+                NativeHooks.UseBuiltLevels();
                 NativeHooks.SetLoadedLevel(1);
                 Assert.AreEqual(2, Application.levelCount, "two scenes");
                 Assert.AreEqual(1, Application.loadedLevel, "the loaded index");

@@ -200,6 +200,12 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void UseLevels(string[] scenes);
 
+        // The build settings the content builder wrote into the data folder's mainData (its two scenes, first
+        // "Scenes/Start.yaml" in mainData, then "Scenes/Main.yaml" in level0), over that folder. What the loader had
+        // queued is dropped, never loaded.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UseBuiltLevels();
+
         // The folder the host was started over ("<bundle>/Data").
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string DataFolder();
