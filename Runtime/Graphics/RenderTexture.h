@@ -7,9 +7,9 @@
 // once (device lost, a level integrated, render textures switched off). Main thread only.
 
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>

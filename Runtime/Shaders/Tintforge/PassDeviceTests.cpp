@@ -629,3 +629,30 @@ TEST_F(GrabPassTest, ResettingBeforeALevelLoadHandsTheTexturesBackAndSkipsDeadOn
         << "taken from the pool, not made anew: the unnamed grab's texture went back first";
     GetRenderBufferManager().ReleaseTempBuffer(reused);
 }
+
+TEST_F(GrabPassTest, AGlobalTexturePropertyTakesTheRenderTextureWithIdentityPlacement)
+{
+    auto* texture = ObjectTest::Create<RenderTexture>(RenderTexture::kClassID);
+    texture->Reset();
+    texture->AfterLoad(AfterLoadMode::CreatedOrCopied);
+    PropertySheet& global = *GetGlobalProperties();
+    const FastPropertyName name("_Screen");
+    global.SetTextureScale(name, 2.0f, 3.0f);
+    global.SetTextureOffset(name, 0.5f, 0.25f);
+    global.GetTexEnv(name)->SetMatrix(GetGrabTextureBias());
+
+    TexEnv* env = texture->SetGlobalShaderProperty(name);
+    ASSERT_EQ(env, global.GetTexEnv(name));
+    EXPECT_EQ(env->GetExplicitTextureID(), texture->GetNativeTextureID());
+    EXPECT_TRUE(env->IsIdentity());
+    EXPECT_EQ(env->GetScaleX(), 1.0f);
+    EXPECT_EQ(env->GetScaleY(), 1.0f);
+    EXPECT_EQ(env->GetOffsetX(), 0.0f);
+    EXPECT_EQ(env->GetOffsetY(), 0.0f);
+    EXPECT_EQ(*global.GetVector(FastPropertyName("_Screen_ST")), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+
+    CleanupShaderLibrary();
+    EXPECT_EQ(texture->SetGlobalShaderProperty(name), nullptr) << "no global sheet before the library starts";
+    InitializeShaderLibrary();
+    DestroyObjectImmediate(texture);
+}
