@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/Tintforge/GrabPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,17 @@ bool Camera::IsValidToRender() const
     return m_Near > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
 }
 
+Matrix4x4f Camera::GetProjectionMatrix() const
+{
+    Matrix4x4f projection;
+    if (m_Orthographic)
+        projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
+                            m_OrthographicSize, m_Near, m_Far);
+    else
+        projection.SetPerspective(m_FieldOfView, m_Aspect, m_Near, m_Far);
+    return projection;
+}
+
 void Camera::Cull()
 {
     if (!IsValidToRender())
@@ -277,6 +289,8 @@ void Camera::RenderScene()
     // shaders exist; there is nothing to draw yet.
     if (IsGfxDevice())
         GetGfxDevice().SetNormalizationBackface(NormalizationMode::None, false);
+    // What grab passes took of this camera's picture goes back to the pool.
+    Tintforge::ReleaseGrabTextures();
     SendMessage(kPostRender);
 }
 

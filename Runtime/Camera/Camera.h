@@ -140,6 +140,9 @@ public:
     /// World to camera space: the transform's world-to-local matrix without scale, with z flipped (the camera
     /// looks down its negative z). Rebuilt when the transform has moved since the last call.
     const Matrix4x4f& GetWorldToCameraMatrix();
+    /// The projection the settings describe: orthographic from the size and aspect, else perspective from the
+    /// field of view, aspect and clip planes.
+    Matrix4x4f GetProjectionMatrix() const;
     /// Whether the world-to-clip matrix must be rebuilt before its next use (the view or projection changed).
     bool IsWorldToClipDirty() const { return m_DirtyWorldToClipMatrix; }
 

@@ -46,6 +46,8 @@ struct GraphicsCaps
     /// Asked together with hasSeparateAlphaBlend when a pass's blend factors are tested.
     bool hasSeparateAlphaBlendCheck = false;
     bool hasSeparateAlphaBlend = false;
+    /// SrcColor and OneMinusSrcColor may be source factors, DstColor and OneMinusDstColor destination factors.
+    bool hasBlendFactorsInAllPositions = false;
     /// GLSL programs can be created.
     bool hasShaders = false;
     /// Stencil function and operations can differ between front and back faces.

@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/PowerOfTwo.h"
+#include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <algorithm>
@@ -97,6 +99,18 @@ void RenderTexture::UpdateTexelSize()
     NotifyUVScaleChanged();
     if (m_Width != 0 && m_Height != 0)
         SetTexelSize(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
+}
+
+Tintforge::TexEnv* RenderTexture::SetGlobalShaderProperty(FastPropertyName name)
+{
+    Tintforge::PropertySheet* global = Tintforge::GetGlobalProperties();
+    if (global == nullptr)
+        return nullptr;
+    Tintforge::TexEnv* env = global->SetTexture(name, this);
+    env->ResetMatrix();
+    global->SetTextureScale(name, 1.0f, 1.0f);
+    global->SetTextureOffset(name, 0.0f, 0.0f);
+    return env;
 }
 
 // [SECTION] Surfaces

@@ -9,9 +9,15 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
+
+namespace Tintforge
+{
+    class TexEnv;
+} // namespace Tintforge
 
 class RenderTexture : public Texture
 {
@@ -71,6 +77,9 @@ public:
     void GrabPixels(int left, int top, int width, int height);
     /// UV scale 1, 1 (told to the users) and the texel size.
     void UpdateTexelSize();
+    /// Makes the texture the global sheet's value of the texture property, placed with the identity (scale 1, 1,
+    /// offset 0, 0). The property's environment; null before the shader library has started.
+    Tintforge::TexEnv* SetGlobalShaderProperty(FastPropertyName name);
 
     RenderSurfaceHandle GetColorSurfaceHandle() const { return m_ColorHandle; }
     RenderSurfaceHandle GetDepthSurfaceHandle() const { return m_DepthHandle; }

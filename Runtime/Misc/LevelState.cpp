@@ -74,6 +74,7 @@ void LevelState::LoadLevel(int32_t levelIndex, const std::string& levelPath, con
         }
     }
 
+    services.resetGrabTextures();
     DestroyCurrentScene();
 
     for (int32_t instanceID : flagged)

@@ -94,9 +94,14 @@ TEST(LevelState, TheSwitchHidesTheKeyboardSeedsTheParticlesAndRestartsTheLevelCl
     WriteSmallLevel(fixture);
     static int s_KeyboardHidden;
     s_KeyboardHidden = 0;
+    // Grab textures go back to the pool while the old scene is still there.
+    static std::vector<bool> s_GrabResetsWithOldScene;
+    s_GrabResetsWithOldScene.clear();
+    CreateGameObject("OldScene", {});
     Seeds::values.clear();
     LoadingServices& services = GetLoadingServices();
     services.hideKeyboard = [] { ++s_KeyboardHidden; };
+    services.resetGrabTextures = [] { s_GrabResetsWithOldScene.push_back(FindGameObject("OldScene") != nullptr); };
     services.seedParticleRandom = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) { Seeds::values = {a, b, c, d}; };
     TimeManager& time = *GetTimeManagerPtr();
     time.SetTime(5.0);
@@ -105,6 +110,8 @@ TEST(LevelState, TheSwitchHidesTheKeyboardSeedsTheParticlesAndRestartsTheLevelCl
     fixture.Load("level0", "", 1, LevelLoadMode::Replace);
 
     EXPECT_EQ(s_KeyboardHidden, 1);
+    EXPECT_EQ(s_GrabResetsWithOldScene, std::vector<bool>{true});
+    EXPECT_EQ(FindGameObject("OldScene"), nullptr);
     EXPECT_EQ(Seeds::values, (std::vector<uint32_t>{2, 3, 4, 5}));
     EXPECT_DOUBLE_EQ(time.GetTimeSinceLevelLoad(), 0.0);
 }

@@ -35,6 +35,7 @@ namespace
         services.flushTextMeshCache = Nothing;
         services.releaseRenderTextureSurfaces = Nothing;
         services.releasePooledRenderTextures = Nothing;
+        services.resetGrabTextures = Nothing;
         services.invalidateDeviceState = Nothing;
         services.updateSceneAfterLoad = Nothing;
         services.seedParticleRandom = IgnoreSeeds;

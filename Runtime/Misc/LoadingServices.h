@@ -32,6 +32,8 @@ struct LoadingServices
     void (*releaseRenderTextureSurfaces)();
     /// The render-buffer manager gives back its pooled textures.
     void (*releasePooledRenderTextures)();
+    /// Grab passes hand the textures they hold back to the pool before the scene goes.
+    void (*resetGrabTextures)();
     /// Forgets the device's shadow of its state.
     void (*invalidateDeviceState)();
 

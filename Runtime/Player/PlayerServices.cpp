@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
@@ -194,6 +195,7 @@ void InstallPlayerServices()
     loading.createRenderBufferManager = &InitRenderBufferManager;
     loading.deleteRenderBufferManager = &CleanupRenderBufferManager;
     loading.releasePooledRenderTextures = &ReleasePooledRenderTextures;
+    loading.resetGrabTextures = &Tintforge::ResetGrabTextures;
     loading.releaseRenderTextureSurfaces = &RenderTexture::ReleaseAll;
     GetPlayerLoopServices().garbageCollectTempBuffers = &GarbageCollectTempBuffers;
 

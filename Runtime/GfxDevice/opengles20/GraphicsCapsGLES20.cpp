@@ -111,6 +111,8 @@ void ProbeGraphicsCapsGLES20(const GLES20ProbeOptions& options)
     caps.hasPackedDepthStencil = IsGLExtensionSupported("GL_OES_packed_depth_stencil");
     caps.hasTwoSidedStencil = caps.hasPackedDepthStencil;
     caps.hasShaders = true;
+    // Core OpenGL ES 2.0 takes every blend factor on either side.
+    caps.hasBlendFactorsInAllPositions = true;
     // Cube maps are core OpenGL ES 2.0; without the flag cube-map uploads would be skipped.
     caps.hasCubemaps = true;
     caps.hasRGBMLightmaps = false;
