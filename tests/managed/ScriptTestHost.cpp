@@ -11,8 +11,8 @@
 // manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
+#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -63,6 +63,7 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "tests/TestWebServer.h"
+#include "tests/managed/AudioHooks.h"
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
 
@@ -1069,6 +1070,7 @@ int main(int argc, char** argv)
     RegisterTestHooks();
     RegisterMathReferenceHooks();
     RegisterDeviceHooks();
+    RegisterAudioHooks();
 
     // The manager as "mainData" would hold it; its after-load step loads the assemblies.
     SetBaseDirectory(dataFolder);
