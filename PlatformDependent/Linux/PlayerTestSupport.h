@@ -39,9 +39,9 @@ namespace PlayerTest
     /// The camera's background colour in 8 bits a channel.
     constexpr uint8_t kBackground[3] = {51, 102, 153};
 
-    /// Builds the data folder from the tests' source tree, with the engine assembly in "Managed" when the managed
-    /// build made one. The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder)
+    /// Builds the data folder from a source tree (the tests' own by default), with the engine assembly in
+    /// "Managed" when the managed build made one. The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -49,7 +49,7 @@ namespace PlayerTest
         {
             StartToolEngine();
             DataFolderOptions options;
-            options.sourceRoot = SourceTree();
+            options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
 #ifdef FENRA_MANAGED_TEST_DATA
             options.assemblies.push_back(std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll");
