@@ -1,6 +1,7 @@
 // The real player executable, headless, on data folders made by the content builder.
 
 #include "PlatformDependent/Linux/PlayerTestSupport.h"
+#include "Tools/ContentBuilder/AudioSceneTestSupport.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,24 @@ TEST_F(PlayerExecutableTest, HeadlessRunOfSomeFramesQuitsWithZero)
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> force accelerometer registration\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerExecutableTest, AHeadlessRunOfASceneWithMusicPlaysItOnTheNoSoundOutput)
+{
+    AudioScene::WriteSources(m_Home.Path() + "/Sources");
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, m_Home.Path() + "/Sources"));
+    // A backend list naming no backend leaves the sound library without devices: the kit takes its no-sound output.
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    const std::string savedDrivers = drivers != nullptr ? drivers : "";
+    setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
+    const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "30"});
+    if (drivers != nullptr)
+        setenv("ALSOFT_DRIVERS", savedDrivers.c_str(), 1);
+    else
+        unsetenv("ALSOFT_DRIVERS");
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.output.find("failed to"), std::string::npos) << "the audio kit started: " << run.output;
 }
 
 TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)

@@ -666,6 +666,7 @@ namespace AudioKit
 
     Result System::getSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outputChannels) const
     {
+        AUDIOKIT_INJECTABLE("getSoftwareFormat");
         Lock lock(m_Core->m_Lock);
         if (sampleRate != nullptr)
             *sampleRate = m_Core->m_SampleRate;

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 
 #include <gtest/gtest.h>
 
@@ -129,8 +130,7 @@ TEST_F(AudioSourceTest, ADelayedPlayStartsThatManySamplesAfterTheUpdatesClock)
     Render(1024);
     alone->Play(0);
     m_Manager->Update();
-    EXPECT_NEAR(std::fabs(m_Recording[2 * static_cast<size_t>(start)]), 2.0f * std::fabs(Render(256)[0]) / 3.0f,
-                1e-4f)
+    EXPECT_NEAR(std::fabs(m_Recording[2 * static_cast<size_t>(start)]), 2.0f * std::fabs(Render(256)[0]) / 3.0f, 1e-4f)
         << "three sources now sound, two did from the start";
 }
 
@@ -370,4 +370,28 @@ TEST_F(AudioSourceTest, SourcesMeasureFromTheFirstListener)
     first->SetVelocityUpdateMode(2);
     first->Update();
     EXPECT_EQ(first->GetLastPosition(), Vector3f(2, 0, 0));
+}
+
+TEST_F(AudioSourceTest, PlayOnAwakeSkipsASourceWhoseGameObjectWentInactive)
+{
+    auto* calls = ObjectTest::Create<DelayedCallManager>(DelayedCallManager::kClassID);
+    SetGameManager(ManagerSlot::kDelayedCallManager, calls);
+    AudioClip* clip = NewClip(44100, 0.5f);
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 2; ++i)
+    {
+        Fenra::GameObject& gameObject = CreateGameObject("Awake", {"Transform"});
+        m_Objects.push_back(&gameObject);
+        gameObject.Deactivate(DeactivateMode::Normal);
+        auto* source = static_cast<AudioSource*>(ProduceComponent(gameObject, AudioSource::kClassID, nullptr, nullptr));
+        source->SetAudioClip(clip);
+        gameObject.Activate();
+        sources.push_back(source);
+    }
+    sources[1]->GetGameObject()->Deactivate(DeactivateMode::Normal);
+    calls->Update(DelayedCallMode::kFrameStart);
+    EXPECT_TRUE(sources[0]->IsPlaying()) << "played on awake";
+    EXPECT_FALSE(sources[1]->IsPlaying()) << "gone inactive before the call";
+    SetGameManager(ManagerSlot::kDelayedCallManager, nullptr);
+    DestroyObjectImmediate(calls);
 }

@@ -5,6 +5,7 @@ void RegisterAllInternalCalls()
     RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();
+    RegisterAudioBindings();
     RegisterAsyncOperationBindings();
     RegisterBoundsBindings();
     RegisterCachingBindings();

@@ -9,6 +9,7 @@ void RegisterAllInternalCalls();
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterAssetBundleBindings();
+void RegisterAudioBindings();
 void RegisterAsyncOperationBindings();
 void RegisterBoundsBindings();
 void RegisterCachingBindings();

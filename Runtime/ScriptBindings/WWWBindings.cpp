@@ -1,5 +1,6 @@
 // Bindings of FenraEngine.WWW (scripting-api/platform/WWW.cs).
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Export/WWWCached.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
@@ -17,6 +18,9 @@
 
 namespace
 {
+    // Scripts and tools match the ogg error by this location.
+    const char* const kUtilsSourcePath = "Runtime/ExportGenerated/iPhonePlayer-armv7/Utils";
+
     void*& RequestSlot(MonoObject* self)
     {
         return reinterpret_cast<MonoLayouts::ManagedHandleObject*>(self)->nativePtr;
@@ -159,6 +163,45 @@ namespace
         WWW* request = LiveRequestOf(self);
         return request != nullptr ? MonoStringNewFromStd(request->GetResponseHeaders()) : nullptr;
     }
+    // A new clip streaming the download (while it arrives, when stream is set), or null for a kind of sound this
+    // platform cannot stream; the refused clip is destroyed at once.
+    MonoObject* WWW_GetAudioClip(MonoObject* self, ScriptingBool threeD, ScriptingBool stream)
+    {
+        WWW* request = LiveRequestOf(self);
+        if (request == nullptr)
+            return nullptr;
+        if (request->GetType() == WWW::kTypeCached)
+        {
+            FENRA_ERROR("WWWCached data can only be accessed using the assetBundle property!");
+            return nullptr;
+        }
+        auto* clip = static_cast<AudioClip*>(Object::CreateByClassID(AudioClip::kClassID));
+        if (clip == nullptr)
+            return nullptr;
+        clip->Reset();
+        clip->Set3D(threeD != 0);
+        if (!clip->InitStream(request, false, stream != 0))
+        {
+            DestroyObjectImmediate(clip);
+            return nullptr;
+        }
+        return ObjectToManagedWrapper(clip);
+    }
+
+    MonoObject* WWW_get_oggVorbis(MonoObject* self)
+    {
+        WWW* request = LiveRequestOf(self);
+        if (request == nullptr)
+            return nullptr;
+        if (request->GetType() == WWW::kTypeCached)
+        {
+            FENRA_ERROR("WWWCached data can only be accessed using the assetBundle property!");
+            return nullptr;
+        }
+        FENRA_LOG_AT(LogMode::Error, kUtilsSourcePath, 250, "Streaming of 'ogg' on this platform is not supported", 0);
+        return nullptr;
+    }
+
     // Waits until the transfer has finished; null when it failed or holds no bundle.
     MonoObject* WWW_get_assetBundle(MonoObject* self)
     {
@@ -181,4 +224,6 @@ void RegisterWWWBindings()
     InternalCalls::Register("FenraEngine.WWW::get_size", WWW_get_size);
     InternalCalls::Register("FenraEngine.WWW::get_responseHeadersString", WWW_get_responseHeadersString);
     InternalCalls::Register("FenraEngine.WWW::get_assetBundle", WWW_get_assetBundle);
+    InternalCalls::Register("FenraEngine.WWW::GetAudioClip", WWW_GetAudioClip);
+    InternalCalls::Register("FenraEngine.WWW::get_oggVorbis", WWW_get_oggVorbis);
 }

@@ -135,6 +135,28 @@ namespace FenraEngine
             get;
         }
 
+        // A new clip that plays the download, its kind taken from the URL's extension; null for a kind this
+        // platform cannot stream.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AudioClip GetAudioClip(bool threeD, bool stream);
+
+        public AudioClip GetAudioClip(bool threeD)
+        {
+            return GetAudioClip(threeD, false);
+        }
+
+        public AudioClip audioClip
+        {
+            get { return GetAudioClip(true); }
+        }
+
+        // Ogg streams do not play on this platform: always null, with an error.
+        public extern AudioClip oggVorbis
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         // The bundle the download holds (or, for a cached request, the one from the cache); null before the
         // transfer has finished.
         public extern AssetBundle assetBundle

@@ -65,6 +65,7 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "tests/TestWebServer.h"
+#include "tests/managed/AudioHooks.h"
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
 #include "tests/managed/PhysicsHooks.h"
@@ -1107,6 +1108,7 @@ int main(int argc, char** argv)
     RegisterMathReferenceHooks();
     RegisterDeviceHooks();
     RegisterPhysicsHooks();
+    RegisterAudioHooks();
 
     // The script manager of the built mainData: its after-load step loads the assemblies it lists, the test
     // assembly third.
