@@ -108,10 +108,22 @@ namespace PhysicsKit
         class BulletSDK;
         class BulletScene;
 
+        /// A pose's rotation as a unit quaternion. Bullet builds its basis by dividing by the squared length, so a
+        /// finite rotation of (nearly) zero length would give a NaN basis: it stands for no rotation. The length is
+        /// taken in double, where huge finite components cannot overflow it.
+        btQuaternion UnitRotation(const Quaternionf& q)
+        {
+            const double length =
+                std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+            if (!(length > 1e-12) || !std::isfinite(length))
+                return btQuaternion::getIdentity();
+            return btQuaternion(btScalar(q.x / length), btScalar(q.y / length), btScalar(q.z / length),
+                                btScalar(q.w / length));
+        }
+
         btTransform ToBullet(const Pose& pose)
         {
-            return btTransform(btQuaternion(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w),
-                               ToBullet(pose.position));
+            return btTransform(UnitRotation(pose.rotation), ToBullet(pose.position));
         }
 
         Pose FromBullet(const btTransform& transform)

@@ -236,6 +236,58 @@ TEST_F(PhysicsKitTest, ActorDescriptionsWithNonFiniteValuesNeverReachBullet)
     EXPECT_EQ(output.codes.size(), 1u);
 }
 
+TEST_F(PhysicsKitTest, NonFiniteVelocitiesAreRefusedAndTheOldOnesKept)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    const Vector3f linear(1.0f, 2.0f, 3.0f);
+    const Vector3f angular(0.5f, -0.25f, 0.125f);
+    body->SetLinearVelocity(linear);
+    body->SetAngularVelocity(angular);
+    ASSERT_TRUE(output.codes.empty());
+    // The getters read Bullet's own body, so an unchanged answer means nothing reached it.
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f bad[] = {Vector3f(nan, 0.0f, 0.0f), Vector3f(0.0f, inf, 0.0f), Vector3f(0.0f, 0.0f, -inf)};
+    for (const Vector3f& value : bad)
+    {
+        for (bool angularSetter : {false, true})
+        {
+            SCOPED_TRACE(angularSetter ? "angular" : "linear");
+            output.codes.clear();
+            if (angularSetter)
+                body->SetAngularVelocity(value);
+            else
+                body->SetLinearVelocity(value);
+            ASSERT_EQ(output.codes.size(), 1u);
+            EXPECT_EQ(output.codes[0], ErrorCode::InvalidParameter);
+            EXPECT_EQ(body->GetLinearVelocity(), linear);
+            EXPECT_EQ(body->GetAngularVelocity(), angular);
+        }
+    }
+}
+
+TEST_F(PhysicsKitTest, AZeroLengthRotationStandsForNoRotation)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    const Quaternionf rotations[] = {Quaternionf(0.0f, 0.0f, 0.0f, 0.0f), Quaternionf(1e-30f, 0.0f, 0.0f, 0.0f),
+                                     Quaternionf(0.0f, 0.0f, 3.0f, 0.0f)};
+    const Quaternionf expected[] = {Quaternionf::identity, Quaternionf::identity, Quaternionf(0.0f, 0.0f, 1.0f, 0.0f)};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Pose pose;
+        pose.position = Vector3f(0.0f, 1.0f, 0.0f);
+        pose.rotation = rotations[i];
+        body->SetGlobalPose(pose);
+        scene->Simulate(0.02f);
+        const Pose placed = body->GetGlobalPose();
+        EXPECT_TRUE(std::isfinite(placed.position.y)) << i;
+        EXPECT_NEAR(std::fabs(Dot(placed.rotation, expected[i])), 1.0f, 1e-5f) << i;
+    }
+}
+
 namespace
 {
     struct Reports final : TriggerReport, ContactReport, JointBreakReport

@@ -237,6 +237,47 @@ TEST_F(RigidbodyTest, ColliderDimensionsFoldScaleIntoTheShape)
     EXPECT_FLOAT_EQ(along->GetKitHeight(), 2.0f);
 }
 
+TEST_F(RigidbodyTest, CapsuleDirectionTurnsTheKitShape)
+{
+    // The kit's capsule lies along its own y axis; the direction turns it onto the asked axis.
+    const float quarter = 3.14159265f * 0.5f;
+    struct Case
+    {
+        int32_t direction;
+        Vector3f axis;
+        float angle;
+        Vector3f capsuleAxis;
+    } cases[] = {{0, Vector3f(0.0f, 0.0f, 1.0f), quarter, Vector3f(-1.0f, 0.0f, 0.0f)},
+                 {2, Vector3f(1.0f, 0.0f, 0.0f), quarter, Vector3f(0.0f, 0.0f, 1.0f)},
+                 {1, Vector3f(1.0f, 0.0f, 0.0f), 2.0f * quarter, Vector3f(0.0f, -1.0f, 0.0f)},
+                 {7, Vector3f(1.0f, 0.0f, 0.0f), 2.0f * quarter, Vector3f(0.0f, -1.0f, 0.0f)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.direction);
+        const Quaternionf expected = AxisAngleToQuaternion(c.axis, c.angle);
+
+        CapsuleCollider* fixed = Add<CapsuleCollider>(NewObject("Static", Vector3f(3.0f, 0.0f, 0.0f)));
+        fixed->SetDirection(c.direction);
+        ASSERT_NE(fixed->GetShape(), nullptr);
+        ASSERT_FALSE(fixed->GetShape()->GetActor().IsDynamic());
+        const Quaternionf placed = fixed->GetShape()->GetGlobalPose().rotation;
+        EXPECT_NEAR(std::fabs(Dot(placed, expected)), 1.0f, 1e-5f);
+        const Vector3f along = RotateVectorByQuat(placed, Vector3f(0.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(along.x, c.capsuleAxis.x, 1e-5f);
+        EXPECT_NEAR(along.y, c.capsuleAxis.y, 1e-5f);
+        EXPECT_NEAR(along.z, c.capsuleAxis.z, 1e-5f);
+
+        // On a body the turn is the shape's pose in the body's frame.
+        Fenra::GameObject& moving = NewObject("Moving", Vector3f(-3.0f, 0.0f, 0.0f));
+        CapsuleCollider* carried = Add<CapsuleCollider>(moving);
+        carried->SetDirection(c.direction);
+        Add<Rigidbody>(moving);
+        ASSERT_NE(carried->GetShape(), nullptr);
+        ASSERT_TRUE(carried->GetShape()->GetActor().IsDynamic());
+        EXPECT_NEAR(std::fabs(Dot(carried->GetShape()->GetLocalPose().rotation, expected)), 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(RigidbodyTest, NonFiniteSizeLogsTheIllegalParametersErrorAtEveryAttempt)
 {
     Fenra::GameObject& gameObject = NewObject("Bad");
