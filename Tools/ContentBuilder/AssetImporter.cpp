@@ -7,6 +7,7 @@ bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
 bool ImportAudioClip(ImportRequest& request);
 bool ImportTexture2D(ImportRequest& request);
+bool ImportAnimationClip(ImportRequest& request);
 
 namespace
 {
@@ -21,6 +22,7 @@ namespace
         {"Mesh", ImportMesh},
         {"AudioClip", ImportAudioClip},
         {"Texture2D", ImportTexture2D},
+        {"AnimationClip", ImportAnimationClip},
     };
 } // namespace
 
