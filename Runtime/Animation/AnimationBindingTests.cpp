@@ -95,14 +95,16 @@ TEST_F(AnimationBindingTest, FieldsBindByTypeTreeOffsetWhenFloatOrBool)
         {"m_NoSuchField", kBindNone},
         {"m_NormalizedViewPortRect.x", kBindFloat},
     };
+    LogRecorder log;
     for (const Case& c : cases)
     {
         BoundCurve bound;
-        const bool bound_ = ResolveBindingTarget(kCamera, *m_Camera, c.attribute, bound);
-        EXPECT_EQ(bound_, c.kind != kBindNone) << c.attribute;
-        if (bound_)
+        const bool resolved = ResolveBindingTarget(kCamera, *m_Camera, c.attribute, bound);
+        EXPECT_EQ(resolved, c.kind != kBindNone) << c.attribute;
+        if (resolved)
             EXPECT_EQ(bound.kind, c.kind) << c.attribute;
     }
+    EXPECT_EQ(log.Count(), 0u) << "what does not bind is dropped silently";
 
     BoundCurve fov;
     ASSERT_TRUE(BindCurve(CurveBindingKey("Arm", "field of view", kCamera, 0), *m_Root, fov));

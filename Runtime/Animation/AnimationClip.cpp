@@ -332,13 +332,6 @@ void AnimationClip::RepairCurvesAfterRead()
         sound &= RepairKeys(record.curve);
     for (FloatCurve& record : m_FloatCurves)
         sound &= RepairKeys(record.curve);
-    // Events out of order would make the event search skip some; the file is not to be trusted here either.
-    const auto byTime = [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; };
-    if (!std::is_sorted(m_Events.begin(), m_Events.end(), byTime))
-    {
-        std::stable_sort(m_Events.begin(), m_Events.end(), byTime);
-        sound = false;
-    }
     if (!sound)
         FENRA_ERROR_OBJECT(FormatString("Animation Clip '%s' has keys out of time order or with NaN times; they were "
                                         "sorted and the keys without a time dropped.",

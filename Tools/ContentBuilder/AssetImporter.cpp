@@ -18,10 +18,8 @@ namespace
     };
 
     constexpr ImporterEntry kImporters[] = {
-        {"TextAsset", ImportTextAsset},
-        {"Mesh", ImportMesh},
-        {"AudioClip", ImportAudioClip},
-        {"Texture2D", ImportTexture2D},
+        {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
+        {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
         {"AnimationClip", ImportAnimationClip},
     };
 } // namespace
