@@ -14,13 +14,14 @@ namespace
         return value[i];
     }
 
-    /// The left key of the segment holding the time, clamped to the first and the last segment.
-    template <class Key> int ClampedSegment(const GrowableArray<Key>& keys, float time)
+    /// The left key of the segment holding the time, clamped to the first and the last segment: the curves'
+    /// own key search, from no hint.
+    template <class T> int ClampedSegment(const AnimationCurveTpl<T>& curve, float time)
     {
-        const auto found =
-            std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& key) { return t < key.time; });
-        const int upTo = static_cast<int>(found - keys.begin());
-        return std::clamp(upTo - 1, 0, static_cast<int>(keys.size()) - 2);
+        int lhs = 0;
+        int rhs = 0;
+        curve.FindIndexForSampling(typename AnimationCurveTpl<T>::Cache(), time, lhs, rhs);
+        return std::clamp(lhs, 0, static_cast<int>(curve.GetKeyCount()) - 2);
     }
 
     /// The float curve's value and slopes at a time: a key's own within the tolerance, else interpolated.
@@ -31,7 +32,7 @@ namespace
             return Keyframe{time, 0.0f, 0.0f, 0.0f};
         if (keys.size() == 1)
             return Keyframe{time, keys[0].value, 0.0f, 0.0f};
-        const int lhs = ClampedSegment(keys, time);
+        const int lhs = ClampedSegment(curve, time);
         const Keyframe& left = keys[static_cast<uint32_t>(lhs)];
         const Keyframe& right = keys[static_cast<uint32_t>(lhs + 1)];
         if (std::fabs(time - left.time) <= kMergeTolerance)
@@ -96,7 +97,7 @@ namespace
                 target.AddKey(copy);
                 continue;
             }
-            const int lhs = ClampedSegment(keys, key.time);
+            const int lhs = ClampedSegment(target, key.time);
             const Key& left = keys[static_cast<uint32_t>(lhs)];
             const Key& right = keys[static_cast<uint32_t>(lhs + 1)];
             if (std::fabs(key.time - left.time) <= kMergeTolerance ||
