@@ -194,20 +194,21 @@ namespace
 
 bool ImportAnimationClip(ImportRequest& request)
 {
-    YAML::Node root;
+    // The YAML library reports text it cannot make sense of (a map with a key twice among them) by throwing,
+    // while the text is parsed and while its nodes are read alike.
+    ClipSource source;
+    ClipReader reader(request);
     try
     {
-        root = YAML::Load(std::string(request.bytes.begin(), request.bytes.end()));
+        const YAML::Node root = YAML::Load(std::string(request.bytes.begin(), request.bytes.end()));
+        if (!reader.Read(root, source))
+            return false;
     }
     catch (const YAML::Exception& exception)
     {
-        request.Error(std::string("cannot be read: ") + exception.what());
+        reader.Fail(std::string("cannot be read: ") + exception.what());
         return false;
     }
-    ClipSource source;
-    ClipReader reader(request);
-    if (!reader.Read(root, source))
-        return false;
 
     FieldValue* name = request.Field("m_Name", FieldShape::Text);
     if (name == nullptr)

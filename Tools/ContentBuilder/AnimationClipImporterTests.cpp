@@ -150,4 +150,9 @@ TEST_F(AnimationClipImporterTest, EachMistakeIsNamed)
         EXPECT_NE(m_Diagnostics.FormatAll().find(c.message), std::string::npos) << c.import << " gave\n"
                                                                                 << m_Diagnostics.FormatAll();
     }
+
+    // A file is read as it is: a key given twice is refused, not a crash.
+    EXPECT_FALSE(Build(ClipSource("Clips/Walk.clip"),
+                       "curves: [{class: Camera, attribute: m_Depth, attribute: m_Far, keys: [[0, 0]]}]\n"));
+    EXPECT_NE(m_Diagnostics.FormatAll().find("cannot be read: "), std::string::npos) << m_Diagnostics.FormatAll();
 }
