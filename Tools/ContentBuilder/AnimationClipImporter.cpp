@@ -73,8 +73,8 @@ namespace
         bool Number(const YAML::Node& node, float& out, const std::string& what)
         {
             double value = 0.0;
-            if (!node.IsScalar() || !YAML::convert<double>::decode(node, value) || !std::isfinite(value) ||
-                std::fabs(value) > 3.0e38)
+            if (!node.IsDefined() || !node.IsScalar() || !YAML::convert<double>::decode(node, value) ||
+                !std::isfinite(value) || std::fabs(value) > 3.0e38)
                 return Fail(what + " must be a finite number");
             out = static_cast<float>(value);
             return true;
@@ -106,7 +106,7 @@ namespace
             if (out.attribute.empty())
                 return Fail(what + " has no attribute");
             const YAML::Node keys = node["keys"];
-            if (!keys.IsSequence() || keys.size() == 0)
+            if (!keys.IsDefined() || !keys.IsSequence() || keys.size() == 0)
                 return Fail(what + " needs a list of keys");
 
             std::vector<bool> smoothed;
@@ -149,8 +149,8 @@ namespace
             if (node["int"].IsDefined())
             {
                 int64_t value = 0;
-                if (!node["int"].IsScalar() || !YAML::convert<int64_t>::decode(node["int"], value) ||
-                    value < INT32_MIN || value > INT32_MAX)
+                if (!node["int"].IsDefined() || !node["int"].IsScalar() ||
+                    !YAML::convert<int64_t>::decode(node["int"], value) || value < INT32_MIN || value > INT32_MAX)
                     return Fail(what + "'s int must be a 32-bit integer");
                 out.intParameter = static_cast<int32_t>(value);
             }
@@ -194,8 +194,8 @@ namespace
 
 bool ImportAnimationClip(ImportRequest& request)
 {
-    // The YAML library reports text it cannot make sense of (a map with a key twice among them) by throwing,
-    // while the text is parsed and while its nodes are read alike.
+    // The YAML library reports what it cannot make sense of by throwing, while the text is parsed and while its
+    // nodes are read alike (asking an absent node anything but whether it exists throws).
     ClipSource source;
     ClipReader reader(request);
     try

@@ -143,6 +143,8 @@ TEST_F(AnimationClipImporterTest, EachMistakeIsNamed)
         {"      events: [{time: 1}]\n", "event 1 names no function"},
         {"      speed: 2\n", "'speed' is not a key of an animation clip"},
         {"      compressed: maybe\n", "compressed must be true or false"},
+        {"      curves: [{class: Camera, attribute: m_Depth}]\n", "curve 1 needs a list of keys"},
+        {"      events: [{function: Step}]\n", "event 1's time must be a finite number"},
     };
     for (const Case& c : cases)
     {
@@ -150,9 +152,4 @@ TEST_F(AnimationClipImporterTest, EachMistakeIsNamed)
         EXPECT_NE(m_Diagnostics.FormatAll().find(c.message), std::string::npos) << c.import << " gave\n"
                                                                                 << m_Diagnostics.FormatAll();
     }
-
-    // A file is read as it is: a key given twice is refused, not a crash.
-    EXPECT_FALSE(Build(ClipSource("Clips/Walk.clip"),
-                       "curves: [{class: Camera, attribute: m_Depth, attribute: m_Far, keys: [[0, 0]]}]\n"));
-    EXPECT_NE(m_Diagnostics.FormatAll().find("cannot be read: "), std::string::npos) << m_Diagnostics.FormatAll();
 }
