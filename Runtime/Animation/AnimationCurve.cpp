@@ -86,14 +86,6 @@ namespace
         return in * (bias + 1.0f) * 0.5f + out * (1.0f - bias) * 0.5f;
     }
 
-    void SetBothSlopes(AnimationCurve& curve, int index, float slope)
-    {
-        Keyframe& key = curve.GetKeys()[static_cast<uint32_t>(index)];
-        key.inSlope = slope;
-        key.outSlope = slope;
-        curve.InvalidateCache();
-    }
-
     /// round(time * rate), halves up; NaN gives frame 0 and times beyond the int range its ends.
     int FrameOfTime(float time, float sampleRate)
     {
@@ -103,13 +95,6 @@ namespace
         return static_cast<int>(std::clamp(frame, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
     }
 
-    /// A key at the time on the segment that holds it (the first or last segment beyond the keys).
-    Keyframe InterpolateCurveAt(const AnimationCurve::KeyArray& keys, float time)
-    {
-        const int count = static_cast<int>(keys.size());
-        const int lhs = std::clamp(CountKeysUpTo(keys.data(), count, time) - 1, 0, count - 2);
-        return InterpolateKeyframe(keys[static_cast<uint32_t>(lhs)], keys[static_cast<uint32_t>(lhs + 1)], time);
-    }
 } // namespace
 
 template <class T> void AnimationCurveTpl<T>::Sort()
@@ -366,6 +351,160 @@ template class AnimationCurveTpl<float>;
 template class AnimationCurveTpl<Vector3f>;
 template class AnimationCurveTpl<Quaternionf>;
 
+// [SECTION] Key editing, one rule for every kind of curve: vectors and rotations run the float rule on each
+// component.
+
+namespace
+{
+    template <class T> using Key = KeyframeTpl<T>;
+
+    /// Component i of a key as a float key.
+    template <class T> Keyframe ComponentKey(const Key<T>& key, int i)
+    {
+        using C = CurveComponents<T>;
+        return Keyframe{key.time, C::Get(key.value, i), C::Get(key.inSlope, i), C::Get(key.outSlope, i)};
+    }
+
+    template <class T> void SetComponentKey(Key<T>& key, int i, const Keyframe& component)
+    {
+        using C = CurveComponents<T>;
+        C::Get(key.value, i) = component.value;
+        C::Get(key.inSlope, i) = component.inSlope;
+        C::Get(key.outSlope, i) = component.outSlope;
+    }
+
+    template <class T> Key<T> InterpolateKeyframeTpl(const Key<T>& lhs, const Key<T>& rhs, float time)
+    {
+        using C = CurveComponents<T>;
+        Key<T> result;
+        result.time = time;
+        bool anyStep = false;
+        for (int i = 0; i < C::kCount; ++i)
+        {
+            const Keyframe left = ComponentKey(lhs, i);
+            const Keyframe right = ComponentKey(rhs, i);
+            anyStep = anyStep || IsStep(left.outSlope, right.inSlope);
+            SetComponentKey(result, i, InterpolateKeyframe(left, right, time));
+        }
+        // A rotation steps as one value: interpolating some components and holding others is no rotation.
+        const float s = (time - lhs.time) / (rhs.time - lhs.time);
+        if (C::kStepsTogether && anyStep && s >= -0.00001f && s <= 1.00001f)
+            result.value = lhs.value;
+        return result;
+    }
+
+    /// A key at the time on the segment that holds it (the first or last segment beyond the keys).
+    template <class T> Key<T> InterpolateCurveAt(const GrowableArray<Key<T>>& keys, float time)
+    {
+        const int count = static_cast<int>(keys.size());
+        const int lhs = std::clamp(CountKeysUpTo(keys.data(), count, time) - 1, 0, count - 2);
+        return InterpolateKeyframeTpl(keys[static_cast<uint32_t>(lhs)], keys[static_cast<uint32_t>(lhs + 1)], time);
+    }
+
+    template <class T> void SetBothSlopes(AnimationCurveTpl<T>& curve, int index, int component, float slope)
+    {
+        Key<T>& key = curve.GetKeys()[static_cast<uint32_t>(index)];
+        CurveComponents<T>::Get(key.inSlope, component) = slope;
+        CurveComponents<T>::Get(key.outSlope, component) = slope;
+        curve.InvalidateCache();
+    }
+
+    template <class T> void RecalculateSplineSlopeTpl(AnimationCurveTpl<T>& curve, int index, float bias)
+    {
+        const int count = static_cast<int>(curve.GetKeyCount());
+        if (count < 2 || index < 0 || index >= count)
+            return;
+        const auto key = [&](int k, int i) { return ComponentKey(curve.GetKey(static_cast<uint32_t>(k)), i); };
+        for (int i = 0; i < CurveComponents<T>::kCount; ++i)
+        {
+            float slope;
+            if (index == 0)
+                slope = (key(1, i).value - key(0, i).value) / (key(1, i).time - key(0, i).time);
+            else if (index == count - 1)
+                slope = (key(index, i).value - key(index - 1, i).value) / (key(index, i).time - key(index - 1, i).time);
+            else
+                slope = InnerSlope(key(index - 1, i), key(index, i), key(index + 1, i), bias);
+            SetBothSlopes(curve, index, i, slope);
+        }
+    }
+
+    template <class T> void RecalculateSplineSlopeLoopTpl(AnimationCurveTpl<T>& curve, int index, float bias)
+    {
+        const int count = static_cast<int>(curve.GetKeyCount());
+        if (count < 2 || index < 0 || index >= count)
+            return;
+        // The first and the last key are one point of the loop: both look back to the key before the last.
+        const bool end = index == 0 || index == count - 1;
+        const int prev = end ? count - 2 : index - 1;
+        const int next = end ? 1 : index + 1;
+        const auto key = [&](int k, int i) { return ComponentKey(curve.GetKey(static_cast<uint32_t>(k)), i); };
+        for (int i = 0; i < CurveComponents<T>::kCount; ++i)
+            SetBothSlopes(curve, index, i, InnerSlope(key(prev, i), key(index, i), key(next, i), bias));
+    }
+
+    template <class T> bool ClipCurveTpl(AnimationCurveTpl<T>& curve, int startFrame, int endFrame, float sampleRate)
+    {
+        const GrowableArray<Key<T>>& keys = curve.GetKeys();
+        const int count = static_cast<int>(keys.size());
+        const auto removeAll = [&]()
+        {
+            curve.Assign(nullptr, nullptr);
+            return false;
+        };
+        if (count < 2)
+            return removeAll();
+
+        const int firstFrame = FrameOfTime(keys[0].time, sampleRate);
+        const int lastFrame = FrameOfTime(keys.back().time, sampleRate);
+        const int start = std::min(std::max(startFrame, firstFrame), lastFrame);
+        const int end = std::min(std::max(endFrame, firstFrame), lastFrame);
+        // A range that ends before it starts holds no frames either.
+        if (start >= end)
+            return removeAll();
+
+        const float startTime = static_cast<float>(start) / sampleRate;
+        const float endTime = static_cast<float>(end) / sampleRate;
+        const auto frameOf = [&](const Key<T>& key) { return FrameOfTime(key.time, sampleRate); };
+
+        std::vector<Key<T>> clipped;
+        clipped.reserve(keys.size() + 2);
+        const Key<T>* startKey =
+            std::find_if(keys.begin(), keys.end(), [&](const Key<T>& key) { return frameOf(key) == start; });
+        clipped.push_back(startKey != keys.end() ? *startKey : InterpolateCurveAt(keys, startTime));
+        for (const Key<T>& key : keys)
+        {
+            const int frame = frameOf(key);
+            if (frame > start && frame < end)
+                clipped.push_back(key);
+        }
+        const Key<T>* endKey = keys.end();
+        for (const Key<T>* key = keys.end(); key != keys.begin();)
+        {
+            if (frameOf(*--key) == end)
+            {
+                endKey = key;
+                break;
+            }
+        }
+        clipped.push_back(endKey != keys.end() ? *endKey : InterpolateCurveAt(keys, endTime));
+
+        for (Key<T>& key : clipped)
+            key.time -= startTime;
+        curve.Assign(clipped.data(), clipped.data() + clipped.size());
+        return true;
+    }
+
+    template <class T> void AddLoopingKeyTpl(AnimationCurveTpl<T>& curve, int frame, float sampleRate)
+    {
+        if (curve.GetKeyCount() < 2)
+            return;
+        const Key<T> first = curve.GetKey(0);
+        curve.AddKey(Key<T>{static_cast<float>(frame) / sampleRate, first.value, first.outSlope, first.outSlope});
+        RecalculateSplineSlopeLoopTpl(curve, 0, 0.0f);
+        RecalculateSplineSlopeLoopTpl(curve, static_cast<int>(curve.GetKeyCount()) - 1, 0.0f);
+    }
+} // namespace
+
 int AddKeyWithSmoothTangents(AnimationCurve& curve, float time, float value)
 {
     const int index = curve.AddKey(Keyframe{time, value, 0.0f, 0.0f});
@@ -381,34 +520,27 @@ int AddKeyWithSmoothTangents(AnimationCurve& curve, float time, float value)
 
 void RecalculateSplineSlope(AnimationCurve& curve, int index, float bias)
 {
-    const int count = static_cast<int>(curve.GetKeyCount());
-    if (count < 2 || index < 0 || index >= count)
-        return;
-    const AnimationCurve::KeyArray& keys = curve.GetKeys();
-    const auto key = [&](int i) -> const Keyframe& { return keys[static_cast<uint32_t>(i)]; };
-    float slope;
-    if (index == 0)
-        slope = (key(1).value - key(0).value) / (key(1).time - key(0).time);
-    else if (index == count - 1)
-        slope = (key(index).value - key(index - 1).value) / (key(index).time - key(index - 1).time);
-    else
-        slope = InnerSlope(key(index - 1), key(index), key(index + 1), bias);
-    SetBothSlopes(curve, index, slope);
+    RecalculateSplineSlopeTpl(curve, index, bias);
 }
 
 void RecalculateSplineSlopeLoop(AnimationCurve& curve, int index, float bias)
 {
-    const int count = static_cast<int>(curve.GetKeyCount());
-    if (count < 2 || index < 0 || index >= count)
-        return;
-    // The first and the last key are one point of the loop: both look back to the key before the last.
-    const bool end = index == 0 || index == count - 1;
-    const int prev = end ? count - 2 : index - 1;
-    const int next = end ? 1 : index + 1;
-    const AnimationCurve::KeyArray& keys = curve.GetKeys();
-    SetBothSlopes(curve, index,
-                  InnerSlope(keys[static_cast<uint32_t>(prev)], keys[static_cast<uint32_t>(index)],
-                             keys[static_cast<uint32_t>(next)], bias));
+    RecalculateSplineSlopeLoopTpl(curve, index, bias);
+}
+
+void RecalculateQuaternionSplineSlope(AnimationCurveQuat& curve, int index, float bias)
+{
+    RecalculateSplineSlopeTpl(curve, index, bias);
+}
+
+void RecalculateQuaternionSplineSlopeLoop(AnimationCurveQuat& curve, int index, float bias)
+{
+    RecalculateSplineSlopeLoopTpl(curve, index, bias);
+}
+
+void RecalculateVector3SplineSlopeLoop(AnimationCurveVec3& curve, int index, float bias)
+{
+    RecalculateSplineSlopeLoopTpl(curve, index, bias);
 }
 
 Keyframe InterpolateKeyframe(const Keyframe& lhs, const Keyframe& rhs, float time)
@@ -434,64 +566,54 @@ Keyframe InterpolateKeyframe(const Keyframe& lhs, const Keyframe& rhs, float tim
     return Keyframe{time, HermiteValue(lhs, rhs, s, dx), slope, slope};
 }
 
+Vector3Keyframe InterpolateVector3Keyframe(const Vector3Keyframe& lhs, const Vector3Keyframe& rhs, float time)
+{
+    return InterpolateKeyframeTpl(lhs, rhs, time);
+}
+
+QuaternionKeyframe InterpolateQuaternionKeyframe(const QuaternionKeyframe& lhs, const QuaternionKeyframe& rhs,
+                                                 float time)
+{
+    return InterpolateKeyframeTpl(lhs, rhs, time);
+}
+
 bool ClipAnimationCurve(AnimationCurve& curve, int startFrame, int endFrame, float sampleRate)
 {
-    const AnimationCurve::KeyArray& keys = curve.GetKeys();
-    const int count = static_cast<int>(keys.size());
-    const auto removeAll = [&]()
-    {
-        curve.Assign(nullptr, nullptr);
-        return false;
-    };
-    if (count < 2)
-        return removeAll();
+    return ClipCurveTpl(curve, startFrame, endFrame, sampleRate);
+}
 
-    const int firstFrame = FrameOfTime(keys[0].time, sampleRate);
-    const int lastFrame = FrameOfTime(keys.back().time, sampleRate);
-    const int start = std::min(std::max(startFrame, firstFrame), lastFrame);
-    const int end = std::min(std::max(endFrame, firstFrame), lastFrame);
-    // A range that ends before it starts holds no frames either.
-    if (start >= end)
-        return removeAll();
+bool ClipVector3Curve(AnimationCurveVec3& curve, int startFrame, int endFrame, float sampleRate)
+{
+    return ClipCurveTpl(curve, startFrame, endFrame, sampleRate);
+}
 
-    const float startTime = static_cast<float>(start) / sampleRate;
-    const float endTime = static_cast<float>(end) / sampleRate;
-    const auto frameOf = [&](const Keyframe& key) { return FrameOfTime(key.time, sampleRate); };
-
-    std::vector<Keyframe> clipped;
-    clipped.reserve(keys.size() + 2);
-    const Keyframe* startKey =
-        std::find_if(keys.begin(), keys.end(), [&](const Keyframe& key) { return frameOf(key) == start; });
-    clipped.push_back(startKey != keys.end() ? *startKey : InterpolateCurveAt(keys, startTime));
-    for (const Keyframe& key : keys)
-    {
-        const int frame = frameOf(key);
-        if (frame > start && frame < end)
-            clipped.push_back(key);
-    }
-    const Keyframe* endKey = keys.end();
-    for (const Keyframe* key = keys.end(); key != keys.begin();)
-    {
-        if (frameOf(*--key) == end)
-        {
-            endKey = key;
-            break;
-        }
-    }
-    clipped.push_back(endKey != keys.end() ? *endKey : InterpolateCurveAt(keys, endTime));
-
-    for (Keyframe& key : clipped)
-        key.time -= startTime;
-    curve.Assign(clipped.data(), clipped.data() + clipped.size());
-    return true;
+bool ClipQuaternionCurve(AnimationCurveQuat& curve, int startFrame, int endFrame, float sampleRate)
+{
+    return ClipCurveTpl(curve, startFrame, endFrame, sampleRate);
 }
 
 void AddLoopingKey(AnimationCurve& curve, int frame, float sampleRate)
 {
-    if (curve.GetKeyCount() < 2)
+    AddLoopingKeyTpl(curve, frame, sampleRate);
+}
+
+void AddVector3LoopingKey(AnimationCurveVec3& curve, int frame, float sampleRate)
+{
+    AddLoopingKeyTpl(curve, frame, sampleRate);
+}
+
+void AddQuaternionLoopingKey(AnimationCurveQuat& curve, int frame, float sampleRate)
+{
+    AddLoopingKeyTpl(curve, frame, sampleRate);
+}
+
+void EnsureLoopContinuity(AnimationCurveQuat& curve)
+{
+    const uint32_t count = curve.GetKeyCount();
+    if (count < 2)
         return;
-    const Keyframe& first = curve.GetKey(0);
-    curve.AddKey(Keyframe{static_cast<float>(frame) / sampleRate, first.value, first.outSlope, first.outSlope});
-    RecalculateSplineSlopeLoop(curve, 0, 0.0f);
-    RecalculateSplineSlopeLoop(curve, static_cast<int>(curve.GetKeyCount()) - 1, 0.0f);
+    QuaternionKeyframe& last = curve.GetKeys()[count - 1];
+    if (Dot(last.value, curve.GetKey(count - 2).value) < 0.0f)
+        last.value = Quaternionf(-last.value.x, -last.value.y, -last.value.z, -last.value.w);
+    RecalculateQuaternionSplineSlopeLoop(curve, static_cast<int>(count) - 1, 0.0f);
 }

@@ -211,3 +211,20 @@ bool ClipAnimationCurve(AnimationCurve& curve, int startFrame, int endFrame, flo
 void AddLoopingKey(AnimationCurve& curve, int frame, float sampleRate);
 /// A key on the segment [lhs, rhs] at a time: the segment's value with both slopes its derivative there.
 Keyframe InterpolateKeyframe(const Keyframe& lhs, const Keyframe& rhs, float time);
+
+// The same editing for vector and rotation curves, component by component. A rotation steps as one value: where
+// any component holds, all four hold.
+
+void RecalculateQuaternionSplineSlope(AnimationCurveQuat& curve, int index, float bias);
+void RecalculateQuaternionSplineSlopeLoop(AnimationCurveQuat& curve, int index, float bias);
+void RecalculateVector3SplineSlopeLoop(AnimationCurveVec3& curve, int index, float bias);
+Vector3Keyframe InterpolateVector3Keyframe(const Vector3Keyframe& lhs, const Vector3Keyframe& rhs, float time);
+QuaternionKeyframe InterpolateQuaternionKeyframe(const QuaternionKeyframe& lhs, const QuaternionKeyframe& rhs,
+                                                 float time);
+bool ClipVector3Curve(AnimationCurveVec3& curve, int startFrame, int endFrame, float sampleRate);
+bool ClipQuaternionCurve(AnimationCurveQuat& curve, int startFrame, int endFrame, float sampleRate);
+void AddVector3LoopingKey(AnimationCurveVec3& curve, int frame, float sampleRate);
+void AddQuaternionLoopingKey(AnimationCurveQuat& curve, int frame, float sampleRate);
+/// The last key of a looping rotation turns onto the hemisphere of the key before it, and is smoothed around
+/// the loop (two keys or more).
+void EnsureLoopContinuity(AnimationCurveQuat& curve);

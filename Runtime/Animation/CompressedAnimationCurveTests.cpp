@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -169,6 +171,21 @@ TEST(CompressedAnimationCurve, SlopesAreStoredOnceWhenInAndOutAgree)
             }
         }
     }
+}
+
+TEST(CompressedAnimationCurve, ANaNSlopeStoresInAndOutSlopesApart)
+{
+    // A NaN in-slope equal to its out-slope bit for bit still differs from it: both lists are packed.
+    QuaternionCurve original = MakeCurve({0.0f, 0.25f, 1.0f}, false);
+    QuaternionKeyframe& key = original.curve.GetKeys()[1];
+    key.inSlope.y = std::numeric_limits<float>::quiet_NaN();
+    key.outSlope.y = key.inSlope.y;
+    CompressedAnimationCurve compressed;
+    compressed.CompressRotationCurve(original);
+    EXPECT_EQ(compressed.GetSlopes().GetNumItems(), 24u);
+    QuaternionCurve back;
+    compressed.DecompressRotationCurve(back);
+    EXPECT_EQ(back.curve.GetKeyCount(), 3u);
 }
 
 TEST(CompressedAnimationCurve, WrapModesAndPathAreCopiedBothWays)

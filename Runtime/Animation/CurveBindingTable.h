@@ -1,7 +1,7 @@
 #pragma once
 // CurveBindingTable: from what a curve animates (transform path, attribute, class and script) to the index of the
 // component's bound curve. The hash is worked out once per key, since a clip's curves are looked up again on every
-// rebind.
+// rebind; clips keep it in their curve records.
 
 #include "Runtime/Utilities/StringHash.h"
 
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct CurveBindingKey
@@ -27,13 +28,14 @@ struct CurveBindingKey
     {
     }
 
-    uint32_t ComputeHash() const
+    uint32_t ComputeHash() const { return ComputeBindingHash(path, attribute, classID); }
+
+    /// The script takes no part in the hash, only in equality: a script's curves differ by attribute anyway.
+    /// 0 and 1 are never a hash, so 0 can mean "not worked out yet".
+    static uint32_t ComputeBindingHash(std::string_view path, std::string_view attribute, int32_t classID)
     {
-        uint32_t h = HashStringELF(path);
-        h = h * 33u ^ HashStringELF(attribute);
-        h = h * 33u ^ static_cast<uint32_t>(classID);
-        h = h * 33u ^ static_cast<uint32_t>(scriptInstanceID);
-        return h;
+        const uint32_t h = HashStringELF(path) ^ HashStringELF(attribute) ^ static_cast<uint32_t>(classID);
+        return h < 2 ? 2 : h;
     }
 
     bool operator==(const CurveBindingKey& o) const

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -72,6 +73,7 @@ void RegisterAllClasses()
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
+    AnimationClip::RegisterClass();
     AudioBehaviour::RegisterClass();
     AudioListener::RegisterClass();
     AudioSource::RegisterClass();

@@ -2,6 +2,8 @@
 // references the engine follows (components, preload lists, resource stores), then reads the whole file again
 // as a level with preallocated IDs and integrates it, and deletes everything.
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -61,6 +63,28 @@ namespace
             mesh.RecalculateBounds();
             uint32_t unavailable = 0;
             mesh.GetSharedVBO(mesh.GetAvailableChannels(), unavailable);
+        }
+        else if (Object::IsKindOf(&object, AnimationClip::kClassID))
+        {
+            // What playback asks of a loaded clip: its range, its curves across it, a state stepping through it.
+            AnimationClip& clip = static_cast<AnimationClip&>(object);
+            const std::pair<float, float> range = clip.GetRange();
+            for (float t : {range.first - 1.0f, range.first, 0.5f * (range.first + range.second), range.second})
+            {
+                for (QuaternionCurve& record : clip.GetRotationCurves())
+                    record.curve.EvaluateClamp(t);
+                for (Vector3Curve& record : clip.GetPositionCurves())
+                    record.curve.EvaluateClamp(t);
+                for (FloatCurve& record : clip.GetFloatCurves())
+                    record.curve.Evaluate(t);
+            }
+            for (int32_t mode : {1, 2, 4})
+            {
+                AnimationState state;
+                state.Init("fuzz", &clip, 0.0, mode, false);
+                state.Update(0.7);
+                state.Update(100.3);
+            }
         }
         else if (Object::IsKindOf(&object, ResourceManager::kClassID))
         {

@@ -7,6 +7,7 @@ bool ImportTextAsset(ImportRequest& request);
 bool ImportMesh(ImportRequest& request);
 bool ImportAudioClip(ImportRequest& request);
 bool ImportTexture2D(ImportRequest& request);
+bool ImportAnimationClip(ImportRequest& request);
 
 namespace
 {
@@ -17,10 +18,9 @@ namespace
     };
 
     constexpr ImporterEntry kImporters[] = {
-        {"TextAsset", ImportTextAsset},
-        {"Mesh", ImportMesh},
-        {"AudioClip", ImportAudioClip},
-        {"Texture2D", ImportTexture2D},
+        {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
+        {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
+        {"AnimationClip", ImportAnimationClip},
     };
 } // namespace
 

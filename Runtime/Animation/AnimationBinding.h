@@ -1,0 +1,64 @@
+#pragma once
+// Curve binding: from what a clip's curve names (a transform path below the animated root, a class, a script
+// and an attribute) to the field it writes.
+//
+// Transform curves bind the transform's local rotation, position or scale. A float curve binds a float or bool
+// field of a component, found by the attribute as a "."-separated field path in the class's type tree (its byte
+// offset locates the field); the tree of each class is generated once for the whole process. Whatever does not
+// resolve is dropped without a message: clips may name what a hierarchy lacks.
+
+#include "Runtime/Animation/CurveBindingTable.h"
+
+#include <cstdint>
+#include <string>
+
+class Object;
+class Transform;
+class TypeTree;
+
+/// What a bound curve writes. Material kinds (6 to 9) carry a property index and a channel in the kind word.
+enum BindingKind : uint32_t
+{
+    kBindNone = 0,
+    kBindFloat = 1,
+    kBindLocalRotation = 2,
+    kBindLocalPosition = 3,
+    kBindLocalScale = 4,
+    kBindBool = 5,
+    kBindMaterialFloat = 6,
+    kBindMaterialColor = 7,
+    kBindMaterialTextureRotation = 8,
+    kBindMaterialTextureScaleOffset = 9,
+};
+
+/// The kind word of a binding: the kind, the property index in bits 4 to 27, the channel in bits 28 to 31.
+constexpr uint32_t MakeBindingKindWord(uint32_t kind, uint32_t property, uint32_t channel)
+{
+    return kind | (property << 4) | (channel << 28);
+}
+constexpr uint32_t BindingKindOf(uint32_t word)
+{
+    return word & 0xF;
+}
+
+struct BoundCurve
+{
+    /// The field written (a float, a byte holding a bool, or the transform's local value).
+    void* target = nullptr;
+    uint32_t kind = kBindNone;
+    /// The active states that animate it, one bit each, kept by sampling.
+    uint32_t stateMask = 0;
+    /// The transform or component that owns the field: told after writes, watched for its destruction.
+    Object* targetObject = nullptr;
+};
+
+/// The field of the component (class ID classID) that the attribute names. False when there is none or it is
+/// neither a float nor a bool.
+bool ResolveBindingTarget(int32_t classID, Object& component, const std::string& attribute, BoundCurve& bound);
+/// The transform at the key's path below the root (the root for an empty path), its component of the key's
+/// class, and the field there.
+bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound);
+
+/// The type tree of the object's class with byte offsets into objects of that class; generated on first use
+/// and kept for the life of the process.
+const TypeTree& GetBindingTypeTree(Object& object);
