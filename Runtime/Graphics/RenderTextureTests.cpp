@@ -13,8 +13,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <algorithm>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 

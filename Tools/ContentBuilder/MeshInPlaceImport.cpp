@@ -384,6 +384,7 @@ bool ImportMeshInPlace(ImportRequest& request)
     }
     InPlaceReader in(request, map);
     ImportedMeshData data;
-    const bool read = in.Value("primitive").IsDefined() ? MakePrimitive(request, in, data) : ReadInline(request, in, data);
+    const bool read =
+        in.Value("primitive").IsDefined() ? MakePrimitive(request, in, data) : ReadInline(request, in, data);
     return read && !in.Failed() && StoreImportedMesh(request, data);
 }
