@@ -1,5 +1,5 @@
 // Shader property names: the registry, the built-in tables' tagged indices, names back from indices, the stored
-// form, and registration from two threads at once.
+// form. (Registration from two threads at once: FastPropertyNameThreadTests.cpp.)
 
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 class FastPropertyNameTest : public ::testing::Test
@@ -188,50 +187,4 @@ TEST_F(FastPropertyNameTest, FilesCarryTheNameAndReadingRegistersItAgain)
     builtin.name.Init("glstate_light1_diffuse");
     ASSERT_TRUE(WriteToMemory(bytes, 0, [&](auto& transfer) { builtin.Transfer(transfer); }));
     EXPECT_EQ(std::memcmp(bytes.data() + 4, "fenra_LightColor1", 17), 0) << "an alias is stored canonically";
-}
-
-// Registration from the loading thread and the main thread at once: each thread registers the same names in its
-// own order and asks for names back meanwhile. Every name must end with one index, the indices must be dense,
-// and every index must read back its own name. (Also meaningful under the address sanitizer.)
-TEST_F(FastPropertyNameTest, TwoThreadsRegisteringTheSameNamesAgreeOnEveryIndex)
-{
-    constexpr int kNames = 3000;
-    std::vector<std::string> names;
-    for (int i = 0; i < kNames; ++i)
-        names.push_back("_Stress" + std::to_string(i));
-
-    std::vector<int32_t> forward(kNames);
-    std::vector<int32_t> backward(kNames);
-    bool forwardNamesMatched = true;
-    bool backwardNamesMatched = true;
-    std::thread loader(
-        [&]
-        {
-            for (int i = 0; i < kNames; ++i)
-            {
-                forward[i] = FastPropertyName::IndexOf(names[i].c_str());
-                forwardNamesMatched &= names[i] == FastPropertyName::GetName(forward[i]);
-            }
-        });
-    for (int i = kNames - 1; i >= 0; --i)
-    {
-        backward[i] = FastPropertyName::IndexOf(names[i].c_str());
-        backwardNamesMatched &= names[i] == FastPropertyName::GetName(backward[i]);
-    }
-    loader.join();
-
-    EXPECT_TRUE(forwardNamesMatched);
-    EXPECT_TRUE(backwardNamesMatched);
-    std::vector<int> owners(kNames, 0);
-    for (int i = 0; i < kNames; ++i)
-    {
-        ASSERT_EQ(forward[i], backward[i]) << names[i];
-        ASSERT_GE(forward[i], 0);
-        ASSERT_LT(forward[i], kNames) << "ordinary indices stay dense";
-        ++owners[forward[i]];
-        EXPECT_STREQ(FastPropertyName::GetName(forward[i]), names[i].c_str());
-    }
-    for (int index = 0; index < kNames; ++index)
-        EXPECT_EQ(owners[index], 1) << "index " << index << " belongs to exactly one name";
-    EXPECT_EQ(GetRegisteredPropertyNameCount(), kNames);
 }
