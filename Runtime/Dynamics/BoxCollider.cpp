@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 
+#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <cmath>
@@ -16,6 +17,14 @@ void BoxCollider::Reset()
 
 void BoxCollider::ResetFromContext()
 {
+    AABB bounds;
+    Fenra::GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetSize(Vector3f(1.0f, 1.0f, 1.0f));
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 
+#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
@@ -25,6 +26,16 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::ResetFromContext()
 {
+    // The direction stays as it is.
+    AABB bounds;
+    Fenra::GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.z));
+        SetHeight(2.0f * bounds.m_Extent.y);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(1.0f);
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <cmath>
@@ -36,6 +37,15 @@ void RaycastCollider::Reset()
 
 void RaycastCollider::ResetFromContext()
 {
+    // The length is the bounds' half height: the segment reaches from their centre to their bottom.
+    AABB bounds;
+    Fenra::GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    {
+        SetLength(bounds.m_Extent.y);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetLength(1.0f);
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
 }

@@ -7,7 +7,10 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tests/LogRecorder.h"
@@ -200,6 +203,49 @@ TEST_F(RigidbodyTest, MassChangeAfterSettingTheCentreSetsOnlyTheMass)
     EXPECT_FLOAT_EQ(body->GetMass(), 12.0f);
     EXPECT_EQ(body->GetInertiaTensor(), inertia);
     EXPECT_EQ(body->GetCenterOfMass(), Vector3f(0.0f, 0.5f, 0.0f));
+}
+
+// A collider added at run time fits the object's local bounds (its mesh's, until renderers exist); without any it
+// takes its reset values.
+TEST_F(RigidbodyTest, CollidersAddedAtRunTimeFitTheObjectsLocalBounds)
+{
+    // From (-1, 0, -3) to (0, 3, 1): centre (-0.5, 1.5, -1), extent (0.5, 1.5, 2).
+    Mesh* block = NewMesh("Block", {{-1, 0, -3}, {0, 3, 1}, {0, 0, -3}}, {0, 1, 2});
+    const Vector3f centre(-0.5f, 1.5f, -1.0f);
+    auto newObject = [&](const char* name, bool withMesh)
+    {
+        Fenra::GameObject& gameObject = NewObject(name);
+        if (withMesh)
+            Add<MeshFilter>(gameObject)->SetSharedMesh(block);
+        return std::ref(gameObject);
+    };
+    for (const bool withMesh : {true, false})
+    {
+        SCOPED_TRACE(withMesh ? "with a mesh" : "without bounds");
+        const Vector3f expectedCentre = withMesh ? centre : Vector3f(0.0f, 0.0f, 0.0f);
+
+        BoxCollider* box = Add<BoxCollider>(newObject("Box", withMesh));
+        EXPECT_EQ(box->GetSize(), withMesh ? Vector3f(1.0f, 3.0f, 4.0f) : Vector3f(1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(box->GetCenter(), expectedCentre);
+
+        SphereCollider* sphere = Add<SphereCollider>(newObject("Sphere", withMesh));
+        EXPECT_FLOAT_EQ(sphere->GetRadius(), withMesh ? 2.0f : 0.5f) << "the largest extent";
+        EXPECT_EQ(sphere->GetCenter(), expectedCentre);
+
+        CapsuleCollider* capsule = Add<CapsuleCollider>(newObject("Capsule", withMesh));
+        EXPECT_FLOAT_EQ(capsule->GetRadius(), withMesh ? 2.0f : 0.5f) << "the larger of the x and z extents";
+        EXPECT_FLOAT_EQ(capsule->GetHeight(), withMesh ? 3.0f : 1.0f) << "twice the y extent";
+        EXPECT_EQ(capsule->GetCenter(), expectedCentre);
+        EXPECT_EQ(capsule->GetDirection(), 1) << "the direction stays";
+
+        RaycastCollider* ray = Add<RaycastCollider>(newObject("Ray", withMesh));
+        EXPECT_FLOAT_EQ(ray->GetLength(), withMesh ? 1.5f : 1.0f) << "the bounds' half height";
+        EXPECT_EQ(ray->GetCenter(), expectedCentre);
+    }
+    // A mesh filter without a mesh gives no bounds either.
+    Fenra::GameObject& empty = NewObject("Empty filter");
+    Add<MeshFilter>(empty);
+    EXPECT_EQ(Add<BoxCollider>(empty)->GetSize(), Vector3f(1.0f, 1.0f, 1.0f));
 }
 
 TEST_F(RigidbodyTest, ColliderDimensionsFoldScaleIntoTheShape)

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 
+#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@ void SphereCollider::Reset()
 
 void SphereCollider::ResetFromContext()
 {
+    AABB bounds;
+    Fenra::GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z)));
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
 }
