@@ -35,9 +35,9 @@ TEST_F(AudioListenerTest, TheKitHearsTheListenerUpdatedLastWhileSourcesMeasureFr
     const float far = Peak(Render(1024));
     EXPECT_NEAR(far, 0.5f * 2.0f / 100.0f, 1e-4f);
 
-    Object* secondObject = second->GetGameObject();
-    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), secondObject));
-    DestroyObjectImmediate(secondObject);
+    Fenra::GameObject* secondObject = second->GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(secondObject)));
+    DestroyGameObjectHierarchy(*secondObject);
     m_Manager->Update();
     EXPECT_EQ(KitListenerPosition().z, 0.0f);
     EXPECT_NEAR(Peak(Render(1024)), 100.0f * far, 1e-3f) << "heard from the first listener now";
