@@ -156,6 +156,19 @@ AudioKit::Sound AudioClip::CreateSoundFromSource()
                                 m_UseHardware);
 }
 
+AudioKit::Sound AudioClip::CreateStreamInstanceSound()
+{
+    // A web clip has no bytes of its own: another playback opens another stream on the download.
+    if (m_External && m_Download != nullptr)
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr)
+            return AudioKit::Sound();
+        return manager->CreateWebStream(m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels);
+    }
+    return CreateSoundFromSource();
+}
+
 AudioKit::Sound AudioClip::CreateSound()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -246,7 +259,7 @@ AudioKit::Channel AudioClip::CreateChannel()
         }
         if (channel.isNull())
         {
-            AudioKit::Sound sound = CreateSoundFromSource();
+            AudioKit::Sound sound = CreateStreamInstanceSound();
             AudioKit::Channel fresh = manager->PlaySound(sound, true);
             if (!fresh.isNull())
             {

@@ -117,6 +117,8 @@ private:
 
     void ReadResourceStream(BinaryReadTransfer& transfer);
     AudioKit::Sound CreateSoundFromSource();
+    /// The sound of one more simultaneous playback of a streamed clip.
+    AudioKit::Sound CreateStreamInstanceSound();
 
     int32_t m_Format = 0;
     int32_t m_Type = 0;

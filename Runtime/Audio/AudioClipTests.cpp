@@ -330,6 +330,38 @@ TEST_F(AudioClipTest, EachSimultaneousPlaybackOfAStreamedClipOwnsAnInstanceAndFi
     EXPECT_NE(mode & Mode::k3D, 0u);
 }
 
+TEST_F(AudioClipTest, TwoPlaybacksOfAWebClipAtOnceEachReadTheirOwnStreamOfTheDownload)
+{
+    FakeDownload& download = NewDownload("http://host/sound.wav");
+    download.m_Bytes = AudioKitTest::ConstantWav(8000, 0.25f);
+    download.m_Progress = 1.0f;
+    AudioClip* clip = NewClip();
+    clip->Set3D(false);
+    ASSERT_TRUE(clip->InitStream(&download, false, false));
+    ASSERT_TRUE(clip->ReadyToPlay());
+    Channel first = clip->CreateChannel();
+    Channel second = clip->CreateChannel();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull()) << "the second playback gets a stream of its own";
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+    Sound firstSound;
+    Sound secondSound;
+    first.getCurrentSound(&firstSound);
+    second.getCurrentSound(&secondSound);
+    EXPECT_FALSE(firstSound == secondSound);
+
+    first.setPaused(false);
+    const float alone = Render(1024)[2 * 512];
+    EXPECT_NEAR(alone, 0.25f, 1e-3f);
+    second.setPaused(false);
+    const float both = Render(1024)[2 * 512];
+    EXPECT_NEAR(both, 2.0f * alone, 1e-3f) << "both are heard at once";
+    bool playing = false;
+    EXPECT_EQ(first.isPlaying(&playing), kOk);
+    EXPECT_TRUE(playing) << "the second stream did not take the first one's voice";
+    EXPECT_EQ(download.m_Locks, 0);
+}
+
 TEST_F(AudioClipTest, LengthInSecondsAndSamples)
 {
     AudioClip* none = NewClip();

@@ -233,10 +233,13 @@ namespace AudioKit
         Result setChannelGroup(const ChannelGroup& group);
         Result getCurrentSound(Sound* sound) const;
         Result set3DAttributes(const Vector* position, const Vector* velocity);
+        Result get3DAttributes(Vector* position, Vector* velocity) const;
         Result set3DMinMaxDistance(float minDistance, float maxDistance);
         Result set3DPanLevel(float level);
+        Result get3DPanLevel(float* level) const;
         /// Degrees 0..360 across which a 3D voice's two channels spread.
         Result set3DSpread(float angle);
+        Result get3DSpread(float* angle) const;
         Result set3DDopplerLevel(float level);
         /// The voice's last output, as for System::getWaveData.
         Result getWaveData(float* data, int32_t count, int32_t channelOffset) const;
@@ -346,6 +349,8 @@ namespace AudioKit
         Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
         Result set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
                                        const Vector* forward, const Vector* up);
+        Result get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
+                                       Vector* up) const;
 
         /// The last mixed output frames of one output channel, oldest first.
         Result getWaveData(float* data, int32_t count, int32_t channelOffset) const;

@@ -1085,6 +1085,23 @@ namespace AudioKit
         return kOk;
     }
 
+    Result System::get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
+                                           Vector* up) const
+    {
+        if (listener != 0)
+            return kErrInvalidParam;
+        Lock lock(m_Core->m_Lock);
+        if (position != nullptr)
+            *position = m_Core->m_ListenerPosition;
+        if (velocity != nullptr)
+            *velocity = m_Core->m_ListenerVelocity;
+        if (forward != nullptr)
+            *forward = m_Core->m_ListenerForward;
+        if (up != nullptr)
+            *up = m_Core->m_ListenerUp;
+        return kOk;
+    }
+
     Result System::getWaveData(float* data, int32_t count, int32_t channelOffset) const
     {
         Lock lock(m_Core->m_Lock);
@@ -1598,6 +1615,19 @@ namespace AudioKit
                          });
     }
 
+    Result Channel::get3DAttributes(Vector* position, Vector* velocity) const
+    {
+        return WithVoice(m_Handle,
+                         [&](SystemCore&, VoiceSlot& voice, Lock&)
+                         {
+                             if (position != nullptr)
+                                 *position = voice.position3D;
+                             if (velocity != nullptr)
+                                 *velocity = voice.velocity3D;
+                             return kOk;
+                         });
+    }
+
     Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
     {
         if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
@@ -1627,6 +1657,30 @@ namespace AudioKit
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
                          {
                              voice.spread = std::isnan(angle) ? 0.0f : std::clamp(angle, 0.0f, 360.0f);
+                             return kOk;
+                         });
+    }
+
+    Result Channel::get3DPanLevel(float* level) const
+    {
+        if (level == nullptr)
+            return kErrInvalidParam;
+        return WithVoice(m_Handle,
+                         [&](SystemCore&, VoiceSlot& voice, Lock&)
+                         {
+                             *level = voice.panLevel;
+                             return kOk;
+                         });
+    }
+
+    Result Channel::get3DSpread(float* angle) const
+    {
+        if (angle == nullptr)
+            return kErrInvalidParam;
+        return WithVoice(m_Handle,
+                         [&](SystemCore&, VoiceSlot& voice, Lock&)
+                         {
+                             *angle = voice.spread;
                              return kOk;
                          });
     }

@@ -498,6 +498,63 @@ TEST(AudioKit3D, DistanceAttenuatesAndPositionPans)
     EXPECT_NEAR(out[2 * 2000], out[2 * 2000 + 1], 1e-6f) << "full spread is heard on both sides";
 }
 
+TEST(AudioKit3D, PlacementReadsBackAsTheVoiceAndTheListenerHoldIt)
+{
+    LoopbackSystem system;
+    const Sound sound = system.SoundFrom(ConstantWav(1000, 0.5f), Mode::k3D);
+    Channel channel = PlayPaused(system, sound);
+    const Vector position{1.0f, -2.0f, 3.0f};
+    const Vector velocity{-4.0f, 5.0f, 0.5f};
+    ASSERT_EQ(channel.set3DAttributes(&position, &velocity), kOk);
+    Vector readPosition;
+    Vector readVelocity;
+    ASSERT_EQ(channel.get3DAttributes(&readPosition, &readVelocity), kOk);
+    EXPECT_EQ(readPosition.y, -2.0f);
+    EXPECT_EQ(readVelocity.x, -4.0f);
+    EXPECT_EQ(readVelocity.z, 0.5f);
+
+    // The read-back is what the mixer uses: the setters' clamps included.
+    struct Case
+    {
+        float level;
+        float spread;
+        float expectedLevel;
+        float expectedSpread;
+    };
+    const Case cases[] = {{0.25f, 90.0f, 0.25f, 90.0f}, {2.0f, 400.0f, 1.0f, 360.0f}, {-1.0f, -5.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        channel.set3DPanLevel(c.level);
+        channel.set3DSpread(c.spread);
+        float level = -1.0f;
+        float spread = -1.0f;
+        EXPECT_EQ(channel.get3DPanLevel(&level), kOk);
+        EXPECT_EQ(channel.get3DSpread(&spread), kOk);
+        EXPECT_EQ(level, c.expectedLevel) << c.level;
+        EXPECT_EQ(spread, c.expectedSpread) << c.spread;
+    }
+    EXPECT_EQ(channel.get3DPanLevel(nullptr), kErrInvalidParam);
+    channel.stop();
+    float level = -1.0f;
+    EXPECT_EQ(channel.get3DPanLevel(&level), kErrInvalidHandle);
+    EXPECT_EQ(channel.get3DAttributes(&readPosition, nullptr), kErrInvalidHandle);
+    EXPECT_EQ(level, -1.0f);
+
+    Vector forward;
+    Vector up;
+    ASSERT_EQ(system->get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
+    EXPECT_EQ(forward.z, 1.0f) << "the listener starts looking along +z";
+    EXPECT_EQ(up.y, 1.0f);
+    const Vector facing{1.0f, 0.0f, 0.0f};
+    ASSERT_EQ(system->set3DListenerAttributes(0, &position, &velocity, &facing, nullptr), kOk);
+    ASSERT_EQ(system->get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
+    EXPECT_EQ(readPosition.z, 3.0f);
+    EXPECT_EQ(readVelocity.y, 5.0f);
+    EXPECT_EQ(forward.x, 1.0f);
+    EXPECT_EQ(up.y, 1.0f) << "a null vector leaves its part as it was";
+    EXPECT_EQ(system->get3DListenerAttributes(1, &readPosition, nullptr, nullptr, nullptr), kErrInvalidParam);
+}
+
 TEST(AudioKit3D, AnApproachingSourceSoundsHigher)
 {
     LoopbackSystem system;

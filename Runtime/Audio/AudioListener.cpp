@@ -53,16 +53,16 @@ namespace
     }
 } // namespace
 
+void AudioListener::RegisterMessages()
+{
+    MessageHandler::RegisterMessageHandler(kClassID, kDidAddComponent, &OnDidAddComponent, Fenra::Component::kClassID);
+}
+
 void AudioListener::InitializeAudioListenerClass()
 {
-    // Tests install the hooks again after a manager test cleared them; the handler is registered once.
-    static bool s_HandlerRegistered = false;
-    if (!s_HandlerRegistered)
-    {
-        s_HandlerRegistered = true;
-        MessageHandler::RegisterMessageHandler(kClassID, kDidAddComponent, &OnDidAddComponent,
-                                               Fenra::Component::kClassID);
-    }
+    // Tests install the hooks again after a manager test cleared them; registering the handler again only
+    // overwrites it.
+    RegisterMessages();
     AudioClientHooks& hooks = GetAudioClientHooks();
     hooks.listenerUpdate = &HookUpdate;
     hooks.listenerFixedUpdate = &HookFixedUpdate;

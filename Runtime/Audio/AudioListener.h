@@ -35,6 +35,8 @@ public:
 
     /// The message handler and the manager's hooks.
     static void InitializeAudioListenerClass();
+    /// The "OnDidAddComponent" handler, for the message tables built next.
+    static void RegisterMessages();
 
 private:
     void DoUpdate();

@@ -3,12 +3,7 @@
 
 #include "Runtime/Audio/AudioSource.h"
 
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
-#include "Runtime/Audio/AudioListener.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Audio/AudioSourceTestSupport.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 
 #include <gtest/gtest.h>
@@ -18,96 +13,7 @@
 
 using namespace AudioKit;
 
-namespace
-{
-    class AudioSourceTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ObjectTest::StartClassRegistry();
-            AudioSource::InitializeAudioSourceClass();
-            AudioListener::InitializeAudioListenerClass();
-            System::SetDefaultOutput(OutputType::kLoopback);
-            System::SetLoopbackDevice(LoopbackDevice());
-            m_Manager = ObjectTest::Create<AudioManager>(AudioManager::kClassID);
-            SetGameManager(ManagerSlot::kAudioManager, m_Manager);
-            // Blocks of 256 frames, and renders of whole blocks: the clock is always where the recording ends.
-            m_Manager->SetDSPBufferSize(256);
-            ASSERT_TRUE(m_Manager->InitAudioSystem());
-        }
-        void TearDown() override
-        {
-            for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-                DestroyObjectImmediate(*it);
-            m_Objects.clear();
-            m_Manager->CloseAudioSystem();
-            SetGameManager(ManagerSlot::kAudioManager, nullptr);
-            DestroyObjectImmediate(m_Manager);
-            System::SetDefaultOutput(OutputType::kAutoDetect);
-        }
-
-        /// A 2D clip of `frames` samples of one value at 44100 Hz.
-        AudioClip* NewClip(uint32_t frames, float value, bool is3D = false)
-        {
-            auto* clip = ObjectTest::Create<AudioClip>(AudioClip::kClassID);
-            clip->SetAudioData(AudioKitTest::ConstantWav(frames, value));
-            clip->SetType(SoundType::kWAV);
-            clip->Set3D(is3D);
-            EXPECT_TRUE(clip->Reload());
-            m_Objects.push_back(clip);
-            return clip;
-        }
-
-        AudioSource* NewSource(AudioClip* clip, const Vector3f& position = Vector3f(0, 0, 0))
-        {
-            Fenra::GameObject& gameObject = CreateGameObject("Speaker", {"Transform", "AudioSource"});
-            m_Objects.push_back(&gameObject);
-            gameObject.GetComponent<Transform>()->SetPosition(position);
-            auto* source = gameObject.GetComponent<AudioSource>();
-            source->SetPlayOnAwake(false);
-            source->SetAudioClip(clip);
-            return source;
-        }
-
-        AudioListener* NewListener(const Vector3f& position)
-        {
-            Fenra::GameObject& gameObject = CreateGameObject("Ears", {"Transform", "AudioListener"});
-            m_Objects.push_back(&gameObject);
-            gameObject.GetComponent<Transform>()->SetPosition(position);
-            return gameObject.GetComponent<AudioListener>();
-        }
-
-        uint64_t Clock()
-        {
-            uint32_t high = 0;
-            uint32_t low = 0;
-            m_Manager->GetSystem()->getDSPClock(&high, &low);
-            return (static_cast<uint64_t>(high) << 32) | low;
-        }
-
-        std::vector<float> Render(uint32_t frames)
-        {
-            EXPECT_EQ(frames % 256, 0u);
-            std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), kOk);
-            m_Recording.insert(m_Recording.end(), out.begin(), out.end());
-            return out;
-        }
-
-        static float Peak(const std::vector<float>& stereo)
-        {
-            float peak = 0.0f;
-            for (size_t i = 0; i < stereo.size(); i += 2)
-                peak = std::max(peak, std::fabs(stereo[i]) + std::fabs(stereo[i + 1]));
-            return peak;
-        }
-
-        AudioManager* m_Manager = nullptr;
-        std::vector<Object*> m_Objects;
-        std::vector<float> m_Recording;
-    };
-} // namespace
+using AudioSourceTest = AudioSourceTestSupport::SceneAudioTest;
 
 TEST_F(AudioSourceTest, ADelayedPlayStartsThatManySamplesAfterTheUpdatesClock)
 {
@@ -394,4 +300,94 @@ TEST_F(AudioSourceTest, PlayOnAwakeSkipsASourceWhoseGameObjectWentInactive)
     EXPECT_FALSE(sources[1]->IsPlaying()) << "gone inactive before the call";
     SetGameManager(ManagerSlot::kDelayedCallManager, nullptr);
     DestroyObjectImmediate(calls);
+}
+
+TEST_F(AudioSourceTest, PanLevelAndSpreadFollowTheirCurvesAtTheDistanceToTheFirstListener)
+{
+    NewListener(Vector3f(0, 0, 0));
+    NewListener(Vector3f(0, 0, 1000)); // a later listener is not measured from
+    AudioSource* source = NewSource(NewClip(44100, 0.5f, true));
+    Keyframe level[2];
+    level[0].time = 2.0f;
+    level[0].value = 0.0f;
+    level[1].time = 10.0f;
+    level[1].value = 1.0f;
+    source->GetPanLevelCurve().Assign(level, level + 2);
+    Keyframe spread[2];
+    spread[0].time = 2.0f;
+    spread[0].value = 0.25f;
+    spread[1].time = 10.0f;
+    spread[1].value = 0.75f;
+    source->GetSpreadCurve().Assign(spread, spread + 2);
+    source->Play(0);
+    m_Manager->Update();
+    const Channel channel = source->GetMainChannel();
+
+    struct Case
+    {
+        float distance;
+        float level;
+        float spreadDegrees;
+    };
+    // Flat tangents: half-way between the keys is half-way between their values.
+    const Case cases[] = {{0.0f, 0.0f, 90.0f},   {2.0f, 0.0f, 90.0f},   {6.0f, 0.5f, 180.0f},
+                          {10.0f, 1.0f, 270.0f}, {50.0f, 1.0f, 270.0f}, {-6.0f, 0.5f, 180.0f}};
+    for (const Case& c : cases)
+    {
+        TransformOf(*source).SetPosition(Vector3f(c.distance, 0, 0));
+        m_Manager->Update();
+        float readLevel = -1.0f;
+        float readSpread = -1.0f;
+        ASSERT_EQ(channel.get3DPanLevel(&readLevel), kOk);
+        ASSERT_EQ(channel.get3DSpread(&readSpread), kOk);
+        EXPECT_NEAR(readLevel, c.level, 1e-5f) << "at " << c.distance;
+        EXPECT_NEAR(readSpread, c.spreadDegrees, 1e-3f) << "at " << c.distance;
+    }
+
+    // Constant curves, as scripts set them, give their value at every distance.
+    source->SetPanLevel(0.3f);
+    source->SetSpread(36.0f);
+    for (float distance : {0.0f, 50.0f})
+    {
+        TransformOf(*source).SetPosition(Vector3f(distance, 0, 0));
+        m_Manager->Update();
+        float readLevel = -1.0f;
+        float readSpread = -1.0f;
+        channel.get3DPanLevel(&readLevel);
+        channel.get3DSpread(&readSpread);
+        EXPECT_NEAR(readLevel, 0.3f, 1e-6f) << "at " << distance;
+        EXPECT_NEAR(readSpread, 36.0f, 1e-4f) << "at " << distance;
+    }
+}
+
+TEST_F(AudioSourceTest, VelocityIsThePositionChangeTimesTheInverseFrameDelta)
+{
+    StartFrameClock(50);
+    AudioSource* source = NewSource(NewClip(44100, 0.5f, true), Vector3f(1, 2, 3));
+    source->Play(0);
+    Frame();
+    const Channel channel = source->GetMainChannel();
+    struct Step
+    {
+        Vector3f position;
+        Vector3f velocity;
+    };
+    const Step steps[] = {{Vector3f(1, 2, 3), Vector3f(0, 0, 0)},
+                          {Vector3f(1.5f, 2, 2), Vector3f(25, 0, -50)},
+                          {Vector3f(1.5f, 2, 2), Vector3f(0, 0, 0)},
+                          {Vector3f(0.5f, 4, 2), Vector3f(-50, 100, 0)}};
+    for (const Step& step : steps)
+    {
+        TransformOf(*source).SetPosition(step.position);
+        Frame();
+        Vector position;
+        Vector velocity;
+        ASSERT_EQ(channel.get3DAttributes(&position, &velocity), kOk);
+        EXPECT_FLOAT_EQ(position.x, step.position.x);
+        EXPECT_FLOAT_EQ(position.y, step.position.y);
+        EXPECT_FLOAT_EQ(position.z, step.position.z);
+        EXPECT_NEAR(velocity.x, step.velocity.x, 1e-3f);
+        EXPECT_NEAR(velocity.y, step.velocity.y, 1e-3f);
+        EXPECT_NEAR(velocity.z, step.velocity.z, 1e-3f);
+    }
 }
