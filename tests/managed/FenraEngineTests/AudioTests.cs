@@ -344,10 +344,20 @@ namespace FenraEngineTests
                 Assert.IsTrue(source.isPlaying, "playing");
                 Assert.IsTrue(source.clip == clip, "the clip");
                 Assert.AreEqual(where, made.transform.position, "at the point");
-                Frames.StepUntil(() => made == null);
+                // Time of the last frame that still had the object.
+                float lastAlive = started;
+                Frames.StepUntil(() =>
+                {
+                    if (made != null)
+                        lastAlive = Time.time;
+                    return made == null;
+                });
                 float lived = Time.time - started;
-                Assert.IsTrue(lived > clip.length - 0.0001f && lived < clip.length + Time.deltaTime - 0.0001f,
-                              "gone once the clip's length has passed: " + lived);
+                // The delayed destroy is due at a float time, so at the frame where the length has just passed the
+                // clock may still read a hair below it: allow that rounding, not a frame.
+                Assert.IsTrue(lived > clip.length - 0.0001f, "not gone before the clip's length: " + lived);
+                Assert.IsTrue(lastAlive - started < clip.length + 0.0001f,
+                              "gone once the clip's length has passed: still there at " + (lastAlive - started));
             });
         }
 
