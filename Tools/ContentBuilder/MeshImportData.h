@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/AssetImporter.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ImportedMeshData
@@ -19,6 +20,10 @@ struct ImportedMeshData
     /// Triangle lists, one per sub-mesh, every index below the vertex count.
     std::vector<std::vector<uint32_t>> subMeshes;
 };
+
+/// Reads OBJ text into `data`: what the file importer stores, readable without a build. False, with `error` naming
+/// the line where it can, when the text is no mesh.
+bool ReadOBJMesh(const std::string& text, ImportedMeshData& data, std::string& error);
 
 /// Builds the mesh named by the asset's "m_Name" from `data` and writes it into the request's fields. False, after
 /// an error, when the engine refuses it.

@@ -56,7 +56,7 @@ namespace
         return resolved >= 0 && resolved < static_cast<long>(count) ? static_cast<int>(resolved) : -1;
     }
 
-    bool Scan(ImportRequest& request, const std::string& text, ScanResult& result)
+    bool Scan(const std::string& text, ScanResult& result, std::string& error)
     {
         size_t positions = 0, uvs = 0, normals = 0;
         std::map<Corner, uint32_t> distinct;
@@ -110,20 +110,20 @@ namespace
                     }
                     if (bad)
                     {
-                        request.Error(where + "the face corner '" + word + "' names a vertex that does not exist");
+                        error = where + "the face corner '" + word + "' names a vertex that does not exist";
                         return false;
                     }
                     face.push_back(corner);
                     if (distinct.emplace(corner, static_cast<uint32_t>(distinct.size())).second &&
                         distinct.size() > static_cast<size_t>(Mesh::kMaxVertices))
                     {
-                        request.Error(where + "the mesh has more than 65535 vertices");
+                        error = where + "the mesh has more than 65535 vertices";
                         return false;
                     }
                 }
                 if (face.size() < 3)
                 {
-                    request.Error(where + "a face needs at least 3 vertices");
+                    error = where + "a face needs at least 3 vertices";
                     return false;
                 }
                 if (!anyGroup && result.groupNames.empty())
@@ -134,7 +134,7 @@ namespace
         }
         if (result.faces.empty())
         {
-            request.Error("the file has no faces");
+            error = "the file has no faces";
             return false;
         }
         return true;
@@ -146,13 +146,10 @@ namespace
     }
 } // namespace
 
-bool ImportMesh(ImportRequest& request)
+bool ReadOBJMesh(const std::string& text, ImportedMeshData& data, std::string& error)
 {
-    if (request.InPlace())
-        return ImportMeshInPlace(request);
-    const std::string text(request.bytes.begin(), request.bytes.end());
     ScanResult scan;
-    if (!Scan(request, text, scan))
+    if (!Scan(text, scan, error))
         return false;
 
     // The scan checked every index; the parser supplies the numbers.
@@ -162,7 +159,7 @@ bool ImportMesh(ImportRequest& request)
     config.vertex_color = false;
     if (!reader.ParseFromString(text, std::string(), config))
     {
-        request.Error("the file cannot be read: " + reader.Error());
+        error = "the file cannot be read: " + reader.Error();
         return false;
     }
     const tinyobj::attrib_t& attrib = reader.GetAttrib();
@@ -184,7 +181,7 @@ bool ImportMesh(ImportRequest& request)
                 const size_t p = static_cast<size_t>(corner.position) * 3;
                 if (p + 2 >= attrib.vertices.size())
                 {
-                    request.Error("the parser disagrees with the face lines");
+                    error = "the parser disagrees with the face lines";
                     return false;
                 }
                 positions.emplace_back(-attrib.vertices[p], attrib.vertices[p + 1], attrib.vertices[p + 2]);
@@ -213,13 +210,27 @@ bool ImportMesh(ImportRequest& request)
             indices.insert(indices.end(), {corners[0], corners[k + 1], corners[k]});
     }
 
-    ImportedMeshData data;
+    data = ImportedMeshData();
     data.positions = std::move(positions);
     if (anyUV)
         data.uv = std::move(uvs);
     if (anyNormal)
         data.normals = std::move(normals);
     data.subMeshes = std::move(groupIndices);
+    return true;
+}
+
+bool ImportMesh(ImportRequest& request)
+{
+    if (request.InPlace())
+        return ImportMeshInPlace(request);
+    ImportedMeshData data;
+    std::string error;
+    if (!ReadOBJMesh(std::string(request.bytes.begin(), request.bytes.end()), data, error))
+    {
+        request.Error(error);
+        return false;
+    }
     return StoreImportedMesh(request, data);
 }
 

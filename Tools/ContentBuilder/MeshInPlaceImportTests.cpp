@@ -1,17 +1,20 @@
 // Meshes made in place by the importer: the shapes, inline lists, their errors, fields given beside the import,
-// and the box drawn with back faces culled.
+// and the box and the cube file drawn with back faces culled.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/MeshImportData.h"
 #include "Tools/ContentBuilder/PrimitiveMeshes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -209,42 +212,96 @@ TEST_F(MeshInPlaceImportTest, ABuiltTwiceIsByteIdentical)
     EXPECT_EQ(ContentTest::ReadBytes(first / "mainData"), ContentTest::ReadBytes(second / "mainData"));
 }
 
-// With back faces culled and no depth test, what shows of the cube is its outside: looking along +z, the face at
-// z = -0.5, coloured here by its normal. The mesh is filled from the importer's box as the importer fills it (a
-// whole build in this process would leave worker threads that trip the leak checker's tracer at exit).
-class BoxPrimitiveDrawTest : public GLES20DrawTest
+// With back faces culled and no depth test, what shows of a cube is its outside: looking along +z, the face at
+// z = -0.5, coloured here by its normal (the far face at z = +0.5 would show half as blue). The mesh is filled as
+// the importer fills it, from the box shape or from the OBJ reader (a whole build in this process would leave worker
+// threads that trip the leak checker's tracer at exit).
+class ImportedMeshDrawTest : public GLES20DrawTest
 {
+protected:
+    void DrawCulledAndColouredByNormal(const std::vector<Vector3f>& positions, const std::vector<Vector3f>& normals,
+                                       const std::vector<uint32_t>& indices)
+    {
+        ObjectTest::StartClassRegistry();
+        Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
+        ASSERT_TRUE(mesh->SetVertices(positions.data(), static_cast<int>(positions.size())));
+        ASSERT_TRUE(mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, false));
+        std::vector<ColorRGBA32> colors;
+        for (const Vector3f& normal : normals)
+            colors.emplace_back(static_cast<uint8_t>(normal.x < 0 ? 255 : 0),
+                                static_cast<uint8_t>(normal.y < 0 ? 255 : 0),
+                                static_cast<uint8_t>(normal.z < 0   ? 255
+                                                     : normal.z > 0 ? 128
+                                                                    : 0),
+                                255);
+        mesh->SetColors32(colors.data(), static_cast<int>(colors.size()));
+
+        UseColorProgram();
+        GfxDepthState noDepth;
+        noDepth.depthWrite = false;
+        noDepth.depthFunc = CompareFunction::Always;
+        m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
+        GfxRasterState culled;
+        culled.cullMode = CullMode::Back;
+        m_Device->SetRasterState(m_Device->CreateRasterState(culled));
+        ChannelAssigns channels;
+        channels.Bind(ShaderChannel::Vertex, VertexComponent::Vertex);
+        channels.Bind(ShaderChannel::Color, VertexComponent::Color);
+        DrawMeshSubset(channels, *mesh, 0);
+        Object::DeleteWithAllocator(mesh);
+    }
+
+    void ExpectNearFaceOnly()
+    {
+        const int size = GLES20TestSupport::kSize;
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(size / 2, size / 2), Rgba(0, 0, 255, 255));
+        // Outside the unit cube nothing is drawn.
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(2, 2), Rgba(0, 0, 0, 255));
+    }
 };
 
-TEST_F(BoxPrimitiveDrawTest, ShowsItsNearFaceWithBackFacesCulled)
+TEST_F(ImportedMeshDrawTest, TheBoxPrimitiveShowsItsNearFaceWithBackFacesCulled)
 {
-    ObjectTest::StartClassRegistry();
     const PrimitiveGeometry box = MakeBox(Vector3f(1, 1, 1));
-    Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
-    ASSERT_TRUE(mesh->SetVertices(box.positions.data(), static_cast<int>(box.positions.size())));
-    ASSERT_TRUE(mesh->SetIndices(box.indices.data(), static_cast<uint32_t>(box.indices.size()), 0, false));
-    std::vector<ColorRGBA32> colors;
-    for (const Vector3f& normal : box.normals)
-        colors.emplace_back(static_cast<uint8_t>(normal.x < 0 ? 255 : 0), static_cast<uint8_t>(normal.y < 0 ? 255 : 0),
-                            static_cast<uint8_t>(normal.z < 0   ? 255
-                                                 : normal.z > 0 ? 128
-                                                                : 0),
-                            255);
-    mesh->SetColors32(colors.data(), static_cast<int>(colors.size()));
+    DrawCulledAndColouredByNormal(box.positions, box.normals, box.indices);
+    ExpectNearFaceOnly();
+}
 
-    UseColorProgram();
-    GfxDepthState noDepth;
-    noDepth.depthWrite = false;
-    noDepth.depthFunc = CompareFunction::Always;
-    m_Device->SetDepthState(m_Device->CreateDepthState(noDepth));
-    GfxRasterState culled;
-    culled.cullMode = CullMode::Back;
-    m_Device->SetRasterState(m_Device->CreateRasterState(culled));
-    ChannelAssigns channels;
-    channels.Bind(ShaderChannel::Vertex, VertexComponent::Vertex);
-    channels.Bind(ShaderChannel::Color, VertexComponent::Color);
-    DrawMeshSubset(channels, *mesh, 0);
-    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2),
-                                              Rgba(0, 0, 255, 255));
-    Object::DeleteWithAllocator(mesh);
+TEST_F(ImportedMeshDrawTest, TheCubeFileShowsItsNearFaceWithBackFacesCulled)
+{
+    std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/Assets/Meshes/cube.obj", std::ios::binary);
+    ASSERT_TRUE(in) << "the cube file is missing";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ImportedMeshData cube;
+    std::string error;
+    ASSERT_TRUE(ReadOBJMesh(text, cube, error)) << error;
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(cube.subMeshes.size(), 1u) << "one material group";
+    EXPECT_EQ(cube.positions.size(), 24u) << "four corners a face, each with its own normal";
+    EXPECT_EQ(cube.subMeshes[0].size(), 36u);
+    ASSERT_EQ(cube.normals.size(), cube.positions.size()) << "the file's normals are kept";
+    DrawCulledAndColouredByNormal(cube.positions, cube.normals, cube.subMeshes[0]);
+    ExpectNearFaceOnly();
+}
+
+TEST(ReadOBJMeshTest, TextThatIsNoMeshNamesItsLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"v 0 0 0\nv 1 0 0\nf 1 2\n", "line 3: a face needs at least 3 vertices"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "line 4: the face corner '4' names a vertex that does not exist"},
+        {"v 0 0 0\n", "the file has no faces"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ImportedMeshData data;
+        std::string error;
+        EXPECT_FALSE(ReadOBJMesh(c.text, data, error));
+        EXPECT_EQ(error, c.message);
+    }
 }
