@@ -120,6 +120,11 @@ AppController::AppController(const PlayerOptions& options, std::string dataFolde
 
 AppController::~AppController()
 {
+    // A shell that never quit (one driven frame by frame) still owns a running player, whose audio output and
+    // loading threads would otherwise outlive it and meet the process's exit handlers.
+    if (m_PlayerRunning && !m_Quit)
+        iPhoneQuitPlayer();
+    m_PlayerRunning = false;
     SetPresentRoutine(nullptr);
     SetScreenshotSources(nullptr, nullptr);
     SetMainView(nullptr, nullptr);
@@ -181,6 +186,7 @@ bool AppController::Launch()
         m_ExitStatus = 1;
         return false;
     }
+    m_PlayerRunning = true;
     DetectSurfaceExtensions();
     StartPacing();
     Repaint();

@@ -99,6 +99,8 @@ private:
     bool m_PausedByResign = false;
     bool m_ScriptedFocusLost = false;
     int32_t m_ScriptedFocusReturnsIn = 0;
+    /// The player started and has not been shut down: a shell destroyed in that state shuts it down itself.
+    bool m_PlayerRunning = false;
     bool m_Quit = false;
     int m_ExitStatus = 0;
     int32_t m_FrameCount = 0;

@@ -136,6 +136,19 @@ TEST_F(AppControllerTest, BootsRunsFramesAndQuitsCleanly)
     m_Shell.reset();
 }
 
+// A shell driven frame by frame and destroyed without a quit still shuts its player down, so no engine thread (the
+// audio output's, the loader's) outlives it into the process's exit.
+TEST_F(AppControllerTest, AShellDestroyedWithoutAQuitShutsItsPlayerDown)
+{
+    ASSERT_TRUE(Launch()) << m_Errors;
+    ASSERT_TRUE(m_Shell->RunFrame());
+    ASSERT_TRUE(IsPlayerStarted());
+    m_Shell.reset();
+    EXPECT_FALSE(IsPlayerStarted());
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+    EXPECT_EQ(Object::FindAllDerivedObjects(Object::kClassID, nullptr), 0) << "the engine is torn down";
+}
+
 namespace
 {
     int s_QuitMessages = 0;

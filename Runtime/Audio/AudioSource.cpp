@@ -94,6 +94,20 @@ namespace
     {
         static_cast<AudioSource*>(receiver)->ApplyFilters();
     }
+
+    /// A time as the kit's unsigned position. A negative time wraps, as an unsigned position does, to one far
+    /// beyond any sound, which the kit refuses; times beyond the range saturate and NaN reads as 0 (converting
+    /// those directly is undefined).
+    uint32_t ToKitPosition(double value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= 4294967295.0)
+            return 0xFFFFFFFFu;
+        if (value <= -2147483648.0)
+            return 0x80000000u;
+        return static_cast<uint32_t>(static_cast<int64_t>(value));
+    }
 } // namespace
 
 void SetAudioFilterDSPFunction(AudioFilterDSPFunction function)
@@ -738,11 +752,12 @@ void AudioSource::SetSecPosition(float seconds)
 {
     if (!m_Channel.isNull())
     {
-        m_Channel.setPosition(static_cast<uint32_t>(seconds * 1000.0f), AudioKit::TimeUnit::kMilliseconds);
+        m_Channel.setPosition(ToKitPosition(static_cast<double>(seconds) * 1000.0), AudioKit::TimeUnit::kMilliseconds);
         return;
     }
     AudioClip* clip = GetAudioClip();
-    m_StartPosition = clip != nullptr ? static_cast<uint32_t>(seconds * static_cast<float>(clip->GetFrequency())) : 0;
+    m_StartPosition =
+        clip != nullptr ? ToKitPosition(static_cast<double>(seconds) * static_cast<double>(clip->GetFrequency())) : 0;
 }
 
 uint32_t AudioSource::GetSamplePosition()
