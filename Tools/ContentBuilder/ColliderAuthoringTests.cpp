@@ -6,7 +6,6 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
-#include "Tools/ContentBuilder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,27 +105,16 @@ namespace
         {
             ObjectTest::StartClassRegistry();
             ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
-            DataFolderOptions options;
-            options.sourceRoot = sources.Path().string();
-            options.dataFolder = data.Path().string();
-            ClassCatalog catalog;
-            CommitReport report;
-            built = BuildDataFolder(options, catalog, diagnostics, report);
+            built = ContentTest::BuildData(sources, data, messages);
             if (built)
                 mainData = std::make_unique<ContentTest::LoadedObjectFile>(data / "mainData");
         }
 
-        template <class T> const T* First() const
-        {
-            for (const ObjectTableEntry& entry : mainData->File().GetObjectTable())
-                if (const T* found = mainData->Get<T>(entry.pathID))
-                    return found;
-            return nullptr;
-        }
+        template <class T> const T* First() const { return mainData->FindFirst<T>(); }
 
         ContentTest::TempFolder sources;
         ContentTest::TempFolder data;
-        BuildDiagnostics diagnostics;
+        std::string messages;
         bool built = false;
         std::unique_ptr<ContentTest::LoadedObjectFile> mainData;
     };
@@ -135,8 +123,8 @@ namespace
 TEST(ColliderAuthoringTest, BodySphereAndCapsuleBuildFromTheirFields)
 {
     const BuiltScene scene(kBodyScene);
-    ASSERT_TRUE(scene.built) << scene.diagnostics.FormatAll();
-    EXPECT_EQ(scene.diagnostics.FormatAll(), "");
+    ASSERT_TRUE(scene.built) << scene.messages;
+    EXPECT_EQ(scene.messages, "");
 
     Rigidbody* body = const_cast<Rigidbody*>(scene.First<Rigidbody>());
     ASSERT_NE(body, nullptr);
@@ -175,23 +163,13 @@ TEST(ColliderAuthoringTest, MeshAndRayCollidersBuildFromTheirFields)
     ContentTest::TempFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
     sources.Write("Meshes/cube.obj", cube.str());
-    DataFolderOptions options;
-    options.sourceRoot = sources.Path().string();
-    options.dataFolder = data.Path().string();
-    BuildDiagnostics diagnostics;
-    ClassCatalog catalog;
-    CommitReport report;
-    ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
-    EXPECT_EQ(diagnostics.FormatAll(), "");
+    std::string messages;
+    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    EXPECT_EQ(messages, "");
 
     const ContentTest::LoadedObjectFile mainData(data / "mainData");
-    const MeshCollider* meshCollider = nullptr;
-    const RaycastCollider* rayCollider = nullptr;
-    for (const ObjectTableEntry& entry : mainData.File().GetObjectTable())
-    {
-        meshCollider = meshCollider != nullptr ? meshCollider : mainData.Get<MeshCollider>(entry.pathID);
-        rayCollider = rayCollider != nullptr ? rayCollider : mainData.Get<RaycastCollider>(entry.pathID);
-    }
+    const MeshCollider* meshCollider = mainData.FindFirst<MeshCollider>();
+    const RaycastCollider* rayCollider = mainData.FindFirst<RaycastCollider>();
     ASSERT_NE(meshCollider, nullptr);
     ASSERT_NE(meshCollider->GetSharedMesh(), nullptr);
     EXPECT_EQ(std::string(meshCollider->GetSharedMesh()->GetName()), "Cube");

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 
 #include <atomic>
@@ -72,6 +73,21 @@ namespace ContentTest
             folder.Write(name, text);
     }
 
+    /// Builds the data folder from a source tree with the engine's own classes; the builder's messages, formatted,
+    /// in `messages`.
+    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    {
+        DataFolderOptions options;
+        options.sourceRoot = sources.Path().string();
+        options.dataFolder = data.Path().string();
+        BuildDiagnostics diagnostics;
+        ClassCatalog catalog;
+        CommitReport report;
+        const bool built = BuildDataFolder(options, catalog, diagnostics, report);
+        messages = diagnostics.FormatAll();
+        return built;
+    }
+
     inline std::vector<uint8_t> ReadBytes(const std::string& path)
     {
         std::vector<uint8_t> bytes;
@@ -122,6 +138,16 @@ namespace ContentTest
                 !found->second->IsDerivedFromClassID(T::kClassID))
                 return nullptr;
             return static_cast<T*>(found->second);
+        }
+        /// The object of class T (or derived) with the lowest path ID, or null.
+        template <class T> T* FindFirst() const
+        {
+            for (const auto& [pathID, object] : m_Objects)
+            {
+                if (T* found = Get<T>(pathID))
+                    return found;
+            }
+            return nullptr;
         }
         static int32_t InstanceIDOf(int32_t pathID) { return kFirstInstanceID + 2 * pathID; }
 

@@ -3,7 +3,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
-#include "Tools/ContentBuilder/DataFolderBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,23 +42,13 @@ TEST(RenderTextureAuthoringTest, ARenderTextureBuildsFromItsFieldsAndACameraTarg
     ContentTest::TempFolder sources;
     ContentTest::TempFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
-    DataFolderOptions options;
-    options.sourceRoot = sources.Path().string();
-    options.dataFolder = data.Path().string();
-    BuildDiagnostics diagnostics;
-    ClassCatalog catalog;
-    CommitReport report;
-    ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
-    EXPECT_EQ(diagnostics.FormatAll(), "");
+    std::string messages;
+    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    EXPECT_EQ(messages, "");
 
     const ContentTest::LoadedObjectFile mainData(data / "mainData");
-    const RenderTexture* texture = nullptr;
-    const Camera* camera = nullptr;
-    for (const ObjectTableEntry& entry : mainData.File().GetObjectTable())
-    {
-        texture = texture != nullptr ? texture : mainData.Get<RenderTexture>(entry.pathID);
-        camera = camera != nullptr ? camera : mainData.Get<Camera>(entry.pathID);
-    }
+    const RenderTexture* texture = mainData.FindFirst<RenderTexture>();
+    const Camera* camera = mainData.FindFirst<Camera>();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(std::string(texture->GetName()), "Mirror");
     // Stored as authored; the power-of-two flag rounds the sides when the player loads it.
