@@ -102,7 +102,9 @@ TEST_F(AnimationBindingTest, FieldsBindByTypeTreeOffsetWhenFloatOrBool)
         const bool resolved = ResolveBindingTarget(kCamera, *m_Camera, c.attribute, bound);
         EXPECT_EQ(resolved, c.kind != kBindNone) << c.attribute;
         if (resolved)
+        {
             EXPECT_EQ(bound.kind, c.kind) << c.attribute;
+        }
     }
     EXPECT_EQ(log.Count(), 0u) << "what does not bind is dropped silently";
 
