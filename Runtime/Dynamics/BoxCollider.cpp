@@ -1,6 +1,5 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 
-#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <cmath>
@@ -18,8 +17,7 @@ void BoxCollider::Reset()
 void BoxCollider::ResetFromContext()
 {
     AABB bounds;
-    Fenra::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    if (GetObjectLocalBounds(bounds))
     {
         SetSize(bounds.m_Extent * 2.0f);
         SetCenter(bounds.m_Center);

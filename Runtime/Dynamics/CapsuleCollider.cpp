@@ -1,6 +1,5 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 
-#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
@@ -28,8 +27,7 @@ void CapsuleCollider::ResetFromContext()
 {
     // The direction stays as it is.
     AABB bounds;
-    Fenra::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    if (GetObjectLocalBounds(bounds))
     {
         SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.z));
         SetHeight(2.0f * bounds.m_Extent.y);

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Utilities/Log.h"
@@ -394,4 +395,10 @@ Vector3f Collider::ClosestPointOnBounds(const Vector3f& p, float* squaredDistanc
     if (squaredDistance != nullptr)
         *squaredDistance = SqrMagnitude(p - q);
     return q;
+}
+
+bool Collider::GetObjectLocalBounds(AABB& bounds) const
+{
+    Fenra::GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit.h"
 #include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializeObject.h"
@@ -78,6 +79,9 @@ public:
     void OnLayersChanged();
 
 protected:
+    /// The local bounds of this collider's game object, which a kind added at run time fits itself to; false
+    /// without a game object or bounds.
+    bool GetObjectLocalBounds(AABB& bounds) const;
     Transform* GetTransform() const;
     /// Places, validates and creates the shape; false (after the error) when it could not.
     bool AttachShape(PhysicsKit::ShapeDesc& desc, bool applyMaterial, Rigidbody* ignoredBody);

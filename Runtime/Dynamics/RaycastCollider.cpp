@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <cmath>
@@ -39,8 +38,7 @@ void RaycastCollider::ResetFromContext()
 {
     // The length is the bounds' half height: the segment reaches from their centre to their bottom.
     AABB bounds;
-    Fenra::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    if (GetObjectLocalBounds(bounds))
     {
         SetLength(bounds.m_Extent.y);
         SetCenter(bounds.m_Center);

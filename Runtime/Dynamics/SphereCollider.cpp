@@ -1,6 +1,5 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 
-#include "Runtime/Filters/Mesh/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
@@ -19,8 +18,7 @@ void SphereCollider::Reset()
 void SphereCollider::ResetFromContext()
 {
     AABB bounds;
-    Fenra::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && GetLocalBoundsOfGameObject(*gameObject, bounds))
+    if (GetObjectLocalBounds(bounds))
     {
         SetRadius(std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z)));
         SetCenter(bounds.m_Center);

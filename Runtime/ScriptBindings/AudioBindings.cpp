@@ -275,63 +275,37 @@ namespace
 
     // [SECTION] AudioSource: settings
 
-    // A getter and a setter over a member pair of the source.
-#define FENRA_AUDIO_SOURCE_FLOAT(name, getter, setter)                                                                 \
-    float AudioSource_get_##name(MonoObject* self)                                                                     \
+    // A getter and a setter over a member pair of the source; `Type` is the managed value's native form.
+#define FENRA_AUDIO_SOURCE_PROPERTY(Type, name, getter, setter)                                                        \
+    Type AudioSource_get_##name(MonoObject* self)                                                                      \
     {                                                                                                                  \
         AudioSource* source = Resolve<AudioSource>(self);                                                              \
-        return source != nullptr ? source->getter() : 0.0f;                                                            \
+        return source != nullptr ? static_cast<Type>(source->getter()) : Type{};                                       \
     }                                                                                                                  \
-    void AudioSource_set_##name(MonoObject* self, float value)                                                         \
+    void AudioSource_set_##name(MonoObject* self, Type value)                                                          \
     {                                                                                                                  \
         if (AudioSource* source = Resolve<AudioSource>(self))                                                          \
             source->setter(value);                                                                                     \
     }
 
-#define FENRA_AUDIO_SOURCE_INT(name, getter, setter)                                                                   \
-    int32_t AudioSource_get_##name(MonoObject* self)                                                                   \
-    {                                                                                                                  \
-        AudioSource* source = Resolve<AudioSource>(self);                                                              \
-        return source != nullptr ? source->getter() : 0;                                                               \
-    }                                                                                                                  \
-    void AudioSource_set_##name(MonoObject* self, int32_t value)                                                       \
-    {                                                                                                                  \
-        if (AudioSource* source = Resolve<AudioSource>(self))                                                          \
-            source->setter(value);                                                                                     \
-    }
+    FENRA_AUDIO_SOURCE_PROPERTY(float, volume, GetVolume, SetVolume)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, pitch, GetPitch, SetPitch)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, panLevel, GetPanLevel, SetPanLevel)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, dopplerLevel, GetDopplerLevel, SetDopplerLevel)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, spread, GetSpread, SetSpread)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, minDistance, GetMinDistance, SetMinDistance)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, maxDistance, GetMaxDistance, SetMaxDistance)
+    FENRA_AUDIO_SOURCE_PROPERTY(float, pan, GetPan, SetPan)
+    FENRA_AUDIO_SOURCE_PROPERTY(int32_t, priority, GetPriority, SetPriority)
+    FENRA_AUDIO_SOURCE_PROPERTY(int32_t, rolloffMode, GetRolloffMode, SetRolloffMode)
+    FENRA_AUDIO_SOURCE_PROPERTY(int32_t, velocityUpdateMode, GetVelocityUpdateMode, SetVelocityUpdateMode)
+    FENRA_AUDIO_SOURCE_PROPERTY(ScriptingBool, loop, GetLoop, SetLoop)
+    FENRA_AUDIO_SOURCE_PROPERTY(ScriptingBool, mute, GetMute, SetMute)
+    FENRA_AUDIO_SOURCE_PROPERTY(ScriptingBool, playOnAwake, GetPlayOnAwake, SetPlayOnAwake)
+    FENRA_AUDIO_SOURCE_PROPERTY(ScriptingBool, ignoreListenerVolume, GetIgnoreListenerVolume, SetIgnoreListenerVolume)
+    FENRA_AUDIO_SOURCE_PROPERTY(ScriptingBool, bypassEffects, GetBypassEffects, SetBypassEffects)
 
-#define FENRA_AUDIO_SOURCE_BOOL(name, getter, setter)                                                                  \
-    ScriptingBool AudioSource_get_##name(MonoObject* self)                                                             \
-    {                                                                                                                  \
-        AudioSource* source = Resolve<AudioSource>(self);                                                              \
-        return source != nullptr && source->getter() ? 1 : 0;                                                          \
-    }                                                                                                                  \
-    void AudioSource_set_##name(MonoObject* self, ScriptingBool value)                                                 \
-    {                                                                                                                  \
-        if (AudioSource* source = Resolve<AudioSource>(self))                                                          \
-            source->setter(value != 0);                                                                                \
-    }
-
-    FENRA_AUDIO_SOURCE_FLOAT(volume, GetVolume, SetVolume)
-    FENRA_AUDIO_SOURCE_FLOAT(pitch, GetPitch, SetPitch)
-    FENRA_AUDIO_SOURCE_FLOAT(panLevel, GetPanLevel, SetPanLevel)
-    FENRA_AUDIO_SOURCE_FLOAT(dopplerLevel, GetDopplerLevel, SetDopplerLevel)
-    FENRA_AUDIO_SOURCE_FLOAT(spread, GetSpread, SetSpread)
-    FENRA_AUDIO_SOURCE_FLOAT(minDistance, GetMinDistance, SetMinDistance)
-    FENRA_AUDIO_SOURCE_FLOAT(maxDistance, GetMaxDistance, SetMaxDistance)
-    FENRA_AUDIO_SOURCE_FLOAT(pan, GetPan, SetPan)
-    FENRA_AUDIO_SOURCE_INT(priority, GetPriority, SetPriority)
-    FENRA_AUDIO_SOURCE_INT(rolloffMode, GetRolloffMode, SetRolloffMode)
-    FENRA_AUDIO_SOURCE_INT(velocityUpdateMode, GetVelocityUpdateMode, SetVelocityUpdateMode)
-    FENRA_AUDIO_SOURCE_BOOL(loop, GetLoop, SetLoop)
-    FENRA_AUDIO_SOURCE_BOOL(mute, GetMute, SetMute)
-    FENRA_AUDIO_SOURCE_BOOL(playOnAwake, GetPlayOnAwake, SetPlayOnAwake)
-    FENRA_AUDIO_SOURCE_BOOL(ignoreListenerVolume, GetIgnoreListenerVolume, SetIgnoreListenerVolume)
-    FENRA_AUDIO_SOURCE_BOOL(bypassEffects, GetBypassEffects, SetBypassEffects)
-
-#undef FENRA_AUDIO_SOURCE_FLOAT
-#undef FENRA_AUDIO_SOURCE_INT
-#undef FENRA_AUDIO_SOURCE_BOOL
+#undef FENRA_AUDIO_SOURCE_PROPERTY
 
     // [SECTION] AudioSource: retired members, which never look at the source
 

@@ -133,16 +133,24 @@ namespace
         return false;
     }
 
-    MonoArray* WWW_get_bytes(MonoObject* self)
+    // The live request whose downloaded content scripts may read as bytes or sounds; a cached request keeps its
+    // content for its bundle only, which the error says.
+    WWW* ContentRequestOf(MonoObject* self)
     {
         WWW* request = LiveRequestOf(self);
-        if (request == nullptr)
-            return nullptr;
-        if (request->GetType() == WWW::kTypeCached)
+        if (request != nullptr && request->GetType() == WWW::kTypeCached)
         {
             FENRA_ERROR("WWWCached data can only be accessed using the assetBundle property!");
             return nullptr;
         }
+        return request;
+    }
+
+    MonoArray* WWW_get_bytes(MonoObject* self)
+    {
+        WWW* request = ContentRequestOf(self);
+        if (request == nullptr)
+            return nullptr;
         if (!MayReadContent(*request))
             return nullptr;
         if (!request->IsDownloadingDone())
@@ -163,18 +171,14 @@ namespace
         WWW* request = LiveRequestOf(self);
         return request != nullptr ? MonoStringNewFromStd(request->GetResponseHeaders()) : nullptr;
     }
+
     // A new clip streaming the download (while it arrives, when stream is set), or null for a kind of sound this
     // platform cannot stream; the refused clip is destroyed at once.
     MonoObject* WWW_GetAudioClip(MonoObject* self, ScriptingBool threeD, ScriptingBool stream)
     {
-        WWW* request = LiveRequestOf(self);
+        WWW* request = ContentRequestOf(self);
         if (request == nullptr)
             return nullptr;
-        if (request->GetType() == WWW::kTypeCached)
-        {
-            FENRA_ERROR("WWWCached data can only be accessed using the assetBundle property!");
-            return nullptr;
-        }
         auto* clip = static_cast<AudioClip*>(Object::CreateByClassID(AudioClip::kClassID));
         if (clip == nullptr)
             return nullptr;
@@ -190,14 +194,9 @@ namespace
 
     MonoObject* WWW_get_oggVorbis(MonoObject* self)
     {
-        WWW* request = LiveRequestOf(self);
+        WWW* request = ContentRequestOf(self);
         if (request == nullptr)
             return nullptr;
-        if (request->GetType() == WWW::kTypeCached)
-        {
-            FENRA_ERROR("WWWCached data can only be accessed using the assetBundle property!");
-            return nullptr;
-        }
         FENRA_LOG_AT(LogMode::Error, kUtilsSourcePath, 250, "Streaming of 'ogg' on this platform is not supported", 0);
         return nullptr;
     }

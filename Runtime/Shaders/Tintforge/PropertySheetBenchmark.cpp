@@ -31,13 +31,13 @@ namespace
             for (int i = 0; i < 30; ++i)
                 global.SetVector(FastPropertyName(("_GlobalValue" + std::to_string(i)).c_str()), 4, 3, 2, 1);
             material.SetVector(FastPropertyName("_Color"), 1, 0.5f, 0.25f, 1);
-            material.SetVector(FastPropertyName("_SpecColor"), 0.5f, 0.5f, 0.5f, 1);
+            material.SetVector(FastPropertyName("_SpecularColor"), 0.5f, 0.5f, 0.5f, 1);
             global.SetVector(FastPropertyName("_Wind"), 0.1f, 0, 0, 0);
             material.SetTexture(FastPropertyName("_MainTex"), textures.Make2D(1, 64, 64));
             material.SetTextureScale(FastPropertyName("_MainTex"), 2, 2);
             global.SetTexture(FastPropertyName("_Detail"), textures.Make2D(2, 32, 32));
 
-            const int32_t vectors[4] = {FastPropertyName("_Color").index, FastPropertyName("_SpecColor").index,
+            const int32_t vectors[4] = {FastPropertyName("_Color").index, FastPropertyName("_SpecularColor").index,
                                         FastPropertyName("_Wind").index, FastPropertyName("_Time").index};
             const int32_t textureNames[2] = {FastPropertyName("_MainTex").index, FastPropertyName("_Detail").index};
 
