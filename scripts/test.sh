@@ -71,6 +71,6 @@ bash scripts/run-fuzzers.sh build/sanitize
 
 phase "unit tests (ASan + UBSan)"
 # The leak checker's stop-the-world now and then crashes in its own tracer at the exit of a process that has had a
-# GL context ("Tracer caught signal 11"), after the test itself passed. Only such a failure is run once more; any
-# other failure, a leak included, fails the first time.
+# GL context ("Tracer caught signal 11"), after the test itself passed. Only such a failure is run again, up to
+# twice; any other failure, a leak included, fails the first time.
 python3 scripts/ctest-retry-tracer-crash.py build/sanitize -j "$jobs" --timeout 600

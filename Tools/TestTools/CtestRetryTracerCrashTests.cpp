@@ -16,15 +16,22 @@ namespace
 {
     const char* const kScript = FENRA_SOURCE_DIR "/scripts/ctest-retry-tracer-crash.py";
 
-    // What each kind of test prints on its first run, and how it exits; every later run passes.
+    const char* const kTracerCrash =
+        "echo '[  PASSED  ] 1 test.'; echo 'Tracer caught signal 11: addr=0x0 pc=0x1 "
+        "sp=0x2' >&2; echo '==7==LeakSanitizer has encountered a fatal error.' >&2; exit 1";
+    // What each kind of test prints on its failing runs (the first, or as many as kFailingRuns says), and how it
+    // exits; every later run passes.
     const std::map<std::string, std::string> kFirstRuns = {
         {"passes", "echo '[  PASSED  ] 1 test.'; exit 0"},
-        {"tracer", "echo '[  PASSED  ] 1 test.'; echo 'Tracer caught signal 11: addr=0x0 pc=0x1 sp=0x2' >&2; "
-                   "echo '==7==LeakSanitizer has encountered a fatal error.' >&2; exit 1"},
+        {"tracer", kTracerCrash},
+        {"tracer-twice", kTracerCrash},
+        {"tracer-thrice", kTracerCrash},
         {"fails", "echo 'Expected equality of these values'; echo '[  FAILED  ] 1 test.'; exit 1"},
         {"leaks", "echo '[  PASSED  ] 1 test.'; echo '==7==ERROR: LeakSanitizer: detected memory leaks' >&2; exit 23"},
         {"crashes", "echo 'Segmentation fault' >&2; kill -SEGV $$"},
     };
+    // Tests whose tracer crashes on more than their first run.
+    const std::map<std::string, int> kFailingRuns = {{"tracer-twice", 2}, {"tracer-thrice", 3}};
 
     struct Case
     {
@@ -51,8 +58,10 @@ namespace
             {
                 const std::string counter = m_Folder / (test + ".runs");
                 std::ofstream body(m_Folder / (test + ".sh"));
+                const auto failing = kFailingRuns.find(test);
+                const int failingRuns = failing != kFailingRuns.end() ? failing->second : 1;
                 body << "echo run >> '" << counter << "'\n"
-                     << "if [ \"$(wc -l < '" << counter << "')\" -gt 1 ]; then exit 0; fi\n"
+                     << "if [ \"$(wc -l < '" << counter << "')\" -gt " << failingRuns << " ]; then exit 0; fi\n"
                      << kFirstRuns.at(test) << "\n";
                 project << "add_test(NAME " << test << " COMMAND sh \"" << (m_Folder / (test + ".sh")) << "\")\n";
             }
@@ -97,6 +106,9 @@ namespace
         ::testing::Values(
             Case{"AllPass", {"passes"}, true, {{"passes", 1}}},
             Case{"TracerCrashIsRetried", {"passes", "tracer"}, true, {{"passes", 1}, {"tracer", 2}}},
+            // Twice in a row is still the tracer; a third time fails the run.
+            Case{"TracerCrashTwiceIsRetriedTwice", {"tracer-twice"}, true, {{"tracer-twice", 3}}},
+            Case{"TracerCrashingEveryTimeFails", {"tracer-thrice"}, false, {{"tracer-thrice", 3}}},
             Case{"FailedCheckFailsAtOnce", {"fails"}, false, {{"fails", 1}}},
             Case{"LeakFailsAtOnce", {"leaks"}, false, {{"leaks", 1}}},
             Case{"CrashFailsAtOnce", {"crashes"}, false, {{"crashes", 1}}},
