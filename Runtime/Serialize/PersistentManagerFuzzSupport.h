@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -145,6 +146,29 @@ namespace PersistentManagerFuzz
             file.Add<Cubemap>(Cubemap::kClassID, 41)->InitTexture(2, 2, TexFormat::Alpha8, 0, 6);
             file.Add<Texture3D>(Texture3D::kClassID, 42)->InitTexture(2, 2, TexFormat::RGB24, 0, 2);
             seeds.push_back(file.Finish("textures"));
+        }
+        {
+            // A mesh with every vertex channel the draw feeds, a list sub-mesh and a strip sub-mesh.
+            SeedFile file;
+            auto* mesh = file.Add<Mesh>(Mesh::kClassID, 50);
+            mesh->SetName("Tile");
+            const Vector3f positions[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+            const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+            const Vector4f tangents[4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+            const Vector2f uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+            mesh->SetVertices(positions, 4);
+            mesh->SetNormals(normals, 4);
+            mesh->SetTangents(tangents, 4);
+            mesh->SetUV(uv, 4);
+            mesh->SetUV1(uv, 4);
+            mesh->SetColors32(colors, 4);
+            mesh->SetSubMeshCount(2);
+            const uint32_t list[6] = {0, 1, 2, 2, 1, 3};
+            mesh->SetIndices(list, 6, 0, false);
+            const uint32_t strip[4] = {0, 1, 2, 3};
+            mesh->SetIndices(strip, 4, 1, true);
+            seeds.push_back(file.Finish("mesh"));
         }
         return seeds;
     }

@@ -1,6 +1,7 @@
 // Opens the input as an object file through the persistent manager, reads every object on demand following the
 // references the engine follows (components, preload lists, resource stores), then reads the whole file again
-// as a level with preallocated IDs and integrates it, and deletes everything.
+// as a level with preallocated IDs and integrates it, and deletes everything. Meshes are uploaded and drawn on a
+// headless OpenGL ES 2.0 device when the machine can make one, so what loading accepted also meets the buffers.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -8,6 +9,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshUtility.h"
+#include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,41 @@ namespace
 {
     constexpr size_t kMaximumObjectsRead = 256;
     const char* const kName = "fuzz.assets";
+    // A fuzzed mesh may declare thousands of sub-meshes; the first few show every path of the draw.
+    constexpr uint32_t kMaximumSubMeshesDrawn = 8;
+
+    /// The device the meshes are drawn on, made once for the whole run; null without an ES 2.0 context.
+    GfxDevice* DrawingDevice()
+    {
+        static GLES20TestSupport::DeviceSetup s_Setup;
+        static GLES20TestSupport::ColorProgramProvider* s_Provider = nullptr;
+        static const bool s_Created = [&]
+        {
+            if (!s_Setup.Create())
+                return false;
+            s_Provider = new GLES20TestSupport::ColorProgramProvider();
+            if (!s_Provider->IsValid())
+                return false;
+            s_Setup.device->SetDrawProgramProvider(s_Provider);
+            s_Setup.device->SetViewport(0, 0, GLES20TestSupport::kSize, GLES20TestSupport::kSize);
+            return true;
+        }();
+        return s_Created ? s_Setup.device : nullptr;
+    }
+
+    /// Every channel a shader can ask for, so each of the mesh's arrays reaches the buffer.
+    ChannelAssigns AllChannels()
+    {
+        ChannelAssigns channels;
+        channels.Bind(ShaderChannel::Vertex, VertexComponent::Vertex);
+        channels.Bind(ShaderChannel::Color, VertexComponent::Color);
+        channels.Bind(ShaderChannel::Normal, VertexComponent::Normal);
+        channels.Bind(ShaderChannel::TexCoord0, VertexComponent::TexCoord0);
+        channels.Bind(ShaderChannel::TexCoord1,
+                      static_cast<VertexComponent>(static_cast<int>(VertexComponent::TexCoord0) + 1));
+        channels.Bind(ShaderChannel::Tangent, VertexComponent::Attrib0);
+        return channels;
+    }
 
     void FollowReferences(Object& object)
     {
@@ -56,13 +95,21 @@ namespace
         }
         else if (Object::IsKindOf(&object, Mesh::kClassID))
         {
-            // What drawing and the collision side ask of a loaded mesh.
+            // What drawing and the collision side ask of a loaded mesh: its triangles, its bounds, its buffer with
+            // every channel it has, and a draw of each of its first sub-meshes.
             Mesh& mesh = static_cast<Mesh&>(object);
             std::vector<uint32_t> triangles;
             mesh.GetTriangles(triangles);
             mesh.RecalculateBounds();
-            uint32_t unavailable = 0;
-            mesh.GetSharedVBO(mesh.GetAvailableChannels(), unavailable);
+            if (DrawingDevice() != nullptr)
+            {
+                uint32_t unavailable = 0;
+                mesh.GetSharedVBO(mesh.GetAvailableChannels(), unavailable);
+                const ChannelAssigns channels = AllChannels();
+                for (uint32_t subMesh = 0; subMesh < std::min(mesh.GetSubMeshCount(), kMaximumSubMeshesDrawn);
+                     ++subMesh)
+                    DrawMeshSubset(channels, mesh, subMesh);
+            }
         }
         else if (Object::IsKindOf(&object, AnimationClip::kClassID))
         {

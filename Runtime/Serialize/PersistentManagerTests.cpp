@@ -482,7 +482,7 @@ TEST(PersistentManagerFuzzSeeds, AreWhatTheWriterMakesNow)
     FileReferenceResolver* previous = GetFileReferenceResolver();
     const std::vector<PersistentManagerFuzz::Seed> seeds = PersistentManagerFuzz::MakeSeeds();
     SetFileReferenceResolver(previous);
-    ASSERT_EQ(seeds.size(), 5u);
+    ASSERT_EQ(seeds.size(), 6u);
     for (const PersistentManagerFuzz::Seed& seed : seeds)
     {
         const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
