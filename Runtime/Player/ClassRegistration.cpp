@@ -45,6 +45,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterAllClasses()
 {
@@ -69,6 +71,7 @@ void RegisterAllClasses()
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();
+    Shader::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
@@ -81,6 +84,7 @@ void RegisterAllClasses()
     RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();
     Cubemap::RegisterClass();
+    ScriptMapper::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
