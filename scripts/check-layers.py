@@ -30,6 +30,9 @@ ALLOWED = {
     # A bundle's script records are compared with the player's scripts of the same name.
     ("Runtime/Misc/AssetBundleUtility.cpp", "Runtime/Mono/MonoScript.h"):
         "bundle script hashes against the player's scripts",
+    # A shader is a text asset; the text asset's header itself includes only objects and files.
+    ("Runtime/Shaders/Shader.h", "Runtime/Scripting/TextAsset.h"):
+        "a shader is a text asset",
 }
 
 TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")

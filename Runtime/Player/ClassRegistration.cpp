@@ -50,6 +50,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterAllClasses()
 {
@@ -78,6 +80,7 @@ void RegisterAllClasses()
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();
+    Shader::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();
@@ -90,6 +93,7 @@ void RegisterAllClasses()
     RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();
     Cubemap::RegisterClass();
+    ScriptMapper::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();

@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -153,10 +154,16 @@ namespace
         InitializeBuiltinTextures();
     }
 
+    void CreateDefaultShader()
+    {
+        Shader::GetDefault();
+    }
+
     void CleanupShaderLibraryAndBuiltinTextures()
     {
         CleanupBuiltinTextures();
-        Tintforge::CleanupShaderLibrary();
+        // Deletes the default parsed shader, then shuts the library down.
+        Shader::ShutdownShaders();
     }
 } // namespace
 
@@ -187,6 +194,7 @@ void InstallPlayerServices()
     loading.getScript = &GetScript;
     loading.initializeShaderLibrary = &InitializeShaderLibraryAndBuiltinTextures;
     loading.cleanupShaderLibrary = &CleanupShaderLibraryAndBuiltinTextures;
+    loading.createDefaultShader = &CreateDefaultShader;
     loading.resetInput = &ResetInput;
     loading.createGUIManager = &GUIManager::Create;
     loading.destroyGUIManager = &GUIManager::Destroy;
@@ -201,6 +209,7 @@ void InstallPlayerServices()
 
     ReloadResourceRoutines reload;
     reload.reloadAllTextures = &Texture::ReloadAllTextures;
+    reload.reloadAllShaders = &Shader::ReloadAllShaders;
     reload.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
     SetReloadResourceRoutines(reload);
     GetNeighbourServices().setAnisoFilteringMode = &Texture::SetAnisoFilteringMode;

@@ -1,6 +1,10 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/UTF8.h"
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -49,6 +53,20 @@ MonoString* MonoStringNew(const char* text)
     MonoDomain* domain = mono_domain_get();
     MonoString* result = text != nullptr ? mono_string_new(domain, text) : nullptr;
     return result != nullptr ? result : mono_string_empty(domain);
+}
+
+bool CanMakeManagedString(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    if (MonoDomain* domain = mono_domain_get())
+        return mono_string_new(domain, text) != nullptr;
+    const size_t length = std::strlen(text);
+    std::vector<uint16_t> units(length);
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text);
+    uint16_t* target = units.data();
+    return DecodeUTF8ToUTF16(&source, source + length, &target, target + length, false) ==
+           UTF8ConversionResult::Converted;
 }
 
 MonoString* MonoStringNewFromStd(const std::string& text)

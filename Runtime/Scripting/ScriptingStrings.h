@@ -11,5 +11,8 @@ std::string MonoStringToStd(MonoString* string);
 /// A null text, or a text the runtime refuses, becomes the empty managed string.
 MonoString* MonoStringNew(const char* text);
 MonoString* MonoStringNewFromStd(const std::string& text);
+/// Whether the runtime makes a managed string of the C string (it refuses ill-formed UTF-8). Without a managed
+/// domain (the content builder, tests without the runtime) the same rule is checked here.
+bool CanMakeManagedString(const char* text);
 /// Copies `length` bytes, terminates them and converts them like MonoStringNew.
 MonoString* MonoStringNewFromBytes(const char* bytes, size_t length);

@@ -6,7 +6,6 @@
 #include "Runtime/Serialize/SerializeObject.h"
 
 #include <string>
-#include <utility>
 
 class TextAsset : public NamedObject
 {
@@ -22,12 +21,15 @@ public:
         transfer.Transfer(m_PathName, "m_PathName", 1);
     }
 
+    /// Stores the bytes; always true. Unless raw, text the managed runtime cannot make a string of keeps only its
+    /// bytes up to 126, in order, so that scripts can still read it.
+    virtual bool SetScript(const std::string& script, bool raw);
+    /// Text, not raw bytes. Shaders compile what they are given.
+    virtual bool SetScript(const std::string& script) { return SetScript(script, false); }
     /// The managed class the asset stands for; text assets stand for none.
     virtual std::string GetScriptClassName() const { return std::string(); }
 
     const std::string& GetScript() const { return m_Script; }
-    /// Any bytes; text is UTF-8.
-    void SetScript(std::string script) { m_Script = std::move(script); }
     const std::string& GetPathName() const { return m_PathName; }
 
 protected:

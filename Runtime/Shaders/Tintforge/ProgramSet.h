@@ -31,6 +31,12 @@ namespace Tintforge
         /// Takes over one reference of `program`. Null is ignored; a program whose compile failed is released and
         /// marks the set as having lost a variant.
         void AddProgram(GpuProgram* program, uint32_t keywordMask);
+        /// A text the device accepted but could not make a program of: the set has lost a variant.
+        void AddFailedProgram()
+        {
+            m_HoldsPrograms = true;
+            m_LostProgram = true;
+        }
         /// Holds programs and lost none.
         bool IsUsable() const { return m_HoldsPrograms && !m_LostProgram; }
 
