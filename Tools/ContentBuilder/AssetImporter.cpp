@@ -8,6 +8,8 @@ bool ImportMesh(ImportRequest& request);
 bool ImportAudioClip(ImportRequest& request);
 bool ImportTexture2D(ImportRequest& request);
 bool ImportAnimationClip(ImportRequest& request);
+bool ImportShader(ImportRequest& request);
+bool ImportMaterial(ImportRequest& request);
 
 namespace
 {
@@ -20,7 +22,8 @@ namespace
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
         {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
-        {"AnimationClip", ImportAnimationClip},
+        {"AnimationClip", ImportAnimationClip}, {"Shader", ImportShader},
+        {"Material", ImportMaterial},
     };
 } // namespace
 
@@ -59,6 +62,16 @@ FieldValue* ImportRequest::Field(const std::string& name, FieldShape shape)
     FieldValue& field = m_Object.value.items[static_cast<size_t>(index)];
     field.line = m_Object.importLine;
     return &field;
+}
+
+bool ImportRequest::SetFieldFromSource(const std::string& fieldPath, const YAML::Node& node)
+{
+    if (!ParseFieldOverride(node, m_Object.importLine, fieldPath, m_File, m_Object, m_Diagnostics))
+    {
+        m_Failed = true;
+        return false;
+    }
+    return true;
 }
 
 void ImportRequest::SetStreamedData(const std::string& name, std::vector<uint8_t> data)

@@ -48,6 +48,10 @@ public:
     /// A top-level field by name (null, with an error, when the class has none of that shape).
     FieldValue* Field(const std::string& name, FieldShape shape);
 
+    /// Sets the field at a dotted path below the root from YAML written as a source writes that field (so
+    /// references are ids or "file:id"). Errors are shown at the import's line; false when there was any.
+    bool SetFieldFromSource(const std::string& fieldPath, const YAML::Node& node);
+
     /// Messages about the outside file, shown at the source line that imports it.
     void Error(const std::string& message);
     void Warning(const std::string& message);

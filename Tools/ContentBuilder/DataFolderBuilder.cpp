@@ -9,6 +9,7 @@
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceShaders.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <algorithm>
@@ -178,7 +179,9 @@ namespace
                 return false;
             AssignRoles();
             ResolveShortFormsOfAll();
+            ResolveShaderNamesOfMaterials();
             ListScriptsInTheScriptManager();
+            ListShadersInTheShaderMap();
             CheckManagers();
             CheckReferences();
             if (failed())
@@ -353,37 +356,101 @@ namespace
             }
             if (scripts.empty() || m_Settings == nullptr)
                 return;
-            SourceObject* manager = nullptr;
-            int32_t highestID = 0;
-            for (SourceObject& object : m_Settings->file.objects)
-            {
-                highestID = std::max(highestID, object.localID);
-                if (object.className == "MonoManager" && object.layout != nullptr)
-                    manager = &object;
-            }
+            SourceObject* manager = FindOrMakeManager("MonoManager");
             if (manager == nullptr)
-            {
-                // Left out of the settings: made here with its defaults, so that it can list the scripts.
-                SourceObject made;
-                made.className = "MonoManager";
-                made.classID = ClassCatalog::ClassIDForName(made.className);
-                made.localID = highestID + 1;
-                std::string reason;
-                made.layout = m_Catalog.Find(made.classID, reason);
-                if (made.layout == nullptr)
-                {
-                    m_Diagnostics.Error(m_Settings->file.displayPath, 0, made.className, reason);
-                    return;
-                }
-                made.value = made.layout->defaults;
-                m_Settings->file.localIDs.emplace(made.localID, m_Settings->file.objects.size());
-                m_Settings->file.objects.push_back(std::move(made));
-                manager = &m_Settings->file.objects.back();
-            }
+                return;
             const int index = manager->layout->root.FindField("m_Scripts");
             if (index < 0)
                 return;
             manager->value.items[static_cast<size_t>(index)].items = std::move(scripts);
+        }
+
+        /// The global manager of the class in the settings; one left out of them is made here with its defaults,
+        /// so that the builder can fill it. Null when the settings or the class are missing.
+        SourceObject* FindOrMakeManager(const std::string& className)
+        {
+            if (m_Settings == nullptr)
+                return nullptr;
+            int32_t highestID = 0;
+            for (SourceObject& object : m_Settings->file.objects)
+            {
+                highestID = std::max(highestID, object.localID);
+                if (object.className == className && object.layout != nullptr)
+                    return &object;
+            }
+            SourceObject made;
+            made.className = className;
+            made.classID = ClassCatalog::ClassIDForName(made.className);
+            made.localID = highestID + 1;
+            std::string reason;
+            made.layout = m_Catalog.Find(made.classID, reason);
+            if (made.layout == nullptr)
+            {
+                m_Diagnostics.Error(m_Settings->file.displayPath, 0, made.className, reason);
+                return nullptr;
+            }
+            made.value = made.layout->defaults;
+            m_Settings->file.localIDs.emplace(made.localID, m_Settings->file.objects.size());
+            m_Settings->file.objects.push_back(std::move(made));
+            return &m_Settings->file.objects.back();
+        }
+
+        /// Materials that name their shader by name get the reference to it.
+        void ResolveShaderNamesOfMaterials()
+        {
+            std::vector<SourceFile*> files;
+            std::map<const SourceFile*, const SourceEntry*> entries;
+            for (const auto& entry : m_Sources)
+            {
+                files.push_back(&entry->file);
+                entries.emplace(&entry->file, entry.get());
+            }
+            const ReferenceRule rule = [&](const SourceFile& from, const SourceFile& to)
+            { return RoleProblem(*entries.at(&from), *entries.at(&to)); };
+            ResolveShaderNames(files, rule, m_Diagnostics);
+        }
+
+        /// The shader-name map of "mainData" lists every shader the build ships by its name, whatever its
+        /// "m_Shaders" said. A build whose engine has no such map, or that has no shaders, leaves it alone.
+        void ListShadersInTheShaderMap()
+        {
+            if (m_Settings == nullptr || ClassCatalog::ClassIDForName("ScriptMapper") < 0)
+                return;
+            std::vector<const SourceFile*> files;
+            for (const auto& entry : m_Sources)
+            {
+                if (RoleProblem(*m_Settings, *entry).empty())
+                    files.push_back(&entry->file);
+            }
+            SourceObject* map = nullptr;
+            for (SourceObject& object : m_Settings->file.objects)
+            {
+                if (object.className == "ScriptMapper" && object.layout != nullptr)
+                    map = &object;
+            }
+            const int32_t shaderClassID = ClassCatalog::ClassIDForName("Shader");
+            bool anyShader = false;
+            for (const SourceFile* file : files)
+            {
+                for (const SourceObject& object : file->objects)
+                    anyShader = anyShader || object.classID == shaderClassID;
+            }
+            if (map == nullptr && !anyShader)
+                return;
+            if (map == nullptr)
+                map = FindOrMakeManager("ScriptMapper");
+            if (map == nullptr)
+                return;
+            const int shadersIndex = map->layout->root.FindField("m_Shaders");
+            if (shadersIndex < 0)
+                return;
+            const FieldLayout& shaders = map->layout->root.fields[static_cast<size_t>(shadersIndex)];
+            const int namesIndex = shaders.FindField("m_ObjectToName");
+            if (namesIndex < 0 || shaders.fields[static_cast<size_t>(namesIndex)].shape != FieldShape::List)
+                return;
+            const FieldLayout& names = shaders.fields[static_cast<size_t>(namesIndex)];
+            map->value.items[static_cast<size_t>(shadersIndex)].items[static_cast<size_t>(namesIndex)].items =
+                ListShaderNames(files, m_Settings->file, names.Element());
         }
 
         bool IsGlobalManager(int32_t classID) const

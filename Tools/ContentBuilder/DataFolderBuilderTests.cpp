@@ -614,9 +614,10 @@ namespace
          "objects:\n  - class: TextAsset\n    id: 1\n    import: Text/None.txt\n", 4, "TextAsset 1, import",
          "cannot read the imported file 'Text/None.txt'"},
         {"NoImporter", "Prefabs/Marker.yaml",
-         "objects:\n  - class: Material\n    id: 1\n    import: Prefabs/Marker.yaml\n", 4, "Material 1, import",
-         "no importer reads files into a Material (importers exist for TextAsset, Mesh, AudioClip, Texture2D, "
-         "AnimationClip)"},
+         "objects:\n  - class: PhysicMaterial\n    id: 1\n    import: Prefabs/Marker.yaml\n", 4,
+         "PhysicMaterial 1, import",
+         "no importer reads files into a PhysicMaterial (importers exist for TextAsset, Mesh, AudioClip, Texture2D, "
+         "AnimationClip, Shader, Material)"},
         {"InstanceOfNothing", "Scenes/Second.yaml", "objects:\n  - instance: \"Prefabs/None.yaml\"\n    id: 5\n", 2,
          "instance 5", "names no source file 'Prefabs/None.yaml'"},
         {"OverrideOfNoObject", "Scenes/Second.yaml",

@@ -120,6 +120,8 @@ namespace Tintforge
         float GetScaleY() const { return m_ScaleY; }
         float GetOffsetX() const { return m_OffsetX; }
         float GetOffsetY() const { return m_OffsetY; }
+        float GetPivotX() const { return m_PivotX; }
+        float GetPivotY() const { return m_PivotY; }
         float GetRotation() const { return m_Rotation; }
         bool IsIdentity() const { return m_Identity; }
         int GetTexGen() const { return m_TexGen; }
