@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/RendererServices.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -221,12 +222,14 @@ void InstallPlayerServices()
     GetNeighbourServices().setScreenCanDarken = &SetScreenCanDarken;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
+    InstallRendererServices();
     InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;
     primitives.getBuiltinResource = &GetPrimitiveResource;
     primitives.setSharedMesh = &SetPrimitiveMesh;
+    primitives.setMaterial = &SetRendererMaterial;
     SetPrimitiveServices(primitives);
 }
 
