@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -66,6 +67,7 @@ void RegisterAllClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RenderManager::RegisterClass();
+    RenderSettings::RegisterClass();
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();
