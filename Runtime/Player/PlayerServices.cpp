@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -227,6 +228,9 @@ void InstallPlayerServices()
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     RenderManager::SetInvokeRenderObjectScripts(&InvokeRenderObjectScripts);
+    InstallSceneCulling();
+    GetPlayerLoopServices().notifyInvisibleRenderers = &ReleaseInvisibleSlots;
+    loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
     InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
