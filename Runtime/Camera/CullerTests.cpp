@@ -60,6 +60,10 @@ namespace
                             OnWillRender()();
                     },
                     0);
+                // Building the tables uses up what was registered: the renderers' handlers go in again.
+                MeshFilter::RegisterMessages();
+                Renderer::RegisterMessages();
+                MeshRenderer::RegisterMessages();
                 MessageHandler::BuildTables();
                 return true;
             }();
@@ -279,4 +283,52 @@ TEST_F(CullerTest, TerrainCullingGetsTheCameraMaskWhenDefined)
     Frame();
     GetCameraRenderServices().cullAllTerrains = nullptr;
     EXPECT_EQ(s_Mask, 0x5u);
+}
+
+namespace
+{
+    class BoxAnimation : public BoundsCulledAnimation
+    {
+    public:
+        explicit BoxAnimation(const Vector3f& center, int layer = 0) : m_Box(center, Vector3f(1, 1, 1)), m_Layer(layer)
+        {
+        }
+        AABB GetCullingBounds() override { return m_Box; }
+        int GetCullingLayer() const override { return m_Layer; }
+        void SetVisibleByCulling(bool visible) override { changes.push_back(visible); }
+
+        std::vector<bool> changes;
+
+    private:
+        AABB m_Box;
+        int m_Layer;
+    };
+} // namespace
+
+TEST_F(CullerTest, AnAnimationCulledByBoundsTurnsOnWhenSeenAndOffTheFrameAfterItIsNot)
+{
+    BoxAnimation ahead(Vector3f(0.0f, 0.0f, 10.0f));
+    BoxAnimation behind(Vector3f(0.0f, 0.0f, -10.0f));
+    BoxAnimation otherLayer(Vector3f(0.0f, 0.0f, 10.0f), 4);
+    for (BoxAnimation* animation : {&ahead, &behind, &otherLayer})
+        m_Renderers.Scene().AddBoundsCulledAnimation(*animation);
+    Camera& camera = m_Cameras.AddWithTransform(0.0f);
+    camera.SetCullingMask(~(1u << 4));
+    m_Cameras.AddWithTransform(1.0f).SetCullingMask(~(1u << 4));
+
+    // The start of every frame switches off what the previous frame did not see.
+    Frame();
+    EXPECT_EQ(ahead.changes, (std::vector<bool>{false, true})) << "on once, though two cameras saw it";
+    EXPECT_EQ(behind.changes, (std::vector<bool>{false}));
+    EXPECT_EQ(otherLayer.changes, (std::vector<bool>{false})) << "a layer outside the masks is never seen";
+
+    camera.SetCullingMask(0);
+    ResolveCameraInstanceID(m_Cameras.Manager().GetOnscreenCameras()[1])->SetCullingMask(0);
+    Frame();
+    Frame();
+    EXPECT_EQ(ahead.changes, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(behind.changes, (std::vector<bool>{false, false, false}));
+    m_Renderers.Scene().RemoveBoundsCulledAnimation(ahead);
+    m_Renderers.Scene().RemoveBoundsCulledAnimation(behind);
+    m_Renderers.Scene().RemoveBoundsCulledAnimation(otherLayer);
 }

@@ -72,12 +72,33 @@ namespace
         }
     }
 
+    void CullAnimations(Fenra::Scene& scene, CullingParameters& parameters)
+    {
+        // Setting one visible may add or remove others: walk by index and read the size at every step.
+        std::vector<Fenra::Scene::CulledAnimation>& animations = scene.GetBoundsCulledAnimations();
+        for (size_t i = 0; i < animations.size(); ++i)
+        {
+            if (animations[i].visibleThisFrame)
+                continue;
+            BoundsCulledAnimation& animation = *animations[i].animation;
+            const int layer = animation.GetCullingLayer();
+            if (layer < 0 || layer >= kCullingLayerCount || (parameters.cullingMask & (1u << layer)) == 0)
+                continue;
+            parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+            if (!AABBIntersectsFrustum(animation.GetCullingBounds(), parameters.planes))
+                continue;
+            animations[i].visibleThisFrame = true;
+            animation.SetVisibleByCulling(true);
+        }
+    }
+
     void CullScene(CullingParameters& parameters, Culler& culler)
     {
         Fenra::Scene* scene = GetScenePtr();
         if (scene == nullptr)
             return;
         const float farDistance = parameters.planes[FrustumPlane::kFar].d;
+        CullAnimations(*scene, parameters);
         // Without visibility data every static renderer is frustum-culled like a dynamic one.
         TestList(scene->GetStaticRenderers(), parameters, culler);
         TestList(scene->GetDynamicRenderers(), parameters, culler);
@@ -123,9 +144,35 @@ void InstallSceneCulling()
 
 void ReleaseInvisibleSlots(int32_t frame)
 {
-    if (Fenra::Scene* scene = GetScenePtr())
-        DestroySlots(*scene, [frame](const SceneSlot& slot) { return slot.frame != static_cast<uint16_t>(frame); });
+    Fenra::Scene* scene = GetScenePtr();
+    if (scene == nullptr)
+        return;
+    DestroySlots(*scene, [frame](const SceneSlot& slot) { return slot.frame != static_cast<uint16_t>(frame); });
+    std::vector<Fenra::Scene::CulledAnimation>& animations = scene->GetBoundsCulledAnimations();
+    for (size_t i = 0; i < animations.size(); ++i)
+    {
+        if (!animations[i].visibleThisFrame)
+            animations[i].animation->SetVisibleByCulling(false);
+        // The handler may have changed the list.
+        if (i < animations.size())
+            animations[i].visibleThisFrame = false;
+    }
 }
+
+namespace Fenra
+{
+    void Scene::AddBoundsCulledAnimation(BoundsCulledAnimation& animation)
+    {
+        RemoveBoundsCulledAnimation(animation);
+        m_BoundsCulledAnimations.push_back(CulledAnimation{&animation, false});
+    }
+
+    void Scene::RemoveBoundsCulledAnimation(BoundsCulledAnimation& animation)
+    {
+        std::erase_if(m_BoundsCulledAnimations,
+                      [&animation](const CulledAnimation& entry) { return entry.animation == &animation; });
+    }
+} // namespace Fenra
 
 void ReleaseAllSlots()
 {
