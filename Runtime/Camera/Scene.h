@@ -18,6 +18,19 @@
 
 class Renderer;
 
+/// An animation culled by its bounds: the scene makes it visible in a frame in which some camera sees its box,
+/// and not visible at the start of the next frame in which none did.
+class BoundsCulledAnimation
+{
+public:
+    virtual ~BoundsCulledAnimation() = default;
+    /// World bounds.
+    virtual AABB GetCullingBounds() = 0;
+    /// Its game object's layer, 0..31.
+    virtual int GetCullingLayer() const = 0;
+    virtual void SetVisibleByCulling(bool visible) = 0;
+};
+
 /// What the scene asks of the culler's slots. Without them (no culler yet) a slot is only forgotten.
 struct SceneSlotServices
 {
@@ -60,6 +73,11 @@ namespace Fenra
         /// Clears the node's slot and gives it back; unless `removing`, the renderer becomes invisible.
         void DestroySlot(SceneNode& node, bool removing);
 
+        /// Appended with its visible-this-frame flag cleared; an animation already listed stays once.
+        void AddBoundsCulledAnimation(BoundsCulledAnimation& animation);
+        /// Out of the list (the animation is destroyed or culls otherwise now).
+        void RemoveBoundsCulledAnimation(BoundsCulledAnimation& animation);
+
         // [SECTION] What culling reads
 
         SceneNodeList& GetDynamicRenderers() { return m_DynamicRenderers; }
@@ -70,6 +88,12 @@ namespace Fenra
         std::vector<SceneNode*>& GetPVSObjectsTable() { return m_PVSObjectsTable; }
         /// Registered renderers, both lists.
         size_t GetRendererCount() const { return m_DynamicRenderers.size() + m_StaticRenderers.size(); }
+        struct CulledAnimation
+        {
+            BoundsCulledAnimation* animation;
+            bool visibleThisFrame;
+        };
+        std::vector<CulledAnimation>& GetBoundsCulledAnimations() { return m_BoundsCulledAnimations; }
 
     private:
         std::vector<uint8_t> m_PVSData;
@@ -77,6 +101,7 @@ namespace Fenra
         std::vector<SceneNode*> m_PVSObjectsTable;
         SceneNodeList m_DynamicRenderers;
         SceneNodeList m_StaticRenderers;
+        std::vector<CulledAnimation> m_BoundsCulledAnimations;
     };
 } // namespace Fenra
 

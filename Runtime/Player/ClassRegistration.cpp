@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -77,6 +78,7 @@ void RegisterAllClasses()
     Texture2D::RegisterClass();
     Fenra::Scene::RegisterClass();
     RenderManager::RegisterClass();
+    RenderSettings::RegisterClass();
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();

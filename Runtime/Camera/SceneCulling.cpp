@@ -1,0 +1,181 @@
+#include "Runtime/Camera/SceneCulling.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/SceneSlot.h"
+#include "Runtime/Geometry/Intersection.h"
+
+namespace
+{
+    void ReleaseSlot(SceneSlot* slot, bool removing)
+    {
+        if (removing)
+            slot->flags |= SceneSlotFlags::kBeingRemoved;
+        FreeSceneSlot(slot);
+    }
+
+    void MarkSlotDirty(SceneSlot* slot)
+    {
+        slot->flags |= SceneSlotFlags::kDirtyAll;
+    }
+
+    /// The node's slot brought up to date for this frame; a renderer seen for the first time gets one.
+    SceneSlot* UpdateSlot(SceneNode& node, int32_t frame)
+    {
+        if (SceneSlot* slot = node.m_Slot)
+        {
+            slot->frame = static_cast<uint16_t>(frame);
+            const uint16_t dirty = slot->flags & SceneSlotFlags::kDirtyAll;
+            if (dirty != 0)
+            {
+                node.m_Renderer->UpdateTransformInfo(*slot, dirty);
+                slot->flags &= static_cast<uint16_t>(~SceneSlotFlags::kDirtyAll);
+            }
+            return slot;
+        }
+        SceneSlot* slot = AllocateSceneSlot();
+        if (slot == nullptr)
+            return nullptr;
+        slot->frame = static_cast<uint16_t>(frame);
+        slot->owner = &node;
+        node.m_Slot = slot;
+        node.m_Renderer->UpdateTransformInfo(*slot, SceneSlotFlags::kDirtyAll);
+        node.m_Renderer->RendererBecameVisible();
+        return slot;
+    }
+
+    void TestRenderer(SceneNode& node, CullingParameters& parameters, Culler& culler)
+    {
+        const int layer = node.m_Layer;
+        if ((parameters.cullingMask & (1u << layer)) == 0)
+            return;
+        parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+        if (!AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes))
+            return;
+        // "OnBecameVisible" may remove the renderer from the scene, which takes its slot again.
+        SceneSlot* slot = UpdateSlot(node, parameters.frame);
+        if (slot != nullptr && node.m_Slot == slot)
+            culler.AddVisible(*slot, slot->wantsWillRender != 0);
+    }
+
+    void TestList(SceneNodeList& list, CullingParameters& parameters, Culler& culler)
+    {
+        // A handler may unlink the node being tested: step on before handing it over.
+        for (auto it = list.begin(); it != list.end();)
+        {
+            SceneNode& node = *it->GetData();
+            ++it;
+            TestRenderer(node, parameters, culler);
+        }
+    }
+
+    void CullAnimations(Fenra::Scene& scene, CullingParameters& parameters)
+    {
+        // Setting one visible may add or remove others: walk by index and read the size at every step.
+        std::vector<Fenra::Scene::CulledAnimation>& animations = scene.GetBoundsCulledAnimations();
+        for (size_t i = 0; i < animations.size(); ++i)
+        {
+            if (animations[i].visibleThisFrame)
+                continue;
+            BoundsCulledAnimation& animation = *animations[i].animation;
+            const int layer = animation.GetCullingLayer();
+            if (layer < 0 || layer >= kCullingLayerCount || (parameters.cullingMask & (1u << layer)) == 0)
+                continue;
+            parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+            if (!AABBIntersectsFrustum(animation.GetCullingBounds(), parameters.planes))
+                continue;
+            animations[i].visibleThisFrame = true;
+            animation.SetVisibleByCulling(true);
+        }
+    }
+
+    void CullScene(CullingParameters& parameters, Culler& culler)
+    {
+        Fenra::Scene* scene = GetScenePtr();
+        if (scene == nullptr)
+            return;
+        const float farDistance = parameters.planes[FrustumPlane::kFar].d;
+        CullAnimations(*scene, parameters);
+        // Without visibility data every static renderer is frustum-culled like a dynamic one.
+        TestList(scene->GetStaticRenderers(), parameters, culler);
+        TestList(scene->GetDynamicRenderers(), parameters, culler);
+        parameters.planes[FrustumPlane::kFar].d = farDistance;
+    }
+
+    void SendWillRenderObject(SceneSlot& slot)
+    {
+        if (slot.owner == nullptr)
+            return;
+        if (auto* component = dynamic_cast<Fenra::Component*>(slot.owner->m_Renderer))
+            component->SendMessage(kOnWillRenderObject);
+    }
+
+    template <class Predicate> void DestroySlots(Fenra::Scene& scene, Predicate&& shouldGo)
+    {
+        for (SceneNodeList* list : {&scene.GetStaticRenderers(), &scene.GetDynamicRenderers()})
+        {
+            for (auto it = list->begin(); it != list->end();)
+            {
+                SceneNode& node = *it->GetData();
+                ++it;
+                if (node.m_Slot != nullptr && shouldGo(*node.m_Slot))
+                    scene.DestroySlot(node, false);
+            }
+        }
+    }
+} // namespace
+
+void InstallSceneCulling()
+{
+    SceneSlotServices slots;
+    slots.release = &ReleaseSlot;
+    slots.markTransformDirty = &MarkSlotDirty;
+    SetSceneSlotServices(slots);
+
+    CullingSceneFunctions culling;
+    culling.cullScene = &CullScene;
+    culling.sendWillRenderObject = &SendWillRenderObject;
+    culling.releaseAllSlots = &ReleaseAllSlots;
+    SetCullingSceneFunctions(culling);
+}
+
+void ReleaseInvisibleSlots(int32_t frame)
+{
+    Fenra::Scene* scene = GetScenePtr();
+    if (scene == nullptr)
+        return;
+    DestroySlots(*scene, [frame](const SceneSlot& slot) { return slot.frame != static_cast<uint16_t>(frame); });
+    std::vector<Fenra::Scene::CulledAnimation>& animations = scene->GetBoundsCulledAnimations();
+    for (size_t i = 0; i < animations.size(); ++i)
+    {
+        if (!animations[i].visibleThisFrame)
+            animations[i].animation->SetVisibleByCulling(false);
+        // The handler may have changed the list.
+        if (i < animations.size())
+            animations[i].visibleThisFrame = false;
+    }
+}
+
+namespace Fenra
+{
+    void Scene::AddBoundsCulledAnimation(BoundsCulledAnimation& animation)
+    {
+        RemoveBoundsCulledAnimation(animation);
+        m_BoundsCulledAnimations.push_back(CulledAnimation{&animation, false});
+    }
+
+    void Scene::RemoveBoundsCulledAnimation(BoundsCulledAnimation& animation)
+    {
+        std::erase_if(m_BoundsCulledAnimations,
+                      [&animation](const CulledAnimation& entry) { return entry.animation == &animation; });
+    }
+} // namespace Fenra
+
+void ReleaseAllSlots()
+{
+    if (Fenra::Scene* scene = GetScenePtr())
+        DestroySlots(*scene, [](const SceneSlot&) { return true; });
+}
