@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -63,6 +64,7 @@ void RegisterAllClasses()
     InputManager::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
+    Light::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RenderManager::RegisterClass();
