@@ -3,9 +3,16 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
+#include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +43,26 @@ namespace
         }
     }
 
+    /// The built-in vector of a name the device's table holds.
+    int BuiltinVectorIndex(const char* name)
+    {
+        int index = -1;
+        FindBuiltinVector(name, &index);
+        return index;
+    }
+
     Rectf WindowRect()
     {
         const RenderManager* manager = GetRenderManagerPtr();
         return manager != nullptr ? manager->GetWindowRect() : Rectf();
     }
 } // namespace
+
+CameraRenderServices& GetCameraRenderServices()
+{
+    static CameraRenderServices services = {};
+    return services;
+}
 
 FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(Camera, &Camera::InitializeCameraClass, nullptr)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(Camera)
@@ -64,17 +85,132 @@ void Camera::TransformChanged(Fenra::Component* receiver, int32_t, MessageData&)
     camera.m_DirtyWorldToClipMatrix = true;
 }
 
+Transform* Camera::GetTransformPtr() const
+{
+    Fenra::GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
+}
+
+Vector3f Camera::GetPosition() const
+{
+    const Transform* transform = GetTransformPtr();
+    return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
+}
+
 const Matrix4x4f& Camera::GetWorldToCameraMatrix()
 {
-    if (m_DirtyWorldToCameraMatrix)
+    if (m_DirtyWorldToCameraMatrix && m_ImplicitWorldToCameraMatrix)
     {
-        const Transform* transform = GetGameObject() != nullptr ? GetGameObject()->GetComponent<Transform>() : nullptr;
+        const Transform* transform = GetTransformPtr();
         const Matrix4x4f worldToLocal =
             transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
         m_WorldToCameraMatrix = Matrix4x4f().SetScale(Vector3f(1.0f, 1.0f, -1.0f)) * worldToLocal;
         m_DirtyWorldToCameraMatrix = false;
     }
     return m_WorldToCameraMatrix;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix()
+{
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4_Full(GetWorldToCameraMatrix(), cameraToWorld);
+    return cameraToWorld;
+}
+
+Matrix4x4f Camera::CalculateProjectionMatrixWithNear(float zNear) const
+{
+    Matrix4x4f projection;
+    if (m_Orthographic)
+        projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
+                            m_OrthographicSize, zNear, m_Far);
+    else
+        projection.SetPerspective(m_FieldOfView, m_Aspect, zNear, m_Far);
+    return projection;
+}
+
+const Matrix4x4f& Camera::GetProjectionMatrix()
+{
+    if (m_DirtyProjectionMatrix && m_ImplicitProjectionMatrix)
+    {
+        m_ProjectionMatrix = CalculateProjectionMatrixWithNear(m_Near);
+        m_DirtyProjectionMatrix = false;
+    }
+    return m_ProjectionMatrix;
+}
+
+const Matrix4x4f& Camera::GetWorldToClipMatrix()
+{
+    if (m_DirtyWorldToClipMatrix)
+    {
+        // Both getters first: either may rebuild its matrix.
+        const Matrix4x4f& projection = GetProjectionMatrix();
+        m_WorldToClipMatrix = projection * GetWorldToCameraMatrix();
+        m_DirtyWorldToClipMatrix = false;
+    }
+    return m_WorldToClipMatrix;
+}
+
+void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldToCameraMatrix = matrix;
+    m_ImplicitWorldToCameraMatrix = false;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::ResetWorldToCameraMatrix()
+{
+    m_ImplicitWorldToCameraMatrix = true;
+    m_DirtyWorldToCameraMatrix = true;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_ProjectionMatrix = matrix;
+    m_ImplicitProjectionMatrix = false;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_ImplicitProjectionMatrix = true;
+    MarkProjectionDirty();
+}
+
+void Camera::MarkProjectionDirty()
+{
+    m_DirtyProjectionMatrix = true;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::SetNear(float value)
+{
+    m_Near = value;
+    MarkProjectionDirty();
+}
+
+void Camera::SetFar(float value)
+{
+    m_Far = value;
+    MarkProjectionDirty();
+}
+
+void Camera::SetFov(float value)
+{
+    m_FieldOfView = value;
+    MarkProjectionDirty();
+}
+
+void Camera::SetOrthographic(bool value)
+{
+    m_Orthographic = value;
+    MarkProjectionDirty();
+}
+
+void Camera::SetOrthographicSize(float value)
+{
+    m_OrthographicSize = value;
+    MarkProjectionDirty();
 }
 
 Camera::~Camera()
@@ -97,6 +233,9 @@ void Camera::Reset()
     m_OrthographicSize = 100.0f;
     m_FieldOfView = 60.0f;
     m_ClearFlags = CameraClearFlags::Skybox;
+    m_DirtyWorldToCameraMatrix = true;
+    m_DirtyProjectionMatrix = true;
+    m_DirtyWorldToClipMatrix = true;
 }
 
 void Camera::CheckConsistency()
@@ -122,6 +261,9 @@ void Camera::AfterLoad(AfterLoadMode mode)
             manager->AddCamera(this);
         }
     }
+    m_DirtyWorldToCameraMatrix = true;
+    m_DirtyProjectionMatrix = true;
+    m_DirtyWorldToClipMatrix = true;
     UpdateImplicitAspect();
     if (m_ClearFlags < CameraClearFlags::Skybox || m_ClearFlags > CameraClearFlags::Nothing)
         m_ClearFlags = ConvertOldClearFlags(m_ClearFlags);
@@ -132,10 +274,16 @@ void Camera::AddToUpdateLists()
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->AddCamera(this);
     UpdateImplicitAspect();
+    m_LastPosition = GetPosition();
+    m_Velocity = Vector3f::zero;
 }
 
 void Camera::RemoveFromUpdateLists()
 {
+    // What it saw last stays out of every later render.
+    if (m_Culler == nullptr)
+        m_Culler = std::make_unique<Culler>();
+    m_Culler->Flush();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }
@@ -199,6 +347,7 @@ void Camera::SetAspect(float aspect)
 {
     m_Aspect = aspect;
     m_ImplicitAspect = false;
+    MarkProjectionDirty();
 }
 
 void Camera::ResetAspect()
@@ -207,6 +356,7 @@ void Camera::ResetAspect()
     // An empty window has no shape; the aspect stays 1 rather than becoming infinite or undefined.
     m_Aspect = rect.height > 0.0f ? rect.width / rect.height : 1.0f;
     m_ImplicitAspect = true;
+    MarkProjectionDirty();
 }
 
 void Camera::UpdateImplicitAspect()
@@ -229,35 +379,231 @@ bool Camera::IsValidToRender() const
     return m_Near > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
 }
 
-Matrix4x4f Camera::GetProjectionMatrix() const
+Vector3f Camera::ViewportToScreenPoint(const Vector3f& point) const
 {
-    Matrix4x4f projection;
-    if (m_Orthographic)
-        projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
-                            m_OrthographicSize, m_Near, m_Far);
-    else
-        projection.SetPerspective(m_FieldOfView, m_Aspect, m_Near, m_Far);
-    return projection;
+    const RectInt rect = RoundPixelRect(GetPixelRect());
+    return Vector3f(point.x * rect.width + rect.x, point.y * rect.height + rect.y, point.z);
+}
+
+Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
+{
+    const RectInt rect = RoundPixelRect(GetPixelRect());
+    return Vector3f((point.x - rect.x) / rect.width, (point.y - rect.y) / rect.height, point.z);
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* projected)
+{
+    const RectInt viewport = RoundPixelRect(GetPixelRect());
+    Vector3f clip;
+    const bool inFront = GetWorldToClipMatrix().PerspectiveMultiplyPoint3(point, clip);
+    if (projected != nullptr)
+        *projected = inFront;
+    if (!inFront)
+        return Vector3f::zero;
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f zAxis = cameraToWorld.GetAxisZ();
+    const Vector3f cameraPosition = cameraToWorld.GetPosition();
+    return Vector3f(viewport.x + (clip.x + 1.0f) * viewport.width * 0.5f,
+                    viewport.y + (clip.y + 1.0f) * viewport.height * 0.5f, -Dot(zAxis, point - cameraPosition));
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& point)
+{
+    const RectInt viewport = RoundPixelRect(GetPixelRect());
+    Matrix4x4f clipToWorld;
+    InvertMatrix4x4_Full(GetWorldToClipMatrix(), clipToWorld);
+    const Vector3f ndc((point.x - viewport.x) * 2.0f / viewport.width - 1.0f,
+                       (point.y - viewport.y) * 2.0f / viewport.height - 1.0f, 0.95f);
+    Vector3f onPlane;
+    if (!clipToWorld.PerspectiveMultiplyPoint3(ndc, onPlane))
+        return Vector3f::zero;
+
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f zAxis = cameraToWorld.GetAxisZ();
+    const Vector3f cameraPosition = cameraToWorld.GetPosition();
+    const float distanceToPlane = -Dot(zAxis, onPlane - cameraPosition);
+    if (std::fabs(distanceToPlane) < 1e-6f)
+        return Vector3f::zero;
+    const bool perspective = clipToWorld.Get(3, 0) != 0.0f || clipToWorld.Get(3, 1) != 0.0f ||
+                             clipToWorld.Get(3, 2) != 0.0f || clipToWorld.Get(3, 3) != 1.0f;
+    if (perspective)
+        return cameraPosition + (onPlane - cameraPosition) * (point.z / distanceToPlane);
+    return onPlane + zAxis * (distanceToPlane - point.z);
+}
+
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& point)
+{
+    return ScreenToWorldPoint(ViewportToScreenPoint(point));
+}
+
+Vector3f Camera::WorldToViewportPoint(const Vector3f& point)
+{
+    return ScreenToViewportPoint(WorldToScreenPoint(point));
+}
+
+Ray Camera::ScreenPointToRay(const Vector2f& point)
+{
+    const RectInt viewport = RoundPixelRect(GetPixelRect());
+    Matrix4x4f clipToWorld;
+    InvertMatrix4x4_Full(GetWorldToClipMatrix(), clipToWorld);
+    const Vector3f nearPoint = ScreenToWorldPoint(Vector3f(point.x, point.y, m_Near));
+    const Vector3f farPoint = ScreenToWorldPoint(Vector3f(point.x, point.y, m_Near + 1.0f));
+    const Vector3f direction = farPoint - nearPoint;
+    // ScreenToWorldPoint answers (0, 0, 0) where it cannot convert; equal points give no direction either.
+    if (viewport.width > 0 && viewport.height > 0 && SqrMagnitude(direction) > 0.0f)
+        return Ray(nearPoint, Normalize(direction));
+    return Ray(GetPosition(), Vector3f::zAxis);
+}
+
+Ray Camera::ViewportPointToRay(const Vector2f& point)
+{
+    const Vector3f screen = ViewportToScreenPoint(Vector3f(point.x, point.y, 0.0f));
+    return ScreenPointToRay(Vector2f(screen.x, screen.y));
+}
+
+float Camera::CalculateFarPlaneWorldSpaceLength()
+{
+    const Rectf rect = GetPixelRect();
+    const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_Far));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, m_Far));
+    return Magnitude(right - left);
+}
+
+void Camera::CopyFrom(const Camera& other)
+{
+    Transform* transform = GetTransformPtr();
+    const Transform* otherTransform = other.GetTransformPtr();
+    if (transform != nullptr && otherTransform != nullptr)
+    {
+        transform->SetLocalScale(otherTransform->GetLocalScale());
+        transform->SetPositionAndRotation(otherTransform->GetPosition(), otherTransform->GetRotation());
+    }
+    Fenra::GameObject* gameObject = GetGameObject();
+    const Fenra::GameObject* otherGameObject = other.GetGameObject();
+    if (gameObject != nullptr && otherGameObject != nullptr)
+        gameObject->SetLayer(otherGameObject->GetLayer());
+
+    m_ClearFlags = other.m_ClearFlags;
+    m_BackGroundColor = other.m_BackGroundColor;
+    m_NormalizedViewPortRect = other.m_NormalizedViewPortRect;
+    m_CullingMask = other.m_CullingMask;
+    m_Depth = other.m_Depth;
+    m_Velocity = other.m_Velocity;
+    m_LastPosition = other.m_LastPosition;
+    m_OrthographicSize = other.m_OrthographicSize;
+    m_FieldOfView = other.m_FieldOfView;
+    m_Near = other.m_Near;
+    m_Far = other.m_Far;
+    m_Aspect = other.m_Aspect;
+    m_WorldToCameraMatrix = other.m_WorldToCameraMatrix;
+    m_ProjectionMatrix = other.m_ProjectionMatrix;
+    m_WorldToClipMatrix = other.m_WorldToClipMatrix;
+    m_DirtyWorldToCameraMatrix = other.m_DirtyWorldToCameraMatrix;
+    m_DirtyProjectionMatrix = other.m_DirtyProjectionMatrix;
+    m_DirtyWorldToClipMatrix = other.m_DirtyWorldToClipMatrix;
+    m_ImplicitWorldToCameraMatrix = other.m_ImplicitWorldToCameraMatrix;
+    m_ImplicitAspect = other.m_ImplicitAspect;
+    m_Orthographic = other.m_Orthographic;
+    m_TargetTexture = other.m_TargetTexture;
+    m_CurrentTargetTexture = other.m_CurrentTargetTexture;
+    m_DepthTextureMode = other.m_DepthTextureMode;
+}
+
+RenderingPath Camera::GetActualRenderingPath() const
+{
+    int32_t path = static_cast<int32_t>(m_RenderingPath);
+    if (path == static_cast<int32_t>(RenderingPath::UsePlayerSettings))
+        path = GetPlayerSettingsPtr() != nullptr ? GetPlayerSettings().GetRenderingPath() : 1;
+    if (path == static_cast<int32_t>(RenderingPath::Forward) || path == static_cast<int32_t>(RenderingPath::Deferred))
+        return gGraphicsCaps.hasShaders ? RenderingPath::Forward : RenderingPath::VertexLit;
+    return static_cast<RenderingPath>(path);
+}
+
+void Camera::SetLayerCullDistances(const float distances[kCullingLayerCount])
+{
+    std::copy(distances, distances + kCullingLayerCount, m_LayerCullDistances);
+}
+
+void Camera::GetLayerCullDistancesForCuller(float out[kCullingLayerCount]) const
+{
+    for (int layer = 0; layer < kCullingLayerCount; ++layer)
+        out[layer] = m_LayerCullDistances[layer] == 0.0f ? 0.0f : m_LayerCullDistances[layer] - m_Far;
 }
 
 void Camera::Cull()
 {
-    if (!IsValidToRender())
-        return;
-    SendMessage(kPreCull);
-    // Culling the scene against the frustum needs the culling scene and its renderers, which do not exist yet:
-    // the camera has nothing to see.
+    CustomCull(GetPosition(), nullptr, true, false);
 }
 
-void Camera::Render(int32_t flags)
+void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip, bool usePVS, bool force)
+{
+    m_VisibleRenderers.clear();
+    if (!IsValidToRender())
+        return;
+    RenderingDepthScope depth;
+    SendMessage(kPreCull);
+    // "OnPreCull" may have moved the camera or changed its settings.
+    const Matrix4x4f matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
+    const uint32_t mask = GetCullingMask();
+    const CameraRenderServices& services = GetCameraRenderServices();
+    if (mask != 0 && services.cullAllTerrains != nullptr)
+        services.cullAllTerrains(mask);
+    if (!(IsActive() && GetEnabled()) && !force)
+        return;
+    float distances[kCullingLayerCount];
+    GetLayerCullDistancesForCuller(distances);
+    if (m_Culler == nullptr)
+        m_Culler = std::make_unique<Culler>();
+    const int32_t frame = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetFrameCount() : 0;
+    m_Culler->Cull(position, matrix, mask, distances, m_VisibleRenderers, usePVS, frame & 0xFFFF);
+}
+
+void Camera::Render(int32_t flags, Shader* replacementShader, const std::string& replacementTag)
 {
     if (!IsValidToRender())
         return;
+    const bool explicitReplacement = replacementShader != nullptr;
+    Shader* shader = explicitReplacement ? replacementShader : nullptr;
+    const std::string& tag = replacementTag;
+    {
+        RenderingDepthScope depth;
+        const Vector3f position = GetPosition();
+        const float inverseDelta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetInvDeltaTime() : 1.0f;
+        m_Velocity = (position - m_LastPosition) * inverseDelta;
+        m_LastPosition = position;
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetCurrentCamera(this);
+        PrepareRenderState(explicitReplacement ? flags : flags | CameraRenderFlags::kPrepareImageFilters);
+        RenderScene(explicitReplacement, shader, tag);
+
+        if ((flags & CameraRenderFlags::kRenderDisabled) != 0 || GetEnabled())
+        {
+            const CameraRenderServices& services = GetCameraRenderServices();
+            if (shader == nullptr)
+            {
+                if (services.renderFlares != nullptr)
+                    services.renderFlares(*this);
+                if (RenderManager* manager = GetRenderManagerPtr())
+                    manager->InvokeOnRenderObjectCallbacks();
+            }
+            if (!explicitReplacement && services.renderImageFilters != nullptr)
+                services.renderImageFilters(*this);
+            m_CurrentTargetTexture = m_TargetTexture;
+            if (!explicitReplacement && services.renderGUILayer != nullptr)
+                services.renderGUILayer(*this);
+        }
+        else
+            m_CurrentTargetTexture = m_TargetTexture;
+    }
+    // What grab passes took of this camera's picture goes back to the pool.
+    Tintforge::ReleaseGrabTextures();
+}
+
+void Camera::SetupCurrent()
+{
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCamera(this);
-    PrepareRenderState(flags);
-    RenderScene();
-    // Flares, "OnRenderObject" scripts, image filters and the GUI layer follow here once those systems exist.
+    PrepareRenderState(CameraRenderFlags::kRenderDisabled | CameraRenderFlags::kSetupTarget);
 }
 
 void Camera::PrepareRenderState(int32_t flags)
@@ -276,29 +622,95 @@ void Camera::PrepareRenderState(int32_t flags)
         FlipRectForDevice(device, pixels);
         device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
     }
-    // The view and projection matrices and the camera's shader values are loaded here once something draws.
+    device.SetProjectionMatrix(GetProjectionMatrix(), m_Orthographic);
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetCameraShaderProps();
 }
 
-void Camera::RenderScene()
+void Camera::SetCameraShaderProps()
+{
+    const Transform* transform = GetTransformPtr();
+    const Matrix4x4f localToWorld =
+        transform != nullptr ? transform->GetLocalToWorldMatrixNoScale() : Matrix4x4f::identity;
+    const Matrix4x4f worldToLocal =
+        transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
+    const float time = GetTimeManagerPtr() != nullptr ? static_cast<float>(GetTimeManager().GetCurTime()) : 0.0f;
+    const Rectf pixels = GetPixelRect();
+    // In double precision: far / near is large, and 1 - far / near loses digits in float.
+    const double farOverNear = static_cast<double>(m_Far) / static_cast<double>(m_Near);
+    const bool flipped = IsGfxDevice() && GetGfxDevice().IsProjectionFlipped();
+
+    struct Value
+    {
+        const char* name;
+        Vector4f value;
+    };
+    const Vector3f position = GetPosition();
+    const Value values[] = {
+        {"_WorldSpaceCameraPos", Vector4f(position.x, position.y, position.z, 0.0f)},
+        {"_Time", Vector4f(time / 20.0f, time, time * 2.0f, time * 3.0f)},
+        {"_SinTime", Vector4f(std::sin(time / 8.0f), std::sin(time / 4.0f), std::sin(time / 2.0f), std::sin(time))},
+        {"_CosTime", Vector4f(std::cos(time / 8.0f), std::cos(time / 4.0f), std::cos(time / 2.0f), std::cos(time))},
+        {"_PiTime", Vector4f(std::fmod(time, kPI), std::fmod(time * 2.0f, kPI), std::fmod(time * 3.0f, kPI),
+                             std::fmod(time * 4.0f, kPI))},
+        {"_ProjectionParams", Vector4f(flipped ? -1.0f : 1.0f, m_Near, m_Far, 1.0f / m_Far)},
+        {"_ScreenParams",
+         Vector4f(pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height)},
+        {"_ZBufferParams",
+         Vector4f(static_cast<float>(1.0 - farOverNear), static_cast<float>(farOverNear),
+                  static_cast<float>((1.0 - farOverNear) / m_Far), static_cast<float>(farOverNear / m_Far))},
+    };
+    if (IsGfxDevice())
+    {
+        BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+        for (const Value& v : values)
+            builtins.SetVector(BuiltinVectorIndex(v.name), v.value);
+        builtins.SetMatrix(static_cast<int>(BuiltinMatrix::WorldToCamera), worldToLocal);
+        builtins.SetMatrix(static_cast<int>(BuiltinMatrix::CameraToWorld), localToWorld);
+    }
+    if (Tintforge::PropertySheet* global = Tintforge::GetGlobalProperties())
+        global->SetMatrix(FastPropertyName("_Reflection"),
+                          localToWorld * Matrix4x4f().SetScale(Vector3f(1.0f, -1.0f, 1.0f)));
+}
+
+void Camera::RenderScene(bool skipMessages, Shader* replacementShader, const std::string& replacementTag)
 {
     if (!IsValidToRender())
         return;
-    SendMessage(kPreRender);
-    Clear();
-    // The render loop (opaque objects, skybox, transparent objects) draws here once renderers, materials and
-    // shaders exist; there is nothing to draw yet.
+    if (!skipMessages)
+        SendMessage(kPreRender);
+    const bool skyboxFollows = replacementShader == nullptr && HasSkybox();
+    ClearWithClearFlags(m_ClearFlags, GetPixelRect(), m_BackGroundColor, skyboxFollows, 1.0f, 0);
+
+    const CameraRenderServices& services = GetCameraRenderServices();
+    if (replacementShader != nullptr)
+    {
+        if (services.renderWithReplacement != nullptr)
+            services.renderWithReplacement(*this, m_VisibleRenderers, replacementShader, replacementTag);
+    }
+    else if (services.runRenderLoop != nullptr)
+        services.runRenderLoop(*this, GetActualRenderingPath(), m_VisibleRenderers);
+    else
+        RenderSkybox();
     if (IsGfxDevice())
         GetGfxDevice().SetNormalizationBackface(NormalizationMode::None, false);
-    // What grab passes took of this camera's picture goes back to the pool.
-    Tintforge::ReleaseGrabTextures();
-    SendMessage(kPostRender);
+    if (!skipMessages)
+        SendMessage(kPostRender);
 }
 
 void Camera::Clear()
 {
-    // No skybox material exists, so a skybox camera clears its colour too.
-    ClearWithClearFlags(m_ClearFlags, GetPixelRect(), m_BackGroundColor, false, 1.0f, 0);
+    ClearWithClearFlags(m_ClearFlags, GetPixelRect(), m_BackGroundColor, HasSkybox(), 1.0f, 0);
+    RenderSkybox();
 }
+
+bool Camera::HasSkybox() const
+{
+    // Skybox materials need the material system.
+    return false;
+}
+
+void Camera::RenderSkybox() {}
 
 void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skyboxFollows,
                          float depth, int stencil)

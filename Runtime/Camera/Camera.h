@@ -13,12 +13,18 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/SerializePPtr.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 /// What a camera clears before it draws. Files of older versions hold other values, which loading converts.
 enum class CameraClearFlags : int32_t
@@ -40,9 +46,20 @@ enum class RenderingPath : int32_t
 
 namespace CameraRenderFlags
 {
+    /// Render even when the camera is disabled.
+    constexpr int32_t kRenderDisabled = 1;
     /// Bind the target and set the device viewport.
     constexpr int32_t kSetupTarget = 2;
+    /// Prepare the image filters (added by Render when no replacement shader was given).
+    constexpr int32_t kPrepareImageFilters = 4;
 } // namespace CameraRenderFlags
+
+class Shader;
+class Transform;
+namespace Fenra
+{
+    class Material;
+} // namespace Fenra
 
 class Camera : public Behaviour
 {
@@ -96,20 +113,24 @@ public:
     float GetDepth() const { return m_Depth; }
     /// Re-enters the render manager's lists so that the camera keeps its place in depth order.
     void SetDepth(float depth);
+    // The projection follows each of these.
     float GetNear() const { return m_Near; }
-    void SetNear(float value) { m_Near = value; }
+    void SetNear(float value);
     float GetFar() const { return m_Far; }
-    void SetFar(float value) { m_Far = value; }
+    void SetFar(float value);
     float GetFov() const { return m_FieldOfView; }
-    void SetFov(float value) { m_FieldOfView = value; }
+    void SetFov(float value);
     bool GetOrthographic() const { return m_Orthographic; }
-    void SetOrthographic(bool value) { m_Orthographic = value; }
+    void SetOrthographic(bool value);
     float GetOrthographicSize() const { return m_OrthographicSize; }
-    void SetOrthographicSize(float value) { m_OrthographicSize = value; }
+    void SetOrthographicSize(float value);
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     RenderingPath GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(RenderingPath path) { m_RenderingPath = path; }
+    /// The path the camera renders with: the player settings' for -1; forward and deferred both render forward
+    /// on a device with shaders and vertex lit on one without.
+    RenderingPath GetActualRenderingPath() const;
     /// The render texture the camera draws into, or null for the screen.
     RenderTexture* GetTargetTexture() const { return m_TargetTexture; }
     bool HasResolvedTargetTexture() const { return GetTargetTexture() != nullptr; }
@@ -136,37 +157,102 @@ public:
     bool IsAspectImplicit() const { return m_ImplicitAspect; }
 
     // [SECTION] Matrices
+    // The view and projection are derived from the transform and the settings (implicit) until a script sets
+    // one explicitly; an explicit matrix stays until it is reset.
 
     /// World to camera space: the transform's world-to-local matrix without scale, with z flipped (the camera
     /// looks down its negative z). Rebuilt when the transform has moved since the last call.
     const Matrix4x4f& GetWorldToCameraMatrix();
+    /// The inverse of the view.
+    Matrix4x4f GetCameraToWorldMatrix();
     /// The projection the settings describe: orthographic from the size and aspect, else perspective from the
     /// field of view, aspect and clip planes.
-    Matrix4x4f GetProjectionMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix();
+    /// Projection times view.
+    const Matrix4x4f& GetWorldToClipMatrix();
+    /// The projection GetProjectionMatrix would build, with another near plane; stored nowhere.
+    Matrix4x4f CalculateProjectionMatrixWithNear(float zNear) const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsViewImplicit() const { return m_ImplicitWorldToCameraMatrix; }
+    bool IsProjectionImplicit() const { return m_ImplicitProjectionMatrix; }
     /// Whether the world-to-clip matrix must be rebuilt before its next use (the view or projection changed).
     bool IsWorldToClipDirty() const { return m_DirtyWorldToClipMatrix; }
+    /// The transform's world position (the origin without a transform).
+    Vector3f GetPosition() const;
+
+    // [SECTION] Conversions
+    // Screen points are pixels of the camera's rect rounded to whole pixels, viewport points 0..1 of it; z is a
+    // distance in front of the camera.
+
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    /// (0, 0, 0) with projected false when the point lies in the camera's plane.
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* projected = nullptr);
+    /// The point at the distance in front of the camera under the screen point; (0, 0, 0) when none.
+    Vector3f ScreenToWorldPoint(const Vector3f& point);
+    Vector3f ViewportToWorldPoint(const Vector3f& point);
+    Vector3f WorldToViewportPoint(const Vector3f& point);
+    /// From the near plane through the screen point.
+    Ray ScreenPointToRay(const Vector2f& point);
+    Ray ViewportPointToRay(const Vector2f& point);
+    /// The width of the camera's rect at the far plane, in world units.
+    float CalculateFarPlaneWorldSpaceLength();
+
+    /// Takes over the other camera's placement, layer and settings. The rendering path, the layer cull distances
+    /// and whether the projection is implicit stay the camera's own.
+    void CopyFrom(const Camera& other);
+
+    // [SECTION] Culling
+
+    /// How far renderers of each layer are drawn; 0 means up to the far plane.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[kCullingLayerCount]);
+    /// What the culler takes: 0 for a layer without its own distance, else that distance minus the far plane.
+    void GetLayerCullDistancesForCuller(float out[kCullingLayerCount]) const;
+    /// The scene slots the last cull found; the render loops draw them.
+    const std::vector<SceneSlot*>& GetVisibleRenderers() const { return m_VisibleRenderers; }
 
     // [SECTION] Rendering
 
     /// Whether the settings describe a picture at all: a viewport inside the target, usable clip planes and size.
     bool IsValidToRender() const;
-    /// Sends "OnPreCull" to the game object. The scene is not culled: there are no renderers to see.
+    /// "OnPreCull", then the scene culled against the camera's own frustum.
     void Cull();
-    /// One render of the camera (CameraRenderFlags): it becomes the current camera, sets its viewport and renders
-    /// the scene into it.
-    void Render(int32_t flags);
-    /// Clears the render target rect by the clear flags.
+    /// Culls with the given position and matrix (the camera's own when null); force culls a disabled camera too.
+    void CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip, bool usePVS, bool force);
+    /// One render of the camera (CameraRenderFlags). A replacement shader given here is explicit: no messages,
+    /// flares, image filters or GUI layer.
+    void Render(int32_t flags, Shader* replacementShader = nullptr, const std::string& replacementTag = {});
+    /// Clears the render target rect by the clear flags, then draws the skybox when the flags ask for it.
     void Clear();
+    /// Draws the skybox when the camera clears with it and finds a skybox material.
+    void RenderSkybox();
+    /// Whether a skybox material draws over the clear.
+    bool HasSkybox() const;
+    /// The render manager's current camera, with the camera's target, viewport, matrices and shader values set.
+    void SetupCurrent();
+    /// The camera's values for shaders: position, time, clip planes, screen size, depth-buffer constants and the
+    /// camera matrices.
+    void SetCameraShaderProps();
+
+    /// What the current render draws into (null for the screen).
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
 
     /// The native class's post-init step: the camera's message handlers.
     static void InitializeCameraClass();
 
 private:
+    Transform* GetTransformPtr() const;
+    void MarkProjectionDirty();
     static void TransformChanged(Fenra::Component* receiver, int32_t messageID, MessageData& data);
     void PrepareRenderState(int32_t flags);
     /// The rectangle the normalized viewport divides: the target texture's, else the window's.
     Rectf TargetRect() const;
-    void RenderScene();
+    void RenderScene(bool skipMessages, Shader* replacementShader, const std::string& replacementTag);
 
     CameraClearFlags m_ClearFlags = CameraClearFlags::Skybox;
     ColorRGBAf m_BackGroundColor;
@@ -182,12 +268,45 @@ private:
     PPtr<RenderTexture> m_TargetTexture;
 
     float m_Aspect = 1.0f;
-    bool m_ImplicitAspect = true;
+    Vector3f m_Velocity = Vector3f::zero;
+    Vector3f m_LastPosition = Vector3f::zero;
 
     Matrix4x4f m_WorldToCameraMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_WorldToClipMatrix;
     bool m_DirtyWorldToCameraMatrix = true;
+    bool m_DirtyProjectionMatrix = true;
     bool m_DirtyWorldToClipMatrix = true;
+    bool m_ImplicitWorldToCameraMatrix = true;
+    bool m_ImplicitProjectionMatrix = true;
+    bool m_ImplicitAspect = true;
+
+    // What the current render draws into: the target texture, or null for the screen.
+    PPtr<RenderTexture> m_CurrentTargetTexture;
+    int32_t m_DepthTextureMode = 0;
+
+    float m_LayerCullDistances[kCullingLayerCount] = {};
+    std::vector<SceneSlot*> m_VisibleRenderers;
+    std::unique_ptr<Culler> m_Culler;
 };
+
+/// What a camera's render calls of the systems that draw inside its frame. Every entry may be null: that step
+/// draws nothing.
+struct CameraRenderServices
+{
+    /// The render loop of the rendering path over the visible list: the opaque objects, the skybox
+    /// (Camera::RenderSkybox), the transparent ones. Without it only the skybox is drawn.
+    void (*runRenderLoop)(Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible);
+    /// The visible list drawn with a replacement shader and tag.
+    void (*renderWithReplacement)(Camera& camera, const std::vector<SceneSlot*>& visible, Shader* shader,
+                                  const std::string& tag);
+    void (*renderFlares)(Camera& camera);
+    void (*renderImageFilters)(Camera& camera);
+    void (*renderGUILayer)(Camera& camera);
+    /// The scripts' terrain culling, given the camera's culling mask; null when no terrain class is loaded.
+    void (*cullAllTerrains)(uint32_t cullingMask);
+};
+CameraRenderServices& GetCameraRenderServices();
 
 /// Clears a rectangle of the current target by camera clear flags: 4 nothing, 3 depth and stencil, 1 depth and
 /// stencil when a skybox is drawn over the colour afterwards and everything otherwise, any other value

@@ -37,6 +37,10 @@ namespace
             test.depthWrite = 0;
             test.depthFunc = CompareFunction::LessEqual;
             m_Device->SetDepthState(m_Device->CreateDepthState(test));
+            // The quad is given in clip space; the camera left its own matrices in the device.
+            m_Device->SetWorldMatrix(Matrix4x4f::identity);
+            m_Device->SetViewMatrix(Matrix4x4f::identity);
+            m_Device->SetProjectionMatrix(Matrix4x4f::identity, false);
             DrawQuad(0.0f, kQuad);
             return Pixel(x, y) == kQuadBytes;
         }

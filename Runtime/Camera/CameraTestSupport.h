@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,6 +49,23 @@ namespace CameraTest
             gameObject->AddComponentInternal(camera);
             if (active)
                 gameObject->Activate();
+            return *camera;
+        }
+
+        /// Add, with a transform at the origin on the camera's game object.
+        Camera& AddWithTransform(float depth = 0.0f)
+        {
+            auto* gameObject = ObjectTest::Create<Fenra::GameObject>(Fenra::GameObject::kClassID);
+            gameObject->Reset();
+            m_GameObjects.push_back(gameObject->GetInstanceID());
+            auto* transform = ObjectTest::Create<Transform>(Transform::kClassID);
+            transform->Reset();
+            gameObject->AddComponentInternal(transform);
+            auto* camera = ObjectTest::Create<Camera>(Camera::kClassID);
+            camera->Reset();
+            camera->SetDepth(depth);
+            gameObject->AddComponentInternal(camera);
+            gameObject->Activate();
             return *camera;
         }
 

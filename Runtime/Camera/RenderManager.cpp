@@ -8,12 +8,19 @@
 
 #include <algorithm>
 
+Camera* ResolveCameraInstanceID(int32_t instanceID)
+{
+    return ObjectCast<Camera>(InstanceIDToObject(instanceID));
+}
+
 namespace
 {
-    /// The camera registered under the ID. Never loads: a destroyed camera stays gone.
+    RenderManager::InvokeRenderObjectScripts s_InvokeRenderObjectScripts = nullptr;
+
+    /// Never loads: a destroyed camera stays gone.
     Camera* ResolveCamera(int32_t instanceID)
     {
-        return ObjectCast<Camera>(InstanceIDToObject(instanceID));
+        return ResolveCameraInstanceID(instanceID);
     }
 
     void Erase(std::vector<int32_t>& list, int32_t instanceID)
@@ -160,6 +167,30 @@ void RenderManager::SetWindowRect(const Rectf& rect)
         if (Camera* camera = ResolveCamera(instanceID))
             camera->UpdateImplicitAspect();
     }
+}
+
+void RenderManager::AddCustomRenderObject(int32_t queue, void* object)
+{
+    const auto after =
+        std::upper_bound(m_CustomRenderObjects.begin(), m_CustomRenderObjects.end(), queue,
+                         [](int32_t value, const CustomRenderObject& entry) { return value < entry.queue; });
+    m_CustomRenderObjects.insert(after, CustomRenderObject{queue, object});
+}
+
+void RenderManager::RemoveCustomRenderObject(void* object)
+{
+    std::erase_if(m_CustomRenderObjects, [object](const CustomRenderObject& entry) { return entry.object == object; });
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    if (s_InvokeRenderObjectScripts != nullptr)
+        s_InvokeRenderObjectScripts();
+}
+
+void RenderManager::SetInvokeRenderObjectScripts(InvokeRenderObjectScripts invoke)
+{
+    s_InvokeRenderObjectScripts = invoke;
 }
 
 RenderManager* GetRenderManagerPtr()

@@ -48,6 +48,29 @@ public:
     const RectInt& GetCurrentViewport() const { return m_CurrentViewport; }
     void SetCurrentViewport(const RectInt& viewport) { m_CurrentViewport = viewport; }
 
+    /// Every live camera of the on-screen list, then of the off-screen one; destroyed cameras are left out.
+    template <class Function> void ForEachCamera(Function&& function) const;
+
+    // [SECTION] Custom render objects
+    // Objects that are not renderers but draw inside a camera's frame, walked by the render loops in queue order.
+
+    /// Behind every object of an equal or lower queue.
+    void AddCustomRenderObject(int32_t queue, void* object);
+    /// Every entry of the object.
+    void RemoveCustomRenderObject(void* object);
+    struct CustomRenderObject
+    {
+        int32_t queue;
+        void* object;
+    };
+    const std::vector<CustomRenderObject>& GetCustomRenderObjects() const { return m_CustomRenderObjects; }
+
+    /// "OnRenderObject" to each registered script, once; a script added during the pass waits for the next.
+    void InvokeOnRenderObjectCallbacks();
+    /// The script host's side of it (it owns the script list); null until installed.
+    using InvokeRenderObjectScripts = void (*)();
+    static void SetInvokeRenderObjectScripts(InvokeRenderObjectScripts invoke);
+
     const std::vector<int32_t>& GetOnscreenCameras() const { return m_Cameras; }
     const std::vector<int32_t>& GetOffscreenCameras() const { return m_OffscreenCameras; }
     bool IsInsideRenderOrCull() const { return m_InsideRenderOrCull; }
@@ -67,7 +90,24 @@ private:
     bool m_InsideRenderOrCull = false;
     Rectf m_WindowRect = Rectf(0.0f, 0.0f, 128.0f, 128.0f);
     RectInt m_CurrentViewport = {0, 0, 128, 128};
+    // Sorted by queue; inserted behind equals, so equal queues keep their insertion order.
+    std::vector<CustomRenderObject> m_CustomRenderObjects;
 };
+
+/// The camera registered under the ID, or null; never loads.
+Camera* ResolveCameraInstanceID(int32_t instanceID);
+
+template <class Function> void RenderManager::ForEachCamera(Function&& function) const
+{
+    for (const std::vector<int32_t>* list : {&m_Cameras, &m_OffscreenCameras})
+    {
+        for (int32_t instanceID : *list)
+        {
+            if (Camera* camera = ResolveCameraInstanceID(instanceID))
+                function(*camera);
+        }
+    }
+}
 
 /// The manager in slot 6, or null.
 RenderManager* GetRenderManagerPtr();

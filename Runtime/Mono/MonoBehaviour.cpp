@@ -544,6 +544,28 @@ void MonoBehaviour::CallUpdateMethod(int32_t index)
         CallMethodByIndex(index);
 }
 
+void MonoBehaviour::RenderObject()
+{
+    CallUpdateMethod(ScriptMethodIndex::OnRenderObject);
+}
+
+void InvokeRenderObjectScripts()
+{
+    MonoBehaviourList& scripts = GetRenderObjectScripts();
+    if (scripts.empty())
+        return;
+    // Each script goes back to the registry just before its call, so one added meanwhile lands behind those still
+    // waiting and is not called until the next pass.
+    MonoBehaviourList waiting;
+    waiting.swap(scripts);
+    while (!waiting.empty())
+    {
+        MonoBehaviourListNode& node = waiting.front();
+        scripts.push_back(node);
+        node.GetData()->RenderObject();
+    }
+}
+
 void MonoBehaviour::CallMethodByIndex(int32_t index)
 {
     MonoMethod* method = GetMethod(index);

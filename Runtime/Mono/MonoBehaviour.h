@@ -134,6 +134,8 @@ public:
     /// The one-argument call of SendMessage and of coroutines by name; the coroutine the method started, or null.
     Coroutine* InvokeMethodChecked(MonoMethod* method, MonoObject* argument);
     void CallAwake();
+    /// Start when it has not run yet, then OnRenderObject.
+    void RenderObject();
     /// Main and then Start, once.
     void CallStart();
     /// OnDisable and OnDisableINTERNAL of a scriptable object; whether the instance is still alive afterwards.
@@ -215,6 +217,9 @@ private:
 /// joined; the GUI manager and the render manager walk them.
 MonoBehaviourList& GetGUIScripts();
 MonoBehaviourList& GetRenderObjectScripts();
+/// OnRenderObject to every script of that list once: a script that leaves the list during the pass is not called,
+/// one that joins it waits for the next pass.
+void InvokeRenderObjectScripts();
 
 // [SECTION] SendMessage family: by name, to the script components of game objects
 

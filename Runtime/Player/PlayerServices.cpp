@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -87,6 +89,18 @@ namespace
     {
         MonoBehaviour* script = AsScript(scriptComponent);
         return script != nullptr ? script->GetScript() : nullptr;
+    }
+
+    /// The terrain scripts' culling, with the camera's mask as its one argument; nothing without a terrain class.
+    void CullAllTerrains(uint32_t cullingMask)
+    {
+        const MonoManager* scripts = GetMonoManagerPtr();
+        MonoMethod* method = scripts != nullptr ? scripts->GetCommonClasses().cullAllTerrains : nullptr;
+        if (method == nullptr)
+            return;
+        int32_t mask = static_cast<int32_t>(cullingMask);
+        void* arguments[] = {&mask};
+        CallStaticMonoMethod(method, arguments);
     }
 
     void UpdatePreloading()
@@ -212,6 +226,8 @@ void InstallPlayerServices()
     GetNeighbourServices().setScreenCanDarken = &SetScreenCanDarken;
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
+    RenderManager::SetInvokeRenderObjectScripts(&InvokeRenderObjectScripts);
+    GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
     InstallAudioManagerServices();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
