@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -72,6 +73,7 @@ void RegisterAllClasses()
     Pipeline::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
+    Light::RegisterClass();
     MeshRenderer::RegisterClass();
     Renderer::RegisterClass();
     Texture::RegisterClass();
