@@ -26,6 +26,8 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -80,11 +82,13 @@ void RegisterAllClasses()
     AudioClip::RegisterClass();
     RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();
+    TextMesh::RegisterClass();
     Cubemap::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
     Texture3D::RegisterClass();
+    Font::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     PhysicMaterial::RegisterClass();
