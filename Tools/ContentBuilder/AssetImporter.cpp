@@ -8,6 +8,7 @@ bool ImportMesh(ImportRequest& request);
 bool ImportAudioClip(ImportRequest& request);
 bool ImportTexture2D(ImportRequest& request);
 bool ImportAnimationClip(ImportRequest& request);
+bool ImportFont(ImportRequest& request);
 
 namespace
 {
@@ -20,7 +21,7 @@ namespace
     constexpr ImporterEntry kImporters[] = {
         {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
         {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
-        {"AnimationClip", ImportAnimationClip},
+        {"AnimationClip", ImportAnimationClip}, {"Font", ImportFont},
     };
 } // namespace
 
@@ -59,6 +60,22 @@ FieldValue* ImportRequest::Field(const std::string& name, FieldShape shape)
     FieldValue& field = m_Object.value.items[static_cast<size_t>(index)];
     field.line = m_Object.importLine;
     return &field;
+}
+
+SourceObject* ImportRequest::ReferencedObject(const std::string& name)
+{
+    const int index = m_Object.layout->root.FindField(name);
+    if (index < 0)
+        return nullptr;
+    const FieldValue& reference = m_Object.value.items[static_cast<size_t>(index)];
+    if (!reference.isNamedReference || !reference.text.empty())
+        return nullptr;
+    for (SourceObject& object : m_File.objects)
+    {
+        if (object.localID == reference.pathID && &object != &m_Object)
+            return &object;
+    }
+    return nullptr;
 }
 
 void ImportRequest::SetStreamedData(const std::string& name, std::vector<uint8_t> data)
@@ -107,7 +124,7 @@ std::string ListImportableClasses()
     return names;
 }
 
-bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                  BuildDiagnostics& diagnostics)
 {
     const ImportFunction import = FindImporter(object.className);

@@ -29,7 +29,7 @@
 class ImportRequest
 {
 public:
-    ImportRequest(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+    ImportRequest(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                   BuildDiagnostics& diagnostics)
         : bytes(bytes), m_File(file), m_Object(object), m_Diagnostics(diagnostics)
     {
@@ -48,6 +48,11 @@ public:
     /// A top-level field by name (null, with an error, when the class has none of that shape).
     FieldValue* Field(const std::string& name, FieldShape shape);
 
+    /// The object of the same source file that the asset's reference field `name` names, or null when the field
+    /// names none or one of another file. An importer that makes several objects of one file (a font and its
+    /// atlas) fills the others through it.
+    SourceObject* ReferencedObject(const std::string& name);
+
     /// Messages about the outside file, shown at the source line that imports it.
     void Error(const std::string& message);
     void Warning(const std::string& message);
@@ -62,7 +67,7 @@ private:
     /// What messages name: the file, or the import in place.
     std::string Subject() const;
 
-    const SourceFile& m_File;
+    SourceFile& m_File;
     SourceObject& m_Object;
     BuildDiagnostics& m_Diagnostics;
     bool m_Failed = false;
@@ -85,5 +90,5 @@ void SetAsideInlineStreamedData(SourceObject& object);
 
 /// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
 /// or it fails.
-bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                  BuildDiagnostics& diagnostics);
