@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 
 #include <vector>
@@ -12,8 +13,12 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(TextMesh)
 
 namespace
 {
-    constexpr int32_t kMeshRendererClassID = 23;
-    TextMeshRendererHook s_RendererHook = nullptr;
+    void SetRendererMesh(Fenra::Component& renderer, Mesh* mesh)
+    {
+        static_cast<MeshRenderer&>(renderer).SetSharedMesh(PPtr<Mesh>(mesh));
+    }
+
+    TextMeshRendererHook s_RendererHook = &SetRendererMesh;
 
     void OnDidAddComponent(Fenra::Component* receiver, int32_t, MessageData&)
     {
@@ -23,7 +28,7 @@ namespace
 
 void SetTextMeshRendererHook(TextMeshRendererHook hook)
 {
-    s_RendererHook = hook;
+    s_RendererHook = hook != nullptr ? hook : &SetRendererMesh;
 }
 
 void TextMesh::RegisterMessages()
@@ -86,9 +91,9 @@ Font* TextMesh::GetFont() const
 void TextMesh::AttachMesh(bool checkActive)
 {
     Fenra::GameObject* gameObject = GetGameObject();
-    if (gameObject == nullptr || s_RendererHook == nullptr || (checkActive && !IsActive()))
+    if (gameObject == nullptr || (checkActive && !IsActive()))
         return;
-    if (Fenra::Component* renderer = gameObject->FindComponentByClassID(kMeshRendererClassID))
+    if (Fenra::Component* renderer = gameObject->FindComponentByClassID(MeshRenderer::kClassID))
         s_RendererHook(*renderer, GetMesh());
 }
 

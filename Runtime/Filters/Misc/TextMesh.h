@@ -3,8 +3,7 @@
 // or a setting changes, and hands that mesh to its game object's mesh renderer, which draws it with its materials
 // (normally the font's). Without a font it uses the built-in "Arial.ttf".
 //
-// The mesh renderer takes the mesh through the hook the renderers install (SetTextMeshRendererHook); until then
-// the text only keeps its mesh.
+// The mesh renderer takes the mesh as its shared mesh; tests watch the hand-over through SetTextMeshRendererHook.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -16,7 +15,7 @@
 
 class Mesh;
 
-/// Makes the mesh renderer (class 23) of a game object draw a mesh.
+/// Makes the mesh renderer (class 23) of a game object draw a mesh; null puts back MeshRenderer::SetSharedMesh.
 using TextMeshRendererHook = void (*)(Fenra::Component& renderer, Mesh* mesh);
 void SetTextMeshRendererHook(TextMeshRendererHook hook);
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/FontTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 namespace
 {
-    constexpr int32_t kMeshRenderer = 23;
-
     /// Every mesh handed to a mesh renderer: (renderer, mesh).
     std::vector<std::pair<Fenra::Component*, Mesh*>>& Handed()
     {
@@ -102,17 +101,16 @@ TEST_F(TextMeshTest, OnlyAChangedValueRebuilds)
     EXPECT_EQ(text->GetMesh()->GetVertices()[0].x, -1.0f) << "centred: AB is 2 wide";
 }
 
-TEST_F(TextMeshTest, AMeshRendererAddedLaterGetsTheTextAtOnce)
+TEST_F(TextMeshTest, AMeshRendererAddedLaterDrawsTheTextAtOnce)
 {
+    SetTextMeshRendererHook(nullptr);
     TextMesh* text = MakeText(false);
     text->SetFont(m_Objects.RecordFont({'A'}, 10.0f));
     text->SetText("A");
-    EXPECT_TRUE(Handed().empty());
-    Fenra::Component* renderer = AddComponent(*text->GetGameObject(), kMeshRenderer);
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(*text->GetGameObject(), MeshRenderer::kClassID));
     ASSERT_NE(renderer, nullptr);
-    ASSERT_FALSE(Handed().empty());
-    EXPECT_EQ(Handed().back().first, renderer);
-    EXPECT_EQ(Handed().back().second, text->GetMesh());
+    EXPECT_EQ(renderer->GetSharedMesh().GetInstanceID(), text->GetMesh()->GetInstanceID());
+    EXPECT_EQ(renderer->GetMeshForRendering(), text->GetMesh());
 }
 
 TEST_F(TextMeshTest, AnEmptyTextIsAnEmptyMeshAtTheAnchor)
