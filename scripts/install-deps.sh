@@ -32,6 +32,8 @@ packages=(
     libyaml-cpp-dev
     # content builder: the mesh importer reads OBJ files with tinyobjloader
     libtinyobjloader-dev
+    # content builder: the font importer renders faces with FreeType; the built-in font is DejaVu Sans
+    libfreetype-dev fonts-dejavu-core
     # physics world: Bullet, single precision (the "bullet" pkg-config module, never "bullet-float64")
     libbullet-dev
     # audio kit: OpenAL Soft plays the mixed blocks (and renders the tests' loopback device)

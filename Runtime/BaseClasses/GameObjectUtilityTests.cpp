@@ -20,7 +20,7 @@ namespace
     constexpr int32_t kMeshRenderer = 23;
     constexpr int32_t kRenderer = 25;
     constexpr int32_t kTexture2D = 28;
-    constexpr int32_t kTextMesh = 102;
+    constexpr int32_t kParticleCollider = 76;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kCollider = 56;
     constexpr int32_t kJoint = 57;
@@ -190,12 +190,13 @@ TEST_F(GameObjectUtilityTest, AddingByNameCutsTheEnginePrefix)
 TEST_F(GameObjectUtilityTest, CreatedGameObjectIsActiveWithItsComponentsAndFailuresAreLogged)
 {
     LogRecorder log;
-    GameObject& gameObject = CreateGameObjectWithHideFlags("Made", 0x2, {"Nope", "TextMesh", "Rigidbody", "Zip"});
+    GameObject& gameObject =
+        CreateGameObjectWithHideFlags("Made", 0x2, {"Nope", "WorldParticleCollider", "Rigidbody", "Zip"});
     Track(gameObject);
     EXPECT_STREQ(gameObject.GetName(), "Made");
     EXPECT_TRUE(gameObject.IsActive());
     EXPECT_EQ(gameObject.GetHideFlags(), 0x2u);
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kTextMesh, kRigidbody}));
+    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kParticleCollider, kRigidbody}));
     EXPECT_EQ(gameObject.GetComponentAtIndex(1)->GetHideFlags(), 0x2u);
     ASSERT_EQ(log.Entries().size(), 2u);
     EXPECT_EQ(log.Entries()[0].message, "Can't add component because class 'Nope' doesn't exist!");
@@ -290,7 +291,7 @@ TEST_F(GameObjectUtilityTest, ComponentDestroyedByItsOwnDeactivationIsNotTouched
 TEST_F(GameObjectUtilityTest, DestroyRequestsAreRefusedWhileForbiddenOrRepeated)
 {
     GameObject& gameObject = MakeGameObject();
-    Component* filter = AddComponent(gameObject, kTextMesh);
+    Component* filter = AddComponent(gameObject, kParticleCollider);
     LogRecorder log;
     Object::SetDestroyForbidden(true);
     EXPECT_FALSE(DestroyObjectOrComponent(filter));
@@ -334,7 +335,7 @@ TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyAndLeavesIts
     EXPECT_EQ(FindRootTransformByPath("Parent/Doomed"), nullptr);
     EXPECT_TRUE(DestroyObjectOrComponent(other)) << "any other object is destroyed at once";
 
-    Component* loose = static_cast<Component*>(ObjectTest::Create(kTextMesh));
+    Component* loose = static_cast<Component*>(ObjectTest::Create(kParticleCollider));
     EXPECT_TRUE(DestroyObjectOrComponent(loose)) << "a component without game object";
 }
 
@@ -541,11 +542,11 @@ TEST_F(GameObjectUtilityTest, ScriptRequirementsAreAddedFirstAndGuardRemoval)
 TEST_F(GameObjectUtilityTest, DescriptionsNameTheObjectAndItsType)
 {
     GameObject& gameObject = MakeGameObject("Lamp");
-    Component* filter = AddComponent(gameObject, kTextMesh);
-    EXPECT_EQ(GetObjectDescription(filter), "Lamp (FenraEngine.TextMesh)");
+    Component* filter = AddComponent(gameObject, kParticleCollider);
+    EXPECT_EQ(GetObjectDescription(filter), "Lamp (FenraEngine.WorldParticleCollider)");
     EXPECT_EQ(GetObjectDescription(&gameObject), "Lamp (FenraEngine.GameObject)");
     EXPECT_EQ(GetObjectDescription(nullptr), "null");
-    EXPECT_EQ(GetComponentOrScriptName(*filter), "TextMesh");
+    EXPECT_EQ(GetComponentOrScriptName(*filter), "WorldParticleCollider");
 
     ObjectTest::Calls().clear();
     ResetObject(*filter);

@@ -14,7 +14,7 @@ namespace
     constexpr int32_t kRigidbody = 54;
     // Script components have a class of their own; a behaviour class without code stands in for them here.
     constexpr int32_t kScriptedBehaviour = 45;
-    constexpr int32_t kTextMesh = 102;
+    constexpr int32_t kParticleCollider = 76;
 
     struct Delivery
     {
@@ -267,11 +267,11 @@ TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)
 
 TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
 {
-    MessageHandler::RegisterMessageHandler(kTextMesh, kDidAddComponent, &Handler<1>, Component::kClassID);
+    MessageHandler::RegisterMessageHandler(kParticleCollider, kDidAddComponent, &Handler<1>, Component::kClassID);
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    Component* filter = Add(*gameObject, kTextMesh);
+    Component* filter = Add(*gameObject, kParticleCollider);
     Component* collider = Add(*gameObject, kBoxCollider);
     const std::vector<Delivery> expected = {
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(filter)},

@@ -18,7 +18,7 @@ using ObjectTest::LogRecorder;
 namespace
 {
     constexpr int32_t kBoxCollider = 65;
-    constexpr int32_t kTextMesh = 102;
+    constexpr int32_t kParticleCollider = 76;
     constexpr float kTolerance = 1e-4f;
 
     struct Delivery
@@ -597,7 +597,7 @@ TEST_P(TransformChangeTest, HandlersOfTheSubtreeHearTheChangeMask)
     Transform& root = MakeNode("root");
     Transform& changed = MakeNode("changed", &root, true);
     Transform& silent = MakeNode("silent", &changed);
-    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kTextMesh)->GetInstanceID());
+    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kParticleCollider)->GetInstanceID());
     MakeNode("grandchild", &silent, true);
     Transform& bystander = MakeNode("bystander", &root, true);
     s_Deliveries.clear();

@@ -30,6 +30,8 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -96,12 +98,14 @@ void RegisterAllClasses()
     AudioClip::RegisterClass();
     RenderTexture::RegisterClass();
     DelayedCallManager::RegisterClass();
+    TextMesh::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
     Texture3D::RegisterClass();
+    Font::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
     PhysicMaterial::RegisterClass();

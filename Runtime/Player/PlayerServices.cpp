@@ -9,7 +9,9 @@
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/RendererServices.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -222,6 +224,9 @@ void InstallPlayerServices()
     loading.resetGrabTextures = &Tintforge::ResetGrabTextures;
     loading.releaseRenderTextureSurfaces = &RenderTexture::ReleaseAll;
     GetPlayerLoopServices().garbageCollectTempBuffers = &GarbageCollectTempBuffers;
+    GetPlayerLoopServices().garbageCollectTextMeshes = &TextMeshGenerator2::GarbageCollect;
+    GetPlayerLoopServices().incrementFontFrameCounter = &IncrementFontFrameCounter;
+    loading.flushTextMeshCache = &TextMeshGenerator2::Flush;
 
     ReloadResourceRoutines reload;
     reload.reloadAllTextures = &Texture::ReloadAllTextures;

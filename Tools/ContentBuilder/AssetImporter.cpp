@@ -10,6 +10,7 @@ bool ImportTexture2D(ImportRequest& request);
 bool ImportAnimationClip(ImportRequest& request);
 bool ImportShader(ImportRequest& request);
 bool ImportMaterial(ImportRequest& request);
+bool ImportFont(ImportRequest& request);
 
 namespace
 {
@@ -23,7 +24,7 @@ namespace
         {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
         {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
         {"AnimationClip", ImportAnimationClip}, {"Shader", ImportShader},
-        {"Material", ImportMaterial},
+        {"Material", ImportMaterial},           {"Font", ImportFont},
     };
 } // namespace
 
@@ -74,6 +75,22 @@ bool ImportRequest::SetFieldFromSource(const std::string& fieldPath, const YAML:
     return true;
 }
 
+SourceObject* ImportRequest::ReferencedObject(const std::string& name)
+{
+    const int index = m_Object.layout->root.FindField(name);
+    if (index < 0)
+        return nullptr;
+    const FieldValue& reference = m_Object.value.items[static_cast<size_t>(index)];
+    if (!reference.isNamedReference || !reference.text.empty())
+        return nullptr;
+    for (SourceObject& object : m_File.objects)
+    {
+        if (object.localID == reference.pathID && &object != &m_Object)
+            return &object;
+    }
+    return nullptr;
+}
+
 void ImportRequest::SetStreamedData(const std::string& name, std::vector<uint8_t> data)
 {
     FieldValue* field = Field(name, FieldShape::Bytes);
@@ -120,7 +137,7 @@ std::string ListImportableClasses()
     return names;
 }
 
-bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                  BuildDiagnostics& diagnostics)
 {
     const ImportFunction import = FindImporter(object.className);

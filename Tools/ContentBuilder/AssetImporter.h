@@ -29,7 +29,7 @@
 class ImportRequest
 {
 public:
-    ImportRequest(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+    ImportRequest(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                   BuildDiagnostics& diagnostics)
         : bytes(bytes), m_File(file), m_Object(object), m_Diagnostics(diagnostics)
     {
@@ -51,6 +51,10 @@ public:
     /// Sets the field at a dotted path below the root from YAML written as a source writes that field (so
     /// references are ids or "file:id"). Errors are shown at the import's line; false when there was any.
     bool SetFieldFromSource(const std::string& fieldPath, const YAML::Node& node);
+    /// The object of the same source file that the asset's reference field `name` names, or null when the field
+    /// names none or one of another file. An importer that makes several objects of one file (a font and its
+    /// atlas) fills the others through it.
+    SourceObject* ReferencedObject(const std::string& name);
 
     /// Messages about the outside file, shown at the source line that imports it.
     void Error(const std::string& message);
@@ -66,7 +70,7 @@ private:
     /// What messages name: the file, or the import in place.
     std::string Subject() const;
 
-    const SourceFile& m_File;
+    SourceFile& m_File;
     SourceObject& m_Object;
     BuildDiagnostics& m_Diagnostics;
     bool m_Failed = false;
@@ -89,5 +93,5 @@ void SetAsideInlineStreamedData(SourceObject& object);
 
 /// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
 /// or it fails.
-bool RunImporter(const SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
+bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
                  BuildDiagnostics& diagnostics);

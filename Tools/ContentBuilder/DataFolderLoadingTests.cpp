@@ -1,8 +1,12 @@
 // A data folder built from sources, started the way the player starts: the global managers through the persistent
 // manager, then the first scene and a level switch through the background loader.
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -34,19 +38,20 @@ namespace
     Fixed Timestep: 0.025
 )";
 
-    // TextMesh is the loading tests' component that names one asset (m_Mesh); TextAsset their recording asset.
+    // WorldParticleCollider is the loading tests' component that names one asset (m_Mesh); TextAsset their recording
+    // asset.
     const char* const kMainScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Board"
-    m_Component: [{first: 4, second: 2}, {first: 102, second: 3}]
+    m_Component: [{first: 4, second: 2}, {first: 76, second: 3}]
     m_Layer: 8
     m_Tag: 20000
     m_IsActive: 1
   - class: Transform
     id: 2
     m_GameObject: 1
-  - class: TextMesh
+  - class: WorldParticleCollider
     id: 3
     m_GameObject: 1
     m_Mesh: "Assets/Stone.yaml:1"
@@ -67,9 +72,9 @@ namespace
   - class: GameObject
     id: 1
     m_Name: "Keeper"
-    m_Component: [{first: 102, second: 2}]
+    m_Component: [{first: 76, second: 2}]
     m_IsActive: 1
-  - class: TextMesh
+  - class: WorldParticleCollider
     id: 2
     m_GameObject: 1
     m_Mesh: "Assets/Lamp.yaml:1"
@@ -286,7 +291,8 @@ namespace
                      {"Scenes/Second.yaml", kSecondScene},
                      {"Assets/Stone.yaml", kStone},
                      {"Assets/Lamp.yaml", kLamp},
-                     {"DefaultResources.yaml", defaultResources}});
+                     {"DefaultResources.yaml", defaultResources},
+                     {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")}});
         ObjectTest::LogRecorder log;
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
@@ -323,5 +329,40 @@ namespace
         // A built-in name asked for with another class finds nothing.
         EXPECT_EQ(GetBuiltinResourceManager().GetResource(TextAsset::kClassID, "Terrain"), nullptr);
         ExpectNoMessageButTheMissingScriptRuntime(log);
+    }
+
+    // The built-in font as the game's sources make it: found as "Arial.ttf", the font of every text without one.
+    TEST_F(DataFolderLoadingTest, TheBuiltinFontIsTheImportedFaceAndTextsWithoutAFontUseIt)
+    {
+        BuildFolder({{"ProjectSettings.yaml", kSettings},
+                     {"Scenes/Main.yaml", kMainScene},
+                     {"Scenes/Second.yaml", kSecondScene},
+                     {"Assets/Stone.yaml", kStone},
+                     {"Assets/Lamp.yaml", kLamp},
+                     {"DefaultResources.yaml", ReadGameSource("DefaultResources.yaml")},
+                     {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")}});
+        Start();
+        m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
+        InitializeBuiltinResources();
+
+        Font* font = LoadBuiltinFont("Arial.ttf");
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(GetBuiltinFont(), font);
+        EXPECT_TRUE(font->HasCharacter('A'));
+        EXPECT_FALSE(font->IsGridFont());
+        auto* atlas =
+            dynamic_cast<Texture2D*>(GetBuiltinResourceManager().GetResource(Texture2D::kClassID, "Arial.ttf"));
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(font->GetTexture(), atlas) << "the font's atlas is the built-in texture";
+        EXPECT_EQ(atlas->GetTextureFormat(), TexFormat::Alpha8);
+
+        Fenra::GameObject& holder = CreateGameObject("Label", {"TextMesh"});
+        auto* text = static_cast<TextMesh*>(holder.FindComponentByClassID(TextMesh::kClassID));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetFont(), font);
+        text->SetText("Hi");
+        EXPECT_EQ(text->GetMesh()->GetVertexCount(), 8);
+        EXPECT_EQ(text->GetMesh()->GetIndexCount(), 12u);
+        DestroyGameObjectHierarchy(holder);
     }
 } // namespace
