@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -190,6 +191,8 @@ void InstallPlayerServices()
     loading.resetInput = &ResetInput;
     loading.createGUIManager = &GUIManager::Create;
     loading.destroyGUIManager = &GUIManager::Destroy;
+    loading.createGUIClipState = &GUIClip::InitializeGUIClip;
+    loading.deleteGUIClipState = &GUIClip::CleanupGUIClip;
     loading.uploadPreparedTextures = &Texture2D::ProcessPendingUploads;
 
     loading.createRenderBufferManager = &InitRenderBufferManager;
