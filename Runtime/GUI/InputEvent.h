@@ -15,6 +15,7 @@ namespace InputEventType
     constexpr int32_t MouseMove = 2;
     constexpr int32_t MouseDrag = 3;
     constexpr int32_t KeyDown = 4;
+    constexpr int32_t ScrollWheel = 6;
     constexpr int32_t Repaint = 7;
     constexpr int32_t Layout = 8;
     constexpr int32_t Ignore = 11;

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedIDList.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -165,6 +166,7 @@ MonoBehaviour::~MonoBehaviour()
     ClearScriptInstance();
     StopAllCoroutines();
     Object::UnlockInstanceIDMap();
+    ReleaseManagedIDList(m_GUIIDList);
     // Records still running a step let go of this behaviour; the nodes unlink themselves.
     while (!m_Coroutines.empty())
         m_Coroutines.front().GetData()->DetachFromOwner();
@@ -678,8 +680,7 @@ bool MonoBehaviour::CallOnGUI(MonoMethod* method, const InputEvent* event, int32
     MonoObject* managedEvent = nullptr;
     if (event != nullptr && s_GUIEventFunctions.toManaged != nullptr)
         managedEvent = s_GUIEventFunctions.toManaged(*event);
-    // The behaviour's ID list belongs to the native GUI state, which hands it out once it exists.
-    MonoObject* idList = nullptr;
+    MonoObject* idList = GetGUIIDList();
     int32_t ownerID = GetInstanceID();
     MonoBoolean layout = useLayout ? 1 : 0;
     MonoBoolean firstEnd = firstEndFlag != 0 ? 1 : 0;
@@ -715,6 +716,13 @@ bool MonoBehaviour::CallOnGUI(MonoMethod* method, const InputEvent* event, int32
         CallStaticMonoMethod(common->endGUI, endArgs);
     }
     return managedEvent != nullptr && s_GUIEventFunctions.isUsed != nullptr && s_GUIEventFunctions.isUsed(managedEvent);
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    const CommonMonoClasses* common = Common();
+    return GetManagedIDList(m_GUIIDList, common != nullptr ? common->idList : nullptr, GetName(),
+                            GetScriptClassName().c_str());
 }
 
 // [SECTION] Messages

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GUI/GUIScript.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -112,6 +113,10 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
     bool IsBeingDestroyed() const { return m_IsDestroying; }
+    /// The managed wrapper of the behaviour's GUI ID list (made, or made again, when needed); null without the
+    /// runtime's IDList class.
+    MonoObject* GetGUIIDList();
+    IDList& GetNativeGUIIDList() { return m_GUIIDList; }
 
     /// The five lists a script component can sit in.
     enum class ScriptList
@@ -211,6 +216,8 @@ private:
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    // Its managed wrapper holds this address, so the list lives inside the behaviour and never moves.
+    IDList m_GUIIDList;
 };
 
 /// Script components with OnGUI and with OnRenderObject while they are enabled and active, in the order they

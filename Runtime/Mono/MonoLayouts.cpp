@@ -63,6 +63,8 @@ namespace
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"iPhoneKeyboard", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AnimationCurve", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        // The GUI's control-ID lists: the address of the native list (Runtime/GUI/GUIState.h).
+        {"IDList", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},
         {"AssetBundleRequest", "m_Path", offsetof(MonoLayouts::ScriptingAssetBundleRequest, path)},
         {"AssetBundleRequest", "m_Type", offsetof(MonoLayouts::ScriptingAssetBundleRequest, type)},

@@ -4,8 +4,10 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
+#include "Runtime/Mono/ManagedIDList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
@@ -113,6 +115,10 @@ void MonoManager::CleanupRuntime()
     if (!s_RuntimeRunning)
         return;
     SetLogPreprocessCallback(nullptr);
+    // The in-game windows' list outlives every domain; its wrapper goes with the runtime.
+    IDList& windows = GetGUIState().inGameWindowsIDList;
+    ReleaseManagedIDList(windows);
+    windows.Clear();
     mono_runtime_set_shutting_down();
     // mono_jit_cleanup stops the runtime's threads and its thread pool itself.
     mono_jit_cleanup(mono_get_root_domain());
@@ -304,6 +310,9 @@ AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
 
     BuildClassIDTable(engineImage);
     CacheCommonClasses();
+    // Any wrapper the in-game windows' list had belonged to the assemblies just replaced.
+    GetGUIState().inGameWindowsIDList.SetManagedHandle(0);
+    GetManagedIDList(GetGUIState().inGameWindowsIDList, m_Common.idList, "", "");
     // Script objects made before the assemblies were loaded were made without their classes.
     if (Object::FindAllDerivedObjects(NativeClassTables::kMonoBehaviourClassID, nullptr) != 0)
         FENRA_ERROR("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");

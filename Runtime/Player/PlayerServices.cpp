@@ -8,8 +8,9 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
-#include "Runtime/Filters/RendererServices.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/RendererServices.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -216,6 +217,8 @@ void InstallPlayerServices()
     loading.resetInput = &ResetInput;
     loading.createGUIManager = &GUIManager::Create;
     loading.destroyGUIManager = &GUIManager::Destroy;
+    loading.createGUIClipState = &GUIClip::InitializeGUIClip;
+    loading.deleteGUIClipState = &GUIClip::CleanupGUIClip;
     loading.uploadPreparedTextures = &Texture2D::ProcessPendingUploads;
 
     loading.createRenderBufferManager = &InitRenderBufferManager;

@@ -206,6 +206,16 @@ namespace FenraEngine
         {
             m_Ptr = nativeList;
         }
+
+        // Starts a run: the next request searches from the first control again.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void ResetIdx();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern int CalculateNextFromHintList(int hint);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Internal_SkipToControlID(int id);
     }
 
     public sealed class GUIUtility
@@ -216,5 +226,9 @@ namespace FenraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void Internal_SetKeyboardControl(int control);
+
+        // The ID list of the in-game windows, which belong to no script.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern IDList GetInGameWindowsIDList();
     }
 }

@@ -156,6 +156,12 @@ namespace
             owner->RemoveComponentAtIndex(owner->GetComponentIndex(detached));
     }
 
+    MonoObject* NativeHooks_GUIIDListOf(MonoObject* behaviour)
+    {
+        auto* native = ManagedWrapperToObjectOfClass<MonoBehaviour>(behaviour);
+        return native != nullptr ? native->GetGUIIDList() : nullptr;
+    }
+
     ScriptingBool NativeHooks_IsKeptAcrossLoads(MonoObject* object)
     {
         Object* kept = ManagedWrapperToObject(object);
@@ -983,6 +989,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::DocumentsFolder", NativeHooks_DocumentsFolder);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::GUIIDListOf", NativeHooks_GUIIDListOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::UnlinkedHandleLike", NativeHooks_UnlinkedHandleLike);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseNullReference", NativeHooks_RaiseNullReference);

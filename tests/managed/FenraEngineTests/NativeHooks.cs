@@ -23,6 +23,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern FenraEngine.Object WrapperOf(int instanceID);
 
+        // The wrapper of the behaviour's GUI control-ID list, as its OnGUI calls hand it to the GUI.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern FenraEngine.IDList GUIIDListOf(FenraEngine.MonoBehaviour behaviour);
+
         // A second handle of the same class as `like`, carrying only the instance ID: as a handle made before its
         // object was loaded, it must be resolved by the engine.
         [MethodImpl(MethodImplOptions.InternalCall)]
