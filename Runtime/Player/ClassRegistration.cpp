@@ -45,6 +45,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -85,6 +86,7 @@ void RegisterAllClasses()
     DelayedCallManager::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
+    CGProgram::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
