@@ -33,6 +33,8 @@ ALLOWED = {
     # A shader is a text asset; the text asset's header itself includes only objects and files.
     ("Runtime/Shaders/Shader.h", "Runtime/Scripting/TextAsset.h"):
         "a shader is a text asset",
+    ("Runtime/Shaders/CGProgram.h", "Runtime/Scripting/TextAsset.h"):
+        "a program asset is a text asset",
 }
 
 TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")

@@ -54,6 +54,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -101,6 +102,7 @@ void RegisterAllClasses()
     TextMesh::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
+    CGProgram::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();

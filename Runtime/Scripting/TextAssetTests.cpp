@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Runtime/Shaders/CGProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,24 @@ TEST_F(TextAssetTest, AReadBackKeepsZeroBytesInsideTheScript)
     EXPECT_EQ(read->GetScript(), bytes);
     EXPECT_EQ(read->GetPathName(), "");
     DestroyObjectImmediate(read);
+}
+
+TEST_F(TextAssetTest, AProgramAssetStoresOnlyTheTextAssetFields)
+{
+    CGProgram* program = ObjectTest::Create<CGProgram>(CGProgram::kClassID);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetScriptClassName(), "");
+    program->SetProgramName("first");
+    program->SetScriptClassName("second");
+    EXPECT_EQ(program->GetScriptClassName(), "second") << "the second string answers the class-name query";
+
+    ObjectTest::RecordingTransfer programFields;
+    program->Transfer(programFields);
+    ObjectTest::RecordingTransfer textFields;
+    asset->Transfer(textFields);
+    EXPECT_EQ(programFields.fields, textFields.fields);
+    ASSERT_GE(textFields.fields.size(), 2u);
+    EXPECT_EQ(textFields.fields[textFields.fields.size() - 2], (ObjectTest::FieldRecord{"m_Script", 1}));
+    EXPECT_EQ(textFields.fields.back(), (ObjectTest::FieldRecord{"m_PathName", 1}));
+    DestroyObjectImmediate(program);
 }

@@ -377,6 +377,16 @@ void Shader::ReloadAllShaders()
 
 void Shader::ShutdownShaders()
 {
+    // Shaders still alive (none at engine shutdown) must not keep the pointer: they would delete it again.
+    for (Shader* shader : LoadedShaders())
+    {
+        if (shader->m_ParsedShader == s_DefaultParsedShader)
+        {
+            shader->m_ParsedShader = nullptr;
+            shader->m_ShadowCasterPass = nullptr;
+            shader->m_ShadowCollectorPass = nullptr;
+        }
+    }
     delete s_DefaultParsedShader;
     s_DefaultParsedShader = nullptr;
     s_DefaultShader = PPtr<Shader>();

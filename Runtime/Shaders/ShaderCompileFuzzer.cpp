@@ -17,8 +17,8 @@
 namespace
 {
     const char* const kMapShaders[] = {
-        "Shader \"Lib\" { SubShader { Pass { Name \"BASE\" } Pass { Name \"BASE\" Tags { \"LightMode\" = "
-        "\"ShadowCaster\" } } } }",
+        ("Shader \"Lib\" { SubShader { Pass { Name \"BASE\" } Pass { Name \"BASE\" Tags { \"LightMode\" = "
+         "\"ShadowCaster\" } } } }"),
         "Shader \"CycleA\" { SubShader { UsePass \"CycleB/P\" Pass { Name \"P\" } } Fallback \"CycleB\" }",
         "Shader \"CycleB\" { SubShader { UsePass \"CycleA/P\" Pass { Name \"P\" } } Fallback \"CycleA\" }",
         "Shader \"UsesFuzz\" { SubShader { UsePass \"Fuzz/P\" } Fallback \"Fuzz\" }",

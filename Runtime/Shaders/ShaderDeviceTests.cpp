@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Shaders/ShaderInternal.h"
 #include "Runtime/Shaders/ShaderTestSupport.h"
 #include "Runtime/Shaders/Tintforge/IntShader.h"
@@ -296,4 +297,27 @@ TEST_F(ShaderDeviceTest, NestedParsesStopAtSixteen)
         EXPECT_FALSE(shaders[static_cast<size_t>(i)]->NeedsParsing()) << i;
     EXPECT_TRUE(shaders[kMaxShaderParseDepth]->NeedsParsing()) << "the seventeenth was not reached";
     EXPECT_NE(printed.find("Shader 'S15': fallback shader 'S16' not found\n"), std::string::npos) << printed;
+}
+
+TEST_F(ShaderDeviceTest, TheRemapperSeesTheUsedShadersAndTheFallback)
+{
+    struct Collect : GenerateIDFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+        {
+            seen.push_back(instanceID);
+            return 0;
+        }
+    };
+    Shader* base = world->MakeFromText("Shader \"Base\" { SubShader { Pass { Name \"P\" } } }");
+    Shader* user = world->MakeFromText("Shader \"User\" { SubShader { UsePass \"Base/P\" } Fallback \"Base\" }");
+    Collect collect;
+    ReferenceRemapTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&collect);
+    user->TransferRemap(transfer);
+    const int32_t id = base->GetInstanceID();
+    EXPECT_EQ(collect.seen, (std::vector<int32_t>{id, id, id})) << "\"UsePass\", \"Fallback\", then the fallback";
+    EXPECT_EQ(user->GetParsedShader()->GetUsedShaders(), (std::vector<int32_t>{id, id}))
+        << "what the remapper wrote back does not reach the parsed shader";
 }

@@ -329,7 +329,7 @@ namespace Tintforge
             const long offset = std::strtol(start, &end, 10);
             if (end == start)
                 continue;
-            // An offset beyond int's range saturates rather than wrapping.
+            // An offset beyond int counts as int's limit, and the sum stays inside int rather than wrapping.
             const long long clamped = offset > INT_MAX ? INT_MAX : offset < INT_MIN ? INT_MIN : offset;
             const long long sum = entry.value + clamped;
             queue = static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);

@@ -39,17 +39,17 @@ namespace
             EXPECT_EQ(queue, -12345) << "a failed parse leaves the queue alone";
     }
 
-    INSTANTIATE_TEST_SUITE_P(Names, ParseQueueNameTest,
-                             ::testing::Values(QueueCase{"Transparent+1", true, 3001},
-                                               QueueCase{"transparent", true, 3000},
-                                               QueueCase{"Geometry-10", true, 1990},
-                                               QueueCase{"AlphaTest+50", true, 2500}, QueueCase{"Overlay", true, 4000},
-                                               QueueCase{"Background", true, 1000}, QueueCase{"Geometry 7", true, 2007},
-                                               QueueCase{"Geometry+", false, 0}, QueueCase{"Foreground", false, 0},
-                                               QueueCase{"Geom", false, 0}, QueueCase{"", false, 0},
-                                               // An offset beyond int saturates instead of overflowing.
-                                               QueueCase{"Overlay+99999999999999999999", true, 2147483647},
-                                               QueueCase{"Background-99999999999999999999", true, -2147483647 - 1}));
+    INSTANTIATE_TEST_SUITE_P(
+        Names, ParseQueueNameTest,
+        ::testing::Values(QueueCase{"Transparent+1", true, 3001}, QueueCase{"transparent", true, 3000},
+                          QueueCase{"Geometry-10", true, 1990}, QueueCase{"AlphaTest+50", true, 2500},
+                          QueueCase{"Overlay", true, 4000}, QueueCase{"Background", true, 1000},
+                          QueueCase{"Geometry 7", true, 2007}, QueueCase{"Geometry+", false, 0},
+                          QueueCase{"Foreground", false, 0}, QueueCase{"Geom", false, 0}, QueueCase{"", false, 0},
+                          // An offset beyond int counts as int's limit, and the sum
+                          // stays inside int instead of overflowing.
+                          QueueCase{"Overlay+99999999999999999999", true, 2147483647},
+                          QueueCase{"Background-99999999999999999999", true, 1000 - 2147483647 - 1}));
 
     class IntShaderTest : public ::testing::Test
     {

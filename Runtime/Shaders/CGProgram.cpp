@@ -1,0 +1,4 @@
+#include "Runtime/Shaders/CGProgram.h"
+
+FENRA_IMPLEMENT_CLASS(CGProgram)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(CGProgram)
