@@ -616,7 +616,7 @@ namespace
         {"NoImporter", "Prefabs/Marker.yaml",
          "objects:\n  - class: Material\n    id: 1\n    import: Prefabs/Marker.yaml\n", 4, "Material 1, import",
          "no importer reads files into a Material (importers exist for TextAsset, Mesh, AudioClip, Texture2D, "
-         "AnimationClip)"},
+         "AnimationClip, Font)"},
         {"InstanceOfNothing", "Scenes/Second.yaml", "objects:\n  - instance: \"Prefabs/None.yaml\"\n    id: 5\n", 2,
          "instance 5", "names no source file 'Prefabs/None.yaml'"},
         {"OverrideOfNoObject", "Scenes/Second.yaml",
