@@ -35,6 +35,7 @@ namespace
 
     std::map<std::string, std::string> FontTree()
     {
+        ObjectTest::StartClassRegistry();
         return {{"ProjectSettings.yaml",
                  "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/Main.yaml\"]\n"},
                 {"Scenes/Main.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Empty\"\n"},
