@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerServices.h"
 
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Mono/AnimationEventDelivery.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -213,6 +215,8 @@ void InstallPlayerServices()
     GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     InstallAudioManagerServices();
+    InstallAnimationManagerServices();
+    InstallAnimationEventDelivery();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;
