@@ -17,7 +17,7 @@ namespace
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
     // Component classes of the table without code here: the registry gives them recording stand-ins.
-    constexpr int32_t kPipeline = 17;
+    constexpr int32_t kTree = 193;
     constexpr int32_t kOcclusionArea = 192;
     constexpr int32_t kTexture2D = 28;
 
@@ -131,7 +131,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kTextMesh);
-    RecordingComponent* second = Add(*gameObject, kPipeline);
+    RecordingComponent* second = Add(*gameObject, kTree);
     Calls().clear();
 
     gameObject->Activate();
@@ -152,7 +152,7 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
     RecordingComponent* first = Add(*gameObject, kTextMesh, 1);
-    RecordingComponent* second = Add(*gameObject, kPipeline, 2);
+    RecordingComponent* second = Add(*gameObject, kTree, 2);
     gameObject->Activate();
     Calls().clear();
     gameObject->PrepareForDestruction();
@@ -177,7 +177,7 @@ TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
     RecordingComponent* filter = Add(*active, kTextMesh, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
-    RecordingComponent* collider = Add(*active, kPipeline, 0x1);
+    RecordingComponent* collider = Add(*active, kTree, 0x1);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(collider, "AfterLoad8")}) << "the mask did not change";
     Calls().clear();
     Add(*active, kOcclusionArea, 0x6);

@@ -27,7 +27,7 @@ namespace
     constexpr int32_t kHingeJoint = 59;
     constexpr int32_t kBoxCollider = 65;
     // A component class of the table without code here: the registry gives it a recording stand-in.
-    constexpr int32_t kPipeline = 17;
+    constexpr int32_t kTree = 193;
     constexpr int32_t kAudioListener = 81;
     constexpr int32_t kAudioSource = 82;
     constexpr int32_t kMonoBehaviour = 114;
@@ -212,7 +212,7 @@ TEST_F(GameObjectUtilityTest, ProducedComponentIsResetTwiceAndAwakenedAsAdded)
 {
     GameObject& gameObject = MakeGameObject();
     ObjectTest::Calls().clear();
-    Component* produced = ProduceComponent(gameObject, kPipeline, nullptr, nullptr);
+    Component* produced = ProduceComponent(gameObject, kTree, nullptr, nullptr);
     ASSERT_NE(produced, nullptr);
     const std::string id = std::to_string(produced->GetInstanceID());
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{id + ":AfterLoad8", id + ":AfterLoad4"}));

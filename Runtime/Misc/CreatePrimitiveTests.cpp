@@ -166,11 +166,11 @@ TEST_F(CreatePrimitiveTest, CylinderColliderIsResetAfterTheMeshIsInPlace)
     const ptrdiff_t meshSet =
         IndexOfCall(Call(cylinder->FindComponentByClassID(kMeshFilter), "mesh " + std::to_string(IDOf(mesh))));
     ASSERT_GE(meshSet, 0);
-    // Until meshes give their bounds, fitting to them leaves the reset values.
+    // The test's services only record the mesh, so the renderer has none: its zero box is what the collider fits.
     const auto* capsule = dynamic_cast<const CapsuleCollider*>(collider);
     ASSERT_NE(capsule, nullptr);
-    EXPECT_FLOAT_EQ(capsule->GetRadius(), 0.5f);
-    EXPECT_FLOAT_EQ(capsule->GetHeight(), 1.0f);
+    EXPECT_FLOAT_EQ(capsule->GetRadius(), 0.0f);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 0.0f);
     EXPECT_EQ(capsule->GetDirection(), 1);
     EXPECT_TRUE(capsule->GetEnabled());
 }
@@ -198,7 +198,7 @@ TEST_F(CreatePrimitiveTest, MissingOrMistypedResourcesLeaveTheFilterAndSlotEmpty
     EXPECT_GE(IndexOfCall(Call(cube->FindComponentByClassID(kMeshRenderer), "material 0 0")), 0);
     const auto* box = dynamic_cast<const BoxCollider*>(cube->FindComponentByClassID(kBoxCollider));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->GetSize(), Vector3f(1.0f, 1.0f, 1.0f)) << "the collider is reset without a mesh";
+    EXPECT_EQ(box->GetSize(), Vector3f(0.0f, 0.0f, 0.0f)) << "the collider fits the mesh-less renderer's zero box";
     EXPECT_EQ(box->GetCenter(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 

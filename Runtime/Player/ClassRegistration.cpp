@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -28,7 +29,11 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Pipeline.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -63,10 +68,14 @@ void RegisterAllClasses()
     GameManager::RegisterClass();
     AudioManager::RegisterClass();
     InputManager::RegisterClass();
+    Pipeline::RegisterClass();
     EditorExtension::RegisterClass();
     Camera::RegisterClass();
+    MeshRenderer::RegisterClass();
+    Renderer::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    Fenra::Scene::RegisterClass();
     RenderManager::RegisterClass();
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
@@ -103,4 +112,5 @@ void RegisterAllClasses()
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();
+    LightmapSettings::RegisterClass();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The local bounds of a game object: what a collider added at run time fits itself to.
+// The bounds of a game object: what a collider added at run time fits itself to, and what scripts read as a
+// renderer's bounds.
 
 #include "Runtime/Geometry/AABB.h"
 
@@ -9,6 +10,8 @@ namespace Fenra
     class GameObject;
 }
 
-/// The local bounds of the object's mesh filter's mesh; false when the object has none. (Renderers, once they
-/// exist, come first: an enabled renderer's local bounds win over the mesh's.)
+/// The local bounds of the object's renderer when the renderer is on an active object and visible, else of its
+/// mesh filter's mesh; a zero box and false when it has neither.
 bool GetLocalBoundsOfGameObject(Fenra::GameObject& gameObject, AABB& bounds);
+/// The same in world space: the renderer's world bounds, or the mesh's bounds through the object's world matrix.
+bool GetWorldBoundsOfGameObject(Fenra::GameObject& gameObject, AABB& bounds);

@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Pipeline.h"
+
+FENRA_IMPLEMENT_CLASS(Pipeline)

@@ -1,0 +1,129 @@
+#include "Runtime/Graphics/LightmapSettings.h"
+
+#include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Shaders/Tintforge/TexEnv.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <algorithm>
+
+FENRA_IMPLEMENT_CLASS(LightmapSettings)
+FENRA_IMPLEMENT_OBJECT_SERIALIZE(LightmapSettings)
+
+namespace
+{
+    TextureID TextureIDOf(const PPtr<Texture2D>& reference)
+    {
+        const Texture2D* texture = reference.Get();
+        return texture != nullptr ? texture->GetTextureID() : 0;
+    }
+
+    /// Where the lightmap set-up writes among the device's built-in values, looked up by name once.
+    struct LightmapParams
+    {
+        int lightmap = -1;
+        int indirectLightmap = -1;
+        int tilingOffset = -1;
+        int matrix = -1;
+    };
+
+    const LightmapParams& GetLightmapParams()
+    {
+        static const LightmapParams s_Params = []
+        {
+            LightmapParams params;
+            FindBuiltinTexture("fenra_Lightmap", &params.lightmap);
+            FindBuiltinTexture("fenra_LightmapInd", &params.indirectLightmap);
+            FindBuiltinVector("fenra_LightmapST", &params.tilingOffset);
+            FindBuiltinMatrix("fenra_LightmapMatrix", &params.matrix);
+            return params;
+        }();
+        return s_Params;
+    }
+} // namespace
+
+LightmapSettings* GetLightmapSettingsPtr()
+{
+    return static_cast<LightmapSettings*>(GetGameManager(ManagerSlot::kLightmapSettings));
+}
+
+void LightmapSettings::AfterLoad(AfterLoadMode mode)
+{
+    Super::AfterLoad(mode);
+    RebuildTextureTable();
+}
+
+void LightmapSettings::SetLightmaps(const std::vector<LightmapData>& lightmaps)
+{
+    m_Lightmaps = lightmaps;
+    RebuildTextureTable();
+}
+
+void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmaps)
+{
+    const int present = static_cast<int>(m_Lightmaps.size());
+    const int appended = static_cast<int>(lightmaps.size());
+    int copied = appended;
+    if (present + appended > kMaxLightmaps)
+    {
+        // A list already at the limit (a second additive load) copies nothing, never a negative count.
+        copied = std::max(0, kMaxLightmaps - present);
+        FENRA_ERROR(FormatString("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. "
+                                 "Appending only %i lightmaps. Objects that use lightmaps past that limit won't "
+                                 "get proper lightmaps.",
+                                 appended, kMaxLightmaps, copied));
+    }
+    m_Lightmaps.resize(static_cast<size_t>(present + appended));
+    std::copy(lightmaps.begin(), lightmaps.begin() + copied, m_Lightmaps.begin() + present);
+    RebuildTextureTable();
+}
+
+void LightmapSettings::RebuildTextureTable()
+{
+    m_TextureTable.clear();
+    m_TextureTable.reserve(m_Lightmaps.size());
+    for (const LightmapData& data : m_Lightmaps)
+        m_TextureTable.push_back({TextureIDOf(data.m_Lightmap), TextureIDOf(data.m_IndirectLightmap)});
+}
+
+LightmapTextureIDs LightmapSettings::GetLightmapData(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_TextureTable.size())
+        return LightmapTextureIDs();
+    return m_TextureTable[static_cast<size_t>(index)];
+}
+
+bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& tilingOffset,
+                    bool vertexTextureMatrix)
+{
+    const LightmapTextureIDs textures =
+        settings != nullptr ? settings->GetLightmapData(lightmapIndex) : LightmapTextureIDs();
+    if (textures.lightmap == 0)
+    {
+        SetLightmapKeywords(false);
+        return false;
+    }
+    SetLightmapKeywords(true);
+
+    const LightmapParams& params = GetLightmapParams();
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    const TextureID indirect = textures.indirectLightmap != 0 ? textures.indirectLightmap : GetBlackTextureID();
+    values.GetTexEnv(params.lightmap).AssignTexture(textures.lightmap, Tintforge::TexDim::Tex2D, nullptr, nullptr);
+    values.GetTexEnv(params.indirectLightmap).AssignTexture(indirect, Tintforge::TexDim::Tex2D, nullptr, nullptr);
+    values.SetVector(params.tilingOffset, tilingOffset);
+
+    if (vertexTextureMatrix)
+    {
+        Matrix4x4f matrix;
+        matrix.Get(0, 0) = tilingOffset.x;
+        matrix.Get(1, 1) = tilingOffset.y;
+        matrix.Get(0, 3) = tilingOffset.z;
+        matrix.Get(1, 3) = tilingOffset.w;
+        values.SetMatrix(params.matrix, matrix);
+    }
+    return true;
+}
