@@ -44,6 +44,8 @@ struct AnimationRendererServices
     void (*writeMaterialValue)(Object& renderer, uint32_t kindWord, float value) = nullptr;
 };
 AnimationRendererServices& GetAnimationRendererServices();
+/// Fills the renderer services with the renderers of the hierarchy (culling type 1).
+void InstallAnimationRendererCulling();
 
 class Animation : public Behaviour
 {
@@ -164,6 +166,9 @@ public:
     AABB GetLocalBounds() const;
     void SetUserBounds(const AABB& bounds);
 
+    /// The instance IDs of the renderers claimed for culling type 1.
+    std::vector<int32_t>& GetCullingRenderers() { return m_CullingRenderers; }
+
     /// The manager's lists.
     void AddToManager();
     void RemoveFromManager();
@@ -210,6 +215,7 @@ private:
     int32_t m_ChangeFlags = 0;
     bool m_Visible = false;
     AABB m_ClipBounds;
+    std::vector<int32_t> m_CullingRenderers;
     ListNode<Animation> m_ManagerNode;
     /// Set while the component lives; a handler that destroys it mid-update clears the update's copy.
     bool* m_DeletionWatch = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 
 #include "Runtime/Animation/AnimationComponentTestSupport.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,36 @@ TEST_F(AnimationManagerTest, AnimatePhysicsRunsInFixedStepsOnlyAndTogglingMovesI
 
     m_Animation->SetAnimatePhysics(false);
     EXPECT_TRUE(m_Manager->IsInFrameList(m_Animation->GetManagerNode()));
+}
+
+TEST_F(AnimationManagerTest, TheHierarchysRenderersAreClaimedOnceAndUnseenRenderersCullTheComponent)
+{
+    InstallAnimationRendererCulling();
+    auto* outerRenderer = static_cast<Renderer*>(::AddComponent(*m_Root->GetGameObject(), MeshRenderer::kClassID));
+    Transform& child = m_Hierarchy.Node("Arm", m_Root);
+    auto* innerRenderer = static_cast<Renderer*>(::AddComponent(*child.GetGameObject(), MeshRenderer::kClassID));
+    ASSERT_NE(outerRenderer, nullptr);
+    ASSERT_NE(innerRenderer, nullptr);
+
+    m_Animation->SetCullingType(Animation::kCullBasedOnRenderers);
+    EXPECT_EQ(outerRenderer->GetCullingAnimation(), m_Animation);
+    EXPECT_EQ(innerRenderer->GetCullingAnimation(), m_Animation);
+    EXPECT_FALSE(m_Animation->GetManagerNode().IsInList()) << "no renderer was seen";
+
+    auto* inner = static_cast<Animation*>(::AddComponent(*child.GetGameObject(), Animation::kClassID));
+    inner->AddClip(*AnimationTest::LineClip("wave", 0.0f, 1.0f), "wave", Animation::kWholeClipFirst,
+                   Animation::kWholeClipLast, false);
+    Keep(static_cast<AnimationClip*>(inner->GetClips()[0]));
+    ASSERT_EQ(inner->GetStateCount(), 1);
+    LogRecorder log;
+    inner->SetCullingType(Animation::kCullBasedOnRenderers);
+    EXPECT_EQ(inner->GetCullingType(), Animation::kCullAlwaysAnimate);
+    EXPECT_EQ(log.CountContaining("Multiple visibility culling animations in the same hierarchy"), 1u);
+    EXPECT_EQ(innerRenderer->GetCullingAnimation(), m_Animation) << "the first claim stands";
+
+    m_Animation->SetCullingType(Animation::kCullAlwaysAnimate);
+    EXPECT_EQ(outerRenderer->GetCullingAnimation(), nullptr);
+    EXPECT_EQ(innerRenderer->GetCullingAnimation(), nullptr);
+    EXPECT_TRUE(m_Animation->GetManagerNode().IsInList());
+    DestroyObjectOrComponent(inner);
 }

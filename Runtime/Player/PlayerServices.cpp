@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerServices.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -217,6 +218,7 @@ void InstallPlayerServices()
     InstallAudioManagerServices();
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();
+    InstallAnimationRendererCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;
