@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationState.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatMath.h"
@@ -61,6 +62,10 @@ float WrapTime(float time, float start, float end, int32_t wrapMode)
 
 AnimationState::~AnimationState()
 {
+    if (m_DeletionWatch != nullptr)
+        *m_DeletionWatch = true;
+    if (m_ManagedHandle != 0 && GetAnimationEventServices().releaseStateHandle != nullptr)
+        GetAnimationEventServices().releaseStateHandle(m_ManagedHandle);
     ReleaseClip();
     m_MixingTransforms.clear();
 }
@@ -197,7 +202,7 @@ void AnimationState::SetWeightImmediate(float weight, bool stopWhenFaded)
     SetFlag(kStopWhenFaded, stopWhenFaded);
 }
 
-bool AnimationState::Update(double now)
+bool AnimationState::Update(double now, Animation* owner)
 {
     const float dt = static_cast<float>(now - m_LastGlobalTime);
     m_LastGlobalTime = now;
@@ -206,6 +211,7 @@ bool AnimationState::Update(double now)
     const float step = m_SyncedSpeed * dt;
     if (step != 0.0f)
     {
+        const double oldTime = m_Time;
         m_Time += step;
         float wrapped = oldWrapped + step;
         switch (m_WrapMode)
@@ -229,8 +235,21 @@ bool AnimationState::Update(double now)
                 wrapped = oldWrapped;
                 break;
         }
-        // The events passed between the old and the new time fire here once playback sends them; a handler
-        // that set the time wins over the step.
+        if (owner != nullptr && (m_Flags & kHasEvents) != 0 && m_Clip != nullptr)
+        {
+            bool deleted = false;
+            bool* outerWatch = m_DeletionWatch;
+            m_DeletionWatch = &deleted;
+            FireEventsForStep(oldWrapped + step, wrapped, step, oldTime, *owner, deleted);
+            if (deleted)
+            {
+                if (outerWatch != nullptr)
+                    *outerWatch = true;
+                return false;
+            }
+            m_DeletionWatch = outerWatch;
+        }
+        // A handler that set the time wins over the step.
         if (m_WrappedTime == oldWrapped)
             m_WrappedTime = wrapped;
     }
@@ -241,7 +260,8 @@ bool AnimationState::Update(double now)
         const bool forward = !(m_Speed < 0.0f);
         if ((forward && m_Time > m_StopTime - m_FadeOutLength) || (!forward && m_Time < m_StopTime + m_FadeOutLength))
         {
-            Fade(0.0f, m_FadeOutLength, (m_Flags & kStopWhenFaded) != 0);
+            // Reaching the end stops the state once the fade-out is over, however it was started.
+            Fade(0.0f, m_FadeOutLength, true);
             SetFlag(kAutoFade, true);
         }
     }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class Animation;
 class AnimationClip;
 class Transform;
 
@@ -68,8 +69,14 @@ public:
     /// Sets the state up to play the clip from time 0 with weight 0, linked into the clip's list of states.
     void Init(const std::string& name, AnimationClip* clip, double now, int32_t wrapMode, bool isClone);
 
-    /// Advances by the time since the last update; true when a fade stopped the state in this update.
-    bool Update(double now);
+    /// Advances by the time since the last update; true when a fade stopped the state in this update. With an
+    /// owner, the events the time passed fire on the owner's scripts; a handler may delete the state, which
+    /// Update then notices and returns false without touching it again.
+    bool Update(double now, Animation* owner = nullptr);
+    /// Fires the events from the cursor up to x in one direction; cycleStart and rangeStart map an event back to
+    /// the unwrapped time (subtracted on a reverse ping-pong leg). False when a handler redirected playback or
+    /// deleted the state.
+    bool FireEvents(float x, bool forward, double cycleStart, float rangeStart, bool reverseLeg, Animation& owner);
 
     /// The unwrapped time; the wrapped time follows, and events are searched again.
     void SetTime(double time);
@@ -103,6 +110,12 @@ public:
 
     int32_t GetLayer() const { return m_Layer; }
     void SetLayer(int32_t layer) { m_Layer = layer; }
+    /// The layer as scripts set it: the component sorts its states again before the next sample.
+    void SetLayerAndResort(int32_t layer)
+    {
+        m_Layer = layer;
+        m_ChangeFlags |= kRebuildActiveStates;
+    }
     const std::string& GetName() const { return m_Name; }
     void SetName(const std::string& name) { m_Name = name; }
     const std::string& GetParentName() const { return m_ParentName; }
@@ -164,7 +177,29 @@ public:
     /// The clip is going away: its states drop it.
     static void OnClipDestroyed(const std::vector<AnimationState*>& states);
 
+    /// The slot of the state's one managed handle (FenraEngine.AnimationState); the handle is told when the state
+    /// dies, so that scripts holding it get a null-reference error instead of a dangling record.
+    uint32_t& GetManagedHandleSlot() { return m_ManagedHandle; }
+
+    /// Set by the owner around calls that may delete the state (event handlers): the state sets it when it dies.
+    void SetDeletionWatch(bool* deleted) { m_DeletionWatch = deleted; }
+
+    /// Sets the speed and synced speed without the stop-time and event bookkeeping of SetSpeed.
+    void SetSpeedDirect(float speed)
+    {
+        m_Speed = speed;
+        m_SyncedSpeed = speed;
+    }
+    /// Swaps the wrapped time and weight for those saved when the state stopped, and back: the last pose of a
+    /// stopped state is sampled once more.
+    void SwapSavedPose()
+    {
+        std::swap(m_WrappedTime, m_SavedWrappedTime);
+        std::swap(m_Weight, m_SavedWeight);
+    }
+
 private:
+    void FireEventsForStep(float candidate, float wrapped, float step, double oldTime, Animation& owner, bool& deleted);
     const std::vector<const void*>& Curves() const { return m_SharedCurves != nullptr ? *m_SharedCurves : m_Curves; }
     void RecomputeStopTime();
     void ReleaseClip();
@@ -195,6 +230,10 @@ private:
     AnimationClip* m_Clip = nullptr;
     /// Whether the state is in its clip's list (SetClip stands over a clip without joining it).
     bool m_Linked = false;
+    bool* m_DeletionWatch = nullptr;
+    uint32_t m_ManagedHandle = 0;
+    /// The wrapped time before the update in progress, where a search for the next event starts.
+    float m_EventSearchFrom = 0.0f;
     std::string m_Name;
     std::string m_ParentName;
     std::map<int32_t, bool> m_MixingTransforms;

@@ -91,7 +91,9 @@ TEST_F(AnimationStateTest, EachWrapModeMapsTheTimeItsOwnWay)
         Start(state, c.mode);
         state.SetTime(c.time - 0.25);
         state.Update(0.25);
-        EXPECT_NEAR(state.GetWrappedTime(), c.wrapped, 1e-5f) << "mode " << c.mode << " at " << c.time;
+        // Default and once states stop once they pass the end, keeping the mapped time as their last pose.
+        const float wrapped = state.GetEnabled() ? state.GetWrappedTime() : state.GetSavedWrappedTime();
+        EXPECT_NEAR(wrapped, c.wrapped, 1e-5f) << "mode " << c.mode << " at " << c.time;
     }
 
     AnimationState pingPong;

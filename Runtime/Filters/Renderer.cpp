@@ -1,5 +1,6 @@
 #include "Runtime/Filters/Renderer.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Scene.h"
@@ -167,11 +168,15 @@ void Renderer::UpdateTransformInfo(SceneSlot& slot, int flags)
 void Renderer::RendererBecameVisible()
 {
     SendMessage(kBecameVisible);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibleFromRenderers();
 }
 
 void Renderer::RendererBecameInvisible()
 {
     SendMessage(kBecameInvisible);
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibleFromRenderers();
 }
 
 int Renderer::GetLayer() const

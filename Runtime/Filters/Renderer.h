@@ -119,6 +119,9 @@ public:
 
     /// The animation that culls by this renderer; null unless the animation system sets it.
     Animation* GetCullingAnimation() const { return m_CullingAnimation; }
+    /// Claimed by an animation component that animates only while one of its renderers is seen; told when this
+    /// renderer comes into view or leaves it.
+    void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
 
     /// The shared identity transform of static batching, made when graphics start and destroyed at shutdown.
     static void CreateStaticBatchIdentityTransform();

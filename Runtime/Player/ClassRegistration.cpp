@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -93,6 +95,8 @@ void RegisterAllClasses()
     NotificationManager::RegisterClass();
     TagManager::RegisterClass();
     AnimationClip::RegisterClass();
+    AnimationManager::RegisterClass();
+    Animation::RegisterClass();
     AudioBehaviour::RegisterClass();
     AudioListener::RegisterClass();
     AudioSource::RegisterClass();

@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerServices.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Mono/AnimationEventDelivery.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -252,6 +255,9 @@ void InstallPlayerServices()
     loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
     InstallAudioManagerServices();
+    InstallAnimationManagerServices();
+    InstallAnimationEventDelivery();
+    InstallAnimationRendererCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;

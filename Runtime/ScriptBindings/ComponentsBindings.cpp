@@ -2,6 +2,8 @@
 // object of a component, activity, finding and adding components, creating game objects and the messages to
 // scripts.
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -342,6 +344,18 @@ namespace
         if (Fenra::GameObject* gameObject = ResolveGameObject(self))
             BroadcastMessageToScriptsManaged(*gameObject, name, value);
     }
+
+    void GameObject_SampleAnimation(MonoObject* self, MonoObject* animation, float time)
+    {
+        auto* clip = ManagedWrapperToObjectOfClass<AnimationClip>(animation);
+        if (clip == nullptr)
+        {
+            RaiseNullReferenceException(animation);
+            return;
+        }
+        if (Fenra::GameObject* gameObject = ResolveGameObject(self))
+            SampleAnimation(*gameObject, *clip, time, clip->GetWrapMode());
+    }
 } // namespace
 
 namespace
@@ -356,6 +370,7 @@ namespace
 
 void RegisterComponentsBindings()
 {
+    InternalCalls::Register("FenraEngine.GameObject::SampleAnimation", GameObject_SampleAnimation);
     InternalCalls::Register("FenraEngine.Component::get_tag", Component_get_tag);
     InternalCalls::Register("FenraEngine.Component::set_tag", Component_set_tag);
     InternalCalls::Register("FenraEngine.Component::CompareTag", Component_CompareTag);

@@ -2,6 +2,8 @@
 
 void RegisterAllInternalCalls()
 {
+    RegisterAnimationBindings();
+    RegisterAnimationClipBindings();
     RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();

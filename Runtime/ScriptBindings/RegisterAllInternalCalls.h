@@ -6,6 +6,8 @@
 
 void RegisterAllInternalCalls();
 
+void RegisterAnimationBindings();
+void RegisterAnimationClipBindings();
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterAssetBundleBindings();

@@ -553,6 +553,10 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component AddComponent(string className);
 
+        // Poses the hierarchy with the clip at the time, outside any animation component.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
         public Component AddComponent(Type componentType)
         {
             return Internal_AddComponentWithType(componentType);

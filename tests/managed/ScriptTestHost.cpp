@@ -14,6 +14,7 @@
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
@@ -1122,6 +1123,8 @@ int main(int argc, char** argv)
     SetBaseDirectory(dataFolder);
     auto* manager = ReadBuiltManager<MonoManager>(ManagerSlot::kMonoManager);
     SetGameManager(ManagerSlot::kMonoManager, manager);
+    // The animation manager drives the components the tests play.
+    SetGameManager(ManagerSlot::kAnimationManager, ReadBuiltManager<AnimationManager>(ManagerSlot::kAnimationManager));
     // Its scene list, for the level tests; the tests start without build settings.
     if (auto* built = ReadBuiltManager<BuildSettings>(ManagerSlot::kBuildSettings))
         s_BuiltLevels = built->GetLevels();

@@ -1,0 +1,313 @@
+using System;
+using System.Collections;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+namespace FenraEngineTests
+{
+    namespace Behaviours
+    {
+        // Receives animation events: each handler journals what it got.
+        public class AnimationEventReceiver : MonoBehaviour
+        {
+            public static AnimationEvent Kept;
+            public static string WriteError;
+
+            public void Step()
+            {
+                Journal.Add("event", "Step");
+            }
+
+            public void WithInt(int value)
+            {
+                Journal.Add("event", "int " + value);
+            }
+
+            public void WithFloat(float value)
+            {
+                Journal.Add("event", "float " + value);
+            }
+
+            public void WithString(string value)
+            {
+                Journal.Add("event", "string " + value);
+            }
+
+            public void WithEnum(WrapMode value)
+            {
+                Journal.Add("event", "enum " + value);
+            }
+
+            public void WithObject(Object value)
+            {
+                Journal.Add("event", "object " + (value != null ? value.name : "null"));
+            }
+
+            public void WithEvent(AnimationEvent value)
+            {
+                Kept = value;
+                Journal.Add("event", "event " + value.functionName + " " + value.animationState.name);
+                try
+                {
+                    value.intParameter = 3;
+                }
+                catch (FenraException e)
+                {
+                    WriteError = e.Message;
+                }
+            }
+
+            public void TwoParameters(int a, int b)
+            {
+                Journal.Add("event", "two");
+            }
+
+            public void WithVector(Vector3 value)
+            {
+                Journal.Add("event", "vector");
+            }
+
+            public IEnumerator Routine()
+            {
+                Journal.Add("event", "routine begins");
+                yield return null;
+                Journal.Add("event", "routine resumes");
+            }
+
+            public void Throws()
+            {
+                throw new InvalidOperationException("handler failed");
+            }
+        }
+    }
+
+    // The animation component, its states, clips and events as scripts see them.
+    public static class AnimationTests
+    {
+        private static AnimationClip Line(string name, float from, float to, float length)
+        {
+            AnimationClip clip = new AnimationClip();
+            clip.name = name;
+            clip.SetCurve("", typeof(Transform), "localPosition.x", AnimationCurve.Linear(0f, from, length, to));
+            return clip;
+        }
+
+        private static Animation Walker(TestScene scene, string name)
+        {
+            Animation animation = scene.Add<Animation>(name);
+            animation.AddClip(Line("walk", 0f, 1f, 1f), "walk");
+            animation.AddClip(Line("run", 0f, 2f, 1f), "run");
+            return animation;
+        }
+
+        private static string Pose(Animation animation)
+        {
+            string text = "";
+            foreach (AnimationState state in animation)
+                text += state.name + " " + state.enabled + " " + state.weight + " " + state.time + "; ";
+            return text;
+        }
+
+        [Test]
+        public static void ShortOverloadsFillInTheirDefaults()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Action<Animation>[][] pairs = {
+                    new Action<Animation>[] { a => a.CrossFade("walk"), a => a.CrossFade("walk", 0.3f, PlayMode.StopSameLayer),
+                                              a => a.CrossFade("walk", 0.1f, PlayMode.StopSameLayer) },
+                    new Action<Animation>[] { a => a.Blend("walk"), a => a.Blend("walk", 1.0f, 0.3f), a => a.Blend("walk", 0.5f, 0.3f) },
+                    new Action<Animation>[] { a => a.PlayQueued("walk"),
+                                              a => a.PlayQueued("walk", QueueMode.CompleteOthers, PlayMode.StopSameLayer),
+                                              a => a.PlayQueued("walk", QueueMode.PlayNow, PlayMode.StopSameLayer) },
+                };
+                foreach (Action<Animation>[] pair in pairs)
+                {
+                    Animation[] animations = { Walker(scene, "short"), Walker(scene, "full"), Walker(scene, "other") };
+                    for (int i = 0; i < 3; i++)
+                    {
+                        animations[i].Play("run");
+                        pair[i](animations[i]);
+                    }
+                    NativeHooks.StepFrames(3);
+                    Assert.AreEqual(Pose(animations[1]), Pose(animations[0]), "the short form is the full one");
+                    Assert.IsTrue(Pose(animations[2]) != Pose(animations[0]), "other arguments differ: " + Pose(animations[2]));
+                }
+            }
+        }
+
+        [Test]
+        public static void PlayWithoutDefaultClipIsFalseAndSilent()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = Walker(scene, "walker");
+                Assert.IsFalse(animation.Play(), "no default clip");
+                Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
+                Assert.IsFalse(animation.Play("ghost"), "no state of that name");
+                Assert.AreEqual(null, animation.PlayQueued("ghost"), "nothing queued");
+                Assert.AreEqual(2, scene.CountOfType(LogType.Error), scene.LogText());
+            }
+        }
+
+        [Test]
+        public static void StateIndicesOutsideTheListRaise()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = Walker(scene, "walker");
+                IEnumerator states = animation.GetEnumerator();
+                FenraException before = Assert.Throws<FenraException>(() => { object x = states.Current; }, "index -1");
+                Assert.AreEqual("Animation State out of bounds!", before.Message, "message");
+                int count = 0;
+                while (states.MoveNext())
+                    count += states.Current != null ? 1 : 0;
+                Assert.AreEqual(2, count, "both states");
+                Assert.Throws<FenraException>(() => { object x = states.Current; }, "index = count");
+            }
+        }
+
+        [Test]
+        public static void ADeletedStatesHandleRaisesNullReference()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = Walker(scene, "walker");
+                AnimationState walk = animation["walk"];
+                Assert.AreEqual(walk, animation["walk"], "one handle per state");
+                animation.RemoveClip("walk");
+                Assert.Throws<NullReferenceException>(() => { float w = walk.weight; }, "after removal");
+                Assert.IsFalse(walk, "and it tests false");
+            }
+        }
+
+        [Test]
+        public static void NormalizedSpeedScalesByLength()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = scene.Add<Animation>("walker");
+                animation.AddClip(Line("long", 0f, 1f, 2f), "long");
+                AnimationState state = animation["long"];
+                state.normalizedSpeed = 1f;
+                Assert.AreEqual(2f, state.speed, "speed");
+                Assert.AreEqual(2f, state.length, "length");
+                state.time = 1.1f;
+                Assert.AreEqual(1.1f, state.time, "time reads back as set");
+            }
+        }
+
+        [Test]
+        public static void SampleAnimationPosesTheGameObject()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject gameObject = scene.Make("posed");
+                gameObject.SampleAnimation(Line("lift", 0f, 2f, 2f), 1f);
+                Assert.AreEqual(1f, gameObject.transform.localPosition.x, "half way");
+            }
+        }
+
+        private static Animation WithEvents(TestScene scene, params AnimationEvent[] events)
+        {
+            Animation animation = scene.Add<Animation>("dancer");
+            animation.gameObject.AddComponent<Behaviours.AnimationEventReceiver>();
+            AnimationClip clip = Line("dance", 0f, 1f, 1f);
+            foreach (AnimationEvent e in events)
+                clip.AddEvent(e);
+            animation.AddClip(clip, "dance");
+            animation.Play("dance");
+            return animation;
+        }
+
+        private static AnimationEvent Event(string function, float time)
+        {
+            AnimationEvent e = new AnimationEvent();
+            e.functionName = function;
+            e.time = time;
+            return e;
+        }
+
+        [Test]
+        public static void HandlersGetTheArgumentTheirParameterAsksFor()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                AnimationEvent withInt = Event("WithInt", 0.01f);
+                withInt.intParameter = 7;
+                AnimationEvent withFloat = Event("WithFloat", 0.02f);
+                withFloat.floatParameter = 1.5f;
+                AnimationEvent withString = Event("WithString", 0.03f);
+                withString.stringParameter = "hi";
+                AnimationEvent withEnum = Event("WithEnum", 0.04f);
+                withEnum.intParameter = 2;
+                AnimationEvent withObject = Event("WithObject", 0.05f);
+                GameObject target = scene.Make("target");
+                withObject.objectReferenceParameter = target;
+                WithEvents(scene, Event("Step", 0f), withInt, withFloat, withString, withEnum, withObject);
+                NativeHooks.StepFrames(5);
+                Assert.AreEqual("event:Step event:int 7 event:float 1.5 event:string hi event:enum Loop event:object target",
+                                Journal.Text(), "journal");
+                Assert.AreEqual("hi", withString.data, "stringParameter is data");
+                withString.data = "ho";
+                Assert.AreEqual("ho", withString.stringParameter, "and back");
+            }
+        }
+
+        [Test]
+        public static void OtherShapesAreLoggedAndSkipped()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                WithEvents(scene, Event("TwoParameters", 0f), Event("WithVector", 0f));
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual("", Journal.Text(), "neither is called");
+                foreach (string name in new[] { "TwoParameters", "WithVector" })
+                    Assert.AreEqual(1, scene.Count("Failed to call AnimationEvent " + name + " of class AnimationEventReceiver.\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent."),
+                                    name + ": " + scene.LogText());
+            }
+        }
+
+        [Test]
+        public static void AnEngineMadeEventIsReadOnlyAndGoesOutOfScope()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Behaviours.AnimationEventReceiver.Kept = null;
+                Behaviours.AnimationEventReceiver.WriteError = null;
+                WithEvents(scene, Event("WithEvent", 0f));
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual("event:event WithEvent dance", Journal.Text(), "the handler saw its event and state");
+                Assert.AreEqual("AnimationEvents sent by an Animation Event callback may not modify the AnimationEvent data",
+                                Behaviours.AnimationEventReceiver.WriteError, "writing inside the handler");
+                NullReferenceException e = Assert.Throws<NullReferenceException>(
+                    () => { float t = Behaviours.AnimationEventReceiver.Kept.time; }, "after the handler");
+                Assert.AreEqual("Animation Event is out of scope", e.Message, "message");
+            }
+        }
+
+        [Test]
+        public static void EnumeratorsRunOnAndThrowsAreLogged()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = WithEvents(scene, Event("Throws", 0f), Event("Routine", 0f));
+                NativeHooks.StepFrames(3);
+                Assert.AreEqual("event:routine begins event:routine resumes", Journal.Text(), "a coroutine");
+                Assert.AreEqual(1, scene.CountOfType(LogType.Exception), scene.LogText());
+                Assert.IsTrue(animation.isPlaying, "play goes on");
+            }
+        }
+
+        [Test]
+        public static void TwoEventsAtOneTimeFireTheLaterAddedFirst()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                WithEvents(scene, Event("WithInt", 0.5f), Event("Step", 0.5f));
+                Frames.StepUntil(() => Journal.Entries.Count >= 2);
+                Assert.AreEqual("event:Step event:int 0", Journal.Text(), "journal");
+            }
+        }
+    }
+}
