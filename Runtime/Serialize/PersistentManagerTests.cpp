@@ -26,10 +26,11 @@ namespace
 {
     constexpr int32_t kMaterialClassID = 21;
     constexpr int32_t kTextureClassID = 28;
-    constexpr int32_t kMeshRendererClassID = 23;
+    // A component class without code of its own ("Tree"): its stand-in records the calls it receives.
+    constexpr int32_t kRecordingComponentClassID = 193;
 
-    /// "scene.level": a game object "Hero" (path ID 1) with a renderer (2), and an asset list (5) naming the material
-    /// "Stone" of "shared.assets" (path ID 7), beside which lies a texture (8).
+    /// "scene.level": a game object "Hero" (path ID 1) with a recording component (2), and an asset list (5) naming the
+    /// material "Stone" of "shared.assets" (path ID 7), beside which lies a texture (8).
     void WriteScene(LoadingFixture& fixture, const std::string& name = "scene.level")
     {
         FileBuilder shared;
@@ -39,7 +40,7 @@ namespace
         fixture.Write(shared, "shared.assets");
 
         FileBuilder scene;
-        scene.CreateGameObject("Hero", 1, {kMeshRendererClassID});
+        scene.CreateGameObject("Hero", 1, {kRecordingComponentClassID});
         // A list of assets (path ID 5) that names the material in the other file.
         PreloadData& list = scene.Create<PreloadData>(PreloadData::kClassID, 5);
         list.m_Assets.push_back(&material);

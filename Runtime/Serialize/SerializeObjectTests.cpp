@@ -345,9 +345,9 @@ TEST(SerializeObject, CopySerializedCopiesValuesClearsHideFlagsAndRunsAfterLoad)
     EXPECT_EQ(target->GetLayer(), 9u);
     EXPECT_EQ(target->GetHideFlags(), 0u);
 
-    // 17: a component class without code here, so the registry makes a recording stand-in.
-    auto* component = made.Create<ObjectTest::RecordingComponent>(17);
-    auto* copy = made.Create<ObjectTest::RecordingComponent>(17);
+    // 193 (Tree): a component class without code here, so the registry makes a recording stand-in.
+    auto* component = made.Create<ObjectTest::RecordingComponent>(193);
+    auto* copy = made.Create<ObjectTest::RecordingComponent>(193);
     ObjectTest::Calls().clear();
     CopySerialized(*component, *copy);
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{std::to_string(copy->GetInstanceID()) + ":AfterLoad4"}));
