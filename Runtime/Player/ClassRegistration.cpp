@@ -50,6 +50,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -81,6 +82,7 @@ void RegisterAllClasses()
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();
     Shader::RegisterClass();
+    Material::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -146,6 +148,14 @@ namespace
             filter->SetSharedMesh(ObjectCast<Mesh>(mesh));
     }
 
+    void SetPrimitiveMaterial(Fenra::Component& renderer, int32_t index, Object* material)
+    {
+        Renderer* target = ObjectCast<Renderer>(&renderer);
+        if (target == nullptr || index < 0 || index >= target->GetMaterialCount())
+            return;
+        target->SetMaterial(PPtr<Material>(ObjectCast<Material>(material)), index);
+    }
+
     // The built-in textures belong to the render settings' class start-up; until that class exists the shader
     // library's start-up makes them, once the device is there.
     void InitializeShaderLibraryAndBuiltinTextures()
@@ -227,6 +237,7 @@ void InstallPlayerServices()
     PrimitiveServices primitives;
     primitives.getBuiltinResource = &GetPrimitiveResource;
     primitives.setSharedMesh = &SetPrimitiveMesh;
+    primitives.setMaterial = &SetPrimitiveMaterial;
     SetPrimitiveServices(primitives);
 }
 
