@@ -17,21 +17,14 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Serialize/SerializePPtr.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
 #include <vector>
 
 class Animation;
-class Material;
 class Transform;
-
-// Material references are typed by the class table's entry, so renderers serialize them by name whether or not
-// the material class is linked in.
-template <> inline const char* PPtr<Material>::GetTypeString()
-{
-    return PPtrDetail::MakeTypeString(ClassTable::IDOf("Material"));
-}
 
 class Renderer : public Fenra::Component, public BaseRenderer
 {

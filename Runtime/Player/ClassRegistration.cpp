@@ -57,6 +57,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -90,6 +91,7 @@ void RegisterAllClasses()
     Mesh::RegisterClass();
     QualitySettings::RegisterClass();
     Shader::RegisterClass();
+    Material::RegisterClass();
     TextAsset::RegisterClass();
     PhysicsManager::RegisterClass();
     NotificationManager::RegisterClass();

@@ -286,13 +286,18 @@ namespace
     {
         const std::string defaultResources = ReadGameSource("DefaultResources.yaml");
         ASSERT_FALSE(defaultResources.empty());
-        BuildFolder({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
-                     {"Assets/Stone.yaml", kStone},
-                     {"Assets/Lamp.yaml", kLamp},
-                     {"DefaultResources.yaml", defaultResources},
-                     {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")}});
+        BuildFolder(
+            {{"ProjectSettings.yaml", kSettings},
+             {"Scenes/Main.yaml", kMainScene},
+             {"Scenes/Second.yaml", kSecondScene},
+             {"Assets/Stone.yaml", kStone},
+             {"Assets/Lamp.yaml", kLamp},
+             {"DefaultResources.yaml", defaultResources},
+             {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")},
+             {"DefaultShaders/Normal-Diffuse.shader", ReadGameSource("DefaultShaders/Normal-Diffuse.shader")},
+             {"DefaultShaders/Normal-VertexLit.shader", ReadGameSource("DefaultShaders/Normal-VertexLit.shader")},
+             {"DefaultShaders/Internal-GUITexture.shader",
+              ReadGameSource("DefaultShaders/Internal-GUITexture.shader")}});
         ObjectTest::LogRecorder log;
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));

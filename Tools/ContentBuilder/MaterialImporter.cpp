@@ -136,6 +136,11 @@ namespace
                 slot["m_Scale"]["x"] = 1;
                 slot["m_Scale"]["y"] = 1;
             }
+            if (!slot["m_Offset"])
+            {
+                slot["m_Offset"]["x"] = 0;
+                slot["m_Offset"]["y"] = 0;
+            }
             m_TexEnvs.push_back(Pair(name, slot));
         }
 
