@@ -27,6 +27,7 @@ public:
     int32_t GetLevelCount() const { return static_cast<int32_t>(m_Levels.size()); }
     uint32_t GetNumericVersion() const { return m_NumericVersion; }
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }
+    void SetEnableDynamicBatching(bool enable) { m_EnableDynamicBatching = enable; }
     bool IsDebugBuild() const { return m_IsDebugBuild; }
     const std::string& GetVersion() const { return m_Version; }
 

@@ -14,8 +14,11 @@
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+struct BatchEntry;
 
 class MeshRenderer : public Renderer
 {
@@ -48,6 +51,9 @@ public:
     /// The scaled copy's mesh, or null while none exists.
     Mesh* GetScaledMesh() const { return m_ScaledCopy != nullptr ? m_ScaledCopy->mesh : nullptr; }
 
+    /// Draws a run of the batch collector's entries, merging what can be merged (see BatchRendering.h).
+    static void RenderMultiple(const BatchEntry* entries, size_t count, const ChannelAssigns& channels);
+
     /// The handlers of class 23 and the mesh filter's link to mesh renderers (once).
     static void RegisterMessages();
 
@@ -74,6 +80,11 @@ private:
 
 /// The sub-mesh at index, or the last one when index is past it; null for a mesh without sub-meshes.
 const SubMesh* GetSubMeshClamped(const Mesh& mesh, uint32_t index);
+/// The longest a dynamic run may grow: per mesh, vertices times wanted channels; per run, indices and vertices.
+constexpr int kDynamicBatchMaxVertexChannels = 900;
+constexpr int kDynamicBatchMaxIndices = 32000;
+constexpr int kDynamicBatchMaxVertices = 65535;
+
 /// Index count minus 2 for strips, divided by 3 for lists.
 inline uint32_t TriangleCountFromIndices(uint32_t indexCount, bool isStrip)
 {
