@@ -3,10 +3,15 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -99,4 +104,80 @@ TEST_F(CameraRenderTest, EachCameraClearsItsPixelRectInDepthOrder)
     corner.SetDepth(-1.0f);
     m_Scene.Manager().RenderCameras();
     EXPECT_EQ(Pixel(48, 16), blue) << "rendered first now, the full-window camera clears over it";
+}
+
+TEST_F(CameraRenderTest, ARenderPublishesTheCamerasShaderValues)
+{
+    auto* time = ObjectTest::Create<TimeManager>(TimeManager::kClassID);
+    SetGameManager(ManagerSlot::kTimeManager, time);
+    time->SetTime(2.0);
+    m_Scene.Manager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    m_Scene.Manager().RenderCameras();
+
+    struct Case
+    {
+        const char* name;
+        Vector4f expected;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"_Time", Vector4f(0.1f, 2.0f, 4.0f, 6.0f), 1e-6f},
+        {"_ProjectionParams", Vector4f(1.0f, 0.3f, 1000.0f, 0.001f), 1e-6f},
+        {"_ScreenParams", Vector4f(480.0f, 320.0f, 1.0020833f, 1.003125f), 1e-6f},
+        {"_ZBufferParams", Vector4f(-3332.3333f, 3333.3333f, -3.3323333f, 3.3333333f), 1e-3f},
+        {"_SinTime", Vector4f(std::sin(0.25f), std::sin(0.5f), std::sin(1.0f), std::sin(2.0f)), 1e-6f},
+        {"_WorldSpaceCameraPos", Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        int index = -1;
+        ASSERT_TRUE(FindBuiltinVector(c.name, &index)) << c.name;
+        const Vector4f& value = m_Device->GetBuiltinParamValues().GetVector(index);
+        EXPECT_NEAR(value.x, c.expected.x, c.tolerance * std::max(1.0f, std::fabs(c.expected.x))) << c.name;
+        EXPECT_NEAR(value.y, c.expected.y, c.tolerance * std::max(1.0f, std::fabs(c.expected.y))) << c.name;
+        EXPECT_NEAR(value.z, c.expected.z, c.tolerance * std::max(1.0f, std::fabs(c.expected.z))) << c.name;
+        EXPECT_NEAR(value.w, c.expected.w, c.tolerance * std::max(1.0f, std::fabs(c.expected.w))) << c.name;
+    }
+    SetGameManager(ManagerSlot::kTimeManager, nullptr);
+    DestroyObjectImmediate(time);
+}
+
+TEST_F(CameraRenderTest, AnExplicitReplacementSendsNoMessagesAndDrawsNoGUILayer)
+{
+    static int s_GUILayers = 0;
+    static int s_Replacements = 0;
+    s_GUILayers = 0;
+    s_Replacements = 0;
+    CameraRenderServices& services = GetCameraRenderServices();
+    services.renderGUILayer = [](Camera&) { ++s_GUILayers; };
+    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader*, const std::string& tag)
+    {
+        EXPECT_EQ(tag, "RenderType");
+        ++s_Replacements;
+    };
+    Camera& camera = AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    // Only its address is used here: a render passes the replacement on without reading it.
+    alignas(8) unsigned char storage[8] = {};
+    Shader* replacement = reinterpret_cast<Shader*>(storage);
+
+    camera.Render(CameraRenderFlags::kSetupTarget);
+    EXPECT_EQ(s_GUILayers, 1) << "an ordinary render draws the GUI layer";
+    camera.Render(CameraRenderFlags::kSetupTarget, replacement, "RenderType");
+    EXPECT_EQ(s_GUILayers, 1);
+    EXPECT_EQ(s_Replacements, 1);
+    services.renderGUILayer = nullptr;
+    services.renderWithReplacement = nullptr;
+}
+
+TEST_F(CameraRenderTest, RenderObjectScriptsAreCalledOncePerCamera)
+{
+    static int s_Calls = 0;
+    s_Calls = 0;
+    RenderManager::SetInvokeRenderObjectScripts([] { ++s_Calls; });
+    AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    AddCamera(1.0f, kBackground, CameraClearFlags::SolidColor);
+    m_Scene.Manager().RenderCameras();
+    RenderManager::SetInvokeRenderObjectScripts(nullptr);
+    EXPECT_EQ(s_Calls, 2);
 }

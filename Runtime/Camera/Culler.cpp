@@ -94,7 +94,11 @@ void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint3
     if (s_Scene.sendWillRenderObject != nullptr)
     {
         for (size_t i = 0; i < m_WillRenderList.size(); ++i)
-            s_Scene.sendWillRenderObject(*m_WillRenderList[i]);
+        {
+            // Null once its renderer left the scene during an earlier handler.
+            if (SceneSlot* slot = m_WillRenderList[i])
+                s_Scene.sendWillRenderObject(*slot);
+        }
     }
     m_WillRenderList.clear();
     m_CullingInProgress = false;
@@ -105,6 +109,15 @@ void Culler::AddVisible(SceneSlot& slot, bool wantsWillRender)
     if (wantsWillRender)
         m_WillRenderList.push_back(&slot);
     m_VisibleList->push_back(&slot);
+}
+
+void Culler::ForgetSlot(const SceneSlot& slot)
+{
+    if (m_VisibleList != nullptr)
+        std::erase(*m_VisibleList, &slot);
+    // Kept in place: the list may be being walked.
+    std::replace(m_WillRenderList.begin(), m_WillRenderList.end(), const_cast<SceneSlot*>(&slot),
+                 static_cast<SceneSlot*>(nullptr));
 }
 
 void Culler::Flush()
@@ -124,6 +137,12 @@ void FlushAllCullers()
         culler->Flush();
     if (s_Scene.releaseAllSlots != nullptr)
         s_Scene.releaseAllSlots();
+}
+
+void ForgetSlotInAllCullers(const SceneSlot& slot)
+{
+    for (Culler* culler : AllCullers())
+        culler->ForgetSlot(slot);
 }
 
 void SetCullingSceneFunctions(const CullingSceneFunctions& functions)

@@ -77,6 +77,8 @@ public:
               int32_t frame);
     /// Empties the visible list of the last cull.
     void Flush();
+    /// Drops a slot that is going back to the pool from the lists of this culler.
+    void ForgetSlot(const SceneSlot& slot);
 
     /// A slot the scene found visible; wantsWillRender queues "OnWillRenderObject" for after the scene walk.
     void AddVisible(SceneSlot& slot, bool wantsWillRender);
@@ -89,6 +91,8 @@ private:
 
 /// Reports a flush during a render, flushes every culler, and lets the scene give back every slot.
 void FlushAllCullers();
+/// Every culler drops the slot (its renderer left the scene after a cull saw it).
+void ForgetSlotInAllCullers(const SceneSlot& slot);
 
 /// Raised around every camera render and cull.
 void BeginRenderingDepth();

@@ -332,3 +332,23 @@ TEST_F(CullerTest, AnAnimationCulledByBoundsTurnsOnWhenSeenAndOffTheFrameAfterIt
     m_Renderers.Scene().RemoveBoundsCulledAnimation(behind);
     m_Renderers.Scene().RemoveBoundsCulledAnimation(otherLayer);
 }
+
+TEST_F(CullerTest, ARendererRemovedDuringTheCullLeavesNoSlotInTheVisibleList)
+{
+    MeshRenderer& first = AddCube("first", Vector3f(0.0f, 0.0f, 10.0f));
+    AddCube("second", Vector3f(0.0f, 0.0f, 12.0f));
+    Camera& camera = m_Cameras.AddWithTransform();
+    bool removed = false;
+    OnWillRender() = [&]
+    {
+        if (!removed)
+        {
+            removed = true;
+            first.SetEnabled(false);
+        }
+    };
+    Frame();
+    EXPECT_EQ(VisibleNames(camera), (std::vector<std::string>{"second"}));
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"visible:first", "visible:second", "willRender:first", "willRender:second"}));
+}

@@ -180,3 +180,49 @@ TEST_F(RenderManagerTest, ThePlayerLoopAndTheScreenReachTheManagerThroughTheirHo
     ResetPlayerLoopServices();
     ResetNeighbourServices();
 }
+
+TEST_F(RenderManagerTest, CustomRenderObjectsKeepQueueOrderAndEqualQueuesTheirInsertionOrder)
+{
+    int objects[5] = {};
+    RenderManager& manager = m_Scene.Manager();
+    manager.AddCustomRenderObject(3000, &objects[0]);
+    manager.AddCustomRenderObject(2000, &objects[1]);
+    manager.AddCustomRenderObject(3000, &objects[2]);
+    manager.AddCustomRenderObject(1000, &objects[3]);
+    manager.AddCustomRenderObject(2000, &objects[4]);
+    manager.AddCustomRenderObject(4000, &objects[1]);
+
+    std::vector<void*> order;
+    for (const RenderManager::CustomRenderObject& entry : manager.GetCustomRenderObjects())
+        order.push_back(entry.object);
+    EXPECT_EQ(order,
+              (std::vector<void*>{&objects[3], &objects[1], &objects[4], &objects[0], &objects[2], &objects[1]}));
+
+    manager.RemoveCustomRenderObject(&objects[1]);
+    order.clear();
+    for (const RenderManager::CustomRenderObject& entry : manager.GetCustomRenderObjects())
+        order.push_back(entry.object);
+    EXPECT_EQ(order, (std::vector<void*>{&objects[3], &objects[4], &objects[0], &objects[2]})) << "every entry goes";
+}
+
+TEST_F(RenderManagerTest, TheWalkOverAllCamerasSkipsOneDestroyedDuringThePass)
+{
+    Camera& first = m_Scene.Add(0.0f);
+    Camera* destroyed = &m_Scene.Add(1.0f);
+    Camera& last = m_Scene.Add(2.0f);
+    std::vector<const Camera*> walked;
+    size_t listedDuringPass = 0;
+    s_Messages.onMessage = [&](Camera& camera, const std::string& message)
+    {
+        if (&camera != &first || message != kPostRenderName)
+            return;
+        // Its removal waits for the end of the pass, so its ID is still listed here.
+        DestroyObjectOrComponent(destroyed);
+        listedDuringPass = m_Scene.Manager().GetOnscreenCameras().size();
+        m_Scene.Manager().ForEachCamera([&](Camera& each) { walked.push_back(&each); });
+    };
+    m_Scene.Manager().RenderCameras();
+    s_Messages.onMessage = nullptr;
+    EXPECT_EQ(listedDuringPass, 3u);
+    EXPECT_EQ(walked, (std::vector<const Camera*>{&first, &last}));
+}

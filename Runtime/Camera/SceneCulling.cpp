@@ -13,7 +13,11 @@ namespace
     void ReleaseSlot(SceneSlot* slot, bool removing)
     {
         if (removing)
+        {
             slot->flags |= SceneSlotFlags::kBeingRemoved;
+            // Mid-frame: the cameras that saw it this frame must not draw from the freed slot.
+            ForgetSlotInAllCullers(*slot);
+        }
         FreeSceneSlot(slot);
     }
 
