@@ -14,6 +14,8 @@ namespace
     constexpr double kIdleSleep = 0.1;
     constexpr double kLockStepSleep = 0.004;
     constexpr double kStopSleep = 0.01;
+    // LoadingWaitSleep's period, as a wait the loading thread can end early.
+    constexpr double kLoadingWait = 0.02;
     const char* const kThreadFailedMessage = "The background loading thread could not be started";
 } // namespace
 
@@ -72,9 +74,12 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 {
     if (operation == nullptr)
         return;
-    MutexAutoLock lock(m_QueueMutex);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        MutexAutoLock lock(m_QueueMutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    m_LoaderWakeup.Signal();
 }
 
 // [SECTION] Loading thread
@@ -97,7 +102,7 @@ void PreloadManager::Run()
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            Thread::Sleep(kIdleSleep);
+            m_LoaderWakeup.WaitFor(kIdleSleep);
             continue;
         }
         // The first of the highest priority: equals run in arrival order.
@@ -117,6 +122,7 @@ void PreloadManager::Run()
         if (operation->NeedsIntegration())
         {
             m_WaitingForIntegration.store(operation, std::memory_order_release);
+            m_MainWakeup.Signal();
             m_IntegrationSemaphore.WaitForSignal();
         }
         {
@@ -125,9 +131,12 @@ void PreloadManager::Run()
             m_Current = nullptr;
         }
         m_StepMutex.Unlock();
+        m_MainWakeup.Signal();
     }
 
     services.detachThread();
+    m_RunFinished.store(true, std::memory_order_release);
+    m_MainWakeup.Signal();
 }
 
 // [SECTION] Main thread
@@ -146,9 +155,12 @@ void PreloadManager::UpdateStep()
             // A thread that ended is joined before the next one starts.
             m_Thread.WaitForExit(false);
             m_QuitRequested.store(false, std::memory_order_release);
+            m_RunFinished.store(false, std::memory_order_release);
             m_ManagedDomain = GetLoadingServices().getCurrentDomain();
             // The loading thread always starts below normal, whatever was asked before it ran.
             m_Thread.SetPriority(ThreadPriority::BelowNormal);
+            if (PersistentManager* manager = GetPersistentManagerPtr())
+                manager->SetIntegrationRequestWakeup(&m_MainWakeup);
             if (!m_Thread.Run(&ThreadEntry, this, kLoadingThreadStackSize))
             {
                 m_ManagedDomain = nullptr;
@@ -239,7 +251,7 @@ void PreloadManager::WaitForAllOperations()
         UpdateStep();
         PersistentManager* manager = GetPersistentManagerPtr();
         if (manager == nullptr || !manager->HasThreadedObjects())
-            LoadingWaitSleep();
+            m_MainWakeup.WaitFor(kLoadingWait);
     }
 }
 
@@ -248,7 +260,7 @@ void PreloadManager::LockStep()
     while (!m_StepMutex.TryLock())
     {
         UpdateStep();
-        Thread::Sleep(kLockStepSleep);
+        m_MainWakeup.WaitFor(kLockStepSleep);
     }
 }
 
@@ -261,13 +273,16 @@ void PreloadManager::Stop()
 {
     m_Stopping = true;
     m_QuitRequested.store(true, std::memory_order_release);
+    m_LoaderWakeup.Signal();
     // A thread waiting for a hand-over or for integration is served until it sees the request.
-    while (m_Thread.IsRunning())
+    while (m_Thread.IsRunning() && !m_RunFinished.load(std::memory_order_acquire))
     {
         UpdateStep();
-        Thread::Sleep(kStopSleep);
+        m_MainWakeup.WaitFor(kStopSleep);
     }
     m_Thread.WaitForExit(false);
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->SetIntegrationRequestWakeup(nullptr);
     ProcessCompletedOperations();
     {
         MutexAutoLock lock(m_QueueMutex);

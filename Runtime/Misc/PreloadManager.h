@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeupEvent.h"
 
 #include <atomic>
 #include <vector>
@@ -62,6 +63,11 @@ private:
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
+    // The polls of both threads keep their periods, but each side signals the other when it has changed what
+    // the other polls for: new work or a quit request for the loading thread; a hand-over, a finished operation,
+    // an integration request or the thread's end for the main thread.
+    WakeupEvent m_LoaderWakeup;
+    WakeupEvent m_MainWakeup;
     Mutex m_QueueMutex;
     Mutex m_StepMutex;
     std::vector<PreloadManagerOperation*> m_Queue;
@@ -69,6 +75,8 @@ private:
     PreloadManagerOperation* m_Current = nullptr;
     std::atomic<PreloadManagerOperation*> m_WaitingForIntegration{nullptr};
     std::atomic<bool> m_QuitRequested{false};
+    /// Set by the loading thread as its last step: from then on it needs no serving, only joining.
+    std::atomic<bool> m_RunFinished{false};
     bool m_Stopping = false;
     void* m_ManagedDomain = nullptr;
 };

@@ -11,6 +11,9 @@ uint64_t BinaryReadTransfer::ReadCount(uint64_t elementBytes)
     m_Cache.Read(stored);
     if (stored == 0 || m_Cache.HasFailed())
         return 0;
+    // Elements that fit in the locked block fit in the object: its readable end is cut to the object's end.
+    if (stored > 0 && m_Cache.HasInBlock(static_cast<uint64_t>(stored) * elementBytes))
+        return static_cast<uint64_t>(stored);
     const uint64_t remaining = m_Cache.GetRemainingBytes();
     if (stored < 0 || static_cast<uint64_t>(stored) > remaining / elementBytes)
     {

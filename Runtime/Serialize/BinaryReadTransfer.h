@@ -11,6 +11,8 @@
 #include "Runtime/Serialize/TransferBase.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 class BinaryReadTransfer : public TransferBase
 {
@@ -64,8 +66,24 @@ public:
         }
         else if constexpr (IsPlainTransferData<Element>::value)
         {
+            // Bytes that lie in the locked block are copied once, straight into the container; resizing first
+            // would also clear every element just before overwriting it.
+            const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
+            const uint8_t* stored = m_Cache.TakeInBlock(bytes);
+            if (stored != nullptr && reinterpret_cast<uintptr_t>(stored) % alignof(Element) == 0)
+            {
+                const Element* first = reinterpret_cast<const Element*>(stored);
+                data.assign(first, first + count);
+                return;
+            }
+            if (stored != nullptr)
+            {
+                data.resize(static_cast<size_t>(count));
+                std::memcpy(data.data(), stored, bytes);
+                return;
+            }
             data.resize(static_cast<size_t>(count));
-            m_Cache.Read(data.data(), static_cast<size_t>(count) * sizeof(Element));
+            m_Cache.Read(data.data(), bytes);
         }
         else
         {

@@ -17,7 +17,8 @@ namespace
 
 CacheReader::CacheReader()
     : m_Current(nullptr), m_BlockStart(nullptr), m_End(nullptr), m_Cache(nullptr), m_Block(-1), m_BlockSize(0),
-      m_RangeStart(0), m_RangeEnd(0), m_DetachedPosition(0), m_Failed(false), m_ActiveResourceImage(nullptr)
+      m_RangeStart(0), m_RangeEnd(0), m_AlignOrigin(0), m_DetachedPosition(0), m_Failed(false),
+      m_ActiveResourceImage(nullptr)
 {
 }
 
@@ -68,6 +69,8 @@ void CacheReader::LockBlockAt(uint64_t position)
         if (m_RangeEnd < blockPosition + readable)
             readable = m_RangeEnd > blockPosition ? static_cast<size_t>(m_RangeEnd - blockPosition) : 0;
         m_End = start + readable;
+        // Unsigned arithmetic: the origin may lie before the block, and only its low bits matter.
+        m_AlignOrigin = reinterpret_cast<uintptr_t>(start) - static_cast<uintptr_t>(blockPosition - m_RangeStart);
     }
     const size_t readable = static_cast<size_t>(m_End - m_BlockStart);
     if (offset > readable)
@@ -210,7 +213,7 @@ void CacheReader::Skip(uint64_t size)
     LockBlockAt(position + size);
 }
 
-void CacheReader::Align()
+void CacheReader::AlignAcrossBlocks()
 {
     if (m_Failed || m_Block < 0)
         return;

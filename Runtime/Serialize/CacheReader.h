@@ -44,11 +44,32 @@ public:
 
     /// Any number of bytes; whole blocks go straight from the cache into `destination`.
     void Read(void* destination, size_t size);
+    /// The next `size` bytes where they lie in the locked block, moving past them; null (nothing moves) when they
+    /// do not all lie in it. Lets an array be copied once, straight into its container.
+    const uint8_t* TakeInBlock(size_t size)
+    {
+        if (static_cast<size_t>(m_End - m_Current) < size)
+            return nullptr;
+        const uint8_t* taken = m_Current;
+        m_Current += size;
+        return taken;
+    }
+    /// True when `size` more bytes lie in the locked block: they are then certainly inside the range.
+    bool HasInBlock(uint64_t size) const { return static_cast<uint64_t>(m_End - m_Current) >= size; }
     /// The slow path of a read that leaves the locked block.
     void ReadAcrossBlocks(void* destination, size_t size);
     void Skip(uint64_t size);
     /// Moves to the next multiple of 4 of the position, counted from the start of the range.
-    void Align();
+    void Align()
+    {
+        // m_AlignOrigin is where the range start would lie in the locked block's memory, so the distance from it
+        // gives the position's phase without working out the position.
+        const size_t padding = static_cast<size_t>(m_AlignOrigin - reinterpret_cast<uintptr_t>(m_Current)) & 3;
+        if (m_Block >= 0 && padding <= static_cast<size_t>(m_End - m_Current))
+            m_Current += padding;
+        else
+            AlignAcrossBlocks();
+    }
     /// Moves to an absolute position inside the range.
     void UpdateReadCache(uint64_t position);
 
@@ -69,6 +90,7 @@ public:
 
 private:
     void LockBlockAt(uint64_t position);
+    void AlignAcrossBlocks();
     void ReleaseBlock();
     void Fail();
 
@@ -80,6 +102,7 @@ private:
     size_t m_BlockSize;
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
+    uintptr_t m_AlignOrigin;
     /// The position while no block is locked (before InitRead, after End).
     uint64_t m_DetachedPosition;
     bool m_Failed;

@@ -14,6 +14,7 @@
 namespace
 {
     const char* const kSourcePath = "Runtime/Serialize/FileCache";
+    constexpr size_t kReadAheadBytes = 256 * 1024;
 
     struct OpenFileSlot
     {
@@ -54,12 +55,36 @@ void CacheFile::Close()
     if (m_Descriptor >= 0)
         ::close(m_Descriptor);
     m_Descriptor = -1;
+    m_Window.reset();
+    m_WindowLength = 0;
+    m_NextSequential = UINT64_MAX;
 }
 
 size_t CacheFile::ReadAt(void* destination, uint64_t position, size_t size)
 {
     if (m_Descriptor < 0)
         return 0;
+    const bool sequential = position == m_NextSequential;
+    m_NextSequential = position + size;
+    if (m_WindowLength > 0 && position >= m_WindowStart && position - m_WindowStart + size <= m_WindowLength)
+    {
+        std::memcpy(destination, m_Window.get() + (position - m_WindowStart), size);
+        return size;
+    }
+    if (!sequential || size > kReadAheadBytes / 2)
+        return ReadFromSystem(destination, position, size);
+
+    if (m_Window == nullptr)
+        m_Window = std::make_unique_for_overwrite<uint8_t[]>(kReadAheadBytes);
+    m_WindowStart = position;
+    m_WindowLength = ReadFromSystem(m_Window.get(), position, kReadAheadBytes);
+    const size_t got = std::min(size, m_WindowLength);
+    std::memcpy(destination, m_Window.get(), got);
+    return got;
+}
+
+size_t CacheFile::ReadFromSystem(void* destination, uint64_t position, size_t size)
+{
     size_t done = 0;
     while (done < size)
     {
@@ -122,13 +147,15 @@ void OpenFileTable::Close(CacheFile& file)
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t maximumCachedBlocks)
     : m_Path(AbsolutePath(path)), m_BlockSize(std::max<size_t>(4, blockSize & ~size_t(3))),
-      m_MaximumCachedBlocks(maximumCachedBlocks), m_FileSize(MeasureFileLength(m_Path)), m_UseCounter(0)
+      m_MaximumCachedBlocks(maximumCachedBlocks), m_FileSize(MeasureFileLength(m_Path)), m_UseCounter(0),
+      m_LastFound(m_Blocks.end())
 {
 }
 
 FileCacherRead::~FileCacherRead()
 {
     m_Blocks.clear();
+    m_LastFound = m_Blocks.end();
     OpenFileTable::Close(m_File);
 }
 
@@ -140,9 +167,17 @@ size_t FileCacherRead::BlockLength(size_t block) const
     return static_cast<size_t>(std::min<uint64_t>(m_BlockSize, m_FileSize - begin));
 }
 
+FileCacherRead::BlockMap::iterator FileCacherRead::FindBlock(size_t block)
+{
+    if (m_LastFound != m_Blocks.end() && m_LastFound->first == block)
+        return m_LastFound;
+    m_LastFound = m_Blocks.find(block);
+    return m_LastFound;
+}
+
 void FileCacherRead::LockCacheBlock(size_t block, uint8_t** start, uint8_t** end)
 {
-    auto found = m_Blocks.find(block);
+    auto found = FindBlock(block);
     if (found == m_Blocks.end())
     {
         if (m_Blocks.size() >= m_MaximumCachedBlocks)
@@ -157,6 +192,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** start, uint8_t** end
         // A file that shrank since it was measured reads zeros rather than stale memory.
         std::memset(fresh.buffer.get() + got, 0, m_BlockSize - got);
         found = m_Blocks.emplace(block, std::move(fresh)).first;
+        m_LastFound = found;
     }
     CachedBlock& cached = found->second;
     cached.lastUse = ++m_UseCounter;
@@ -173,7 +209,7 @@ void FileCacherRead::LockCacheBlockForWriting(size_t, uint8_t** start, uint8_t**
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    auto found = m_Blocks.find(block);
+    auto found = FindBlock(block);
     if (found == m_Blocks.end())
         return;
     found->second.lockCount--;
@@ -194,6 +230,8 @@ bool FileCacherRead::FreeLeastRecentlyUsedBlock()
     if (oldest == m_Blocks.end())
         return false;
     m_SpareBuffer = std::move(oldest->second.buffer);
+    if (m_LastFound == oldest)
+        m_LastFound = m_Blocks.end();
     m_Blocks.erase(oldest);
     return true;
 }

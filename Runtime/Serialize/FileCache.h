@@ -7,6 +7,7 @@
 
 #include "Runtime/Serialize/CacheBase.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -26,7 +27,17 @@ public:
     size_t ReadAt(void* destination, uint64_t position, size_t size);
 
 private:
+    /// One system call of the plain kind, retried until `size` bytes or the end of the file.
+    size_t ReadFromSystem(void* destination, uint64_t position, size_t size);
+
     int m_Descriptor = -1;
+    // Read-ahead for sequential reads: a small read that continues where the last one ended fills the window
+    // with what follows, so reading a file block by block costs one system call per window instead of one per
+    // block. Kept only while the file is open (at most five files are), and dropped when it closes.
+    std::unique_ptr<uint8_t[]> m_Window;
+    uint64_t m_WindowStart = 0;
+    size_t m_WindowLength = 0;
+    uint64_t m_NextSequential = UINT64_MAX;
 };
 
 /// The process-wide table of five open files; the least recently used one is closed when a sixth is opened.
@@ -72,7 +83,11 @@ private:
         uint64_t lastUse = 0;
     };
 
+    using BlockMap = std::map<size_t, CachedBlock>;
+
     size_t BlockLength(size_t block) const;
+    /// The cached block, or end; objects are read one after another, so most lookups ask for the last block.
+    BlockMap::iterator FindBlock(size_t block);
 
     std::string m_Path;
     size_t m_BlockSize;
@@ -80,7 +95,9 @@ private:
     uint64_t m_FileSize;
     CacheFile m_File;
     uint64_t m_UseCounter;
-    std::map<size_t, CachedBlock> m_Blocks;
+    BlockMap m_Blocks;
+    /// The block found last, or end.
+    BlockMap::iterator m_LastFound;
     /// The buffer of the block freed last, for the next block to load: sequential reads allocate nothing.
     std::unique_ptr<uint8_t[]> m_SpareBuffer;
 };

@@ -2,7 +2,6 @@
 
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/PersistentManagerSeams.h"
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -548,6 +547,8 @@ ThreadedObjectRecord PersistentManager::PopFrontRecord()
     ThreadedObjectRecord record = m_ThreadLoaded.front();
     m_ThreadLoadedIndex.erase(record.instanceID);
     m_ThreadLoaded.pop_front();
+    if (m_ThreadLoaded.empty())
+        m_ListEmptied.Signal();
     return record;
 }
 
@@ -579,6 +580,8 @@ bool PersistentManager::ActivateThreadLoadedObject(int32_t instanceID, Object*& 
         record = *found->second;
         m_ThreadLoaded.erase(found->second);
         m_ThreadLoadedIndex.erase(found);
+        if (m_ThreadLoaded.empty())
+            m_ListEmptied.Signal();
         if (record.object != nullptr)
             Object::RegisterInstanceID(record.object);
     }
@@ -710,6 +713,8 @@ void PersistentManager::WaitForThreadedIntegration()
         MutexAutoLock integration(m_IntegrationMutex);
         m_IntegrationRequested.store(true, std::memory_order_release);
     }
+    if (WakeupEvent* wakeup = m_IntegrationRequestWakeup.load())
+        wakeup->Signal();
     for (;;)
     {
         {
@@ -720,7 +725,7 @@ void PersistentManager::WaitForThreadedIntegration()
                 return;
             }
         }
-        Thread::Sleep(kIntegrationPollSeconds);
+        m_ListEmptied.WaitFor(kIntegrationPollSeconds);
     }
 }
 

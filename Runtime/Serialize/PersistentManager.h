@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/WakeupEvent.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/MemoryPoolAllocator.h"
 
@@ -151,6 +152,9 @@ public:
     void IntegrateAllThreadedObjects();
     bool HasThreadedObjects();
     bool IsIntegrationRequested() const { return m_IntegrationRequested.load(std::memory_order_acquire); }
+    /// Signalled whenever the loading thread asks for integration, so a main thread that waits for the loader
+    /// can step it at once; null (the default) signals nothing.
+    void SetIntegrationRequestWakeup(WakeupEvent* wakeup) { m_IntegrationRequestWakeup.store(wakeup); }
 
     void Lock() { m_Mutex.Lock(); }
     void Unlock() { m_Mutex.Unlock(); }
@@ -212,6 +216,10 @@ private:
 
     MemoryPool m_RecordPool;
     std::atomic<bool> m_IntegrationRequested{false};
+    /// Signalled when the main thread empties the thread-loaded list: the loading thread waiting for that looks
+    /// at once instead of at its next poll.
+    WakeupEvent m_ListEmptied;
+    std::atomic<WakeupEvent*> m_IntegrationRequestWakeup{nullptr};
     RecordList m_ThreadLoaded;
     std::unordered_map<int32_t, RecordList::iterator> m_ThreadLoadedIndex;
     std::set<int32_t> m_LoadingSet;

@@ -386,6 +386,14 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint64_t dataOffset, const s
 
 const ObjectTableEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
+    // Writers number a file's objects densely from its first path ID, so the entry usually sits at the ID's
+    // distance from the first one: a binary search over a large table would miss the cache on every step.
+    if (!m_Objects.empty())
+    {
+        const uint64_t guess = static_cast<uint64_t>(static_cast<int64_t>(pathID) - m_Objects.front().pathID);
+        if (guess < m_Objects.size() && m_Objects[static_cast<size_t>(guess)].pathID == pathID)
+            return &m_Objects[static_cast<size_t>(guess)];
+    }
     const auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                         [](const ObjectTableEntry& entry, int32_t id) { return entry.pathID < id; });
     if (found == m_Objects.end() || found->pathID != pathID)

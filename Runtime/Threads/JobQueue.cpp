@@ -1,5 +1,6 @@
 #include "Runtime/Threads/JobQueue.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,44 @@ namespace
         }
         return false;
     }
+
+    inline void SpinPause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // The queue's critical sections are a copy of one record, far shorter than putting a thread to sleep on a
+    // contended mutex and waking it again: try for a while before blocking.
+    constexpr int kLockSpins = 64;
+
+    void LockSpinning(Mutex& mutex)
+    {
+        for (int i = 0; i < kLockSpins; ++i)
+        {
+            if (mutex.TryLock())
+                return;
+            SpinPause();
+        }
+        mutex.Lock();
+    }
+
+    // How long a blocking pop watches for a record before it sleeps. Bursts of jobs come a few microseconds
+    // apart; catching the next one awake saves a sleep and the system call that wakes the thread again.
+    constexpr auto kIdleSpin = std::chrono::microseconds(50);
+
+    class SpinningAutoLock
+    {
+    public:
+        explicit SpinningAutoLock(Mutex& mutex) : m_Mutex(mutex) { LockSpinning(m_Mutex); }
+        ~SpinningAutoLock() { m_Mutex.Unlock(); }
+        SpinningAutoLock(const SpinningAutoLock&) = delete;
+        SpinningAutoLock& operator=(const SpinningAutoLock&) = delete;
+
+    private:
+        Mutex& m_Mutex;
+    };
 } // namespace
 
 JobQueue::JobQueue(int32_t recordSize, int32_t capacity)
@@ -40,7 +79,7 @@ JobQueue::~JobQueue()
 
 bool JobQueue::Push(const void* record, bool blocking)
 {
-    MutexAutoLock lock(m_PushMutex);
+    SpinningAutoLock lock(m_PushMutex);
     for (;;)
     {
         const int32_t write = m_WriteIndex.load(std::memory_order_relaxed);
@@ -106,7 +145,17 @@ bool JobQueue::Pop(void* record, bool blocking)
     if (!blocking && IsEmpty())
         return false;
 
-    MutexAutoLock lock(m_PopMutex);
+    if (blocking && IsEmpty())
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kIdleSpin;
+        while (IsEmpty() && std::chrono::steady_clock::now() < deadline)
+        {
+            for (int i = 0; i < 16 && IsEmpty(); ++i)
+                SpinPause();
+        }
+    }
+
+    SpinningAutoLock lock(m_PopMutex);
     int32_t read = m_ReadIndex.load(std::memory_order_relaxed);
     while (read == m_WriteIndex.load(std::memory_order_seq_cst))
     {
