@@ -12,7 +12,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +73,34 @@ namespace ContentTest
     {
         for (const auto& [name, text] : files)
             folder.Write(name, text);
+    }
+
+    /// A file of the game's own sources (under Assets/), empty when it cannot be read.
+    inline std::string ReadGameSource(const std::string& name)
+    {
+        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    /// The game's built-in resources file with every file it imports, as source-tree entries, so a test's tree
+    /// builds the built-in resources the way the game does.
+    inline std::map<std::string, std::string> DefaultResourceSources()
+    {
+        std::map<std::string, std::string> tree;
+        const std::string text = ReadGameSource("DefaultResources.yaml");
+        tree["DefaultResources.yaml"] = text;
+        std::istringstream lines(text);
+        std::string line;
+        const std::string key = "import: ";
+        while (std::getline(lines, line))
+        {
+            const size_t at = line.find(key);
+            if (at == std::string::npos || line.compare(at + key.size(), 1, "{") == 0)
+                continue;
+            const std::string path = line.substr(at + key.size());
+            tree[path] = ReadGameSource(path);
+        }
+        return tree;
     }
 
     /// Builds the data folder from a source tree with the engine's own classes; the builder's messages, formatted,

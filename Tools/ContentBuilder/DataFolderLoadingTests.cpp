@@ -273,31 +273,23 @@ namespace
         ExpectNoMessageButTheMissingScriptRuntime(log);
     }
 
-    std::string ReadGameSource(const std::string& name)
+    /// The two scenes and their assets, beside the game's built-in resources and the files they import.
+    std::map<std::string, std::string> WithDefaultResources()
     {
-        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
+        EXPECT_FALSE(tree["DefaultResources.yaml"].empty());
+        tree.insert({{"ProjectSettings.yaml", kSettings},
+                     {"Scenes/Main.yaml", kMainScene},
+                     {"Scenes/Second.yaml", kSecondScene},
+                     {"Assets/Stone.yaml", kStone},
+                     {"Assets/Lamp.yaml", kLamp}});
+        return tree;
     }
 
     // The game's built-in resources file, looked up by class and name the way engine code asks for it.
     TEST_F(DataFolderLoadingTest, TheBuiltinScriptsAndMeshesAreFoundByClassAndName)
     {
-        const std::string defaultResources = ReadGameSource("DefaultResources.yaml");
-        ASSERT_FALSE(defaultResources.empty());
-        BuildFolder(
-            {{"ProjectSettings.yaml", kSettings},
-             {"Scenes/Main.yaml", kMainScene},
-             {"Scenes/Second.yaml", kSecondScene},
-             {"Assets/Stone.yaml", kStone},
-             {"Assets/Lamp.yaml", kLamp},
-             {"DefaultResources.yaml", defaultResources},
-             {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")},
-             {"DefaultShaders/Normal-Diffuse.shader", ReadGameSource("DefaultShaders/Normal-Diffuse.shader")},
-             {"DefaultShaders/Normal-VertexLit.shader", ReadGameSource("DefaultShaders/Normal-VertexLit.shader")},
-             {"DefaultShaders/Internal-GUITexture.shader",
-              ReadGameSource("DefaultShaders/Internal-GUITexture.shader")}});
+        BuildFolder(WithDefaultResources());
         ObjectTest::LogRecorder log;
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
@@ -339,13 +331,7 @@ namespace
     // The built-in font as the game's sources make it: found as "Arial.ttf", the font of every text without one.
     TEST_F(DataFolderLoadingTest, TheBuiltinFontIsTheImportedFaceAndTextsWithoutAFontUseIt)
     {
-        BuildFolder({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
-                     {"Assets/Stone.yaml", kStone},
-                     {"Assets/Lamp.yaml", kLamp},
-                     {"DefaultResources.yaml", ReadGameSource("DefaultResources.yaml")},
-                     {"Fonts/DejaVuSans.ttf", ReadGameSource("Fonts/DejaVuSans.ttf")}});
+        BuildFolder(WithDefaultResources());
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
         InitializeBuiltinResources();

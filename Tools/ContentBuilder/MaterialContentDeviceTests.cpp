@@ -77,14 +77,6 @@ namespace
         return std::string(bytes.begin(), bytes.end());
     }
 
-    std::string ReadGameSource(const std::string& name)
-    {
-        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     /// Builds in a child process; the builder's messages come back through a pipe.
     bool BuildInChild(const ContentTest::TempFolder& sources, const ContentTest::TempFolder& data,
                       std::string& messages)
@@ -117,17 +109,12 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(
-                m_Sources,
-                {{"ProjectSettings.yaml", kSettings},
-                 {"Scene.yaml", kScene},
-                 {"Textures/Quarters.png", Quarters()},
-                 {"Shaders/Unlit.shader", kUnlitShader},
-                 {"DefaultResources.yaml", ReadGameSource("DefaultResources.yaml")},
-                 {"DefaultShaders/Normal-Diffuse.shader", ReadGameSource("DefaultShaders/Normal-Diffuse.shader")},
-                 {"DefaultShaders/Normal-VertexLit.shader", ReadGameSource("DefaultShaders/Normal-VertexLit.shader")},
-                 {"DefaultShaders/Internal-GUITexture.shader",
-                  ReadGameSource("DefaultShaders/Internal-GUITexture.shader")}});
+            std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
+            tree.insert({{"ProjectSettings.yaml", kSettings},
+                         {"Scene.yaml", kScene},
+                         {"Textures/Quarters.png", Quarters()},
+                         {"Shaders/Unlit.shader", kUnlitShader}});
+            ContentTest::WriteTree(m_Sources, tree);
             std::string messages;
             ASSERT_TRUE(BuildInChild(m_Sources, m_Data, messages)) << messages;
             GLES20DrawTest::SetUp();
