@@ -57,46 +57,29 @@ namespace
             animation->SetDefaultClip(ManagedWrapperToObjectOfClass<AnimationClip>(clip));
     }
 
-    ScriptingBool Animation_get_playAutomatically(MonoObject* self)
-    {
-        Animation* animation = Resolve(self);
-        return animation != nullptr && animation->GetPlayAutomatically() ? 1 : 0;
+    // A getter and a setter over one value of the resolved object; `Type` is the managed value's native form.
+#define FENRA_ANIMATION_PROPERTY(Target, resolve, Type, name, getter, setter)                                          \
+    Type Target##_get_##name(MonoObject* self)                                                                         \
+    {                                                                                                                  \
+        auto* target = resolve(self);                                                                                  \
+        return target != nullptr ? static_cast<Type>(target->getter()) : Type{};                                       \
+    }                                                                                                                  \
+    void Target##_set_##name(MonoObject* self, Type value)                                                             \
+    {                                                                                                                  \
+        if (auto* target = resolve(self))                                                                              \
+            target->setter(value);                                                                                     \
     }
 
-    void Animation_set_playAutomatically(MonoObject* self, ScriptingBool value)
-    {
-        if (Animation* animation = Resolve(self))
-            animation->SetPlayAutomatically(value != 0);
-    }
-
-    int32_t Animation_get_wrapMode(MonoObject* self)
-    {
-        Animation* animation = Resolve(self);
-        return animation != nullptr ? animation->GetWrapMode() : 0;
-    }
-
-    void Animation_set_wrapMode(MonoObject* self, int32_t mode)
-    {
-        if (Animation* animation = Resolve(self))
-            animation->SetWrapMode(mode);
-    }
+    FENRA_ANIMATION_PROPERTY(Animation, Resolve, ScriptingBool, playAutomatically, GetPlayAutomatically,
+                             SetPlayAutomatically)
+    FENRA_ANIMATION_PROPERTY(Animation, Resolve, int32_t, wrapMode, GetWrapMode, SetWrapMode)
+    FENRA_ANIMATION_PROPERTY(Animation, Resolve, ScriptingBool, animatePhysics, GetAnimatePhysics, SetAnimatePhysics)
+    FENRA_ANIMATION_PROPERTY(Animation, Resolve, int32_t, cullingType, GetCullingType, SetCullingType)
 
     ScriptingBool Animation_get_isPlaying(MonoObject* self)
     {
         Animation* animation = Resolve(self);
         return animation != nullptr && animation->IsPlayingAny() ? 1 : 0;
-    }
-
-    ScriptingBool Animation_get_animatePhysics(MonoObject* self)
-    {
-        Animation* animation = Resolve(self);
-        return animation != nullptr && animation->GetAnimatePhysics() ? 1 : 0;
-    }
-
-    void Animation_set_animatePhysics(MonoObject* self, ScriptingBool value)
-    {
-        if (Animation* animation = Resolve(self))
-            animation->SetAnimatePhysics(value != 0);
     }
 
     ScriptingBool Animation_get_animateOnlyIfVisible(MonoObject* self)
@@ -109,18 +92,6 @@ namespace
     {
         if (Animation* animation = Resolve(self))
             animation->SetCullingType(value != 0 ? Animation::kCullBasedOnRenderers : Animation::kCullAlwaysAnimate);
-    }
-
-    int32_t Animation_get_cullingType(MonoObject* self)
-    {
-        Animation* animation = Resolve(self);
-        return animation != nullptr ? animation->GetCullingType() : 0;
-    }
-
-    void Animation_set_cullingType(MonoObject* self, int32_t type)
-    {
-        if (Animation* animation = Resolve(self))
-            animation->SetCullingType(type);
     }
 
     void Animation_INTERNAL_get_localBounds(MonoObject* self, AABB* bounds)
@@ -284,41 +255,11 @@ namespace
 
     // [SECTION] FenraEngine.AnimationState
 
-    ScriptingBool AnimationState_get_enabled(MonoObject* self)
-    {
-        AnimationState* state = ResolveState(self);
-        return state != nullptr && state->GetEnabled() ? 1 : 0;
-    }
-
-    void AnimationState_set_enabled(MonoObject* self, ScriptingBool enabled)
-    {
-        if (AnimationState* state = ResolveState(self))
-            state->SetEnabled(enabled != 0);
-    }
-
-    float AnimationState_get_weight(MonoObject* self)
-    {
-        AnimationState* state = ResolveState(self);
-        return state != nullptr ? state->GetWeight() : 0.0f;
-    }
-
-    void AnimationState_set_weight(MonoObject* self, float weight)
-    {
-        if (AnimationState* state = ResolveState(self))
-            state->SetWeight(weight);
-    }
-
-    int32_t AnimationState_get_wrapMode(MonoObject* self)
-    {
-        AnimationState* state = ResolveState(self);
-        return state != nullptr ? state->GetWrapMode() : 0;
-    }
-
-    void AnimationState_set_wrapMode(MonoObject* self, int32_t mode)
-    {
-        if (AnimationState* state = ResolveState(self))
-            state->SetWrapMode(mode);
-    }
+    FENRA_ANIMATION_PROPERTY(AnimationState, ResolveState, ScriptingBool, enabled, GetEnabled, SetEnabled)
+    FENRA_ANIMATION_PROPERTY(AnimationState, ResolveState, float, weight, GetWeight, SetWeight)
+    FENRA_ANIMATION_PROPERTY(AnimationState, ResolveState, int32_t, wrapMode, GetWrapMode, SetWrapMode)
+    FENRA_ANIMATION_PROPERTY(AnimationState, ResolveState, float, speed, GetSpeed, SetSpeed)
+    FENRA_ANIMATION_PROPERTY(AnimationState, ResolveState, int32_t, layer, GetLayer, SetLayerAndResort)
 
     float AnimationState_get_time(MonoObject* self)
     {
@@ -344,18 +285,6 @@ namespace
             state->SetTime(static_cast<double>(time * state->GetClipLength()));
     }
 
-    float AnimationState_get_speed(MonoObject* self)
-    {
-        AnimationState* state = ResolveState(self);
-        return state != nullptr ? state->GetSpeed() : 0.0f;
-    }
-
-    void AnimationState_set_speed(MonoObject* self, float speed)
-    {
-        if (AnimationState* state = ResolveState(self))
-            state->SetSpeed(speed);
-    }
-
     float AnimationState_get_normalizedSpeed(MonoObject* self)
     {
         AnimationState* state = ResolveState(self);
@@ -372,18 +301,6 @@ namespace
     {
         AnimationState* state = ResolveState(self);
         return state != nullptr ? state->GetClipLength() : 0.0f;
-    }
-
-    int32_t AnimationState_get_layer(MonoObject* self)
-    {
-        AnimationState* state = ResolveState(self);
-        return state != nullptr ? state->GetLayer() : 0;
-    }
-
-    void AnimationState_set_layer(MonoObject* self, int32_t layer)
-    {
-        if (AnimationState* state = ResolveState(self))
-            state->SetLayerAndResort(layer);
     }
 
     MonoObject* AnimationState_get_clip(MonoObject* self)
@@ -415,6 +332,8 @@ namespace
         if (AnimationState* state = ResolveState(self))
             state->SetBlendMode(static_cast<AnimationBlendMode>(mode));
     }
+
+#undef FENRA_ANIMATION_PROPERTY
 
     void AnimationState_AddMixingTransform(MonoObject* self, MonoObject* mix, ScriptingBool recursive)
     {
