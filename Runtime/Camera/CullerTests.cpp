@@ -117,7 +117,7 @@ namespace
             return names;
         }
 
-        RendererTest::SceneFixture m_Renderers;
+        RendererTestSupport::SceneFixture m_Renderers;
         CameraTest::Cameras m_Cameras{Rectf(0.0f, 0.0f, 64.0f, 64.0f)};
         TimeManager* m_Time = CreateTime();
         Mesh* m_Cube = nullptr;

@@ -45,7 +45,7 @@ namespace
             return renderer;
         }
 
-        RendererTest::SceneFixture fixture;
+        RendererTestSupport::SceneFixture fixture;
         SceneSlot slot;
     };
 } // namespace
@@ -60,7 +60,7 @@ TEST_F(SceneTest, AddingTakesBoundsAndLayerFromTheRenderer)
     EXPECT_EQ(node.m_Layer, 5);
     EXPECT_EQ(node.m_Slot, nullptr);
     EXPECT_EQ(node.m_PVSIndex, -1);
-    RendererTest::ExpectVectorNear(node.m_WorldAABB.m_Center, Vector3f(3, 0.5f, 4));
+    RendererTestSupport::ExpectVectorNear(node.m_WorldAABB.m_Center, Vector3f(3, 0.5f, 4));
     EXPECT_EQ(fixture.Scene().GetRendererCount(), 1u);
 }
 

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace RendererTest
+namespace RendererTestSupport
 {
     /// The scene, the renderer classes' handlers and everything a test makes.
     class SceneFixture
@@ -126,4 +126,4 @@ namespace RendererTest
         EXPECT_NEAR(actual.y, expected.y, tolerance);
         EXPECT_NEAR(actual.z, expected.z, tolerance);
     }
-} // namespace RendererTest
+} // namespace RendererTestSupport

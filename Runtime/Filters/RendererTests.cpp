@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-using RendererTest::ExpectVectorNear;
+using RendererTestSupport::ExpectVectorNear;
 
 namespace
 {
@@ -24,7 +24,7 @@ namespace
             return listed;
         }
 
-        ::RendererTest::SceneFixture fixture;
+        ::RendererTestSupport::SceneFixture fixture;
     };
 } // namespace
 

@@ -74,7 +74,7 @@ protected:
         GLES20DrawTest::SetUp();
         if (m_Device == nullptr)
             return;
-        fixture = std::make_unique<RendererTest::SceneFixture>();
+        fixture = std::make_unique<RendererTestSupport::SceneFixture>();
         settings = ObjectTest::Create<BuildSettings>(BuildSettings::kClassID);
         SetGameManager(ManagerSlot::kBuildSettings, settings);
         settings->SetEnableDynamicBatching(true);
@@ -125,7 +125,7 @@ protected:
 
     GfxFrameStats& Stats() { return m_Device->GetFrameStats(); }
 
-    std::unique_ptr<RendererTest::SceneFixture> fixture;
+    std::unique_ptr<RendererTestSupport::SceneFixture> fixture;
     BuildSettings* settings = nullptr;
 };
 

@@ -89,7 +89,7 @@ TEST_F(LightmapSettingsTest, LoadingTheAdditiveLevelGoesThroughTheServices)
     EXPECT_EQ(services.getLightmapCount(settings), 5);
     EXPECT_EQ(services.getLightmapCount(nullptr), 0);
 
-    RendererTest::SceneFixture scene;
+    RendererTestSupport::SceneFixture scene;
     MeshRenderer& renderer = scene.AddRenderer(nullptr);
     struct Case
     {

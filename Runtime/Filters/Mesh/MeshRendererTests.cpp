@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using RendererTest::ExpectVectorNear;
+using RendererTestSupport::ExpectVectorNear;
 
 namespace
 {
@@ -13,7 +13,7 @@ namespace
     protected:
         Transform& TransformOf(MeshRenderer& renderer) { return *renderer.GetGameObject()->GetComponent<Transform>(); }
 
-        RendererTest::SceneFixture fixture;
+        RendererTestSupport::SceneFixture fixture;
     };
 } // namespace
 
