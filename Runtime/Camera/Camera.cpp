@@ -575,7 +575,14 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->SetCurrentCamera(this);
         PrepareRenderState(explicitReplacement ? flags : flags | CameraRenderFlags::kPrepareImageFilters);
+        const int32_t instanceID = GetInstanceID();
         RenderScene(explicitReplacement, shader, tag);
+        // A script may destroy the camera in its "OnPostRender": nothing of it is touched after that.
+        if (InstanceIDToObject(instanceID) != this)
+        {
+            Tintforge::ReleaseGrabTextures();
+            return;
+        }
 
         if ((flags & CameraRenderFlags::kRenderDisabled) != 0 || GetEnabled())
         {

@@ -130,7 +130,8 @@ void AppendMeshToBatch(uint8_t*& vertexOut, uint16_t*& indexOut, int& verticesWr
     const size_t first = FirstIndexOf(subMesh, indexData);
     const bool strip = subMesh.isTriStrip != 0;
     uint16_t* out = indexOut;
-    if (strip && verticesWritten != 0 && subMesh.indexCount > 0)
+    // A strip joins the chunk's previous index only when there is one.
+    if (strip && indicesWritten != 0 && subMesh.indexCount > 0)
     {
         *out++ = indexOut[-1];
         *out++ = static_cast<uint16_t>(IndexAt(indexData, first) + offset);

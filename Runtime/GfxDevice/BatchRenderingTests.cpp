@@ -158,15 +158,18 @@ TEST_F(BatchRenderingTest, StripsAreJoinedAndIndicesRebasedOntoTheChunk)
     EXPECT_EQ(vertexOut, vertices.data() + 9 * 12);
 
     // A sub-mesh whose first vertex is 10, appended after 100 vertices: every index is raised by 90.
-    std::vector<uint16_t> later(8);
-    indexOut = later.data();
+    // The chunk's last index so far comes before the append.
+    std::vector<uint16_t> later(9);
+    later[0] = 99;
+    indexOut = later.data() + 1;
     verticesWritten = 100;
-    indicesWritten = 0;
+    indicesWritten = 1;
     vertexOut = vertices.data();
     AppendMeshToBatch(vertexOut, indexOut, verticesWritten, indicesWritten, Translation(1, 2), *mesh,
                       mesh->GetSubMesh(0), channels, 12);
-    ASSERT_EQ(indicesWritten, 2 + 5 + 1);
-    EXPECT_EQ(std::vector<uint16_t>(later.begin() + 2, later.begin() + 7),
+    ASSERT_EQ(indicesWritten, 1 + 2 + 5 + 1);
+    EXPECT_EQ(later[1], 99) << "the previous index repeated";
+    EXPECT_EQ(std::vector<uint16_t>(later.begin() + 3, later.begin() + 8),
               (std::vector<uint16_t>{100, 101, 102, 103, 104}));
     Vector3f moved;
     std::memcpy(&moved, vertices.data(), sizeof(moved));
