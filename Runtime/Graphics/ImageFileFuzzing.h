@@ -6,6 +6,8 @@
 //   byte 2     its format: RGB24, ARGB32, RGBA32, Alpha8 or DXT1
 //   byte 3     bit 0: its mip flag
 //   the rest   the file's bytes
+// Files that declare more than kMaxDecodedPixels are skipped: decoding and mip-mapping a picture of up to 10000 x
+// 10000 is correct but takes longer under the sanitizers than a fuzzer run allows; the side limits have unit tests.
 // Afterwards the texture must be a picture of the decoders' formats with the starting mip flag, or, when LoadImage
 // says nothing decoded, exactly the fallback picture. With roundTrip, a decoded PNG must survive EncodePNG and a
 // second decode unchanged.
@@ -24,6 +26,37 @@
 namespace ImageFileFuzzing
 {
     constexpr size_t kMaxReadBackPixels = 1 << 16;
+    constexpr uint64_t kMaxDecodedPixels = 1 << 20;
+
+    inline uint32_t ReadBigEndian16(const uint8_t* bytes)
+    {
+        return static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+    }
+
+    inline uint32_t ReadBigEndian32(const uint8_t* bytes)
+    {
+        return ReadBigEndian16(bytes) << 16 | ReadBigEndian16(bytes + 2);
+    }
+
+    // The largest picture the bytes declare: a PNG's header, or any JPEG frame header among them (the decoder
+    // skips bytes before a marker, so every candidate counts).
+    inline uint64_t LargestDeclaredPixels(const uint8_t* data, size_t size)
+    {
+        uint64_t largest = 0;
+        constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        if (size >= 24 && std::memcmp(data, kPNGSignature, sizeof(kPNGSignature)) == 0)
+            largest = static_cast<uint64_t>(ReadBigEndian32(data + 16)) * ReadBigEndian32(data + 20);
+        for (size_t i = 0; i + 9 <= size; ++i)
+        {
+            const uint8_t marker = data[i + 1];
+            const bool frameHeader = data[i] == 0xff && marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 &&
+                                     marker != 0xc8 && marker != 0xcc;
+            if (frameHeader)
+                largest = std::max(largest, static_cast<uint64_t>(ReadBigEndian16(data + i + 5)) *
+                                                ReadBigEndian16(data + i + 7));
+        }
+        return largest;
+    }
 
     inline void Check(bool condition)
     {
@@ -49,7 +82,7 @@ namespace ImageFileFuzzing
     inline int LoadImage(const uint8_t* data, size_t size, bool roundTrip)
     {
         constexpr size_t kHeaderBytes = 4;
-        if (size < kHeaderBytes)
+        if (size < kHeaderBytes || LargestDeclaredPixels(data + kHeaderBytes, size - kHeaderBytes) > kMaxDecodedPixels)
             return 0;
         ObjectTest::StartClassRegistry();
         constexpr TextureFormat kFormats[] = {TexFormat::RGB24, TexFormat::ARGB32, TexFormat::RGBA32, TexFormat::Alpha8,
