@@ -5,14 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 format="${CLANG_FORMAT:-clang-format}"
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
-differing=()
-for file in "${files[@]}"; do
-    [[ -f "$file" ]] || continue
-    if ! "$format" --dry-run --Werror "$file" >/dev/null 2>&1; then
-        differing+=("$file")
-    fi
-done
+jobs="${FENRA_JOBS:-$(nproc)}"
+# Below, only the differences are read from its output, so a missing program or a bad configuration fails here.
+"$format" --dump-config >/dev/null
+# clang-format takes many files at once: one process per file spent most of the time loading the program. Each
+# difference is reported as "FILE:LINE:COLUMN: error: ...".
+mapfile -t differing < <(
+    git ls-files -z -- '*.cpp' '*.h' |
+        xargs -0 -r -P "$jobs" -n 64 "$format" --dry-run --Werror 2>&1 >/dev/null |
+        sed -n 's/^\(.*\):[0-9][0-9]*:[0-9][0-9]*: error: .*/\1/p' | sort -u
+)
 if ((${#differing[@]} > 0)); then
     printf '%s\n' "${differing[@]}" >&2
     echo "${#differing[@]} files differ from .clang-format (clang-format -i <file> mends one)" >&2

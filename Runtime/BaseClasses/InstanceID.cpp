@@ -31,6 +31,8 @@ namespace
             InstanceIDMap* map = new InstanceIDMap(kExpectedObjects);
             map->set_empty_key(kEmptyKey);
             map->set_deleted_key(kDeletedKey);
+            // Never shrunk: a level unloaded and the next one loaded would otherwise make it grow all over again.
+            map->min_load_factor(0.0f);
             return map;
         }();
         return *s_Map;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace ObjectTest;
 
@@ -112,8 +113,15 @@ TEST_F(InstanceIDTest, ReservedAndNullIDsNeverResolve)
     EXPECT_TRUE(m_Files.loads.empty()) << "0 and negative IDs are never read from files";
 }
 
-TEST_F(InstanceIDTest, MapIsSizedUpFront)
+TEST_F(InstanceIDTest, MapIsSizedUpFrontAndKeepsItsSizeWhenObjectsGo)
 {
+    EXPECT_EQ(InstanceIDInternal::GetMapBucketCount(), 0x20000u);
+    std::vector<Object*> objects;
+    for (int i = 0; i < 2000; ++i)
+        objects.push_back(Object::CreateByClassID(Fenra::GameObject::kClassID));
+    for (Object* object : objects)
+        DestroyObjectImmediate(object);
+    Make(Fenra::GameObject::kClassID);
     EXPECT_EQ(InstanceIDInternal::GetMapBucketCount(), 0x20000u);
 }
 

@@ -1,6 +1,7 @@
-// The sanitizer run's retry rule: a test is run once more only when its output shows the leak checker's own
-// tracer crash; every other failure fails at once. Each case builds a tiny CTest project of shell tests that count
-// their runs, and runs the retry script over it.
+// The sanitizer run's retry rules: a test is run once more only when its output shows the leak checker's own
+// tracer crash; a suite that failed only in checks passes when each test it lists as failed passes alone; every
+// other failure fails at once. Each case builds a tiny CTest project of shell tests that count their runs (each
+// given a gtest filter for its whole suite, as the sanitizer tree's suites are), and runs the retry script over it.
 
 #include "tests/TemporaryFolder.h"
 
@@ -29,9 +30,15 @@ namespace
         {"fails", "echo 'Expected equality of these values'; echo '[  FAILED  ] 1 test.'; exit 1"},
         {"leaks", "echo '[  PASSED  ] 1 test.'; echo '==7==ERROR: LeakSanitizer: detected memory leaks' >&2; exit 23"},
         {"crashes", "echo 'Segmentation fault' >&2; kill -SEGV $$"},
+        // Suites with a test that fails after the others in one process; "$1" is the gtest filter.
+        {"order", "case \"$1\" in *.\\*) echo '[  FAILED  ] order.Second (3 ms)'; exit 1;; *) exit 0;; esac"},
+        {"order_fails", "echo '[  FAILED  ] order_fails.Second (3 ms)'; exit 1"},
+        {"order_asan", "echo '==7==ERROR: AddressSanitizer: heap-use-after-free' >&2; "
+                       "echo '[  FAILED  ] order_asan.Second (3 ms)'; exit 1"},
     };
-    // Tests whose tracer crashes on more than their first run.
-    const std::map<std::string, int> kFailingRuns = {{"tracer-twice", 2}, {"tracer-thrice", 3}};
+    // Tests that fail on more than their first run.
+    const std::map<std::string, int> kFailingRuns = {
+        {"tracer-twice", 2}, {"tracer-thrice", 3}, {"order", 9}, {"order_fails", 9}, {"order_asan", 9}};
 
     struct Case
     {
@@ -63,7 +70,8 @@ namespace
                 body << "echo run >> '" << counter << "'\n"
                      << "if [ \"$(wc -l < '" << counter << "')\" -gt " << failingRuns << " ]; then exit 0; fi\n"
                      << kFirstRuns.at(test) << "\n";
-                project << "add_test(NAME " << test << " COMMAND sh \"" << (m_Folder / (test + ".sh")) << "\")\n";
+                project << "add_test(NAME " << test << " COMMAND sh \"" << (m_Folder / (test + ".sh"))
+                        << "\" \"--gtest_filter=" << test << ".*\")\n";
             }
         }
 
@@ -113,6 +121,12 @@ namespace
             Case{"LeakFailsAtOnce", {"leaks"}, false, {{"leaks", 1}}},
             Case{"CrashFailsAtOnce", {"crashes"}, false, {{"crashes", 1}}},
             // A real failure beside the tracer's crash fails the run as it is.
-            Case{"RealFailureBesideTracerCrash", {"tracer", "fails"}, false, {{"tracer", 1}, {"fails", 1}}}),
+            Case{"RealFailureBesideTracerCrash", {"tracer", "fails"}, false, {{"tracer", 1}, {"fails", 1}}},
+            // A suite's failed test that passes alone passes the suite; one that fails alone too, or a sanitizer's
+            // report, fails it.
+            Case{"OrderDependentTestPassesAlone", {"passes", "order"}, true, {{"passes", 1}, {"order", 2}}},
+            Case{"TestFailingAloneToo", {"order_fails"}, false, {{"order_fails", 2}}},
+            Case{"SanitizerReportInASuiteIsNotRetried", {"order_asan"}, false, {{"order_asan", 1}}},
+            Case{"OrderDependenceBesideTracerCrash", {"tracer", "order"}, true, {{"tracer", 2}, {"order", 2}}}),
         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 } // namespace

@@ -154,6 +154,9 @@ TEST(GfxDeviceGLES20Creation, ThereIsOneDevicePerProcess)
 
 TEST(GfxDeviceGLES20Creation, AFailedContextGivesNoDevice)
 {
+    // The capabilities as before any probe (an earlier device of this process probed them).
+    const GraphicsCaps saved = gGraphicsCaps;
+    gGraphicsCaps = GraphicsCaps();
     // No context at all.
     EXPECT_EQ(CreateGfxDevice(GfxApi::OpenGLES20), nullptr);
     EXPECT_EQ(CreateGfxDevice(GfxApi::None), nullptr);
@@ -168,6 +171,7 @@ TEST(GfxDeviceGLES20Creation, AFailedContextGivesNoDevice)
     EXPECT_EQ(CreateGfxDevice(GfxApi::OpenGLES11), nullptr);
     EXPECT_FALSE(IsGfxDevice());
     EXPECT_EQ(gGraphicsCaps.shaderLevel, 5) << "no probe ran";
+    gGraphicsCaps = saved;
 }
 
 TEST_F(GLES20DeviceTest, BuiltinValuesAfterConstruction)
