@@ -71,6 +71,7 @@ bash scripts/run-fuzzers.sh build/sanitize
 
 phase "unit tests (ASan + UBSan)"
 # The leak checker's stop-the-world now and then crashes in its own tracer at the exit of a process that has had a
-# GL context ("Tracer caught signal 11"), after the test itself passed. Only such a failure is run again, up to
-# twice; any other failure, a leak included, fails the first time.
+# GL context ("Tracer caught signal 11"), after the test itself passed: such a failure is run again, up to twice.
+# This tree runs each suite in one process; a suite whose checks failed without a sanitizer's report has its failed
+# tests run again alone. Any other failure, a leak included, fails the first time.
 python3 scripts/ctest-retry-tracer-crash.py build/sanitize -j "$jobs" --timeout 600
