@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -25,11 +28,12 @@ namespace
     constexpr float kMinimumNear = 0.01f;
     constexpr float kMinimumClipRange = 0.01f;
 
-    /// Clear flags written by older versions: the old colour, depth and skybox bit words.
-    CameraClearFlags ConvertOldClearFlags(CameraClearFlags flags)
+    /// Clear flags written by older versions: the old colour, depth and skybox bit words. A perspective camera
+    /// with its own enabled skybox and a scene skybox draws the sky whatever the old word said.
+    CameraClearFlags ConvertOldClearFlags(CameraClearFlags flags, bool drawsSkybox)
     {
-        // The old skybox word became 1 only for a perspective camera whose skybox material exists; there is no
-        // skybox material in this engine, so it falls to the last case, which is 1 as well.
+        if (drawsSkybox)
+            return CameraClearFlags::Skybox;
         switch (static_cast<int32_t>(flags))
         {
             case 256:
@@ -275,7 +279,14 @@ void Camera::AfterLoad(AfterLoadMode mode)
     m_DirtyWorldToClipMatrix = true;
     UpdateImplicitAspect();
     if (m_ClearFlags < CameraClearFlags::Skybox || m_ClearFlags > CameraClearFlags::Nothing)
-        m_ClearFlags = ConvertOldClearFlags(m_ClearFlags);
+    {
+        Fenra::GameObject* gameObject = GetGameObject();
+        const Skybox* skybox = gameObject != nullptr ? gameObject->GetComponent<Skybox>() : nullptr;
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const bool drawsSkybox = skybox != nullptr && skybox->GetEnabled() && settings != nullptr &&
+                                 settings->GetSkyboxMaterial() != nullptr && !m_Orthographic;
+        m_ClearFlags = ConvertOldClearFlags(m_ClearFlags, drawsSkybox);
+    }
 }
 
 void Camera::AddToUpdateLists()
@@ -516,6 +527,8 @@ void Camera::CopyFrom(const Camera& other)
     m_TargetTexture = other.m_TargetTexture;
     m_CurrentTargetTexture = other.m_CurrentTargetTexture;
     m_DepthTextureMode = other.m_DepthTextureMode;
+    m_ReplacementShader = other.m_ReplacementShader;
+    m_ReplacementTag = other.m_ReplacementTag;
 }
 
 RenderingPath Camera::GetActualRenderingPath() const
@@ -573,8 +586,8 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
     if (!IsValidToRender())
         return;
     const bool explicitReplacement = replacementShader != nullptr;
-    Shader* shader = explicitReplacement ? replacementShader : nullptr;
-    const std::string& tag = replacementTag;
+    Shader* shader = explicitReplacement ? replacementShader : GetReplacementShader();
+    const std::string& tag = explicitReplacement ? replacementTag : m_ReplacementTag;
     {
         RenderingDepthScope depth;
         const Vector3f position = GetPosition();
@@ -723,11 +736,57 @@ void Camera::Clear()
 
 bool Camera::HasSkybox() const
 {
-    // Skybox materials need the material system.
-    return false;
+    return GetSkyboxMaterial() != nullptr;
 }
 
-void Camera::RenderSkybox() {}
+Material* Camera::GetSkyboxMaterial() const
+{
+    if (Fenra::GameObject* gameObject = GetGameObject())
+    {
+        const Skybox* skybox = gameObject->GetComponent<Skybox>();
+        if (skybox != nullptr && skybox->GetEnabled())
+        {
+            if (Material* own = skybox->GetMaterial())
+                return own;
+        }
+    }
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != CameraClearFlags::Skybox)
+        return;
+    if (Material* material = GetSkyboxMaterial())
+        Skybox::RenderSkybox(material, *this);
+}
+
+void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
+{
+    m_ReplacementShader = shader;
+    m_ReplacementTag = tag;
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    return m_ReplacementShader;
+}
+
+void ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr || !IsGfxDevice())
+        return;
+    Material* material = camera->GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera->GetProjectionMatrix(), camera->GetOrthographic());
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    if (clearDepth)
+        device.Clear(ClearFlags::Depth | ClearFlags::Stencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    Skybox::RenderSkybox(material, *camera);
+}
 
 void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skyboxFollows,
                          float depth, int stencil)

@@ -55,12 +55,9 @@ namespace CameraRenderFlags
 } // namespace CameraRenderFlags
 
 struct RenderLoop;
+class Material;
 class Shader;
 class Transform;
-namespace Fenra
-{
-    class Material;
-} // namespace Fenra
 
 class Camera : public Behaviour
 {
@@ -235,6 +232,14 @@ public:
     RenderLoop& GetRenderLoop();
     /// Whether a skybox material draws over the clear.
     bool HasSkybox() const;
+    /// The material of the game object's enabled Skybox when it has one, else the render settings' skybox.
+    Material* GetSkyboxMaterial() const;
+
+    /// What every render draws with when it is given no replacement shader of its own; null for the materials'
+    /// own shaders. Unlike a replacement given to Render, this one keeps the messages, image filters and GUI layer.
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    Shader* GetReplacementShader() const;
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     /// The render manager's current camera, with the camera's target, viewport, matrices and shader values set.
     void SetupCurrent();
     /// The camera's values for shaders: position, time, clip planes, screen size, depth-buffer constants and the
@@ -287,6 +292,8 @@ private:
     // What the current render draws into: the target texture, or null for the screen.
     PPtr<RenderTexture> m_CurrentTargetTexture;
     int32_t m_DepthTextureMode = 0;
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
 
     float m_LayerCullDistances[kCullingLayerCount] = {};
     std::vector<SceneSlot*> m_VisibleRenderers;
@@ -317,3 +324,7 @@ CameraRenderServices& GetCameraRenderServices();
 /// everything. The rectangle is rounded to whole pixels and becomes the scissor rectangle for the clear.
 void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const ColorRGBAf& color, bool skyboxFollows,
                          float depth, int stencil);
+
+/// The camera's skybox drawn over the whole target with the camera's matrices, after a clear of depth and stencil
+/// when asked. Nothing without a camera or a skybox material.
+void ClearWithSkybox(bool clearDepth, Camera* camera);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,40 @@ TEST_F(CameraRenderTest, AnExplicitReplacementSendsNoMessagesAndDrawsNoGUILayer)
     EXPECT_EQ(s_Replacements, 1);
     services.renderGUILayer = nullptr;
     services.renderWithReplacement = nullptr;
+}
+
+TEST_F(CameraRenderTest, TheCamerasOwnReplacementDrawsEveryRenderButKeepsTheGUILayer)
+{
+    static int s_GUILayers = 0;
+    static Shader* s_Drawn = nullptr;
+    static std::string s_Tag;
+    s_GUILayers = 0;
+    s_Drawn = nullptr;
+    CameraRenderServices& services = GetCameraRenderServices();
+    services.renderGUILayer = [](Camera&) { ++s_GUILayers; };
+    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader* shader, const std::string& tag)
+    {
+        s_Drawn = shader;
+        s_Tag = tag;
+    };
+    Camera& camera = AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    // A real shader object: the camera keeps it by reference.
+    auto* own = ObjectTest::Create<Shader>(Shader::kClassID);
+    camera.SetReplacementShader(own, "RenderType");
+    EXPECT_EQ(camera.GetReplacementShader(), own);
+
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Drawn, own) << "the camera's own replacement, with no replacement given";
+    EXPECT_EQ(s_Tag, "RenderType");
+    EXPECT_EQ(s_GUILayers, 1) << "not an explicit replacement: the GUI layer still draws";
+
+    camera.SetReplacementShader(nullptr, "");
+    s_Drawn = nullptr;
+    m_Scene.Manager().RenderCameras();
+    EXPECT_EQ(s_Drawn, nullptr) << "back to the materials' own shaders";
+    services.renderGUILayer = nullptr;
+    services.renderWithReplacement = nullptr;
+    DestroyObjectImmediate(own);
 }
 
 TEST_F(CameraRenderTest, RenderObjectScriptsAreCalledOncePerCamera)

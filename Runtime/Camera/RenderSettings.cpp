@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Shaders/Tintforge/ShaderState.h"
@@ -123,6 +124,16 @@ void RenderSettings::ApplyHaloTexture()
 {
     Texture2D* halo = m_HaloTexture;
     SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : GetBuiltinHaloTexture());
+}
+
+Material* RenderSettings::GetSkyboxMaterial() const
+{
+    return m_SkyboxMaterial;
+}
+
+void RenderSettings::SetSkybox(Material* material)
+{
+    m_SkyboxMaterial = material;
 }
 
 Texture2D* RenderSettings::GetSpotCookie() const

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class Material;
 class Texture2D;
 
 class RenderSettings : public LevelGameManager
@@ -40,6 +41,7 @@ public:
         transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", kLookMetaFlags);
         transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", kLookMetaFlags);
         transfer.Transfer(m_AmbientLight, "m_AmbientLight", kLookMetaFlags);
+        transfer.Transfer(m_SkyboxMaterial, "m_SkyboxMaterial", kLookMetaFlags);
         transfer.Transfer(m_HaloStrength, "m_HaloStrength");
         transfer.Transfer(m_FlareStrength, "m_FlareStrength");
         transfer.Transfer(m_HaloTexture, "m_HaloTexture");
@@ -65,6 +67,9 @@ public:
     void SetHaloStrength(float strength);
     float GetFlareStrength() const { return m_FlareStrength; }
     void SetFlareStrength(float strength);
+    /// The scene's skybox, for cameras without one of their own; null when it does not load.
+    Material* GetSkyboxMaterial() const;
+    void SetSkybox(Material* material);
 
     /// The fog values into the device's built-in vectors, and the fog mode passes without their own use (0 with
     /// fog off).
@@ -93,6 +98,7 @@ private:
     float m_LinearFogStart = 0.0f;
     float m_LinearFogEnd = 300.0f;
     ColorRGBAf m_AmbientLight;
+    PPtr<Material> m_SkyboxMaterial;
     float m_HaloStrength = 0.5f;
     float m_FlareStrength = 1.0f;
     PPtr<Texture2D> m_HaloTexture;

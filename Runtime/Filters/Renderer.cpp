@@ -293,6 +293,22 @@ void Renderer::SetMaterialCount(int count)
     FixSubsetIndices();
 }
 
+Material* Renderer::GetInstantiatedMaterial(int index)
+{
+    if (index < 0)
+        return nullptr;
+    const size_t slot = static_cast<size_t>(index);
+    Material* shared = slot < m_Materials.size() ? static_cast<Material*>(m_Materials[slot]) : nullptr;
+    Material* instance = Material::InstantiateForOwner(shared, this);
+    if (instance != nullptr && instance != shared)
+    {
+        if (m_Materials.size() <= slot)
+            SetMaterialCount(index + 1);
+        m_Materials[slot] = instance;
+    }
+    return instance;
+}
+
 void Renderer::SetSubsetIndex(int materialIndex, int subMesh)
 {
     if (m_SubsetIndices.empty())

@@ -95,6 +95,9 @@ public:
     // [SECTION] Materials and static batching
 
     void SetMaterial(PPtr<Material> material, int index) { m_Materials[static_cast<size_t>(index)] = material; }
+    /// The renderer's own copy of the material at index (made on first use, then reused), stored at index, the
+    /// list grown to reach it. Past the list the material system decides what the copy is made of.
+    Material* GetInstantiatedMaterial(int index);
     /// New entries are empty; nothing happens when the count is unchanged.
     void SetMaterialCount(int count);
     const std::vector<PPtr<Material>>& GetMaterials() const { return m_Materials; }

@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -89,6 +90,7 @@ void RegisterAllClasses()
     RenderSettings::RegisterClass();
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
+    Skybox::RegisterClass();
     QualitySettings::RegisterClass();
     Shader::RegisterClass();
     Material::RegisterClass();

@@ -219,6 +219,41 @@ TEST_F(MaterialObjectTest, AScriptQueueSurvivesShaderChangesAndANeverSetQueueFol
     EXPECT_EQ(material->GetRenderQueue(), 2000) << "the default shader's";
 }
 
+TEST_F(MaterialObjectTest, ANeverSetQueueFollowsTheShaderThroughLevelOfDetailChanges)
+{
+    // The shader's queue is its first subshader's whatever the limit selects, so a material that follows the
+    // shader keeps 3000 while the selection moves to the second subshader and back.
+    Shader* shader = MakeShader(R"(Shader "Test/Lod" {
+	SubShader { LOD 300 Tags { "Queue" = "Transparent" } Pass { SetTexture [_Dummy] { combine primary } } }
+	SubShader { LOD 100 Pass { SetTexture [_Dummy] { combine primary } } }
+})");
+    Material* following = MakeMaterial(shader);
+    Material* scripted = MakeMaterial(shader);
+    scripted->SetScriptRenderQueue(2500);
+    ASSERT_EQ(following->GetRenderQueue(), 3000);
+
+    struct Step
+    {
+        int lod;
+        int32_t followingQueue;
+    };
+    for (const Step& step : {Step{200, 3000}, Step{50, 3000}, Step{-1, 3000}})
+    {
+        shader->SetMaximumLOD(step.lod);
+        EXPECT_EQ(following->GetRawRenderQueue(), step.followingQueue) << "LOD " << step.lod;
+        EXPECT_EQ(scripted->GetRenderQueue(), 2500) << "a script's queue stays, LOD " << step.lod;
+    }
+    Shader::SetGlobalMaximumLOD(200);
+    EXPECT_EQ(following->GetRawRenderQueue(), 3000) << "the global limit re-sends it as well";
+    Shader::SetGlobalMaximumLOD(2147483647);
+
+    // Still following after the LOD changes: the next shader's queue.
+    following->SetShader(MakeShader(kTintedShader));
+    EXPECT_EQ(following->GetRenderQueue(), 2000);
+    scripted->SetShader(MakeShader(kTintedShader));
+    EXPECT_EQ(scripted->GetRenderQueue(), 2500);
+}
+
 // [SECTION] Instances and copies
 
 TEST_F(MaterialObjectTest, AnOwnersInstanceIsMadeOnceAndLeavesTheSharedMaterialAlone)

@@ -172,6 +172,27 @@ Mesh* MeshRenderer::GetMeshForRendering()
     return m_ScaledCopy->mesh;
 }
 
+MaterialPropertyBlock& MeshRenderer::GetPropertyBlock()
+{
+    if (m_PropertyBlock == nullptr)
+        m_PropertyBlock = std::make_unique<MaterialPropertyBlock>();
+    return *m_PropertyBlock;
+}
+
+bool MeshRenderer::ApplyCustomProperties(int materialIndex)
+{
+    if (m_PropertyBlock == nullptr || materialIndex < 0 || materialIndex >= GetMaterialCount())
+        return false;
+    Material* material = GetMaterial(materialIndex);
+    if (material == nullptr)
+        return false;
+    MaterialPropertyBlock::ApplyToMaterial(*m_PropertyBlock, *material);
+    // The pass about to be set must read the block's values, not what the device remembers of the last one.
+    if (IsGfxDevice())
+        GetGfxDevice().ResetCachedPassState();
+    return true;
+}
+
 void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     if (Mesh* mesh = GetMeshForRendering())

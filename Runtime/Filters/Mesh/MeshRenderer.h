@@ -13,6 +13,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     // [SECTION] BaseRenderer
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    /// Lays the property block over the material at index before its passes; false without a block or when
+    /// that material does not load.
+    bool ApplyCustomProperties(int materialIndex) override;
     /// A zero box without a mesh; the mesh's bounds, or for a static-batch member its sub-meshes' bounds.
     void GetLocalAABB(AABB& bounds) override;
     /// The combined mesh's instance ID for a static-batch member, else 0.
@@ -50,6 +54,10 @@ public:
     Mesh* GetMeshForRendering();
     /// The scaled copy's mesh, or null while none exists.
     Mesh* GetScaledMesh() const { return m_ScaledCopy != nullptr ? m_ScaledCopy->mesh : nullptr; }
+
+    /// The renderer's property overrides, made on first use.
+    MaterialPropertyBlock& GetPropertyBlock();
+    bool HasPropertyBlock() const { return m_PropertyBlock != nullptr; }
 
     /// Draws a run of the batch collector's entries, merging what can be merged (see BatchRendering.h).
     static void RenderMultiple(const BatchEntry* entries, size_t count, const ChannelAssigns& channels);
@@ -74,6 +82,7 @@ private:
     Mesh* m_CachedMesh = nullptr;
     PPtr<Mesh> m_Mesh;
     std::unique_ptr<ScaledCopy> m_ScaledCopy;
+    std::unique_ptr<MaterialPropertyBlock> m_PropertyBlock;
     bool m_ScaledCopyDirty = true;
     bool m_MeshChanged = false;
 };
