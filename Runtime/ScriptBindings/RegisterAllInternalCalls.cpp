@@ -20,6 +20,8 @@ void RegisterAllInternalCalls()
     RegisterLayerMaskBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
+    RegisterMeshBindings();
+    RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
@@ -28,12 +30,15 @@ void RegisterAllInternalCalls()
     RegisterQualitySettingsBindings();
     RegisterQuaternionBindings();
     RegisterRandomBindings();
+    RegisterRenderTextureBindings();
     RegisterReproductionBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
     RegisterSystemInfoBindings();
     RegisterTextAssetBindings();
+    RegisterTextureBindings();
+    RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
