@@ -24,6 +24,8 @@ void RegisterAllInternalCalls()
     RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
+    RegisterMeshBindings();
+    RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
@@ -33,6 +35,7 @@ void RegisterAllInternalCalls()
     RegisterQuaternionBindings();
     RegisterRandomBindings();
     RegisterRendererBindings();
+    RegisterRenderTextureBindings();
     RegisterReproductionBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
@@ -40,6 +43,8 @@ void RegisterAllInternalCalls()
     RegisterShaderBindings();
     RegisterSystemInfoBindings();
     RegisterTextAssetBindings();
+    RegisterTextureBindings();
+    RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();

@@ -3,10 +3,12 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Export/WWWCached.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptBindings/ScreenReadPermission.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -172,6 +174,46 @@ namespace
         return request != nullptr ? MonoStringNewFromStd(request->GetResponseHeaders()) : nullptr;
     }
 
+    // A texture decoded from content scripts may not read keeps its pixels from them, and from then on the screen
+    // may not be read either: the texture could be drawn and read back.
+    void DecodeInto(Texture2D& texture, WWW& request, bool compress)
+    {
+        const bool finished = request.IsDownloadingDone();
+        texture.LoadImage(finished ? request.GetData() : nullptr, finished ? request.GetSize() : 0, compress);
+        if (request.GetSecurityPolicy() != WWW::kSecurityPolicyAllowed)
+        {
+            texture.SetReadAllowed(false);
+            DisallowScreenRead();
+        }
+    }
+
+    MonoObject* WWW_get_texture(MonoObject* self)
+    {
+        WWW* request = ContentRequestOf(self);
+        if (request == nullptr)
+            return nullptr;
+        Texture2D* texture = CreateTexture2DInstance(AfterLoadMode::CreatedOrCopied);
+        if (texture == nullptr)
+            return nullptr;
+        DecodeInto(*texture, *request, false);
+        return ObjectToManagedWrapper(texture);
+    }
+
+    void WWW_LoadImageIntoTexture(MonoObject* self, MonoObject* texture)
+    {
+        WWW* request = ContentRequestOf(self);
+        if (request == nullptr || !request->IsDownloadingDone())
+            return;
+        auto* target = ManagedWrapperToObjectOfClass<Texture2D>(texture);
+        if (target == nullptr)
+        {
+            RaiseNullReferenceException(texture);
+            return;
+        }
+        const TextureFormat format = target->GetTextureFormat();
+        DecodeInto(*target, *request, format >= TexFormat::DXT1 && format <= TexFormat::DXT5);
+    }
+
     // A new clip streaming the download (while it arrives, when stream is set), or null for a kind of sound this
     // platform cannot stream; the refused clip is destroyed at once.
     MonoObject* WWW_GetAudioClip(MonoObject* self, ScriptingBool threeD, ScriptingBool stream)
@@ -224,5 +266,7 @@ void RegisterWWWBindings()
     InternalCalls::Register("FenraEngine.WWW::get_responseHeadersString", WWW_get_responseHeadersString);
     InternalCalls::Register("FenraEngine.WWW::get_assetBundle", WWW_get_assetBundle);
     InternalCalls::Register("FenraEngine.WWW::GetAudioClip", WWW_GetAudioClip);
+    InternalCalls::Register("FenraEngine.WWW::get_texture", WWW_get_texture);
+    InternalCalls::Register("FenraEngine.WWW::LoadImageIntoTexture", WWW_LoadImageIntoTexture);
     InternalCalls::Register("FenraEngine.WWW::get_oggVorbis", WWW_get_oggVorbis);
 }

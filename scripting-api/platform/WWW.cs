@@ -135,6 +135,19 @@ namespace FenraEngine
             get;
         }
 
+        // A new texture decoded from the bytes (PNG or JPEG) at each read; the 8 x 8 error picture for anything else
+        // and before the transfer has finished.
+        public extern Texture2D texture
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Decodes the bytes into the texture, replacing its size and format; nothing before the transfer has
+        // finished.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void LoadImageIntoTexture(Texture2D tex);
+
         // A new clip that plays the download, its kind taken from the URL's extension; null for a kind this
         // platform cannot stream.
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -8,25 +8,8 @@ namespace FenraEngine
     {
     }
 
-    public class Texture : Object
-    {
-    }
-
-    public sealed class RenderTexture : Texture
-    {
-    }
-
-    public sealed class Texture2D : Texture
-    {
-    }
-
     [StructLayout(LayoutKind.Sequential)]
     public struct Particle
-    {
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public struct BoneWeight
     {
     }
 }
