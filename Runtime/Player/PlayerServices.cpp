@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -255,6 +256,7 @@ void InstallPlayerServices()
     GetPlayerLoopServices().notifyInvisibleRenderers = &ReleaseInvisibleSlots;
     loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
+    GetCameraRenderServices().renderGUILayer = &RenderCameraGUILayer;
     InstallAudioManagerServices();
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();
