@@ -39,6 +39,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
@@ -183,6 +184,13 @@ namespace
         Shader::GetDefault();
     }
 
+    // A grid font without its own texture draws from its material's main texture.
+    Texture* FontMaterialMainTexture(Object& material)
+    {
+        const Material* fontMaterial = ObjectCast<Material>(&material);
+        return fontMaterial != nullptr ? fontMaterial->GetTexture(FastPropertyName("_MainTex")) : nullptr;
+    }
+
     void CleanupShaderLibraryAndBuiltinTextures()
     {
         CleanupBuiltinTextures();
@@ -235,6 +243,7 @@ void InstallPlayerServices()
     GetPlayerLoopServices().garbageCollectTextMeshes = &TextMeshGenerator2::GarbageCollect;
     GetPlayerLoopServices().incrementFontFrameCounter = &IncrementFontFrameCounter;
     loading.flushTextMeshCache = &TextMeshGenerator2::Flush;
+    SetFontMaterialTextureLookup(&FontMaterialMainTexture);
 
     ReloadResourceRoutines reload;
     reload.reloadAllTextures = &Texture::ReloadAllTextures;

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +117,33 @@ namespace ContentTest
         const bool built = BuildDataFolder(options, catalog, diagnostics, report);
         messages = diagnostics.FormatAll();
         return built;
+    }
+
+    /// BuildData in a child process, for tests that go on to a device: the builder's worker threads would
+    /// otherwise outlive the build here and trip the leak checker's tracer when the test exits. The messages come
+    /// back through a pipe.
+    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    {
+        int channel[2];
+        if (pipe(channel) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(channel[0]);
+            std::string text;
+            const bool built = BuildData(sources, data, text);
+            const ssize_t written = write(channel[1], text.data(), text.size());
+            _exit(built && written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        }
+        close(channel[1]);
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = read(channel[0], buffer, sizeof(buffer))) > 0)
+            messages.append(buffer, static_cast<size_t>(count));
+        close(channel[0]);
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     inline std::vector<uint8_t> ReadBytes(const std::string& path)

@@ -1,9 +1,6 @@
 // Materials from text sources to pixels: the builder makes a data folder from a picture, a shader and a material
 // written as text, and a headless device draws a quad with the loaded material. Each quarter of the screen shows
 // its texel times the material's colour, exactly: the texels are chosen so that every product is whole.
-//
-// The build runs in a child process: its worker threads would otherwise outlive it here and trip the leak
-// checker's tracer when the test exits.
 
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -21,8 +18,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -77,32 +72,6 @@ namespace
         return std::string(bytes.begin(), bytes.end());
     }
 
-    /// Builds in a child process; the builder's messages come back through a pipe.
-    bool BuildInChild(const ContentTest::TempFolder& sources, const ContentTest::TempFolder& data,
-                      std::string& messages)
-    {
-        int channel[2];
-        if (pipe(channel) != 0)
-            return false;
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            close(channel[0]);
-            std::string text;
-            const bool built = ContentTest::BuildData(sources, data, text);
-            const ssize_t written = write(channel[1], text.data(), text.size());
-            _exit(built && written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-        }
-        close(channel[1]);
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(channel[0], buffer, sizeof(buffer))) > 0)
-            messages.append(buffer, static_cast<size_t>(count));
-        close(channel[0]);
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
     class MaterialContentTest : public GLES20DrawTest
     {
     protected:
@@ -116,7 +85,7 @@ namespace
                          {"Shaders/Unlit.shader", kUnlitShader}});
             ContentTest::WriteTree(m_Sources, tree);
             std::string messages;
-            ASSERT_TRUE(BuildInChild(m_Sources, m_Data, messages)) << messages;
+            ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages)) << messages;
             GLES20DrawTest::SetUp();
             if (IsSkipped())
                 return;
