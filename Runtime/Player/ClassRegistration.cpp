@@ -17,6 +17,10 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -106,6 +110,7 @@ void RegisterAllClasses()
     AudioSource::RegisterClass();
     AudioClip::RegisterClass();
     RenderTexture::RegisterClass();
+    GUILayer::RegisterClass();
     DelayedCallManager::RegisterClass();
     TextMesh::RegisterClass();
     Cubemap::RegisterClass();
@@ -118,6 +123,9 @@ void RegisterAllClasses()
     Font::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();
+    GUITexture::RegisterClass();
+    GUIText::RegisterClass();
+    GUIElement::RegisterClass();
     PhysicMaterial::RegisterClass();
     Rigidbody::RegisterClass();
     Collider::RegisterClass();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
@@ -183,6 +185,13 @@ namespace
         Shader::GetDefault();
     }
 
+    // A grid font without its own texture draws from its material's main texture.
+    Texture* FontMaterialMainTexture(Object& material)
+    {
+        const Material* fontMaterial = ObjectCast<Material>(&material);
+        return fontMaterial != nullptr ? fontMaterial->GetTexture(FastPropertyName("_MainTex")) : nullptr;
+    }
+
     void CleanupShaderLibraryAndBuiltinTextures()
     {
         CleanupBuiltinTextures();
@@ -235,6 +244,7 @@ void InstallPlayerServices()
     GetPlayerLoopServices().garbageCollectTextMeshes = &TextMeshGenerator2::GarbageCollect;
     GetPlayerLoopServices().incrementFontFrameCounter = &IncrementFontFrameCounter;
     loading.flushTextMeshCache = &TextMeshGenerator2::Flush;
+    SetFontMaterialTextureLookup(&FontMaterialMainTexture);
 
     ReloadResourceRoutines reload;
     reload.reloadAllTextures = &Texture::ReloadAllTextures;
@@ -262,6 +272,7 @@ void InstallPlayerServices()
     GetCameraRenderServices().renderWithReplacement =
         [](Camera&, const std::vector<SceneSlot*>& visible, Shader* shader, const std::string& tag)
     { RenderSceneWithReplacement(visible, shader, tag); };
+    GetCameraRenderServices().renderGUILayer = &RenderCameraGUILayer;
     InstallAudioManagerServices();
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();

@@ -2,8 +2,11 @@
 
 #include "Runtime/Filters/Misc/FontTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "tests/FuzzSeedFiles.h"
 #include "tests/LogRecorder.h"
 
@@ -177,6 +180,30 @@ TEST(Font, AGridFontWithoutTextureSaysSoAndScalesByOne)
     ASSERT_EQ(log.Count("Unable to find texture for font"), 1);
     EXPECT_EQ(log.Entries()[0].instanceID, font->GetInstanceID());
     EXPECT_TRUE(log.Entries()[0].file.ends_with("Runtime/Filters/Misc/Font")) << log.Entries()[0].file;
+}
+
+// The player teaches fonts where a material keeps its texture: a grid font without a texture of its own measures
+// the main texture of its material, and a material without one still leaves it without.
+TEST(Font, AGridFontWithoutTextureMeasuresItsMaterialsMainTexture)
+{
+    InstallPlayerServices();
+    FontTest::Objects objects;
+    Texture2D* texture = objects.Make<Texture2D>(Texture2D::kClassID);
+    ASSERT_TRUE(texture->InitTexture(128, 4, TexFormat::Alpha8, 0, 1));
+    Material* material = Material::CreateEmpty(0);
+    Font* font = objects.GridFont();
+    font->SetMaterial(material);
+    {
+        ScopedLogRecorder log;
+        EXPECT_FLOAT_EQ(font->GetGridCellScale(), 1.0f) << "the material has no main texture yet";
+        EXPECT_EQ(log.Count("Unable to find texture for font"), 1);
+    }
+    // The slot a material's shader declares and a loaded material saves.
+    material->GetWritableSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
+    ScopedLogRecorder log;
+    EXPECT_FLOAT_EQ(font->GetGridCellScale(), 0.125f) << "a cell of the 128-texel texture is 8 texels wide";
+    EXPECT_EQ(log.Count("Unable to find texture for font"), 0);
+    DestroyObjectImmediate(material);
 }
 
 TEST(Font, AGridWithoutColumnsOrRowsHasNoCharacters)

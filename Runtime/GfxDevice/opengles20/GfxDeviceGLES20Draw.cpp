@@ -94,9 +94,20 @@ void GfxDeviceGLES20::ImmediateEnd()
     for (int unit = 0; unit < texCoordUnits && 3 + unit < gGraphicsCaps.gles20.maxVertexAttribs; ++unit)
     {
         FENRA_GL_CHK(gGLES2.EnableVertexAttribArray(3 + unit));
-        FENRA_GL_CHK(
-            gGLES2.VertexAttribPointer(3 + unit, 2, GL_FLOAT, GL_FALSE, stride,
-                                       base + offsetof(::ImmediateVertex, texCoords) + unit * sizeof(float) * 2));
+        // A unit that generates its coordinates reads them from the positions or normals, as buffers feed it.
+        const uint8_t* source = base + offsetof(::ImmediateVertex, texCoords) + unit * sizeof(float) * 2;
+        GLint size = 2;
+        if (NeedsPositionTexGen() && UnitUsesPositionTexGen(unit))
+        {
+            source = base + offsetof(::ImmediateVertex, position);
+            size = 3;
+        }
+        else if (NeedsNormalTexGen() && UnitUsesNormalTexGen(unit))
+        {
+            source = base + offsetof(::ImmediateVertex, normal);
+            size = 3;
+        }
+        FENRA_GL_CHK(gGLES2.VertexAttribPointer(3 + unit, size, GL_FLOAT, GL_FALSE, stride, source));
     }
     m_FF.vertexColorsActive = true;
 
