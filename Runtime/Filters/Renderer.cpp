@@ -293,6 +293,21 @@ void Renderer::SetMaterialCount(int count)
     FixSubsetIndices();
 }
 
+Material* Renderer::GetInstantiatedMaterial(int index)
+{
+    if (index < 0)
+        return nullptr;
+    Material* stored = static_cast<size_t>(index) < m_Materials.size() ? m_Materials[size_t(index)].Get() : nullptr;
+    Material* instance = Material::InstantiateForOwner(stored, this);
+    if (instance != nullptr && instance != stored)
+    {
+        if (static_cast<size_t>(index) >= m_Materials.size())
+            SetMaterialCount(index + 1);
+        m_Materials[static_cast<size_t>(index)] = instance;
+    }
+    return instance;
+}
+
 void Renderer::SetSubsetIndex(int materialIndex, int subMesh)
 {
     if (m_SubsetIndices.empty())
