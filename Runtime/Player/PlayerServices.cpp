@@ -259,6 +259,7 @@ void InstallPlayerServices()
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();
     InstallAnimationRendererCulling();
+    InstallAnimationBoundsCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;
