@@ -24,10 +24,9 @@
 
 class Animation;
 
-/// What an animation component reaches beyond the animation system: the renderers below it (culling and material
-/// values) and the scene's list of components culled by bounds. Filled by the render side; an empty table leaves
-/// culling types 1 to 3 without a source of visibility (the component then waits, unseen, until SetVisible) and
-/// material curves without a target.
+/// What an animation component reaches beyond the animation system: the renderers below it and the scene's list
+/// of components culled by bounds. Filled when the player starts; an empty table leaves culling types 1 to 3
+/// without a source of visibility (the component then waits, unseen, until SetVisible).
 struct AnimationRendererServices
 {
     /// Claims the renderers of the hierarchy for culling type 1 (none claimed by another component); false when
@@ -39,13 +38,12 @@ struct AnimationRendererServices
     /// Joins or leaves the scene's list of components culled by their local bounds (types 2 and 3).
     void (*addBoundsCulled)(Animation& animation) = nullptr;
     void (*removeBoundsCulled)(Animation& animation) = nullptr;
-    /// Writes a sampled material value (binding kinds 6 to 9, the kind word as bound) into the renderer's own
-    /// copy of the material at the bound slot, when the slot is below its material count.
-    void (*writeMaterialValue)(Object& renderer, uint32_t kindWord, float value) = nullptr;
 };
 AnimationRendererServices& GetAnimationRendererServices();
 /// Fills the renderer services with the renderers of the hierarchy (culling type 1).
 void InstallAnimationRendererCulling();
+/// Fills the bounds services with the culling scene's list (culling types 2 and 3).
+void InstallAnimationBoundsCulling();
 
 class Animation : public Behaviour
 {

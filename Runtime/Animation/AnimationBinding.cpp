@@ -4,13 +4,21 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 
 namespace
 {
     constexpr int32_t kTransformClassID = 4;
+    constexpr int32_t kMaterialClassID = 21;
+    constexpr int32_t kRendererClassID = 25;
+    /// The kind word keeps 24 bits of property index; built-in names (which sit in the top bits) never fit, and
+    /// materials do not hold them anyway.
+    constexpr int32_t kMaxBindingProperty = 0xFFFFFF;
     /// Script components: their fields depend on the script, not the class. They bind nothing until script
     /// fields can be located inside a script's instance.
     constexpr int32_t kScriptComponentClassID = 114;
@@ -24,6 +32,79 @@ namespace
         return s_Cache;
     }
 } // namespace
+
+bool ParseMaterialBinding(const std::string& attribute, int32_t& slot, uint32_t& kindWord)
+{
+    size_t start = 0;
+    slot = 0;
+    if (!attribute.empty() && attribute[0] == '[')
+    {
+        // "[n]." with n a decimal number that fits a slot index.
+        int64_t number = 0;
+        size_t at = 1;
+        for (; at < attribute.size() && attribute[at] >= '0' && attribute[at] <= '9'; ++at)
+        {
+            number = number * 10 + (attribute[at] - '0');
+            if (number > std::numeric_limits<int32_t>::max())
+                return false;
+        }
+        if (at == 1 || at + 1 >= attribute.size() || attribute[at] != ']' || attribute[at + 1] != '.')
+            return false;
+        slot = static_cast<int32_t>(number);
+        start = at + 2;
+    }
+
+    const size_t dot = attribute.find('.', start);
+    const std::string name = attribute.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    uint32_t kind = kBindMaterialFloat;
+    uint32_t channel = 0;
+    if (dot != std::string::npos)
+    {
+        if (dot + 1 >= attribute.size())
+            return false;
+        const char letter = attribute[dot + 1];
+        const char last = attribute.back();
+        kind = kBindMaterialColor;
+        switch (letter)
+        {
+            case 'a':
+            case 'w':
+                channel = 3;
+                break;
+            case 'b':
+            case 'z':
+                channel = 2;
+                break;
+            case 'g':
+            case 'y':
+                channel = 1;
+                break;
+            case 'x':
+                channel = 0;
+                break;
+            case 'r':
+                // "r" alone is red; anything longer ("rotation") is the texture's rotation.
+                if (dot + 2 != attribute.size())
+                    kind = kBindMaterialTextureRotation;
+                break;
+            case 'o':
+                kind = kBindMaterialTextureScaleOffset;
+                channel = last == 'x' ? 2 : 3;
+                break;
+            case 's':
+                kind = kBindMaterialTextureScaleOffset;
+                channel = last == 'x' ? 0 : 1;
+                break;
+            default:
+                return false;
+        }
+    }
+    const int32_t property = FastPropertyName::IndexOf(name.c_str());
+    if (property < 0 || property > kMaxBindingProperty)
+        return false;
+    kindWord = MakeBindingKindWord(kind, static_cast<uint32_t>(property), channel);
+    return true;
+}
 
 const TypeTree& GetBindingTypeTree(Object& object)
 {
@@ -53,6 +134,16 @@ bool ResolveBindingTarget(int32_t classID, Object& component, const std::string&
         if (bound.kind != kBindNone)
             return true;
     }
+    if (classID == kMaterialClassID)
+    {
+        if (!component.IsDerivedFromClassID(kRendererClassID) ||
+            !ParseMaterialBinding(attribute, bound.materialSlot, bound.kind))
+        {
+            bound = BoundCurve();
+            return false;
+        }
+        return true;
+    }
     if (classID == kScriptComponentClassID)
         return false;
 
@@ -79,7 +170,9 @@ bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound)
     Fenra::GameObject* gameObject = transform->GetGameObject();
     if (gameObject == nullptr)
         return false;
-    Object* component = key.classID == kTransformClassID ? transform : gameObject->FindComponentByClassID(key.classID);
+    Object* component = key.classID == kTransformClassID  ? transform
+                        : key.classID == kMaterialClassID ? gameObject->FindComponentByClassID(kRendererClassID)
+                                                          : gameObject->FindComponentByClassID(key.classID);
     if (component == nullptr)
         return false;
     return ResolveBindingTarget(key.classID, *component, key.attribute, bound);

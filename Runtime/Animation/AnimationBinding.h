@@ -6,6 +6,11 @@
 // field of a component, found by the attribute as a "."-separated field path in the class's type tree (its byte
 // offset locates the field); the tree of each class is generated once for the whole process. Whatever does not
 // resolve is dropped without a message: clips may name what a hierarchy lacks.
+//
+// Material curves (class 21) bind a property of the renderer's material: "[n]." picks slot n (else slot 0), the
+// name runs to the next "." and the letter after it picks a colour channel ("_Color.a"), the texture rotation
+// ("_MainTex.rotation") or one of its scale and offset components ("_MainTex.offset.y"); a name without a "." is a
+// float. The values go to the renderer's own copy of the material, never to the shared one.
 
 #include "Runtime/Animation/CurveBindingTable.h"
 
@@ -41,23 +46,43 @@ constexpr uint32_t BindingKindOf(uint32_t word)
     return word & 0xF;
 }
 
+constexpr uint32_t BindingPropertyOf(uint32_t word)
+{
+    return (word >> 4) & 0xFFFFFF;
+}
+constexpr uint32_t BindingChannelOf(uint32_t word)
+{
+    return word >> 28;
+}
+constexpr bool IsMaterialBinding(uint32_t word)
+{
+    return BindingKindOf(word) >= kBindMaterialFloat && BindingKindOf(word) <= kBindMaterialTextureScaleOffset;
+}
+
 struct BoundCurve
 {
-    /// The field written (a float, a byte holding a bool, or the transform's local value).
+    /// The field written (a float, a byte holding a bool, or the transform's local value); null for materials.
     void* target = nullptr;
     uint32_t kind = kBindNone;
     /// The active states that animate it, one bit each, kept by sampling.
     uint32_t stateMask = 0;
-    /// The transform or component that owns the field: told after writes, watched for its destruction.
+    /// The transform or component that owns the field (the renderer of a material binding): told after field
+    /// writes, watched for its destruction.
     Object* targetObject = nullptr;
+    /// Material bindings: the renderer's material slot, and the entry of the binding set's material list.
+    int32_t materialSlot = 0;
+    int32_t materialEntry = -1;
 };
 
 /// The field of the component (class ID classID) that the attribute names. False when there is none or it is
-/// neither a float nor a bool.
+/// neither a float nor a bool; for class 21 (the component is the renderer) when the attribute names no material
+/// property.
 bool ResolveBindingTarget(int32_t classID, Object& component, const std::string& attribute, BoundCurve& bound);
 /// The transform at the key's path below the root (the root for an empty path), its component of the key's
-/// class, and the field there.
+/// class (the renderer for class 21), and the field there.
 bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound);
+/// The slot and kind word a material attribute names, as ResolveBindingTarget reads it; false when it names none.
+bool ParseMaterialBinding(const std::string& attribute, int32_t& slot, uint32_t& kindWord);
 
 /// The type tree of the object's class with byte offsets into objects of that class; generated on first use
 /// and kept for the life of the process.

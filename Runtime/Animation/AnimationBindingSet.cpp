@@ -1,8 +1,10 @@
 #include "Runtime/Animation/AnimationBindingSet.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationMaterialWrites.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <set>
@@ -40,9 +42,17 @@ namespace
             visit(MakeKey(record.path, "m_LocalScale", kTransformClassID, 0, record.hash), &record.curve,
                   record.curve.GetKeyCount());
         for (const FloatCurve& record : clip.GetFloatCurves())
+        {
+            // A float curve naming a transform channel (a damaged or hand-made file) would share that channel's
+            // binding and be read as a vector or rotation curve.
+            if (record.classID == kTransformClassID &&
+                (record.attribute == "m_LocalRotation" || record.attribute == "m_LocalPosition" ||
+                 record.attribute == "m_LocalScale"))
+                continue;
             visit(MakeKey(record.path, record.attribute.c_str(), record.classID, record.script.GetInstanceID(),
                           record.hash),
                   &record.curve, record.curve.GetKeyCount());
+        }
     }
 
     bool IsTransformChannel(uint32_t kind)
@@ -96,8 +106,37 @@ void AnimationBindingSet::Clear()
     m_Table.clear();
     m_BoundCurves.clear();
     m_TransformsToNotify.clear();
+    m_Materials.clear();
     m_AnimatedTransformMask = 0;
     m_NeedsRebind = true;
+}
+
+int32_t AnimationBindingSet::AddMaterial(Renderer* renderer, int32_t slot)
+{
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+        if (m_Materials[i].renderer == renderer && m_Materials[i].slot == slot)
+            return static_cast<int32_t>(i);
+    m_Materials.push_back(BoundMaterial{renderer, slot, nullptr, false});
+    return static_cast<int32_t>(m_Materials.size() - 1);
+}
+
+void AnimationBindingSet::BeginMaterialWrites()
+{
+    for (BoundMaterial& entry : m_Materials)
+        entry.resolved = false;
+}
+
+Material* AnimationBindingSet::GetMaterialToWrite(int32_t entry)
+{
+    if (entry < 0 || static_cast<size_t>(entry) >= m_Materials.size())
+        return nullptr;
+    BoundMaterial& bound = m_Materials[static_cast<size_t>(entry)];
+    if (!bound.resolved)
+    {
+        bound.material = GetBoundMaterial(*bound.renderer, bound.slot);
+        bound.resolved = true;
+    }
+    return bound.material;
 }
 
 void AnimationBindingSet::Rebuild(Transform& root, const std::vector<AnimationState*>& states)
@@ -122,6 +161,7 @@ void AnimationBindingSet::Rebuild(Transform& root, const std::vector<AnimationSt
     m_AnimatedTransformMask = 0;
     m_BoundCurves.clear();
     m_TransformsToNotify.clear();
+    m_Materials.clear();
 
     // Targets that do not resolve drop out; the survivors are numbered densely in their old order.
     std::set<Transform*> marked;
@@ -141,6 +181,8 @@ void AnimationBindingSet::Rebuild(Transform& root, const std::vector<AnimationSt
             else if (key.attribute == "m_LocalScale")
                 m_AnimatedTransformMask |= kAnimatesScale;
         }
+        else if (IsMaterialBinding(bound.kind))
+            bound.materialEntry = AddMaterial(static_cast<Renderer*>(bound.targetObject), bound.materialSlot);
         m_Table.insert({key, static_cast<int32_t>(m_BoundCurves.size())});
         m_BoundCurves.push_back(bound);
     }

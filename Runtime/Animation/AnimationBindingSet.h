@@ -13,7 +13,19 @@
 #include <vector>
 
 class AnimationState;
+class Material;
+class Renderer;
 class Transform;
+
+/// One (renderer, material slot) pair that material bindings write; the material is looked up once per sample,
+/// on the first write, since a script may replace or destroy the renderer's copy between samples.
+struct BoundMaterial
+{
+    Renderer* renderer = nullptr;
+    int32_t slot = 0;
+    Material* material = nullptr;
+    bool resolved = false;
+};
 
 class AnimationBindingSet
 {
@@ -48,14 +60,23 @@ public:
     uint32_t GetAnimatedTransformMask() const { return m_AnimatedTransformMask; }
     /// The top-most transforms below the root (the root included) that carry a bound transform channel.
     const std::vector<Transform*>& GetTransformsToNotify() const { return m_TransformsToNotify; }
+    /// Every pair material bindings write, each once.
+    const std::vector<BoundMaterial>& GetMaterials() const { return m_Materials; }
+    /// Forgets the materials looked up in the previous sample.
+    void BeginMaterialWrites();
+    /// The renderer's own copy of the entry's material (null when the slot is not below its material count).
+    Material* GetMaterialToWrite(int32_t entry);
 
 private:
     static void OnBoundObjectDestroyed(Object* target, void* userData);
+    /// The entry of the pair, added when new.
+    int32_t AddMaterial(Renderer* renderer, int32_t slot);
     void StopWatching();
 
     CurveBindingTable m_Table;
     std::vector<BoundCurve> m_BoundCurves;
     std::vector<Transform*> m_TransformsToNotify;
+    std::vector<BoundMaterial> m_Materials;
     uint32_t m_AnimatedTransformMask = 0;
     bool m_Watching = false;
     bool m_NeedsRebind = true;

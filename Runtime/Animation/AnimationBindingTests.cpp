@@ -8,6 +8,7 @@
 #include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,55 @@ TEST(AnimationBindingKind, WordCarriesKindPropertyAndChannel)
 {
     EXPECT_EQ(MakeBindingKindWord(7, 0x12345, 3), 7u | (0x12345u << 4) | (3u << 28));
     EXPECT_EQ(BindingKindOf(MakeBindingKindWord(9, 5, 2)), 9u);
+}
+
+TEST(AnimationBindingMaterial, AttributesNameASlotAPropertyAndAChannel)
+{
+    struct Case
+    {
+        const char* attribute;
+        bool binds;
+        int32_t slot;
+        const char* property;
+        uint32_t kind;
+        uint32_t channel;
+    };
+    const Case cases[] = {
+        {"[2]._Color.a", true, 2, "_Color", kBindMaterialColor, 3},
+        {"_Color.w", true, 0, "_Color", kBindMaterialColor, 3},
+        {"_Color.b", true, 0, "_Color", kBindMaterialColor, 2},
+        {"_Color.z", true, 0, "_Color", kBindMaterialColor, 2},
+        {"_Color.g", true, 0, "_Color", kBindMaterialColor, 1},
+        {"_Color.y", true, 0, "_Color", kBindMaterialColor, 1},
+        {"_Color.x", true, 0, "_Color", kBindMaterialColor, 0},
+        {"_Color.r", true, 0, "_Color", kBindMaterialColor, 0},
+        {"_MainTex.rotation", true, 0, "_MainTex", kBindMaterialTextureRotation, 0},
+        {"_MainTex.offset.x", true, 0, "_MainTex", kBindMaterialTextureScaleOffset, 2},
+        {"_MainTex.offset.y", true, 0, "_MainTex", kBindMaterialTextureScaleOffset, 3},
+        {"_MainTex.scale.x", true, 0, "_MainTex", kBindMaterialTextureScaleOffset, 0},
+        {"[1]._MainTex.scale.y", true, 1, "_MainTex", kBindMaterialTextureScaleOffset, 1},
+        {"_Glossy", true, 0, "_Glossy", kBindMaterialFloat, 0},
+        {"[12]._Glossy", true, 12, "_Glossy", kBindMaterialFloat, 0},
+        {"[2]_Color", false, 0, "", 0, 0},
+        {"[2]", false, 0, "", 0, 0},
+        {"[]._Color.a", false, 0, "", 0, 0},
+        {"[x]._Color.a", false, 0, "", 0, 0},
+        {"[4294967298]._Color.a", false, 0, "", 0, 0},
+        {"_Color.q", false, 0, "", 0, 0},
+        {"_Color.", false, 0, "", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t slot = -1;
+        uint32_t word = 0;
+        const bool binds = ParseMaterialBinding(c.attribute, slot, word);
+        EXPECT_EQ(binds, c.binds) << c.attribute;
+        if (!binds || !c.binds)
+            continue;
+        EXPECT_EQ(slot, c.slot) << c.attribute;
+        EXPECT_EQ(word, MakeBindingKindWord(c.kind, uint32_t(FastPropertyName(c.property).index), c.channel))
+            << c.attribute;
+    }
 }
 
 TEST_F(AnimationBindingTest, FieldsBindByTypeTreeOffsetWhenFloatOrBool)
@@ -159,6 +209,30 @@ TEST_F(AnimationBindingTest, StatesShareBindingsAndSkipWhatDoesNotResolve)
     EXPECT_EQ(bindings.GetAnimatedTransformMask(), 1u | 2u | 8u);
     EXPECT_EQ(bindings.GetTransformsToNotify(), (std::vector<Transform*>{m_Arm, m_Leg}))
         << "the hand lies below the bound arm";
+}
+
+TEST_F(AnimationBindingTest, AFloatCurveNamingATransformChannelDrivesNothing)
+{
+    // Only a file can hold one: SetCurve files transform channels as vector and rotation curves.
+    AnimationClip& clip = NewClip();
+    clip.SetCurve("Arm", kTransform, 0, "m_LocalPosition.x", &kRamp);
+    FloatCurve stray;
+    stray.path = "Leg";
+    stray.classID = kTransform;
+    stray.attribute = "m_LocalRotation";
+    stray.curve = kRamp;
+    clip.GetFloatCurves().push_back(stray);
+    stray.path = "Arm";
+    stray.attribute = "m_LocalPosition";
+    clip.GetFloatCurves().push_back(stray);
+
+    AnimationState state;
+    state.Init("Walk", &clip, 0.0, 2, false);
+    AnimationBindingSet bindings;
+    bindings.Rebuild(*m_Root, {&state});
+    ASSERT_EQ(bindings.GetBoundCurves().size(), 1u) << "the float curves bind no transform channel";
+    EXPECT_EQ(bindings.FindBinding(CurveBindingKey("Leg", "m_LocalRotation", kTransform, 0)), -1);
+    EXPECT_EQ(state.GetCurve(0), &clip.GetPositionCurves()[0].curve) << "the position binding keeps its own curve";
 }
 
 TEST_F(AnimationBindingTest, MixingTransformsKeepStatesOffOtherTransforms)

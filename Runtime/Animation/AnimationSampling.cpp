@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationLayerWeights.h"
+#include "Runtime/Animation/AnimationMaterialWrites.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ namespace
 
     /// Blends one binding over the given states with their weights; false when no state contributed. Only
     /// states whose weight is above minWeight count.
-    bool BlendBinding(const BoundCurve& bound, size_t binding, AnimationState* const* states, int32_t count,
-                      const float* weights, float minWeight)
+    bool BlendBinding(AnimationBindingSet& bindings, const BoundCurve& bound, size_t binding,
+                      AnimationState* const* states, int32_t count, const float* weights, float minWeight)
     {
         const uint32_t kind = BindingKindOf(bound.kind);
         bool any = false;
@@ -98,9 +99,8 @@ namespace
                     *static_cast<float*>(bound.target) = sum;
                 else if (kind == kBindBool)
                     *static_cast<uint8_t*>(bound.target) = (sum > 0.001f || sum < -0.001f) ? 1 : 0;
-                else if (AnimationRendererServices& services = GetAnimationRendererServices();
-                         services.writeMaterialValue != nullptr && bound.targetObject != nullptr)
-                    services.writeMaterialValue(*bound.targetObject, bound.kind, sum);
+                else if (Material* material = bindings.GetMaterialToWrite(bound.materialEntry))
+                    WriteBoundMaterialValue(*material, bound.kind, sum);
                 return true;
             }
         }
@@ -165,6 +165,7 @@ void Animation::Sample()
         return;
 
     UpdateActiveStates();
+    m_Bindings.BeginMaterialWrites();
     if (m_UsesActiveTable)
     {
         if (m_ActiveStateCount > 0)
@@ -239,7 +240,7 @@ void Animation::BlendActiveStates()
             haveWeights = true;
         }
         // Weights outside the mask are 0, so only the states that drive the target count.
-        if (BlendBinding(bound, k, m_ActiveStates, m_ActiveStateCount, weights, 0.0f))
+        if (BlendBinding(m_Bindings, bound, k, m_ActiveStates, m_ActiveStateCount, weights, 0.0f))
             notifier.Wrote(bound);
     }
     notifier.Flush();
@@ -261,7 +262,7 @@ void Animation::BlendAllStates()
     for (size_t k = 0; k < bindings.size(); ++k)
     {
         ComputeLayerBlendWeights(m_States.data(), count, static_cast<int32_t>(k), weights);
-        if (BlendBinding(bindings[k], k, m_States.data(), count, weights, 0.0001f))
+        if (BlendBinding(m_Bindings, bindings[k], k, m_States.data(), count, weights, 0.0001f))
             notifier.Wrote(bindings[k]);
     }
     notifier.Flush();

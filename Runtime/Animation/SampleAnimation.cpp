@@ -2,8 +2,10 @@
 
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationMaterialWrites.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 
 namespace
@@ -57,6 +59,13 @@ void SampleAnimation(Fenra::GameObject& gameObject, AnimationClip& clip, float t
             !Bind(*root, record.path, record.attribute.c_str(), record.classID, record.script.GetInstanceID(), bound))
             continue;
         const float value = record.curve.EvaluateClamp(wrapped);
+        if (IsMaterialBinding(bound.kind))
+        {
+            // The material's setters apply the value themselves: no after-load call.
+            if (Material* material = GetBoundMaterial(*static_cast<Renderer*>(bound.targetObject), bound.materialSlot))
+                WriteBoundMaterialValue(*material, bound.kind, value);
+            continue;
+        }
         if (bound.kind == kBindFloat)
             *static_cast<float*>(bound.target) = value;
         else if (bound.kind == kBindBool)

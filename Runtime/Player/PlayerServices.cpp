@@ -277,6 +277,7 @@ void InstallPlayerServices()
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();
     InstallAnimationRendererCulling();
+    InstallAnimationBoundsCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
 
     PrimitiveServices primitives;
