@@ -37,7 +37,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
@@ -270,7 +269,6 @@ void InstallPlayerServices()
 
 void StartScriptHost(const std::string& dataFolder)
 {
-    NativeClassTables::FillFromEngine();
     EnsureManager(ManagerSlot::kDelayedCallManager, DelayedCallManager::kClassID);
     EnsureManager(ManagerSlot::kNotificationManager, NotificationManager::kClassID);
 
