@@ -101,22 +101,25 @@ bool ParseTouchReplay(std::string_view text, std::vector<TouchReplayEvent>& even
 
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         TouchReplayEvent event;
+        std::string problem;
         if (count != 4 || tooMany)
-            error = where + "expected four fields: frame, phase, x, y";
+            problem = where + "expected four fields: frame, phase, x, y";
         else if (!ParseFrame(fields[0], event.frame))
-            error = where + "the frame must be a whole number above 0";
+            problem = where + "the frame must be a whole number above 0";
         else if (event.frame < lastFrame)
-            error = where + "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame);
+            problem =
+                where + "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame);
         else if (!ParsePhase(fields[1], event.phase))
-            error = where + "the phase must be began, moved, ended or canceled";
+            problem = where + "the phase must be began, moved, ended or canceled";
         else if (!ParseCoordinate(fields[2], event.location.x) || !ParseCoordinate(fields[3], event.location.y))
-            error = where + "x and y must be finite numbers";
+            problem = where + "x and y must be finite numbers";
         else if (event.phase == TouchPhase::Began && touchDown)
-            error = where + "a touch begins while another is down";
+            problem = where + "a touch begins while another is down";
         else if (event.phase != TouchPhase::Began && !touchDown)
-            error = where + "no touch is down";
-        if (!error.empty())
+            problem = where + "no touch is down";
+        if (!problem.empty())
         {
+            error = problem;
             events.clear();
             return false;
         }
