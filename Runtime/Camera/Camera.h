@@ -136,6 +136,18 @@ public:
     bool HasResolvedTargetTexture() const { return GetTargetTexture() != nullptr; }
     /// A camera with a target renders before the on-screen ones: it moves between the render manager's lists.
     void SetTargetTexture(RenderTexture* texture);
+    /// The shader and tag a script's render of the camera draws with when it gives none (the null reference and
+    /// the empty tag: no replacement).
+    const PPtr<Shader>& GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(PPtr<Shader> shader, const std::string& tag)
+    {
+        m_ReplacementShader = shader;
+        m_ReplacementTag = tag;
+    }
+    /// The depth textures the camera is asked to produce, as bits (1 depth, 2 depth and normals).
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
 
     // [SECTION] Viewport and aspect
 
@@ -284,6 +296,8 @@ private:
     // What the current render draws into: the target texture, or null for the screen.
     PPtr<RenderTexture> m_CurrentTargetTexture;
     int32_t m_DepthTextureMode = 0;
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
 
     float m_LayerCullDistances[kCullingLayerCount] = {};
     std::vector<SceneSlot*> m_VisibleRenderers;

@@ -118,6 +118,8 @@ public:
     /// A cookie of the wrong kind for the light type is dropped.
     void SetCookie(Texture* cookie);
     const ShadowSettings& GetShadowSettings() const { return m_Shadows; }
+    /// Scripts store shadow values as given; CheckConsistency brings them back into range.
+    ShadowSettings& GetWritableShadowSettings() { return m_Shadows; }
     int32_t GetShadows() const { return m_Shadows.m_Type; }
     void SetShadows(int32_t type);
     LightRenderMode GetRenderMode() const { return m_RenderMode; }

@@ -11,6 +11,7 @@ void RegisterAllInternalCalls()
     RegisterAsyncOperationBindings();
     RegisterBoundsBindings();
     RegisterCachingBindings();
+    RegisterCameraBindings();
     RegisterComponentsBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
@@ -18,6 +19,9 @@ void RegisterAllInternalCalls()
     RegisterGyroscopeBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
+    RegisterLightBindings();
+    RegisterMaterialBindings();
+    RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
@@ -28,10 +32,12 @@ void RegisterAllInternalCalls()
     RegisterQualitySettingsBindings();
     RegisterQuaternionBindings();
     RegisterRandomBindings();
+    RegisterRendererBindings();
     RegisterReproductionBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
+    RegisterShaderBindings();
     RegisterSystemInfoBindings();
     RegisterTextAssetBindings();
     RegisterTimeBindings();

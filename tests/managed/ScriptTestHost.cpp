@@ -70,6 +70,7 @@
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
 #include "tests/managed/PhysicsHooks.h"
+#include "tests/managed/RenderingHooks.h"
 
 #include <mono/metadata/metadata.h>
 
@@ -1117,6 +1118,7 @@ int main(int argc, char** argv)
     RegisterDeviceHooks();
     RegisterPhysicsHooks();
     RegisterAudioHooks();
+    RegisterRenderingHooks();
 
     // The script manager of the built mainData: its after-load step loads the assemblies it lists, the test
     // assembly third.

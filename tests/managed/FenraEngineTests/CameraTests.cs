@@ -1,0 +1,219 @@
+using System;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+namespace FenraEngineTests
+{
+    // FenraEngine.Camera over the engine's cameras and render manager.
+    public static class CameraTests
+    {
+        private static Camera AddCamera(TestScene scene, string name, bool tagged)
+        {
+            GameObject gameObject = scene.Make(name);
+            if (tagged)
+                gameObject.tag = "MainCamera";
+            return gameObject.AddComponent<Camera>();
+        }
+
+        // The scene's cameras in a 320 x 480 window of their own render manager.
+        private static void InWindow(Action<TestScene> test)
+        {
+            RenderingHooks.UseRenderManager(320, 480);
+            try
+            {
+                using (TestScene scene = new TestScene())
+                    test(scene);
+            }
+            finally
+            {
+                RenderingHooks.UseRenderManager(0, 0);
+            }
+        }
+
+        [Test]
+        public static void MainIsTheFirstEnabledCameraOfTheFirstActivatedTaggedObject()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Assert.IsTrue(Camera.main == null, "no tagged camera: null");
+                AddCamera(scene, "Untagged", false);
+                Assert.IsTrue(Camera.main == null, "an untagged camera does not count");
+
+                Camera first = AddCamera(scene, "First", true);
+                Camera second = AddCamera(scene, "Second", true);
+                Assert.IsTrue(Camera.main == first, "the object that became active first");
+                Assert.IsTrue(Camera.mainCamera == Camera.main, "mainCamera is main");
+
+                first.enabled = false;
+                Assert.IsTrue(Camera.main == second, "a disabled camera is skipped for a later one");
+                second.enabled = false;
+                Assert.IsTrue(Camera.main == null, "no enabled tagged camera: null");
+                Assert.IsTrue(Camera.mainCamera == null, "and mainCamera too");
+
+                first.enabled = true;
+                second.enabled = true;
+                first.gameObject.active = false;
+                first.gameObject.active = true;
+                Assert.IsTrue(Camera.main == second, "reactivating moves an object behind the others");
+            }
+        }
+
+        [Test]
+        public static void AllCamerasListsScreenThenTextureCamerasInDepthOrder()
+        {
+            InWindow(scene =>
+            {
+                Assert.AreEqual(0, Camera.allCameras.Length, "no cameras: an empty array");
+
+                Camera back = AddCamera(scene, "Back", false);
+                back.depth = 2;
+                Camera front = AddCamera(scene, "Front", false);
+                front.depth = -1;
+                Camera texture = AddCamera(scene, "Texture", false);
+                texture.targetTexture = RenderingHooks.CreateRenderTexture(32, 32);
+                texture.depth = -5;
+                Camera disabled = AddCamera(scene, "Disabled", false);
+                disabled.enabled = false;
+
+                Camera[] all = Camera.allCameras;
+                Assert.AreEqual(3, all.Length, "the disabled camera is left out");
+                Assert.IsTrue(all[0] == front && all[1] == back, "screen cameras first, ascending depth");
+                Assert.IsTrue(all[2] == texture, "then the texture camera, whatever its depth");
+            });
+        }
+
+        [Test]
+        public static void LayerCullDistancesTakeExactly32Floats()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Camera camera = AddCamera(scene, "Eye", false);
+                float[] distances = new float[32];
+                distances[3] = 50.0f;
+                camera.layerCullDistances = distances;
+
+                foreach (int length in new[] { 31, 33, 0 })
+                {
+                    FenraException raised = Assert.Throws<FenraException>(
+                        () => camera.layerCullDistances = new float[length], length + " floats");
+                    Assert.AreEqual(" Array needs to contain exactly 32 floats for layerCullDistances.",
+                                    raised.Message, "the message with its leading blank");
+                }
+                Assert.Throws<NullReferenceException>(() => camera.layerCullDistances = null, "a null array");
+
+                float[] read = camera.layerCullDistances;
+                Assert.AreEqual(32, read.Length, "always 32");
+                Assert.AreEqual(50.0f, read[3], "the refused arrays changed nothing");
+                read[3] = 1.0f;
+                Assert.AreEqual(50.0f, camera.layerCullDistances[3], "a read is a copy");
+            }
+        }
+
+        [Test]
+        public static void ScreenPointToRayIgnoresZAndPointsBehindHaveNegativeDepth()
+        {
+            InWindow(scene =>
+            {
+                Camera camera = AddCamera(scene, "Eye", false);
+                camera.transform.position = new Vector3(0, 0, -10);
+                camera.pixelRect = new Rect(0, 0, 100, 100);
+
+                Ray near = camera.ScreenPointToRay(new Vector3(30, 70, 0));
+                Ray far = camera.ScreenPointToRay(new Vector3(30, 70, 100));
+                Assert.IsTrue(near.origin == far.origin && near.direction == far.direction, "z = 100 equals z = 0");
+                Ray centre = camera.ScreenPointToRay(new Vector3(50, 50, 0));
+                Assert.IsTrue(centre.direction == new Vector3(0, 0, 1), "the centre looks down +z");
+                Assert.IsTrue(Mathf.Abs(centre.origin.z - (-10 + camera.nearClipPlane)) < 1e-4f,
+                              "from the near plane: " + centre.origin);
+
+                Vector3 ahead = camera.WorldToScreenPoint(new Vector3(0, 0, 0));
+                Assert.IsTrue(Mathf.Abs(ahead.x - 50) < 1e-3f && Mathf.Abs(ahead.y - 50) < 1e-3f, "centre " + ahead);
+                Assert.IsTrue(Mathf.Abs(ahead.z - 10) < 1e-4f, "ten units ahead");
+                Vector3 behind = camera.WorldToScreenPoint(new Vector3(1, 2, -20));
+                Assert.IsTrue(behind.z < 0, "behind the camera: negative z, " + behind);
+
+                Vector3 back = camera.ScreenToWorldPoint(new Vector3(50, 50, 10));
+                Assert.IsTrue((back - Vector3.zero).magnitude < 1e-2f, "and back to the world: " + back);
+            });
+        }
+
+        [Test]
+        public static void SettersStoreWhatTheyAreGivenAndAliasesShareThem()
+        {
+            InWindow(scene =>
+            {
+                Camera camera = AddCamera(scene, "Eye", false);
+                camera.fov = 50;
+                Assert.AreEqual(50.0f, camera.fieldOfView, "fov is fieldOfView");
+                camera.near = 0.5f;
+                camera.far = 300;
+                camera.ortho = true;
+                Assert.IsTrue(camera.nearClipPlane == 0.5f && camera.farClipPlane == 300 && camera.orthographic,
+                              "near, far and ortho are their properties");
+                camera.orthographic = false;
+
+                camera.fieldOfView = 0;
+                Assert.AreEqual(0.0f, camera.fieldOfView, "0 is stored");
+                camera.fieldOfView = -30;
+                Assert.AreEqual(-30.0f, camera.fieldOfView, "a negative angle too");
+
+                camera.clearFlags = CameraClearFlags.Depth;
+                camera.backgroundColor = new Color(0.25f, 0.5f, 0.75f, 1);
+                camera.cullingMask = 1 << 4;
+                camera.renderingPath = (RenderingPath)7;
+                camera.depthTextureMode = DepthTextureMode.DepthNormals;
+                Assert.AreEqual(CameraClearFlags.Depth, camera.clearFlags, "clear flags");
+                Assert.IsTrue(camera.backgroundColor == new Color(0.25f, 0.5f, 0.75f, 1), "background");
+                Assert.AreEqual(16, camera.cullingMask, "culling mask");
+                Assert.AreEqual((RenderingPath)7, camera.renderingPath, "the path unchecked");
+                Assert.AreEqual(DepthTextureMode.DepthNormals, camera.depthTextureMode, "depth texture mode");
+
+                camera.aspect = 3;
+                Assert.AreEqual(3.0f, camera.aspect, "an explicit aspect");
+                camera.rect = new Rect(0, 0, 0.5f, 1);
+                Assert.AreEqual(3.0f, camera.aspect, "stays explicit");
+                camera.ResetAspect();
+                Assert.AreEqual(camera.pixelWidth / camera.pixelHeight, camera.aspect, "reset to the pixel rect");
+
+                Assert.IsTrue(camera.IsFiltered(null), "every object is filtered, null too");
+            });
+        }
+
+        [Test]
+        public static void SetupCurrentWithNullAndCopyFromNullRaiseNothing()
+        {
+            InWindow(scene =>
+            {
+                Camera camera = AddCamera(scene, "Eye", false);
+                Camera.SetupCurrent(camera);
+                Assert.IsTrue(Camera.current == camera, "made current");
+                Camera.SetupCurrent(null);
+                Assert.IsTrue(Camera.current == null, "null clears the current camera");
+
+                camera.fieldOfView = 42;
+                camera.CopyFrom(null);
+                Assert.AreEqual(1, scene.Count("Camera to copy from must not be null"), scene.LogText());
+                Assert.AreEqual(42.0f, camera.fieldOfView, "nothing changed");
+
+                Camera other = AddCamera(scene, "Other", false);
+                other.fieldOfView = 20;
+                camera.CopyFrom(other);
+                Assert.AreEqual(20.0f, camera.fieldOfView, "a camera's settings are copied");
+            });
+        }
+
+        [Test]
+        public static void ADestroyedCameraRaisesTheNullReference()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Camera camera = AddCamera(scene, "Eye", false);
+                Object.DestroyImmediate(camera);
+                Assert.Throws<NullReferenceException>(() => camera.fieldOfView = 1, "a property");
+                Assert.Throws<NullReferenceException>(() => camera.ScreenPointToRay(Vector3.zero), "a conversion");
+                Assert.Throws<NullReferenceException>(() => camera.layerCullDistances = new float[32], "the distances");
+                Assert.IsTrue(camera.IsFiltered(null), "IsFiltered looks at nothing");
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+using System.Runtime.CompilerServices;
+using FenraEngine;
+
+namespace FenraEngineTests
+{
+    // Registered by the script test host (tests/managed/RenderingHooks.cpp).
+    internal static class RenderingHooks
+    {
+        // A render manager over a window of the size; 0 by 0 takes it away.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UseRenderManager(int width, int height);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern RenderTexture CreateRenderTexture(int width, int height);
+
+        // The material's queue word as stored, bit 31 included.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int StoredRenderQueue(Material material);
+
+        // The instance ID of the owner of a material copy, 0 for a shared material.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int MaterialOwner(Material material);
+
+        // The bytes of records the block holds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int PropertyBlockBytes(MaterialPropertyBlock block);
+
+        // Gives the handle's block back as its finalizer would.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReleasePropertyBlock(MaterialPropertyBlock block);
+    }
+}

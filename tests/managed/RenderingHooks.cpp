@@ -1,0 +1,84 @@
+#include "tests/managed/RenderingHooks.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <cstdint>
+
+namespace
+{
+    // A render manager over a window of the size, as the player has one; 0 by 0 takes it away again. Cameras join
+    // its lists when they are enabled afterwards.
+    void RenderingHooks_UseRenderManager(int32_t width, int32_t height)
+    {
+        if (Object* old = GetGameManager(ManagerSlot::kRenderManager))
+            DestroyObjectImmediate(old);
+        SetGameManager(ManagerSlot::kRenderManager, nullptr);
+        if (width <= 0 || height <= 0)
+            return;
+        auto* manager = static_cast<RenderManager*>(Object::CreateByClassID(RenderManager::kClassID));
+        manager->Reset();
+        manager->SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+        SetGameManager(ManagerSlot::kRenderManager, manager);
+    }
+
+    // A render texture of the size; its surfaces are made only when it is drawn into.
+    MonoObject* RenderingHooks_CreateRenderTexture(int32_t width, int32_t height)
+    {
+        auto* texture = static_cast<RenderTexture*>(Object::CreateByClassID(RenderTexture::kClassID));
+        texture->Reset();
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        return ObjectToManagedWrapper(texture);
+    }
+
+    // The render queue word as the material stores it, bit 31 included.
+    int32_t RenderingHooks_StoredRenderQueue(MonoObject* material)
+    {
+        Material* native = ManagedWrapperToObjectOfClass<Material>(material);
+        return native != nullptr ? native->GetRawRenderQueue() : 0;
+    }
+
+    // The instance ID of the renderer that owns the material copy, 0 for a shared material.
+    int32_t RenderingHooks_MaterialOwner(MonoObject* material)
+    {
+        Material* native = ManagedWrapperToObjectOfClass<Material>(material);
+        return native != nullptr ? native->GetOwner() : 0;
+    }
+
+    int32_t RenderingHooks_PropertyBlockBytes(MonoObject* handle)
+    {
+        ScriptPropertyBlock* block = ScriptPropertyBlockOfHandle(handle);
+        return block != nullptr ? static_cast<int32_t>(block->values.GetUsedBytes()) : -1;
+    }
+
+    void RenderingHooks_ReleasePropertyBlock(MonoObject* handle)
+    {
+        if (ScriptPropertyBlock* block = ScriptPropertyBlockOfHandle(handle))
+        {
+            reinterpret_cast<MonoLayouts::ManagedHandleObject*>(handle)->nativePtr = nullptr;
+            block->Release();
+        }
+    }
+} // namespace
+
+void RegisterRenderingHooks()
+{
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::UseRenderManager", RenderingHooks_UseRenderManager);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::CreateRenderTexture", RenderingHooks_CreateRenderTexture);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::StoredRenderQueue", RenderingHooks_StoredRenderQueue);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::MaterialOwner", RenderingHooks_MaterialOwner);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::PropertyBlockBytes", RenderingHooks_PropertyBlockBytes);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::ReleasePropertyBlock",
+                            RenderingHooks_ReleasePropertyBlock);
+}
