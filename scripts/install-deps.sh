@@ -50,6 +50,8 @@ packages=(
     bison re2c
     # audio tests: MP3 fixtures are encoded with LAME
     libmp3lame-dev
+    # the game's window test: a virtual X server (xvfb-run) to open the window in
+    xvfb
 )
 
 missing=()

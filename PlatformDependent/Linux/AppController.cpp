@@ -355,8 +355,15 @@ void AppController::Repaint()
 {
     if (m_Quit)
         return;
-    iPhoneUpdateInput();
     const bool running = GetPlayerPause() == PlayerPause::kRunning;
+    // A recorded frame's touches arrive as the window's would: between the frames before it, stamped with the
+    // frame's time on the frame clock, so a replay repeats whatever the real clock does.
+    if (running)
+    {
+        const int32_t frame = m_FrameCount + 1;
+        m_Replay.DeliverFrame(frame, frame * kFramePeriod);
+    }
+    iPhoneUpdateInput();
     // The last frame asked for is the one in which the quit is requested, as a script would.
     if (running && m_Options.frames > 0 && m_FrameCount + 1 >= m_Options.frames)
     {

@@ -15,6 +15,7 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/PlayerOptions.h"
 #include "PlatformDependent/Linux/SDLInputEvents.h"
+#include "PlatformDependent/Linux/TouchReplay.h"
 #include "PlatformDependent/Linux/ViewSurface.h"
 #include "Runtime/Input/DeviceMotion.h"
 
@@ -65,6 +66,9 @@ public:
     const AccelerometerWatchdog& GetAccelerometerWatchdog() const { return m_Watchdog; }
     GLContext* GetContext() const { return m_Context.get(); }
 
+    /// Recorded touches, played into the input frame by frame beside the window's own.
+    void SetTouchReplay(TouchReplay replay) { m_Replay = std::move(replay); }
+
     /// Called from signal handlers: the next frame ends the player.
     static void RequestTermination();
 
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<Layer> m_Layer;
     ViewSurface m_Surface;
     SDLInputTranslator m_Input;
+    TouchReplay m_Replay;
     AccelerometerWatchdog m_Watchdog;
     bool m_SDLStarted = false;
     bool m_SurfaceCreated = false;

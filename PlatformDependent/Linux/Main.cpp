@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/AppController.h"
 #include "PlatformDependent/Linux/PlayerOptions.h"
 #include "PlatformDependent/Linux/RegisterMonoModules.h"
+#include "PlatformDependent/Linux/TouchReplay.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <csignal>
@@ -66,6 +67,13 @@ int main(int argc, char** argv)
 
     const std::string dataFolder = ResolveDataFolder(options, ExecutablePath(argv[0]));
     options.screenshotPath = ResolveScreenshotPath(options);
+    TouchReplay replay;
+    if (!options.inputPath.empty() && !replay.Load(ResolveInputPath(options), error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
     AppController shell(options, dataFolder);
+    shell.SetTouchReplay(std::move(replay));
     return shell.Run();
 }

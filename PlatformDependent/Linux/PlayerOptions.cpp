@@ -60,14 +60,17 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
             options.fullScreen = 1;
         else if (argument == "--windowed")
             options.fullScreen = 0;
-        else if (argument == "--data" || argument == "--screenshot")
+        else if (argument == "--data" || argument == "--screenshot" || argument == "--input")
         {
             if (!hasValue || arguments[i + 1].empty())
             {
                 error = argument + " needs a path";
                 return false;
             }
-            (argument == "--data" ? options.dataFolder : options.screenshotPath) = value();
+            std::string& target = argument == "--data"         ? options.dataFolder
+                                  : argument == "--screenshot" ? options.screenshotPath
+                                                               : options.inputPath;
+            target = value();
         }
         else if (argument == "--frames" || argument == "--width" || argument == "--height")
         {
@@ -113,6 +116,7 @@ std::string GetPlayerUsage(const std::string& programName)
            "  --fullscreen       full screen\n"
            "  --windowed         in a window\n"
            "  --lose-focus N:M   after N frames the window loses its focus, and gets it back M frames later\n"
+           "  --input FILE       play the touches recorded in FILE (lines of: frame phase x y)\n"
            "  --help             this text\n";
 }
 
@@ -122,6 +126,11 @@ std::string ResolveDataFolder(const PlayerOptions& options, const std::string& e
                                    ? options.dataFolder
                                    : AppendPathComponent(DeleteLastPathNameComponent(executablePath), "Data");
     return AbsolutePath(folder);
+}
+
+std::string ResolveInputPath(const PlayerOptions& options)
+{
+    return options.inputPath.empty() ? std::string() : AbsolutePath(options.inputPath);
 }
 
 std::string ResolveScreenshotPath(const PlayerOptions& options)

@@ -1,7 +1,7 @@
 #pragma once
 // The player's command line.
 //     fenra_player [--data DIR] [--headless] [--frames N] [--fixed-clock] [--screenshot FILE]
-//                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--help]
+//                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--input FILE] [--help]
 
 #include <cstdint>
 #include <string>
@@ -28,6 +28,8 @@ struct PlayerOptions
     /// focusReturnFrames display frames later. A headless run has no focus to lose; this stands in for the user.
     int32_t loseFocusAfter = 0;
     int32_t focusReturnFrames = 0;
+    /// Recorded touches played into the input, for tests and replays (see TouchReplay.h); empty for none.
+    std::string inputPath;
     bool help = false;
 };
 
@@ -37,5 +39,7 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
 std::string GetPlayerUsage(const std::string& programName);
 /// The data folder the options name, else "Data" beside the executable.
 std::string ResolveDataFolder(const PlayerOptions& options, const std::string& executablePath);
+/// The input file the options name, taken from the working directory when relative; empty for none.
+std::string ResolveInputPath(const PlayerOptions& options);
 /// The screenshot file the options name, taken from the working directory when relative; empty for none.
 std::string ResolveScreenshotPath(const PlayerOptions& options);

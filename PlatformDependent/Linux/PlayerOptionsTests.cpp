@@ -11,10 +11,10 @@ TEST(PlayerOptions, EveryOptionIsRead)
 {
     PlayerOptions options;
     std::string error;
-    ASSERT_TRUE(
-        ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock", "--screenshot",
-                            "last.png", "--width", "640", "--height", "480", "--fullscreen", "--lose-focus", "3:7"},
-                           options, error))
+    ASSERT_TRUE(ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock",
+                                    "--screenshot", "last.png", "--width", "640", "--height", "480", "--fullscreen",
+                                    "--lose-focus", "3:7", "--input", "touches.txt"},
+                                   options, error))
         << error;
     EXPECT_EQ(options.dataFolder, "/games/Data");
     EXPECT_TRUE(options.headless);
@@ -26,6 +26,7 @@ TEST(PlayerOptions, EveryOptionIsRead)
     EXPECT_EQ(options.fullScreen, 1);
     EXPECT_EQ(options.loseFocusAfter, 3);
     EXPECT_EQ(options.focusReturnFrames, 7);
+    EXPECT_EQ(options.inputPath, "touches.txt");
     EXPECT_FALSE(options.help);
 
     ASSERT_TRUE(ParsePlayerOptions({"--windowed"}, options, error));
@@ -54,6 +55,8 @@ TEST(PlayerOptions, BadArgumentsAreNamed)
         {{"--data"}, "--data needs a path"},
         {{"--data", ""}, "--data needs a path"},
         {{"--screenshot"}, "--screenshot needs a path"},
+        {{"--input"}, "--input needs a path"},
+        {{"--input", ""}, "--input needs a path"},
         {{"--lose-focus"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
         {{"--lose-focus", "3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
         {{"--lose-focus", "3:"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
@@ -80,7 +83,7 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
     EXPECT_TRUE(options.help);
     const std::string usage = GetPlayerUsage("fenra_player");
     for (const char* option : {"--data", "--headless", "--frames", "--fixed-clock", "--screenshot", "--width",
-                               "--height", "--fullscreen", "--windowed", "--lose-focus", "--help"})
+                               "--height", "--fullscreen", "--windowed", "--lose-focus", "--input", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "/opt/fenra/fenra_player"), "/opt/fenra/Data");
@@ -97,4 +100,7 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
     options.screenshotPath = "/tmp/last.png";
     EXPECT_EQ(ResolveScreenshotPath(options), "/tmp/last.png");
     EXPECT_EQ(ResolveScreenshotPath(PlayerOptions()), "") << "no screenshot asked for";
+    options.inputPath = "replays/./first.txt";
+    EXPECT_EQ(ResolveInputPath(options), (std::filesystem::current_path() / "replays/first.txt").string());
+    EXPECT_EQ(ResolveInputPath(PlayerOptions()), "");
 }

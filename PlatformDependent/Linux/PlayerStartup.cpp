@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -204,6 +205,9 @@ bool PlayerInitEngineGraphics()
         ReportStartup("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    // The script manager among the global managers loads the assemblies as it is read, and maps the engine's
+    // classes to their managed ones then: the engine's class table must be known to it before.
+    NativeClassTables::FillFromEngine();
     const std::string error = PlayerLoadGlobalManagers(kMainData);
     if (!error.empty())
     {

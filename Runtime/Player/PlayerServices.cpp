@@ -289,7 +289,6 @@ void InstallPlayerServices()
 
 void StartScriptHost(const std::string& dataFolder)
 {
-    NativeClassTables::FillFromEngine();
     EnsureManager(ManagerSlot::kDelayedCallManager, DelayedCallManager::kClassID);
     EnsureManager(ManagerSlot::kNotificationManager, NotificationManager::kClassID);
 

@@ -7,7 +7,8 @@
 
 /// Installs the player's operations in every service table, and the script message sender.
 void InstallPlayerServices();
-/// After the global managers are loaded: the native class tables, the delayed-call and notification managers
-/// when the data lacks them, and, when the data brings no assembly list, the script manager's assemblies from
+/// After the global managers are loaded (the native class tables are filled before, for the script manager they
+/// hold): the delayed-call and notification managers when the data lacks them, and, when the data brings no assembly
+/// list, the script manager's assemblies from
 /// "<dataFolder>/Managed".
 void StartScriptHost(const std::string& dataFolder);

@@ -1,0 +1,125 @@
+// The game's first scene, played by the real player executable, headless on the fixed clock, over the data folder
+// the build made from Assets/: the walker's way over the board, touches placing arrows, its fall and the log of
+// the whole run.
+
+#include "PlatformDependent/Linux/FirstSceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using FirstScene::FirstSceneTest;
+
+namespace
+{
+    /// 600 fixed steps of 0.02 s are 12 s: 360 frames at 30 a second. Two more seconds see the fall through.
+    constexpr int32_t kFramesOfSixHundredSteps = 360;
+    constexpr int32_t kFramesWithTheFall = kFramesOfSixHundredSteps + 60;
+
+    float SecondsIn(const std::string& message, const char* format)
+    {
+        float seconds = -1.0f;
+        return std::sscanf(message.c_str(), format, &seconds) == 1 ? seconds : -1.0f;
+    }
+} // namespace
+
+TEST_F(FirstSceneTest, WalkerStepsACellASecondTurnsAtTheFenceAndTheRunRepeatsExactly)
+{
+    const PlayerTest::PlayerRun run = Play(kFramesOfSixHundredSteps);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<FirstScene::LogEntry> entries = FirstScene::LogEntries(run.output);
+    // From (0, 0) towards +Z up to the fence on the far edge, right along it, and off the board past (4, 4):
+    // 8 cells in 8 s, and clear of the edge 0.8 s later.
+    const std::vector<std::string> expected = {
+        "walker cell 0 1", "walker cell 0 2", "walker cell 0 3", "walker cell 0 4",
+        "walker cell 1 4", "walker cell 2 4", "walker cell 3 4", "walker cell 4 4",
+    };
+    EXPECT_EQ(FirstScene::Messages(entries, "walker cell "), expected) << run.output;
+    EXPECT_EQ(FirstScene::Messages(entries, "walker left the board at "),
+              std::vector<std::string>{"walker left the board at 8.80 s"});
+
+    const PlayerTest::PlayerRun again = Play(kFramesOfSixHundredSteps);
+    ASSERT_EQ(again.exitStatus, 0) << again.errors;
+    EXPECT_EQ(FirstScene::Messages(FirstScene::LogEntries(again.output), "walker "),
+              FirstScene::Messages(entries, "walker "))
+        << "a second run on the fixed clock walks and falls the same way";
+}
+
+TEST_F(FirstSceneTest, WalkerOffTheBoardFallsAndIsGoneWithNothingLoggedAsAnError)
+{
+    const PlayerTest::PlayerRun run = Play(kFramesWithTheFall);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<FirstScene::LogEntry> entries = FirstScene::LogEntries(run.output);
+    for (const FirstScene::LogEntry& entry : entries)
+        EXPECT_TRUE(FirstScene::IsPlainScriptLog(entry)) << "not a plain script log:\n" << entry.text;
+    ASSERT_FALSE(entries.empty()) << run.output;
+
+    const std::vector<std::string> left = FirstScene::Messages(entries, "walker left the board at ");
+    const std::vector<std::string> below = FirstScene::Messages(entries, "walker below -1 after ");
+    const std::vector<std::string> gone = FirstScene::Messages(entries, "walker gone after ");
+    ASSERT_EQ(left.size(), 1u) << run.output;
+    ASSERT_EQ(below.size(), 1u) << "the walker never fell below -1\n" << run.output;
+    ASSERT_EQ(gone.size(), 1u) << "the walker was never destroyed\n" << run.output;
+    const float belowAfter = SecondsIn(below[0], "walker below -1 after %f s");
+    const float goneAfter = SecondsIn(gone[0], "walker gone after %f s");
+    EXPECT_GT(belowAfter, 0.0f);
+    EXPECT_LE(belowAfter, 1.5f);
+    EXPECT_GE(goneAfter, 1.0f) << "it falls for a second before it goes";
+    EXPECT_LE(goneAfter, 2.0f);
+    // Nothing of the walker is heard of after it is gone.
+    EXPECT_EQ(entries.back().message, gone[0]);
+}
+
+namespace
+{
+    /// Where the centre of a floor cell shows in the 320 x 240 window, in view points from the top left: the main
+    /// camera of the scene stands at (2, 6, -3), pitched 50 degrees down, with a 60-degree vertical field of view.
+    void CellOnScreen(int x, int z, float& px, float& py)
+    {
+        const double pitch = 50.0 * 3.14159265358979 / 180.0;
+        const double dx = x - 2.0, dy = 0.0 - 6.0, dz = z - (-3.0);
+        const double right = dx;
+        const double up = dy * std::cos(pitch) + dz * std::sin(pitch);
+        const double forward = -dy * std::sin(pitch) + dz * std::cos(pitch);
+        const double halfHeight = std::tan(30.0 * 3.14159265358979 / 180.0);
+        const double aspect = 320.0 / 240.0;
+        px = static_cast<float>(160.0 + right / forward / (halfHeight * aspect) * 160.0);
+        py = static_cast<float>(120.0 - up / forward / halfHeight * 120.0);
+    }
+
+    std::string Tap(int frame, int x, int z)
+    {
+        float px = 0, py = 0;
+        CellOnScreen(x, z, px, py);
+        const std::string at = " " + std::to_string(px) + " " + std::to_string(py) + "\n";
+        return std::to_string(frame) + " began" + at + std::to_string(frame + 1) + " ended" + at;
+    }
+} // namespace
+
+TEST_F(FirstSceneTest, TouchesPlaceAndTurnArrowsThatTurnTheWalker)
+{
+    // An arrow on (2, 4), pointing towards -Z; one on (2, 1) turned once, towards -X; a touch on the background.
+    const std::string input =
+        "# frame phase x y\n" + Tap(30, 2, 4) + Tap(60, 2, 1) + Tap(90, 2, 1) + "120 began 4 4\n121 ended 4 4\n";
+    const std::string path = WriteFile("touches.txt", input);
+    const PlayerTest::PlayerRun run = Play(kFramesOfSixHundredSteps, {"--input", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<FirstScene::LogEntry> entries = FirstScene::LogEntries(run.output);
+    EXPECT_EQ(FirstScene::Messages(entries, "arrow "),
+              (std::vector<std::string>{"arrow placed at 2 4 pointing 0", "arrow placed at 2 1 pointing 0",
+                                        "arrow at 2 1 turned to 1"}))
+        << run.output;
+    const std::vector<std::string> expected = {
+        "walker cell 0 1", "walker cell 0 2", "walker cell 0 3", "walker cell 0 4",
+        "walker cell 1 4", "walker cell 2 4", "walker cell 2 3", "walker cell 2 2",
+        "walker cell 2 1", "walker cell 1 1", "walker cell 0 1",
+    };
+    EXPECT_EQ(FirstScene::Messages(entries, "walker cell "), expected) << run.output;
+    EXPECT_EQ(FirstScene::Messages(entries, "walker left the board at "),
+              std::vector<std::string>{"walker left the board at 11.80 s"});
+    for (const FirstScene::LogEntry& entry : entries)
+        EXPECT_TRUE(FirstScene::IsPlainScriptLog(entry)) << "not a plain script log:\n" << entry.text;
+}
