@@ -101,10 +101,6 @@ public:
     /// New entries are empty; nothing happens when the count is unchanged.
     void SetMaterialCount(int count);
     const std::vector<PPtr<Material>>& GetMaterials() const { return m_Materials; }
-    /// This renderer's own copy of the material at the index, made on the first call (a copy of the built-in
-    /// default material for an empty slot or an index past the count) and stored at the index, growing the list
-    /// when needed. Null for a negative index.
-    Material* GetInstantiatedMaterial(int index);
     const std::vector<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetSubsetIndex(int materialIndex, int subMesh);
     /// A non-empty subset list follows the material count; added entries i draw sub-mesh i.

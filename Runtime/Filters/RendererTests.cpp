@@ -159,33 +159,6 @@ TEST_F(RendererTest, SubsetIndicesFollowTheMaterials)
     EXPECT_EQ(renderer.GetSubsetIndices(), (std::vector<uint32_t>{0}));
 }
 
-TEST_F(RendererTest, TheInstantiatedMaterialIsTheRenderersOwnCopyStoredInItsSlot)
-{
-    MeshRenderer& renderer = fixture.AddRenderer(nullptr);
-    Material* shared = Material::CreateEmpty(0);
-    shared->SetName("Board");
-    renderer.SetMaterial(shared, 0);
-
-    Material* own = renderer.GetInstantiatedMaterial(0);
-    ASSERT_NE(own, nullptr);
-    EXPECT_NE(own, shared);
-    EXPECT_EQ(std::string(own->GetName()), "Board (Instance)");
-    EXPECT_EQ(own->GetOwner(), renderer.GetInstanceID());
-    EXPECT_EQ(renderer.GetMaterial(0).Get(), own) << "the copy replaces the shared material in the slot";
-    EXPECT_EQ(renderer.GetInstantiatedMaterial(0), own) << "later calls return the same copy";
-
-    Material* past = renderer.GetInstantiatedMaterial(3);
-    ASSERT_NE(past, nullptr) << "an index past the count copies the default material";
-    EXPECT_EQ(renderer.GetMaterialCount(), 4) << "the list grows to hold it";
-    EXPECT_EQ(renderer.GetMaterial(3).Get(), past);
-    EXPECT_EQ(renderer.GetMaterial(1).Get(), nullptr);
-    EXPECT_EQ(renderer.GetInstantiatedMaterial(-1), nullptr);
-    EXPECT_EQ(renderer.GetMaterialCount(), 4);
-
-    for (Material* material : {own, past, shared})
-        DestroyObjectImmediate(material);
-}
-
 TEST_F(RendererTest, AStaticBatchMemberWithoutRootUsesTheHiddenIdentityTransform)
 {
     MeshRenderer& renderer = fixture.AddRenderer(fixture.NewTwoPartMesh(), Vector3f(5, 5, 5));
