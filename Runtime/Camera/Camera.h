@@ -134,15 +134,6 @@ public:
     bool HasResolvedTargetTexture() const { return GetTargetTexture() != nullptr; }
     /// A camera with a target renders before the on-screen ones: it moves between the render manager's lists.
     void SetTargetTexture(RenderTexture* texture);
-    /// The shader and tag a script's render of the camera draws with when it gives none (the null reference and
-    /// the empty tag: no replacement).
-    const PPtr<Shader>& GetReplacementShader() const { return m_ReplacementShader; }
-    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
-    void SetReplacementShader(PPtr<Shader> shader, const std::string& tag)
-    {
-        m_ReplacementShader = shader;
-        m_ReplacementTag = tag;
-    }
     /// The depth textures the camera is asked to produce, as bits (1 depth, 2 depth and normals).
     int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }

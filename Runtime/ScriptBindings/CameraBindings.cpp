@@ -254,7 +254,7 @@ namespace
     void Camera_INTERNAL_CALL_ResetReplacementShader(MonoObject* self)
     {
         if (Camera* camera = Resolve(self))
-            camera->SetReplacementShader(PPtr<Shader>(), std::string());
+            camera->SetReplacementShader(nullptr, std::string());
     }
 
     // [SECTION] Conversions
@@ -415,11 +415,8 @@ namespace
         // "OnPreCull" may have destroyed the camera.
         if (InstanceIDToObject(instanceID) == &camera)
         {
-            const bool ownReplacement = shader == nullptr;
-            Shader* replacement = ownReplacement ? camera.GetReplacementShader().Get() : shader;
-            const std::string& replacementTag = ownReplacement ? camera.GetReplacementTag() : tag;
-            camera.Render((flags & ~kDontRestoreRenderState) | CameraRenderFlags::kRenderDisabled, replacement,
-                          replacementTag);
+            // Without a shader of the call's own, the camera draws with its own replacement, if any.
+            camera.Render((flags & ~kDontRestoreRenderState) | CameraRenderFlags::kRenderDisabled, shader, tag);
         }
         if (restore)
             saved.Restore();
@@ -448,8 +445,7 @@ namespace
     void Camera_SetReplacementShader(MonoObject* self, MonoObject* shader, MonoString* tag)
     {
         if (Camera* camera = Resolve(self))
-            camera->SetReplacementShader(PPtr<Shader>(ManagedWrapperToObjectOfClass<Shader>(shader)),
-                                         MonoStringToStd(tag));
+            camera->SetReplacementShader(ManagedWrapperToObjectOfClass<Shader>(shader), MonoStringToStd(tag));
     }
 
     void Camera_DoClear(MonoObject* self)
