@@ -169,7 +169,7 @@ void RenderManager::SetWindowRect(const Rectf& rect)
     }
 }
 
-void RenderManager::AddCustomRenderObject(int32_t queue, void* object)
+void RenderManager::AddCustomRenderObject(int32_t queue, Renderable* object)
 {
     const auto after =
         std::upper_bound(m_CustomRenderObjects.begin(), m_CustomRenderObjects.end(), queue,
@@ -177,7 +177,7 @@ void RenderManager::AddCustomRenderObject(int32_t queue, void* object)
     m_CustomRenderObjects.insert(after, CustomRenderObject{queue, object});
 }
 
-void RenderManager::RemoveCustomRenderObject(void* object)
+void RenderManager::RemoveCustomRenderObject(Renderable* object)
 {
     std::erase_if(m_CustomRenderObjects, [object](const CustomRenderObject& entry) { return entry.object == object; });
 }

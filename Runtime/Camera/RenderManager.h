@@ -14,6 +14,7 @@
 #include <vector>
 
 class Camera;
+class Renderable;
 
 class RenderManager : public GlobalGameManager
 {
@@ -55,13 +56,13 @@ public:
     // Objects that are not renderers but draw inside a camera's frame, walked by the render loops in queue order.
 
     /// Behind every object of an equal or lower queue.
-    void AddCustomRenderObject(int32_t queue, void* object);
+    void AddCustomRenderObject(int32_t queue, Renderable* object);
     /// Every entry of the object.
-    void RemoveCustomRenderObject(void* object);
+    void RemoveCustomRenderObject(Renderable* object);
     struct CustomRenderObject
     {
         int32_t queue;
-        void* object;
+        Renderable* object;
     };
     const std::vector<CustomRenderObject>& GetCustomRenderObjects() const { return m_CustomRenderObjects; }
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Misc/NeighbourServices.h"
 #include "Runtime/Misc/Player.h"
 
@@ -183,7 +184,11 @@ TEST_F(RenderManagerTest, ThePlayerLoopAndTheScreenReachTheManagerThroughTheirHo
 
 TEST_F(RenderManagerTest, CustomRenderObjectsKeepQueueOrderAndEqualQueuesTheirInsertionOrder)
 {
-    int objects[5] = {};
+    struct Stub : Renderable
+    {
+        void RenderRenderable() override {}
+    };
+    Stub objects[5];
     RenderManager& manager = m_Scene.Manager();
     manager.AddCustomRenderObject(3000, &objects[0]);
     manager.AddCustomRenderObject(2000, &objects[1]);
@@ -192,17 +197,18 @@ TEST_F(RenderManagerTest, CustomRenderObjectsKeepQueueOrderAndEqualQueuesTheirIn
     manager.AddCustomRenderObject(2000, &objects[4]);
     manager.AddCustomRenderObject(4000, &objects[1]);
 
-    std::vector<void*> order;
+    std::vector<Renderable*> order;
     for (const RenderManager::CustomRenderObject& entry : manager.GetCustomRenderObjects())
         order.push_back(entry.object);
     EXPECT_EQ(order,
-              (std::vector<void*>{&objects[3], &objects[1], &objects[4], &objects[0], &objects[2], &objects[1]}));
+              (std::vector<Renderable*>{&objects[3], &objects[1], &objects[4], &objects[0], &objects[2], &objects[1]}));
 
     manager.RemoveCustomRenderObject(&objects[1]);
     order.clear();
     for (const RenderManager::CustomRenderObject& entry : manager.GetCustomRenderObjects())
         order.push_back(entry.object);
-    EXPECT_EQ(order, (std::vector<void*>{&objects[3], &objects[4], &objects[0], &objects[2]})) << "every entry goes";
+    EXPECT_EQ(order, (std::vector<Renderable*>{&objects[3], &objects[4], &objects[0], &objects[2]}))
+        << "every entry goes";
 }
 
 TEST_F(RenderManagerTest, TheWalkOverAllCamerasSkipsOneDestroyedDuringThePass)

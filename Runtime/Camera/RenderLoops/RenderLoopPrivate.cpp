@@ -129,7 +129,7 @@ void RenderLoop::RenderRenderablesUpTo(int32_t queue)
             break;
         ++m_NextRenderable;
         if (!skipRenderables && entry.object != nullptr)
-            static_cast<Renderable*>(entry.object)->RenderRenderable();
+            entry.object->RenderRenderable();
     }
 }
 
