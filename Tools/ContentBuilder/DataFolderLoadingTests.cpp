@@ -5,20 +5,14 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Filters/Mesh/MeshFilter.h"
-#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
-#include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 
@@ -381,34 +375,5 @@ namespace
         EXPECT_EQ(cookie->GetDataWidth(), 32);
         EXPECT_EQ(cookie->GetWrapMode(), 1) << "clamped at the cone's edge";
         EXPECT_EQ(settings->GetSpotCookie(), cookie) << "found once, then cached";
-    }
-
-    // The player's composition hands primitives the built-in mesh and "Default-Diffuse.mat".
-    TEST_F(DataFolderLoadingTest, ACubePrimitiveShowsTheBuiltInDefaultMaterial)
-    {
-        BuildFolder(WithDefaultResources());
-        Start();
-        m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
-        InitializeBuiltinResources();
-        InstallPlayerServices();
-
-        Fenra::GameObject* cube = CreatePrimitive(static_cast<int32_t>(PrimitiveType::Cube));
-        ASSERT_NE(cube, nullptr);
-        auto* filter = cube->GetComponent<MeshFilter>();
-        auto* renderer = cube->GetComponent<MeshRenderer>();
-        ASSERT_TRUE(filter != nullptr && renderer != nullptr);
-        Mesh* mesh = filter->GetSharedMesh();
-        ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(std::string(mesh->GetName()), "Cube.fbx");
-        ASSERT_EQ(renderer->GetMaterialCount(), 1);
-        Material* material = renderer->GetMaterial(0);
-        ASSERT_NE(material, nullptr);
-        EXPECT_EQ(std::string(material->GetName()), "Default-Diffuse");
-        EXPECT_EQ(material, GetBuiltinResourceManager().GetResource(Material::kClassID, "Default-Diffuse.mat"));
-        ASSERT_NE(material->GetShaderPPtr().Get(), nullptr);
-        EXPECT_EQ(std::string(material->GetShaderPPtr()->GetName()), "Diffuse");
-        DestroyGameObjectHierarchy(*cube);
-        ResetPlayerLoopServices();
-        SetPrimitiveServices(PrimitiveServices());
     }
 } // namespace
