@@ -38,6 +38,7 @@
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -58,8 +59,10 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SubstanceArchive.h"
 
 void RegisterAllClasses()
 {
@@ -129,4 +132,7 @@ void RegisterAllClasses()
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();
     LightmapSettings::RegisterClass();
+    SubstanceArchive::RegisterClass();
+    ProceduralMaterial::RegisterClass();
+    ProceduralTexture::RegisterClass();
 }
