@@ -43,6 +43,7 @@
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -63,8 +64,10 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SubstanceArchive.h"
 
 void RegisterAllClasses()
 {
@@ -139,4 +142,7 @@ void RegisterAllClasses()
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();
     LightmapSettings::RegisterClass();
+    SubstanceArchive::RegisterClass();
+    ProceduralMaterial::RegisterClass();
+    ProceduralTexture::RegisterClass();
 }

@@ -11,12 +11,15 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
+#include "Runtime/Shaders/SubstanceArchive.h"
 
 #include <string>
 #include <utility>
@@ -169,6 +172,29 @@ namespace PersistentManagerFuzz
             const uint32_t strip[4] = {0, 1, 2, 3};
             mesh->SetIndices(strip, 4, 1, true);
             seeds.push_back(file.Finish("mesh"));
+        }
+        {
+            // A procedural material with its package, one input of each list kind, and its texture with a
+            // mip-mapped chain of baked pixels.
+            SeedFile file;
+            auto* archive = file.Add<SubstanceArchive>(SubstanceArchive::kClassID, 60);
+            archive->SetPackageData({1, 2, 3, 4, 5});
+            auto* material = file.Add<ProceduralMaterial>(ProceduralMaterial::kClassID, 61);
+            auto* texture = file.Add<ProceduralTexture>(ProceduralTexture::kClassID, 62);
+            material->m_SubstancePackage = archive;
+            material->m_Textures.push_back(texture);
+            SubstanceInput input;
+            input.name = "pattern";
+            input.value.scalar = {1.0f, 0.5f, 0.0f, 0.0f};
+            input.enumValues = {{0, "bricks"}, {1, "tiles"}};
+            input.alteredTexturesUID = {7};
+            material->m_Inputs.push_back(input);
+            texture->m_SubstanceMaterial = material;
+            texture->m_BakedParameters = {4, 2, 3, TexFormat::RGBA32};
+            texture->m_BakedData.resize(static_cast<size_t>(CalculateMipMapOffset(4, 2, TexFormat::RGBA32, 3)));
+            for (size_t i = 0; i < texture->m_BakedData.size(); ++i)
+                texture->m_BakedData[i] = static_cast<uint8_t>(i * 29);
+            seeds.push_back(file.Finish("procedural"));
         }
         return seeds;
     }

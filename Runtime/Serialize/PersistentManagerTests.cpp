@@ -483,7 +483,7 @@ TEST(PersistentManagerFuzzSeeds, AreWhatTheWriterMakesNow)
     FileReferenceResolver* previous = GetFileReferenceResolver();
     const std::vector<PersistentManagerFuzz::Seed> seeds = PersistentManagerFuzz::MakeSeeds();
     SetFileReferenceResolver(previous);
-    ASSERT_EQ(seeds.size(), 6u);
+    ASSERT_EQ(seeds.size(), 7u);
     for (const PersistentManagerFuzz::Seed& seed : seeds)
     {
         const std::vector<uint8_t> committed = CommittedFuzzSeed(folder, seed.name, seed.bytes);
