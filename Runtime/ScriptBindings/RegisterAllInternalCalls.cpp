@@ -12,6 +12,7 @@ void RegisterAllInternalCalls()
     RegisterBoundsBindings();
     RegisterCachingBindings();
     RegisterComponentsBindings();
+    RegisterCubemapBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();

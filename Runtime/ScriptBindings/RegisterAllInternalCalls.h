@@ -16,6 +16,7 @@ void RegisterAsyncOperationBindings();
 void RegisterBoundsBindings();
 void RegisterCachingBindings();
 void RegisterComponentsBindings();
+void RegisterCubemapBindings();
 void RegisterDebugBindings();
 void RegisterFenraLogWriterBindings();
 void RegisterGUIShellsBindings();
