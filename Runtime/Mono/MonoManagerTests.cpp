@@ -250,7 +250,7 @@ namespace
             const char* managedName;
         } cases[] = {
             {0, "Object"},       {1, "GameObject"},      {2, "Component"},  {8, "Behaviour"},
-            {20, "Camera"},      {33, "Component"},      {54, "Rigidbody"}, {56, "Collider"},
+            {20, "Camera"},      {33, "MeshFilter"},     {54, "Rigidbody"}, {56, "Collider"},
             {65, "BoxCollider"}, {114, "MonoBehaviour"}, {115, "Object"},
         };
         for (const auto& c : cases)
@@ -267,10 +267,10 @@ namespace
     TEST_F(MonoManagerTest, ManagedObjectsForClassIDsSkipTheConstructor)
     {
         MonoManager& manager = LoadTestAssemblies();
-        MonoObject* object = CreateManagedObjectForClassID(33);
+        MonoObject* object = CreateManagedObjectForClassID(115);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(mono_object_get_class(object), manager.ClassIDToScriptClass(2))
-            << "a mesh filter, which scripts know only as a Component";
+        EXPECT_EQ(mono_object_get_class(object), manager.ClassIDToScriptClass(0))
+            << "a script asset, which scripts know only as an Object";
         EXPECT_EQ(CreateManagedObjectForClassID(3), nullptr);
         EXPECT_EQ(MonoObjectNew(nullptr), nullptr);
         EXPECT_NE(MonoObjectNew(mono_get_object_class()), nullptr);

@@ -13,6 +13,7 @@ void RegisterAllInternalCalls()
     RegisterCachingBindings();
     RegisterCameraBindings();
     RegisterComponentsBindings();
+    RegisterCubemapBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
     RegisterGUIShellsBindings();

@@ -17,6 +17,7 @@ void RegisterBoundsBindings();
 void RegisterCachingBindings();
 void RegisterCameraBindings();
 void RegisterComponentsBindings();
+void RegisterCubemapBindings();
 void RegisterDebugBindings();
 void RegisterFenraLogWriterBindings();
 void RegisterGUIShellsBindings();

@@ -66,7 +66,6 @@ namespace FenraEngineTests
         [Test]
         public static void SwitchingRenderTexturesOffMakesTheScreenTheTarget()
         {
-            bool was = RenderTexture.enabled;
             try
             {
                 RenderTexture.enabled = false;
@@ -79,7 +78,8 @@ namespace FenraEngineTests
             }
             finally
             {
-                RenderTexture.enabled = was;
+                // The switch itself, which reads true only on a device that renders into textures.
+                NativeHooks.SetRenderTexturesEnabled(true);
             }
         }
 

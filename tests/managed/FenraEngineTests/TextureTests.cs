@@ -185,6 +185,32 @@ namespace FenraEngineTests
             Object.DestroyImmediate(loaded);
         }
 
+        [Test]
+        public static void CubemapFacesAreWrittenAndReadOneByOne()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Cubemap cubemap = new Cubemap(8, TextureFormat.ARGB32, true);
+                Assert.AreEqual(TextureFormat.ARGB32, cubemap.format, "format");
+                Assert.AreEqual(8, cubemap.width, "size");
+                cubemap.SetPixel(CubemapFace.PositiveY, 1, 2, Color.red);
+                Assert.AreEqual(Color.red, cubemap.GetPixel(CubemapFace.PositiveY, 1, 2), "the face written");
+                Assert.AreEqual(new Color(0, 0, 0, 0), cubemap.GetPixel(CubemapFace.NegativeY, 1, 2), "another face");
+                Assert.AreEqual(16, cubemap.GetPixels(CubemapFace.PositiveX, 1).Length, "level 1 is 4 x 4");
+
+                Color[] green = new Color[64];
+                for (int i = 0; i < green.Length; ++i)
+                    green[i] = Color.green;
+                cubemap.SetPixels(green, CubemapFace.NegativeZ);
+                Assert.AreEqual(Color.green, cubemap.GetPixels(CubemapFace.NegativeZ)[63], "a whole face");
+                cubemap.SetPixels(new Color[63], CubemapFace.NegativeZ);
+                Assert.AreEqual(1, scene.Count(kShortArray), "a short array is refused: " + scene.LogText());
+                Assert.AreEqual(Color.green, cubemap.GetPixel(CubemapFace.NegativeZ, 0, 0), "and writes nothing");
+                Assert.Throws<FenraException>(() => new Cubemap(20000, TextureFormat.ARGB32, false), "too large");
+                Object.DestroyImmediate(cubemap);
+            }
+        }
+
         private static WWW Fetch(string path)
         {
             WWW request = new WWW("file://" + path);
