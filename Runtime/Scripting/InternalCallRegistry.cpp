@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -190,37 +191,63 @@ size_t InternalCalls::GetRegisteredCount()
     return Registered().size();
 }
 
+namespace
+{
+    /// Calls visit(method, "Namespace.Class::Member") for every internal-call member the image declares.
+    template <class Visit> void ForEachDeclaredInternalCall(MonoImage* image, Visit&& visit)
+    {
+        const int rows = mono_image_get_table_rows(image, MONO_TABLE_METHOD);
+        for (int row = 1; row <= rows; ++row)
+        {
+            MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | row, nullptr);
+            if (method == nullptr)
+                continue;
+            uint32_t implFlags = 0;
+            mono_method_get_flags(method, &implFlags);
+            if ((implFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) == 0)
+                continue;
+            // extern members with [DllImport] are P/Invokes, not internal calls.
+            const uint32_t flags = mono_method_get_flags(method, nullptr);
+            if ((flags & MONO_METHOD_ATTR_PINVOKE_IMPL) != 0)
+                continue;
+            visit(method, FullClassName(mono_method_get_class(method)) + "::" + mono_method_get_name(method));
+        }
+    }
+} // namespace
+
 std::vector<InternalCalls::Mismatch> InternalCalls::FindUnboundInternalCalls(MonoImage* image)
 {
     std::vector<Mismatch> result;
     if (image == nullptr)
         return result;
+    ForEachDeclaredInternalCall(image,
+                                [&](MonoMethod* method, const std::string& name)
+                                {
+                                    auto found = Registered().find(name);
+                                    if (found == Registered().end())
+                                    {
+                                        result.push_back({name, std::string()});
+                                        return;
+                                    }
+                                    std::string problem = CompareSignatures(method, found->second);
+                                    if (!problem.empty())
+                                        result.push_back({name, std::move(problem)});
+                                });
+    return result;
+}
 
-    const int rows = mono_image_get_table_rows(image, MONO_TABLE_METHOD);
-    for (int row = 1; row <= rows; ++row)
+std::vector<std::string> InternalCalls::FindUndeclaredRegistrations(MonoImage* image, std::string_view prefix)
+{
+    std::vector<std::string> result;
+    if (image == nullptr)
+        return result;
+    std::set<std::string, std::less<>> declared;
+    ForEachDeclaredInternalCall(image, [&](MonoMethod*, const std::string& name) { declared.insert(name); });
+    for (const auto& registration : Registered())
     {
-        MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | row, nullptr);
-        if (method == nullptr)
-            continue;
-        uint32_t implFlags = 0;
-        mono_method_get_flags(method, &implFlags);
-        if ((implFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) == 0)
-            continue;
-        // extern members with [DllImport] are P/Invokes, not internal calls.
-        const uint32_t flags = mono_method_get_flags(method, nullptr);
-        if ((flags & MONO_METHOD_ATTR_PINVOKE_IMPL) != 0)
-            continue;
-
-        const std::string name = FullClassName(mono_method_get_class(method)) + "::" + mono_method_get_name(method);
-        auto found = Registered().find(name);
-        if (found == Registered().end())
-        {
-            result.push_back({name, std::string()});
-            continue;
-        }
-        std::string problem = CompareSignatures(method, found->second);
-        if (!problem.empty())
-            result.push_back({name, std::move(problem)});
+        const std::string& name = registration.first;
+        if (name.compare(0, prefix.size(), prefix) == 0 && declared.find(name) == declared.end())
+            result.push_back(name);
     }
     return result;
 }

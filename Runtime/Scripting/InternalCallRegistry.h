@@ -160,4 +160,7 @@ namespace InternalCalls
     /// function differs from the managed member in the number of arguments or in the kind of an argument or of
     /// the result (instance members count the object first).
     std::vector<Mismatch> FindUnboundInternalCalls(MonoImage* image);
+    /// Every registered name that starts with the prefix ("FenraEngine.") and that the image declares as no
+    /// internal call: a native function no managed member reaches, left over from a renamed or removed member.
+    std::vector<std::string> FindUndeclaredRegistrations(MonoImage* image, std::string_view prefix);
 } // namespace InternalCalls

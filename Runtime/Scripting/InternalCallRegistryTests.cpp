@@ -35,6 +35,27 @@ namespace
         EXPECT_TRUE(InternalCalls::IsRegistered("FenraEngine.Debug::Internal_Log"));
     }
 
+    TEST_F(InternalCallRegistryTest, EveryRegistrationOfTheEngineNamespaceIsDeclared)
+    {
+        MonoManager& manager = LoadTestAssemblies();
+        ASSERT_NE(manager.GetEngineImage(), nullptr);
+        for (const std::string& name :
+             InternalCalls::FindUndeclaredRegistrations(manager.GetEngineImage(), "FenraEngine."))
+            ADD_FAILURE() << name << " is registered but no member of the engine assembly declares it";
+    }
+
+    TEST_F(InternalCallRegistryTest, SelfTestNamesRegistrationsNoMemberDeclares)
+    {
+        MonoManager& manager = LoadTestAssemblies();
+        MonoImage* tests = manager.GetImage(2);
+        const std::string undeclared = "FenraEngineTests.Undeclared::Member";
+        if (!InternalCalls::IsRegistered(undeclared))
+            InternalCalls::Register(
+                undeclared.c_str(), +[]() {});
+        EXPECT_EQ(InternalCalls::FindUndeclaredRegistrations(tests, "FenraEngineTests.Undeclared"),
+                  std::vector<std::string>{undeclared});
+    }
+
     TEST_F(InternalCallRegistryTest, SelfTestNamesMissingAndMismatchedCalls)
     {
         MonoManager& manager = LoadTestAssemblies();

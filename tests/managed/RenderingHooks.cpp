@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <cstdint>
 
@@ -70,6 +71,16 @@ namespace
             block->Release();
         }
     }
+
+    int32_t RenderingHooks_GlobalKeywordMask()
+    {
+        return static_cast<int32_t>(GetGlobalShaderKeywords().GetMask());
+    }
+
+    int32_t RenderingHooks_KeywordCount()
+    {
+        return GetShaderKeywordCount();
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -79,6 +90,8 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::StoredRenderQueue", RenderingHooks_StoredRenderQueue);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::MaterialOwner", RenderingHooks_MaterialOwner);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::PropertyBlockBytes", RenderingHooks_PropertyBlockBytes);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalKeywordMask", RenderingHooks_GlobalKeywordMask);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::KeywordCount", RenderingHooks_KeywordCount);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ReleasePropertyBlock",
                             RenderingHooks_ReleasePropertyBlock);
 }

@@ -25,6 +25,14 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int PropertyBlockBytes(MaterialPropertyBlock block);
 
+        // The global shader keywords that are on, one bit each.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GlobalKeywordMask();
+
+        // Keyword names registered so far, the built-in ones included.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int KeywordCount();
+
         // Gives the handle's block back as its finalizer would.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReleasePropertyBlock(MaterialPropertyBlock block);
