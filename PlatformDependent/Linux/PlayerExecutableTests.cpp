@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,4 +153,41 @@ TEST_F(PlayerExecutableTest, AnInputFileThatIsNoTouchRecordingStopsThePlayerBefo
     EXPECT_EQ(missing.exitStatus, 2);
     EXPECT_NE(missing.errors.find("--input: cannot read " + m_Home.Path() + "/no-such-file.txt"), std::string::npos)
         << "a relative name is a file of the working directory: " << missing.errors;
+}
+
+TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsTheLitFaceBrighterThanTheAmbientOneOverTheBackground)
+{
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) +
+                                                      "/PlatformDependent/Linux/LitFrameTestAssets"));
+    const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width",
+                                           "80", "--height", "80", "--screenshot", "shot.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
+    // Kept in the test tree for a person to look at.
+    std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFrame.png", std::ios::binary) << png;
+    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), 80u * 80u * 3u);
+
+    // Albedo (1, 0.5, 0.25); the left face takes the white light squarely and the ambient 0.2, the right one
+    // only the ambient.
+    struct Probe
+    {
+        const char* what;
+        int x;
+        int y;
+        int expected[3];
+    };
+    const Probe probes[] = {
+        {"lit face", 33, 40, {255, 153, 77}},
+        {"ambient-only face", 46, 40, {51, 26, 13}},
+        {"background", 5, 5, {0, 0, 0}},
+    };
+    for (const Probe& probe : probes)
+    {
+        // The file's first row is the top of the picture.
+        const size_t at = (static_cast<size_t>(79 - probe.y) * 80u + static_cast<size_t>(probe.x)) * 3u;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgb[at + static_cast<size_t>(c)], probe.expected[c], 2) << probe.what << ", channel " << c;
+    }
 }

@@ -54,6 +54,7 @@ namespace CameraRenderFlags
     constexpr int32_t kPrepareImageFilters = 4;
 } // namespace CameraRenderFlags
 
+struct RenderLoop;
 class Shader;
 class Transform;
 namespace Fenra
@@ -242,6 +243,8 @@ public:
     void Clear();
     /// Draws the skybox when the camera clears with it and finds a skybox material.
     void RenderSkybox();
+    /// The loop that draws this camera's visible renderers: made on first use, deleted with the camera.
+    RenderLoop& GetRenderLoop();
     /// Whether a skybox material draws over the clear.
     bool HasSkybox() const;
     /// The render manager's current camera, with the camera's target, viewport, matrices and shader values set.
@@ -302,6 +305,7 @@ private:
     float m_LayerCullDistances[kCullingLayerCount] = {};
     std::vector<SceneSlot*> m_VisibleRenderers;
     std::unique_ptr<Culler> m_Culler;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 /// What a camera's render calls of the systems that draw inside its frame. Every entry may be null: that step

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -254,6 +255,12 @@ void InstallPlayerServices()
     GetPlayerLoopServices().notifyInvisibleRenderers = &ReleaseInvisibleSlots;
     loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
+    GetCameraRenderServices().runRenderLoop =
+        [](Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible)
+    { RunRenderLoop(camera, camera.GetRenderLoop(), path, visible, false); };
+    GetCameraRenderServices().renderWithReplacement =
+        [](Camera&, const std::vector<SceneSlot*>& visible, Shader* shader, const std::string& tag)
+    { RenderSceneWithReplacement(visible, shader, tag); };
     InstallAudioManagerServices();
     InstallAnimationManagerServices();
     InstallAnimationEventDelivery();

@@ -1,0 +1,337 @@
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ObjectTransform.h"
+#include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Camera/SceneSlot.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tintforge/IntShader.h"
+#include "Runtime/Shaders/Tintforge/Pass.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace LightMode = Tintforge::LightMode;
+
+namespace
+{
+    constexpr float kBatchEpsilon = 0.000001f;
+
+    struct QualityInputs
+    {
+        int options = 0;
+        int pixelLightCount = 0;
+    };
+
+    QualityInputs CurrentQuality()
+    {
+        QualityInputs inputs;
+        if (const QualitySettings* quality = GetQualitySettingsPtr())
+        {
+            const QualitySetting& level = quality->GetCurrent();
+            inputs.pixelLightCount = level.pixelLightCount;
+            inputs.options = level.softVegetation ? Tintforge::PassOption::SoftVegetation : 0;
+        }
+        return inputs;
+    }
+
+    Tintforge::IntShader* ParsedShader(const Shader* shader)
+    {
+        return shader != nullptr ? shader->GetParsedShader() : nullptr;
+    }
+
+    LitObject MakeLitObject(const SceneSlot& slot, BaseRenderer& renderer)
+    {
+        LitObject object;
+        object.worldBounds = slot.owner->m_WorldAABB;
+        // The slot keeps the local bounds its matrix draws with.
+        object.localBounds = slot.bounds;
+        object.worldMatrix = slot.worldMatrix;
+        object.inverseScale = slot.inverseScale;
+        object.layerMask = 1u << (static_cast<uint32_t>(renderer.GetLayer()) & 31u);
+        object.lightmapped = renderer.IsLightmapped();
+        return object;
+    }
+
+    bool SameLights(const ForwardLightRecord& a, const ForwardLightRecord& b)
+    {
+        if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
+            a.vertexLightCount != b.vertexLightCount || a.lights != b.lights)
+            return false;
+        // Bit for bit: batching is only a saving when the uploaded values are exactly equal.
+        if (std::memcmp(a.sh, b.sh, sizeof(a.sh)) != 0)
+            return false;
+        return std::fabs(a.lastPixelLightFade - b.lastPixelLightFade) <= kBatchEpsilon &&
+               std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= kBatchEpsilon;
+    }
+} // namespace
+
+bool PassMatchesForward(int qualityOptions, int passOptions, int lightMode, bool lightmapped, bool rgbmLightmaps,
+                        bool vertexFallback, bool hasPixelLights)
+{
+    if ((passOptions & ~qualityOptions) != 0)
+        return false;
+    if (vertexFallback)
+    {
+        switch (lightMode)
+        {
+            case LightMode::Always:
+                return true;
+            case LightMode::Vertex:
+                return !lightmapped;
+            case LightMode::VertexLM:
+                return lightmapped && !rgbmLightmaps;
+            case LightMode::VertexLMRGBM:
+                return lightmapped && rgbmLightmaps;
+            default:
+                return false;
+        }
+    }
+    switch (lightMode)
+    {
+        case LightMode::Always:
+        case LightMode::ForwardBase:
+            return true;
+        case LightMode::ForwardAdd:
+            return hasPixelLights;
+        default:
+            return false;
+    }
+}
+
+bool CanBatchForward(const ForwardDrawState& a, const ForwardDrawState& b)
+{
+    if (&a == &b)
+        return true;
+    if (a.transformType != b.transformType || a.material != b.material || a.shader != b.shader)
+        return false;
+    if (a.lights == nullptr || b.lights == nullptr || !SameLights(*a.lights, *b.lights))
+        return false;
+    if (a.subShaderIndex != b.subShaderIndex || a.lightMode != b.lightMode || a.passIndex != b.passIndex)
+        return false;
+    if (std::fabs(a.inverseScale - b.inverseScale) > kBatchEpsilon || a.lightmapIndex != b.lightmapIndex)
+        return false;
+    return std::memcmp(&a.lightmapTilingOffset, &b.lightmapTilingOffset, sizeof(Vector4f)) == 0;
+}
+
+ForwardRenderLoop::ForwardRenderLoop()
+{
+    m_Batch.Reserve(128);
+}
+
+ForwardLightRecord& ForwardRenderLoop::NextLightRecord()
+{
+    if (static_cast<size_t>(m_LightRecordCount) == m_LightRecords.size())
+        m_LightRecords.emplace_back();
+    return m_LightRecords[static_cast<size_t>(m_LightRecordCount++)];
+}
+
+void ForwardRenderLoop::Run(RenderLoop& loop, RenderObjectList& objects, bool opaque)
+{
+    Prepare(objects);
+    SortRenderPasses(objects, m_Passes, opaque);
+    Draw(loop, objects);
+}
+
+void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
+{
+    m_Objects.clear();
+    m_Passes.clear();
+    m_LightRecordCount = 0;
+
+    const QualityInputs quality = CurrentQuality();
+    const bool rgbmLightmaps = gGraphicsCaps.maxTextureUnits >= 3 && gGraphicsCaps.hasRGBMLightmaps;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const ColorRGBAf ambient = settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    const LightManager& lights = GetLightManager();
+
+    for (size_t k = 0; k < objects.size(); ++k)
+    {
+        const RenderObjectEntry& object = objects[k];
+        BaseRenderer& renderer = *object.slot->owner->m_Renderer;
+        const bool lightmapped = renderer.IsLightmapped();
+        m_Objects.emplace_back();
+        ObjectData& data = m_Objects.back();
+
+        const Tintforge::IntShader* parsed = ParsedShader(object.shader);
+        if (parsed == nullptr)
+            continue;
+        int subShader = parsed->GetBestSubShader(Tintforge::LightingPath::Forward);
+        bool vertexFallback = false;
+        bool noPixelLights = false;
+        if (subShader >= 0)
+            noPixelLights = !parsed->GetSubShader(subShader).HasForwardAdd();
+        else
+        {
+            subShader = parsed->GetBestSubShader(lightmapped ? Tintforge::LightingPath::VertexLightmapped
+                                                             : Tintforge::LightingPath::Vertex);
+            vertexFallback = true;
+        }
+        if (subShader < 0)
+            continue;
+
+        data.subShaderIndex = subShader;
+        data.lightRecord = m_LightRecordCount;
+        data.inverseScale = object.slot->inverseScale;
+
+        ForwardSelectionOptions options;
+        options.vertexFallback = vertexFallback;
+        options.pixelLightCount = quality.pixelLightCount;
+        options.noPixelLights = noPixelLights;
+        options.ambient = ambient;
+        ForwardLightRecord& record = NextLightRecord();
+        ForwardLightSelection(lights, MakeLitObject(*object.slot, renderer), options, record, m_Gathered);
+        const bool hasPixelLights = record.pixelLightCount != 0;
+
+        const Tintforge::SubShader& passes = parsed->GetSubShader(subShader);
+        int matches[2] = {-1, -1};
+        int matchCount = 0;
+        for (int i = 0; i < passes.GetPassCount() && matchCount < 2; ++i)
+        {
+            const Tintforge::Pass& pass = *passes.GetPass(i);
+            if (PassMatchesForward(quality.options, pass.GetRequiredOptions(), pass.GetLightMode(), lightmapped,
+                                   rgbmLightmaps, vertexFallback, hasPixelLights))
+                matches[matchCount++] = i;
+        }
+        // Two matches are enough to know the object draws in several passes; every match is recorded.
+        const bool multiPass = matchCount == 2;
+        bool first = true;
+        for (int i = matches[0]; i >= 0 && i < passes.GetPassCount(); ++i)
+        {
+            const Tintforge::Pass& pass = *passes.GetPass(i);
+            if (!PassMatchesForward(quality.options, pass.GetRequiredOptions(), pass.GetLightMode(), lightmapped,
+                                    rgbmLightmaps, vertexFallback, hasPixelLights))
+                continue;
+            m_Passes.push_back(RenderPassRecord::Make(static_cast<int>(k), i, pass.GetLightMode(), first, multiPass));
+            first = false;
+        }
+    }
+}
+
+void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+
+    SetNoShadowKeywords();
+    device.SetViewMatrix(loop.viewMatrix);
+    ForwardDrawState previous;
+    int32_t currentQueue = loop.queueRangeStart;
+    const Matrix4x4f identity;
+
+    for (const RenderPassRecord& record : m_Passes)
+    {
+        const RenderObjectEntry& object = objects[static_cast<size_t>(record.objectIndex)];
+        const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
+        const ForwardLightRecord& lights = m_LightRecords[static_cast<size_t>(data.lightRecord)];
+        SceneSlot& slot = *object.slot;
+        BaseRenderer& renderer = *slot.owner->m_Renderer;
+
+        if (object.queue > currentQueue)
+        {
+            m_Batch.Flush();
+            loop.RenderRenderablesUpTo(object.queue);
+            currentQueue = object.queue;
+        }
+
+        ForwardDrawState state;
+        state.transformType = slot.transformType;
+        state.inverseScale = data.inverseScale;
+        state.material = object.material;
+        state.shader = object.shader;
+        state.subShaderIndex = data.subShaderIndex;
+        state.lightMode = record.LightMode();
+        state.passIndex = record.PassIndex();
+        state.lights = &lights;
+        state.lightmapIndex = renderer.GetLightmapIndex();
+        // A static batch's combined mesh carries final lightmap coordinates.
+        state.lightmapTilingOffset =
+            object.staticBatchIndex != 0 ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : renderer.GetLightmapTilingOffset();
+        const bool newBatch = (object.staticBatchIndex == 0 && record.IsMulti()) ||
+                              state.lightMode == LightMode::ForwardAdd || !CanBatchForward(state, previous);
+        if (newBatch)
+        {
+            m_Batch.Flush();
+            previous = state;
+        }
+
+        if (settings != nullptr)
+            settings->SetupAmbient();
+        device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
+        if (renderer.ApplyCustomProperties(object.materialIndex))
+        {
+            // The renderer's own values are on the device now: nothing may join this object.
+            m_Batch.Flush();
+            previous.material = nullptr;
+        }
+
+        Material& material = *object.material;
+        Shader* shader = object.shader;
+        const int pass = record.PassIndex();
+        switch (record.LightMode())
+        {
+            case LightMode::Always:
+            {
+                device.DisableLights(0);
+                SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
+                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
+                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                break;
+            }
+            case LightMode::Vertex:
+            case LightMode::VertexLM:
+            case LightMode::VertexLMRGBM:
+            {
+                device.SetWorldMatrix(identity);
+                SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, true);
+                SetupVertexLightsForPass(lights.vertexLightCount, lights.lights.data() + lights.pixelLightCount);
+                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
+                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                break;
+            }
+            case LightMode::ForwardBase:
+            {
+                device.SetWorldMatrix(identity);
+                SetupForwardBaseLights(lights);
+                SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
+                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
+                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                SetNoShadowKeywords();
+                break;
+            }
+            case LightMode::ForwardAdd:
+            {
+                for (int j = 0; j < lights.pixelLightCount; ++j)
+                {
+                    const float fade = j == lights.pixelLightCount - 1 ? lights.lastPixelLightFade : 1.0f;
+                    SetupForwardAddLight(*lights.lights[static_cast<size_t>(j)], fade);
+                    const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex);
+                    if (channels == nullptr)
+                        continue;
+                    SetupObjectTransform(slot.worldMatrix, slot.transformType);
+                    renderer.Render(object.subsetIndex, *channels);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    m_Batch.Flush();
+    SetNoShadowKeywords();
+    loop.RenderRemainingRenderables();
+    device.SetViewMatrix(loop.viewMatrix);
+}

@@ -1,0 +1,261 @@
+// The forward loop on the headless device: which passes an object draws with which lights, their order and
+// batching, and the pixels of lit squares read back.
+
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/Tintforge/Pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace LightMode = Tintforge::LightMode;
+
+namespace
+{
+    constexpr float kPI = 3.14159265f;
+    const ColorRGBAf kAlbedo(1.0f, 0.5f, 0.25f, 1.0f);
+
+    class ForwardRenderLoopTest : public GLES20DeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GLES20DeviceTest::SetUp();
+            m_World = std::make_unique<RenderLoopTest::World>();
+        }
+        void TearDown() override
+        {
+            m_World.reset();
+            GLES20DeviceTest::TearDown();
+        }
+
+        /// A white directional light turned about y by the angle: 0 shines along +z, straight onto the squares.
+        Light& AddSun(float degrees, float intensity = 1.0f)
+        {
+            Light& light = m_World->lights.Add(LightType::Directional, intensity);
+            LightTest::Scene::TransformOf(light).SetRotation(
+                AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), degrees * kPI / 180.0f));
+            return light;
+        }
+
+        /// The pass records of the camera's opaque list, as (distance of the object, light mode). The loop keeps those
+        /// of its last run, the transparent list's: the opaque list of the frame is drawn once more.
+        std::vector<std::pair<int, int>> OpaquePasses(Camera& camera)
+        {
+            RenderLoop& loop = camera.GetRenderLoop();
+            loop.BeginQueueRange(0, kLastOpaqueRenderQueue + 1);
+            loop.forward->Run(loop, loop.opaque, true);
+            std::vector<std::pair<int, int>> passes;
+            for (const RenderPassRecord& record : loop.forward->GetPasses())
+                passes.emplace_back(
+                    static_cast<int>(loop.opaque[static_cast<size_t>(record.objectIndex)].viewDepth + 0.5f),
+                    record.LightMode());
+            return passes;
+        }
+
+        std::unique_ptr<RenderLoopTest::World> m_World;
+    };
+
+    std::vector<uint8_t> Rgb(const std::vector<uint8_t>& rgba)
+    {
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    void ExpectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected, int tolerance)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
+    }
+} // namespace
+
+TEST(ForwardPassMatch, ModesOfForwardAndVertexLitSubShaders)
+{
+    struct Case
+    {
+        int lightMode;
+        bool lightmapped;
+        bool rgbm;
+        bool vertexFallback;
+        bool hasPixelLights;
+        bool matches;
+    };
+    const Case cases[] = {
+        {LightMode::Always, false, false, false, false, true},
+        {LightMode::ForwardBase, false, false, false, false, true},
+        {LightMode::ForwardAdd, false, false, false, false, false},
+        {LightMode::ForwardAdd, false, false, false, true, true},
+        {LightMode::Vertex, false, false, false, true, false},
+        {LightMode::ShadowCaster, false, false, false, true, false},
+        {LightMode::Always, true, false, true, false, true},
+        {LightMode::Vertex, false, false, true, false, true},
+        {LightMode::Vertex, true, false, true, false, false},
+        {LightMode::VertexLM, true, false, true, false, true},
+        {LightMode::VertexLM, true, true, true, false, false},
+        {LightMode::VertexLMRGBM, true, true, true, false, true},
+        {LightMode::VertexLMRGBM, false, true, true, false, false},
+        {LightMode::ForwardBase, false, false, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PassMatchesForward(0, 0, c.lightMode, c.lightmapped, c.rgbm, c.vertexFallback, c.hasPixelLights),
+                  c.matches)
+            << "light mode " << c.lightMode << ", lightmapped " << c.lightmapped << ", rgbm " << c.rgbm << ", fallback "
+            << c.vertexFallback << ", pixel lights " << c.hasPixelLights;
+
+    const int softVegetation = Tintforge::PassOption::SoftVegetation;
+    EXPECT_FALSE(PassMatchesForward(0, softVegetation, LightMode::Always, false, false, false, false))
+        << "a pass needing an option the quality level lacks never draws";
+    EXPECT_TRUE(PassMatchesForward(softVegetation, softVegetation, LightMode::Always, false, false, false, false));
+}
+
+TEST(ForwardBatching, EqualStatesShareABatchAndEachDifferenceSplitsIt)
+{
+    ForwardLightRecord lights;
+    ForwardLightRecord otherLights;
+    otherLights.sh[0][0] = 1.0f;
+    Material* material = reinterpret_cast<Material*>(0x10);
+    ForwardDrawState a;
+    a.transformType = 2;
+    a.material = material;
+    a.subShaderIndex = 0;
+    a.lightMode = LightMode::ForwardBase;
+    a.passIndex = 0;
+    a.lights = &lights;
+    a.lightmapIndex = 3;
+    a.lightmapTilingOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(CanBatchForward(a, a));
+    ForwardDrawState same = a;
+    EXPECT_TRUE(CanBatchForward(a, same));
+
+    struct Change
+    {
+        const char* what;
+        void (*apply)(ForwardDrawState&, const ForwardLightRecord&);
+    };
+    const Change changes[] = {
+        {"transform type", [](ForwardDrawState& s, const ForwardLightRecord&) { s.transformType = 4; }},
+        {"material", [](ForwardDrawState& s, const ForwardLightRecord&) { s.material = nullptr; }},
+        {"pass", [](ForwardDrawState& s, const ForwardLightRecord&) { s.passIndex = 1; }},
+        {"light mode", [](ForwardDrawState& s, const ForwardLightRecord&) { s.lightMode = LightMode::Always; }},
+        {"scale", [](ForwardDrawState& s, const ForwardLightRecord&) { s.inverseScale = 0.5f; }},
+        {"lightmap", [](ForwardDrawState& s, const ForwardLightRecord&) { s.lightmapIndex = 4; }},
+        {"lightmap tiling",
+         [](ForwardDrawState& s, const ForwardLightRecord&) { s.lightmapTilingOffset = Vector4f(1, 1, 0.5f, 0); }},
+        {"harmonics", [](ForwardDrawState& s, const ForwardLightRecord& other) { s.lights = &other; }},
+        {"no light record", [](ForwardDrawState& s, const ForwardLightRecord&) { s.lights = nullptr; }},
+    };
+    for (const Change& change : changes)
+    {
+        ForwardDrawState b = a;
+        change.apply(b, otherLights);
+        EXPECT_FALSE(CanBatchForward(a, b)) << change.what << " differs";
+    }
+}
+
+TEST_F(ForwardRenderLoopTest, TheBaseAndAddPassesOfEachQueueDrawBaseFirst)
+{
+    Material& material =
+        m_World->MakeMaterial(RenderLoopTest::LitShader("Test/BaseAdd", {"ForwardBase", "ForwardAdd"}));
+    Mesh* square = m_World->Square();
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 4.0f), {&material});
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&material});
+    Camera& camera = m_World->AddCamera();
+    AddSun(0.0f);
+    m_World->lights.Add(LightType::Point, 1.0f, Vector3f(0.0f, 0.0f, 2.0f), 10.0f);
+
+    m_World->Frame();
+    // Base passes first, nearest first, then the additive ones.
+    EXPECT_EQ(OpaquePasses(camera), (std::vector<std::pair<int, int>>{{3, LightMode::ForwardBase},
+                                                                      {4, LightMode::ForwardBase},
+                                                                      {3, LightMode::ForwardAdd},
+                                                                      {4, LightMode::ForwardAdd}}));
+    for (const RenderPassRecord& record : camera.GetRenderLoop().forward->GetPasses())
+        EXPECT_TRUE(record.IsMulti()) << "two matching passes make a multi-pass object";
+}
+
+TEST_F(ForwardRenderLoopTest, WithoutAPixelLightTheAddPassIsLeftOut)
+{
+    Material& material =
+        m_World->MakeMaterial(RenderLoopTest::LitShader("Test/BaseAdd", {"ForwardBase", "ForwardAdd"}));
+    m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 3.0f), {&material});
+    Camera& camera = m_World->AddCamera();
+    AddSun(0.0f);
+
+    m_World->Frame();
+    ASSERT_EQ(OpaquePasses(camera), (std::vector<std::pair<int, int>>{{3, LightMode::ForwardBase}}));
+    EXPECT_FALSE(camera.GetRenderLoop().forward->GetPasses()[0].IsMulti());
+}
+
+TEST_F(ForwardRenderLoopTest, ALightmappedObjectWithOnlyAVertexLitFallbackDrawsItsLightmapPass)
+{
+    Material& material =
+        m_World->MakeMaterial(RenderLoopTest::FixedFunctionShader("Test/VertexLM", {"Vertex", "VertexLM"}));
+    MeshRenderer& renderer = m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 3.0f), {&material});
+    Camera& camera = m_World->AddCamera();
+    AddSun(0.0f);
+
+    m_World->Frame();
+    EXPECT_EQ(OpaquePasses(camera), (std::vector<std::pair<int, int>>{{3, LightMode::Vertex}}));
+    renderer.SetLightmapIndex(0);
+    m_World->Frame();
+    EXPECT_EQ(OpaquePasses(camera), (std::vector<std::pair<int, int>>{{3, LightMode::VertexLM}}));
+}
+
+TEST_F(ForwardRenderLoopTest, LitFacesReadBackAsTheLightingSays)
+{
+    struct Case
+    {
+        const char* what;
+        bool vertexLit;
+        float sunDegrees;
+        std::vector<uint8_t> expected;
+    };
+    // Base pass: albedo x (light colour x N.L + ambient). The fixed-function pass lights with the light's colour
+    // and half the ambient (the device's ambient is halved).
+    const Case cases[] = {
+        {"base pass, face towards the light", false, 0.0f, {255, 153, 77}},
+        {"base pass, face at 60 degrees", false, 60.0f, {179, 89, 45}},
+        {"base pass, face turned away", false, 180.0f, {51, 26, 13}},
+        {"vertex-lit pass, face towards the light", true, 0.0f, {255, 140, 70}},
+        {"vertex-lit pass, face turned away", true, 180.0f, {26, 13, 6}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Material& material =
+            m_World->MakeMaterial(c.vertexLit ? RenderLoopTest::FixedFunctionShader("Test/Vertex", {"Vertex"})
+                                              : RenderLoopTest::LitShader("Test/Base", {"ForwardBase"}),
+                                  kAlbedo);
+        m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 3.0f), {&material});
+        m_World->AddCamera();
+        AddSun(c.sunDegrees);
+        m_World->Frame();
+        ExpectNear(Rgb(Pixel(32, 32)), c.expected, 2);
+        EXPECT_EQ(Rgb(Pixel(1, 1)), (std::vector<uint8_t>{0, 0, 0})) << "the background stays black";
+    }
+}
+
+TEST_F(ForwardRenderLoopTest, APointLightBeforeAWhiteFaceAddsItsAttenuatedColour)
+{
+    Material& material =
+        m_World->MakeMaterial(RenderLoopTest::LitShader("Test/BaseAdd", {"ForwardBase", "ForwardAdd"}));
+    m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 4.0f), {&material});
+    m_World->AddCamera();
+    // The point light attenuates through the built-in attenuation texture.
+    InitializeBuiltinTextures();
+    Light& flash = m_World->lights.Add(LightType::Point, 1.0f, Vector3f(0.0f, 0.0f, 1.0f), 15.0f);
+    flash.SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+
+    m_World->Frame();
+    // Ambient 0.2 everywhere, plus blue at half strength three units before the face.
+    ExpectNear(Rgb(Pixel(32, 32)), {51, 51, 179}, 3);
+    CleanupBuiltinTextures();
+}

@@ -1,0 +1,270 @@
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/ObjectTransform.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Camera/SceneSlot.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tintforge/IntShader.h"
+#include "Runtime/Shaders/Tintforge/ShaderTags.h"
+#include "Runtime/Utilities/Log.h"
+
+#include <algorithm>
+
+namespace
+{
+    Material* ResolveMaterial(const BaseRenderer& renderer, int index)
+    {
+        Material* material = renderer.GetMaterial(index);
+        return material != nullptr ? material : GetMissingMaterial();
+    }
+
+    /// The keys both orders share after their first ones: static batch, material, pass, then `distance`'s
+    /// direction for the opaque order only.
+    int CompareCommonKeys(const RenderObjectEntry& a, const RenderObjectEntry& b, const RenderPassRecord& pa,
+                          const RenderPassRecord& pb)
+    {
+        if (pa.IsFirst() != pb.IsFirst())
+            return pa.IsFirst() ? -1 : 1;
+        if (a.staticBatchIndex != b.staticBatchIndex)
+            return a.staticBatchIndex < b.staticBatchIndex ? -1 : 1;
+        if (a.staticBatchIndex == 0 && a.materialIndex != b.materialIndex)
+            return a.materialIndex < b.materialIndex ? -1 : 1;
+        const int32_t idA = a.material->GetInstanceID();
+        const int32_t idB = b.material->GetInstanceID();
+        if (idA != idB)
+            return idA < idB ? -1 : 1;
+        if (pa.PassIndex() != pb.PassIndex())
+            return pa.PassIndex() < pb.PassIndex() ? -1 : 1;
+        return 0;
+    }
+
+    struct ReplacementEntry
+    {
+        float viewZ;
+        int subShaderIndex;
+        Material* material;
+        SceneSlot* slot;
+        int materialIndex;
+    };
+
+    /// The replacement subshader for a material: 0 without a tag; else the first one carrying the material's
+    /// value of the tag, -1 when the material has no such value or the replacement no such subshader.
+    int ReplacementSubShader(const Material& material, const Tintforge::IntShader& replacement, int tagId)
+    {
+        if (tagId < 0)
+            return 0;
+        const Shader* shader = material.GetShader();
+        const Tintforge::IntShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+        const int value = parsed != nullptr ? parsed->GetTag(tagId, true) : -1;
+        if (value < 0)
+            return -1;
+        for (int i = 0; i < replacement.GetSubShaderCount(); ++i)
+        {
+            const Tintforge::ShaderTagMap& tags = replacement.GetSubShader(i).GetTags();
+            const auto found = tags.find(tagId);
+            if (found != tags.end() && found->second == value)
+                return i;
+        }
+        return -1;
+    }
+} // namespace
+
+// [SECTION] Sorting
+
+void SortRenderPasses(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque)
+{
+    std::sort(passes.begin(), passes.end(),
+              [&objects, opaque](const RenderPassRecord& pa, const RenderPassRecord& pb)
+              {
+                  const RenderObjectEntry& a = objects[static_cast<size_t>(pa.objectIndex)];
+                  const RenderObjectEntry& b = objects[static_cast<size_t>(pb.objectIndex)];
+                  if (a.queue != b.queue)
+                      return a.queue < b.queue;
+                  // Transparent objects blend over what lies behind them: farthest first, whatever the material.
+                  if (!opaque && a.distance != b.distance)
+                      return a.distance < b.distance;
+                  if (const int common = CompareCommonKeys(a, b, pa, pb); common != 0)
+                      return common < 0;
+                  // Opaque objects nearest first, so the depth test rejects what they hide.
+                  if (opaque && a.distance != b.distance)
+                      return a.distance > b.distance;
+                  return pa.objectIndex < pb.objectIndex;
+              });
+}
+
+// [SECTION] The per-camera loop
+
+RenderLoop::RenderLoop(Camera& owner) : camera(&owner), forward(std::make_unique<ForwardRenderLoop>()) {}
+
+RenderLoop::~RenderLoop() = default;
+
+void RenderLoop::BeginQueueRange(int32_t start, int32_t end)
+{
+    queueRangeStart = start;
+    queueRangeEnd = end;
+    m_NextRenderable = 0;
+    if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        const std::vector<RenderManager::CustomRenderObject>& objects = manager->GetCustomRenderObjects();
+        while (m_NextRenderable < objects.size() && objects[m_NextRenderable].queue < start)
+            ++m_NextRenderable;
+    }
+}
+
+void RenderLoop::RenderRenderablesUpTo(int32_t queue)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    // A renderable may register or leave while it draws: the list is read afresh for every entry.
+    while (m_NextRenderable < manager->GetCustomRenderObjects().size())
+    {
+        const RenderManager::CustomRenderObject entry = manager->GetCustomRenderObjects()[m_NextRenderable];
+        if (entry.queue > queue)
+            break;
+        ++m_NextRenderable;
+        if (!skipRenderables && entry.object != nullptr)
+            static_cast<Renderable*>(entry.object)->RenderRenderable();
+    }
+}
+
+void RenderLoop::RenderRemainingRenderables()
+{
+    RenderRenderablesUpTo(queueRangeEnd - 1);
+}
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    return new RenderLoop(camera);
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    delete loop;
+}
+
+// [SECTION] Dispatch
+
+void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const std::vector<SceneSlot*>& visible,
+                   bool skipRenderables)
+{
+    loop.camera = &camera;
+    loop.viewMatrix = camera.GetWorldToCameraMatrix();
+    loop.cameraPosition = camera.GetPosition();
+    loop.orthographic = camera.GetOrthographic();
+    loop.skipRenderables = skipRenderables;
+    loop.opaque.clear();
+    loop.transparent.clear();
+
+    for (SceneSlot* slot : visible)
+    {
+        if (slot == nullptr || slot->owner == nullptr || slot->owner->m_Renderer == nullptr)
+            continue;
+        BaseRenderer& renderer = *slot->owner->m_Renderer;
+        // The slot's bounds are local: their centre goes through the world matrix.
+        const Vector3f center = slot->worldMatrix.MultiplyPoint3(slot->bounds.m_Center);
+        const float viewZ = loop.viewMatrix.MultiplyPoint3(center).z;
+        const float distance = loop.orthographic ? viewZ : -SqrMagnitude(center - loop.cameraPosition);
+        const int staticBatchIndex = renderer.GetStaticBatchIndex();
+        const int materialCount = renderer.GetMaterialCount();
+        for (int i = 0; i < materialCount; ++i)
+        {
+            RenderObjectEntry entry;
+            entry.material = ResolveMaterial(renderer, i);
+            entry.queue = entry.material->GetRenderQueue();
+            entry.subsetIndex = static_cast<uint16_t>(renderer.GetSubsetIndex(i));
+            entry.materialIndex = i;
+            entry.staticBatchIndex = staticBatchIndex;
+            entry.distance = distance;
+            entry.viewDepth = -viewZ;
+            entry.slot = slot;
+            entry.shader = entry.material->GetShader();
+            (entry.queue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).push_back(entry);
+        }
+    }
+
+    loop.BeginQueueRange(0, kLastOpaqueRenderQueue + 1);
+    switch (path)
+    {
+        case RenderingPath::Forward:
+            loop.forward->Run(loop, loop.opaque, true);
+            break;
+        case RenderingPath::Deferred:
+            FENRA_ERROR("Pre-pass rendering loop should never happen on this platform!");
+            break;
+        default:
+            // No vertex-lit loop yet: its lists are not drawn, but the renderables still are.
+            loop.RenderRemainingRenderables();
+            break;
+    }
+    camera.RenderSkybox();
+    loop.BeginQueueRange(kLastOpaqueRenderQueue + 1, kRenderQueueRangeEnd);
+    if (path == RenderingPath::Forward || path == RenderingPath::Deferred)
+        loop.forward->Run(loop, loop.transparent, false);
+    else
+        loop.RenderRemainingRenderables();
+}
+
+// [SECTION] Replacement shaders
+
+void RenderSceneWithReplacement(const std::vector<SceneSlot*>& visible, Shader* replacementShader,
+                                const std::string& replacementTag)
+{
+    const Tintforge::IntShader* replacement =
+        replacementShader != nullptr ? replacementShader->GetParsedShader() : nullptr;
+    if (replacement == nullptr || !IsGfxDevice())
+        return;
+    const int tagId = replacementTag.empty() ? -1 : Tintforge::ShaderTags::GetTagId(replacementTag);
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    const Matrix4x4f view = camera != nullptr ? camera->GetWorldToCameraMatrix() : Matrix4x4f();
+
+    // Kept from call to call, like the loops' lists.
+    static std::vector<ReplacementEntry> s_Entries;
+    s_Entries.clear();
+    for (SceneSlot* slot : visible)
+    {
+        if (slot == nullptr || slot->owner == nullptr || slot->owner->m_Renderer == nullptr)
+            continue;
+        const BaseRenderer& renderer = *slot->owner->m_Renderer;
+        const float viewZ = view.MultiplyPoint3(slot->worldMatrix.MultiplyPoint3(slot->bounds.m_Center)).z;
+        for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+        {
+            Material* material = ResolveMaterial(renderer, i);
+            const int subShader = ReplacementSubShader(*material, *replacement, tagId);
+            if (subShader >= 0)
+                s_Entries.push_back({viewZ, subShader, material, slot, i});
+        }
+    }
+    std::sort(s_Entries.begin(), s_Entries.end(),
+              [](const ReplacementEntry& a, const ReplacementEntry& b)
+              {
+                  if (a.subShaderIndex != b.subShaderIndex)
+                      return a.subShaderIndex < b.subShaderIndex;
+                  return a.viewZ > b.viewZ;
+              });
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(view);
+    for (const ReplacementEntry& entry : s_Entries)
+    {
+        BaseRenderer& renderer = *entry.slot->owner->m_Renderer;
+        device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+        renderer.ApplyCustomProperties(entry.materialIndex);
+        const int passCount = replacement->GetSubShader(entry.subShaderIndex).GetPassCount();
+        for (int pass = 0; pass < passCount; ++pass)
+        {
+            const ChannelAssigns* channels =
+                entry.material->SetPassWithShader(pass, replacementShader, entry.subShaderIndex);
+            if (channels == nullptr)
+                continue;
+            SetupObjectTransform(entry.slot->worldMatrix, entry.slot->transformType);
+            renderer.Render(renderer.GetSubsetIndex(entry.materialIndex), *channels);
+        }
+    }
+}

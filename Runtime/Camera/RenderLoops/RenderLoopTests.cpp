@@ -1,0 +1,299 @@
+// Render-loop dispatch on the headless device: render objects from the visible renderers, the split at queue
+// 2500, the sort orders, the renderables among the objects, the deferred path, replacement shaders and the batch
+// a run of equal objects makes.
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    /// Records its calls with the number of draws the device had made by then.
+    class RecordingRenderable : public Renderable
+    {
+    public:
+        RecordingRenderable(std::string name, std::vector<std::pair<std::string, int>>& calls)
+            : m_Name(std::move(name)), m_Calls(calls)
+        {
+        }
+        void RenderRenderable() override { m_Calls.emplace_back(m_Name, GetGfxDevice().GetFrameStats().draws.calls); }
+
+    private:
+        std::string m_Name;
+        std::vector<std::pair<std::string, int>>& m_Calls;
+    };
+
+    class RenderLoopDispatchTest : public GLES20DeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GLES20DeviceTest::SetUp();
+            m_World = std::make_unique<RenderLoopTest::World>();
+            m_Shader = RenderLoopTest::LitShader("Test/Base", {"ForwardBase"});
+        }
+        void TearDown() override
+        {
+            m_World.reset();
+            GLES20DeviceTest::TearDown();
+        }
+
+        Material& MaterialAtQueue(int32_t queue)
+        {
+            Material& material = m_World->MakeMaterial(m_Shader);
+            material.SetScriptRenderQueue(queue);
+            return material;
+        }
+
+        /// The objects of the transparent list in the order the last run drew them.
+        std::vector<const RenderObjectEntry*> DrawnTransparent(Camera& camera)
+        {
+            std::vector<const RenderObjectEntry*> drawn;
+            RenderLoop& loop = camera.GetRenderLoop();
+            for (const RenderPassRecord& record : loop.forward->GetPasses())
+                drawn.push_back(&loop.transparent[static_cast<size_t>(record.objectIndex)]);
+            return drawn;
+        }
+
+        std::unique_ptr<RenderLoopTest::World> m_World;
+        std::string m_Shader;
+    };
+} // namespace
+
+TEST_F(RenderLoopDispatchTest, QueuesSplitAfterTwentyFiveHundredAndKeepAllThirtyTwoBits)
+{
+    struct Case
+    {
+        int32_t queue;
+        bool opaque;
+    };
+    // 40,000 is beyond 16 signed bits: it must neither wrap negative nor move to the opaque list.
+    const Case cases[] = {{0, true}, {2000, true}, {2500, true}, {2501, false}, {3000, false}, {40000, false}};
+    Mesh* square = m_World->Square();
+    for (const Case& c : cases)
+        m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&MaterialAtQueue(c.queue)});
+    Camera& camera = m_World->AddCamera();
+    m_World->Frame();
+
+    const RenderLoop& loop = camera.GetRenderLoop();
+    for (const Case& c : cases)
+    {
+        const RenderObjectList& list = c.opaque ? loop.opaque : loop.transparent;
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&c](const RenderObjectEntry& entry) { return entry.queue == c.queue; });
+        EXPECT_NE(found, list.end()) << "queue " << c.queue << " belongs to the "
+                                     << (c.opaque ? "opaque" : "transparent") << " list";
+    }
+    EXPECT_EQ(loop.opaque.size() + loop.transparent.size(), std::size(cases));
+}
+
+TEST_F(RenderLoopDispatchTest, ARendererWithThreeMaterialsMakesThreeRenderObjects)
+{
+    Mesh* mesh = m_World->renderers.NewTwoPartMesh();
+    Material& material = MaterialAtQueue(2000);
+    MeshRenderer& renderer =
+        m_World->AddRenderer(mesh, Vector3f(-3.0f, -0.5f, 8.0f), {&material, &material, &material});
+    Camera& camera = m_World->AddCamera();
+    m_World->Frame();
+
+    const RenderObjectList& opaque = camera.GetRenderLoop().opaque;
+    ASSERT_EQ(opaque.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(opaque[static_cast<size_t>(i)].materialIndex, i);
+        EXPECT_EQ(opaque[static_cast<size_t>(i)].subsetIndex, renderer.GetSubsetIndex(i));
+        EXPECT_EQ(opaque[static_cast<size_t>(i)].material, &material);
+    }
+}
+
+TEST_F(RenderLoopDispatchTest, OpaqueObjectsSortNearestFirstAndTransparentOnesFarthestFirst)
+{
+    Material& opaqueMaterial = MaterialAtQueue(2000);
+    Material& near = MaterialAtQueue(3000);
+    Material& far = MaterialAtQueue(3000);
+    // The transparent materials are made so that their instance IDs would order them the other way.
+    const RenderObjectEntry base{};
+    RenderObjectList objects(4, base);
+    objects[0].material = &opaqueMaterial;
+    objects[0].queue = 2000;
+    objects[0].distance = -25.0f;
+    objects[1].material = &opaqueMaterial;
+    objects[1].queue = 2000;
+    objects[1].distance = -4.0f;
+    objects[2].material = &near;
+    objects[2].queue = 3000;
+    objects[2].distance = -4.0f;
+    objects[3].material = &far;
+    objects[3].queue = 3000;
+    objects[3].distance = -25.0f;
+
+    std::vector<RenderPassRecord> opaque = {RenderPassRecord::Make(0, 0, 4, true, false),
+                                            RenderPassRecord::Make(1, 0, 4, true, false)};
+    SortRenderPasses(objects, opaque, true);
+    EXPECT_EQ(opaque[0].objectIndex, 1) << "the nearer opaque object first";
+    EXPECT_EQ(opaque[1].objectIndex, 0);
+
+    std::vector<RenderPassRecord> transparent = {RenderPassRecord::Make(2, 0, 4, true, false),
+                                                 RenderPassRecord::Make(3, 0, 4, true, false)};
+    SortRenderPasses(objects, transparent, false);
+    EXPECT_EQ(transparent[0].objectIndex, 3) << "the farther transparent object first, whatever its material";
+    EXPECT_EQ(transparent[1].objectIndex, 2);
+}
+
+TEST_F(RenderLoopDispatchTest, AQueueOfFortyThousandDrawsLastInTheTransparentList)
+{
+    Mesh* square = m_World->Square();
+    // The farther object would draw first by distance; its queue keeps it last.
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 9.0f), {&MaterialAtQueue(40000)});
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&MaterialAtQueue(3000)});
+    Camera& camera = m_World->AddCamera();
+    m_World->Frame();
+
+    const std::vector<const RenderObjectEntry*> drawn = DrawnTransparent(camera);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0]->queue, 3000);
+    EXPECT_EQ(drawn[1]->queue, 40000);
+    EXPECT_TRUE(camera.GetRenderLoop().opaque.empty());
+}
+
+TEST_F(RenderLoopDispatchTest, RenderablesAreCalledOncePerListBeforeTheFirstObjectOfAHigherQueue)
+{
+    struct Case
+    {
+        const char* what;
+        bool transparentObject;
+        // (renderable, draws made before its call)
+        std::vector<std::pair<std::string, int>> expected;
+    };
+    const Case cases[] = {
+        {"a transparent object at 3000", true, {{"2000", 0}, {"2501", 1}, {"3000", 1}}},
+        {"no transparent object", false, {{"2000", 0}, {"2501", 1}, {"3000", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::vector<std::pair<std::string, int>> calls;
+        RecordingRenderable projector("2501", calls);
+        RecordingRenderable halos("3000", calls);
+        RecordingRenderable opaque("2000", calls);
+        RenderManager& manager = m_World->cameras.Manager();
+        manager.AddCustomRenderObject(2501, &projector);
+        manager.AddCustomRenderObject(3000, &halos);
+        manager.AddCustomRenderObject(2000, &opaque);
+        Mesh* square = m_World->Square();
+        m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&MaterialAtQueue(2000)});
+        if (c.transparentObject)
+            m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 5.0f), {&MaterialAtQueue(3000)});
+        m_World->AddCamera();
+        GetGfxDevice().GetFrameStats().ClearCounters();
+        m_World->Frame();
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, c.transparentObject ? 2 : 1);
+        manager.RemoveCustomRenderObject(&projector);
+        manager.RemoveCustomRenderObject(&halos);
+        manager.RemoveCustomRenderObject(&opaque);
+    }
+}
+
+TEST_F(RenderLoopDispatchTest, TheDeferredPathLogsOnceAndDrawsOnlyTheTransparentList)
+{
+    Mesh* square = m_World->Square();
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&MaterialAtQueue(2000)});
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 5.0f), {&MaterialAtQueue(3000)});
+    Camera& camera = m_World->AddCamera();
+    GetCameraRenderServices().runRenderLoop = [](Camera& c, RenderingPath, const std::vector<SceneSlot*>& visible)
+    { RunRenderLoop(c, c.GetRenderLoop(), RenderingPath::Deferred, visible, false); };
+
+    ScopedLogRecorder log;
+    GetGfxDevice().GetFrameStats().ClearCounters();
+    m_World->Frame();
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Pre-pass rendering loop should never happen on this platform!"});
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, 1) << "the opaque object is not drawn";
+    const std::vector<const RenderObjectEntry*> drawn = DrawnTransparent(camera);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]->queue, 3000);
+}
+
+TEST_F(RenderLoopDispatchTest, EqualObjectsShareOneBatchAndAnotherLightmapTilingSplitsIt)
+{
+    Material& material = MaterialAtQueue(2000);
+    Mesh* square = m_World->Square(0.5f);
+    MeshRenderer& left = m_World->AddRenderer(square, Vector3f(-0.5f, 0.0f, 3.0f), {&material});
+    MeshRenderer& right = m_World->AddRenderer(square, Vector3f(0.5f, 0.0f, 3.0f), {&material});
+    m_World->AddCamera();
+    m_World->lights.Add(LightType::Directional);
+    auto* build = ObjectTest::Create<BuildSettings>(BuildSettings::kClassID);
+    SetGameManager(ManagerSlot::kBuildSettings, build);
+    build->SetEnableDynamicBatching(true);
+
+    GetGfxDevice().GetFrameStats().ClearCounters();
+    m_World->Frame();
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().batches.batchedObjects, 2);
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, 1);
+
+    left.SetLightmapTilingOffset(Vector4f(0.5f, 0.5f, 0.0f, 0.0f));
+    right.SetLightmapTilingOffset(Vector4f(0.5f, 0.5f, 0.5f, 0.0f));
+    GetGfxDevice().GetFrameStats().ClearCounters();
+    m_World->Frame();
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().batches.batchedObjects, 0);
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, 2);
+    SetGameManager(ManagerSlot::kBuildSettings, nullptr);
+    DestroyObjectImmediate(build);
+}
+
+TEST_F(RenderLoopDispatchTest, AReplacementShaderDrawsBySubShaderThenNearestFirstAndSkipsUntaggedMaterials)
+{
+    // Both subshaders draw the material's colour over whatever is there: the last object drawn shows.
+    const std::string tagged = "Shader \"Test/Tagged%s\" { Properties { _Color (\"C\", Color) = (1,1,1,1) } "
+                               "SubShader { Tags { \"RenderType\" = \"%s\" } Pass { Color [_Color] } } }";
+    auto shaderText = [&tagged](const char* type)
+    {
+        std::string text = tagged;
+        text.replace(text.find("%s"), 2, type);
+        text.replace(text.find("%s"), 2, type);
+        return text;
+    };
+    Material& opaqueRed = m_World->MakeMaterial(shaderText("Opaque"), ColorRGBAf(1, 0, 0, 1));
+    Material& cutoutYellow = m_World->MakeMaterial(shaderText("Cutout"), ColorRGBAf(1, 1, 0, 1));
+    Material& cutoutGreen = m_World->MakeMaterial(shaderText("Cutout"), ColorRGBAf(0, 1, 0, 1));
+    Material& cutoutBlue = m_World->MakeMaterial(shaderText("Cutout"), ColorRGBAf(0, 0, 1, 1));
+    Material& untagged = m_World->MakeMaterial(m_Shader, ColorRGBAf(1, 1, 1, 1));
+    Shader* replacement = m_World->shaders.MakeFromText(
+        "Shader \"Test/Replacement\" { Properties { _Color (\"C\", Color) = (1,1,1,1) }\n"
+        " SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { ZTest Always Color [_Color] } }\n"
+        " SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { ZTest Always Color [_Color] } } }");
+    Mesh* square = m_World->Square(1.0f);
+    // Every pass draws over what is there: the last object drawn at a pixel shows. In the middle the red opaque
+    // object is the nearer one, yet its subshader comes after the cutout one; on the right the nearer cutout
+    // object draws first, so the blue one behind it shows; on the left an untagged material draws nothing.
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 2.0f), {&opaqueRed});
+    m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&cutoutYellow});
+    m_World->AddRenderer(square, Vector3f(1.5f, 0.0f, 3.0f), {&cutoutGreen});
+    m_World->AddRenderer(square, Vector3f(2.5f, 0.0f, 5.0f), {&cutoutBlue});
+    m_World->AddRenderer(square, Vector3f(-1.5f, 0.0f, 3.0f), {&untagged});
+    Camera& camera = m_World->AddCamera();
+    GetCameraRenderServices().renderWithReplacement =
+        [](Camera&, const std::vector<SceneSlot*>& visible, Shader* shader, const std::string& tag)
+    { RenderSceneWithReplacement(visible, shader, tag); };
+    m_World->Frame();
+    camera.Render(0, replacement, "RenderType");
+    GetCameraRenderServices().renderWithReplacement = nullptr;
+
+    EXPECT_EQ(Pixel(32, 32), (std::vector<uint8_t>{255, 0, 0, 255}))
+        << "the opaque subshader draws after the cutout one";
+    EXPECT_EQ(Pixel(58, 32), (std::vector<uint8_t>{0, 0, 255, 255})) << "nearest first: the farther one shows";
+    EXPECT_EQ(Pixel(8, 32), (std::vector<uint8_t>{0, 0, 0, 255})) << "an untagged material is skipped";
+}
