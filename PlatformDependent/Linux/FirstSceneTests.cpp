@@ -5,9 +5,11 @@
 #include "PlatformDependent/Linux/FirstSceneTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,4 +124,89 @@ TEST_F(FirstSceneTest, TouchesPlaceAndTurnArrowsThatTurnTheWalker)
               std::vector<std::string>{"walker left the board at 11.80 s"});
     for (const FirstScene::LogEntry& entry : entries)
         EXPECT_TRUE(FirstScene::IsPlainScriptLog(entry)) << "not a plain script log:\n" << entry.text;
+}
+
+namespace
+{
+    /// Where a world point shows in a window of the given size, in pixels from the bottom left (see CellOnScreen).
+    void PointOnScreen(double x, double y, double z, int width, int height, int& px, int& py)
+    {
+        const double pitch = 50.0 * 3.14159265358979 / 180.0;
+        const double dx = x - 2.0, dy = y - 6.0, dz = z + 3.0;
+        const double up = dy * std::cos(pitch) + dz * std::sin(pitch);
+        const double forward = -dy * std::sin(pitch) + dz * std::cos(pitch);
+        const double halfHeight = std::tan(30.0 * 3.14159265358979 / 180.0);
+        const double aspect = static_cast<double>(width) / height;
+        px = static_cast<int>(width / 2.0 + dx / forward / (halfHeight * aspect) * width / 2.0);
+        py = static_cast<int>(height / 2.0 + up / forward / halfHeight * height / 2.0);
+    }
+
+    struct Rgb
+    {
+        int r = 0;
+        int g = 0;
+        int b = 0;
+        int Sum() const { return r + g + b; }
+    };
+} // namespace
+
+TEST_F(FirstSceneTest, TheBoardIsDrawnLitWithTheWalkerOnItsCellOverTheBackground)
+{
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    // Two seconds in, the walker stands on cell (0, 2) and its bob is back at the bottom.
+    const PlayerTest::PlayerRun run = Play(60, {"--width", "640", "--height", "480", "--screenshot", "shot.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
+    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << "no PNG was written";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    auto pixel = [&](int x, int y)
+    {
+        // The file's first row is the top of the picture.
+        const size_t at = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 3u;
+        return Rgb{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    auto at = [&](double x, double y, double z)
+    {
+        int px = 0, py = 0;
+        PointOnScreen(x, y, z, kWidth, kHeight, px, py);
+        return pixel(px, py);
+    };
+
+    // The background colour (0.12, 0.16, 0.22) outside the board.
+    const Rgb background = pixel(8, kHeight - 8);
+    EXPECT_NEAR(background.r, 31, 2);
+    EXPECT_NEAR(background.g, 41, 2);
+    EXPECT_NEAR(background.b, 56, 2);
+
+    // Every free tile's centre shows the floor picture's field (150, 200, 120), lit: green the strongest, then red,
+    // then blue, in the field's proportions, and brighter than the background.
+    for (int z = 0; z < 5; ++z)
+    {
+        for (int x = 0; x < 5; ++x)
+        {
+            if (x == 0 && z >= 1 && z <= 3)
+                continue;
+            const Rgb tile = at(x, 0, z);
+            EXPECT_GT(tile.g, tile.r) << "tile " << x << " " << z;
+            EXPECT_GT(tile.r, tile.b) << "tile " << x << " " << z;
+            EXPECT_NEAR(tile.r * 200.0 / tile.g, 150.0, 15.0) << "tile " << x << " " << z;
+            EXPECT_NEAR(tile.b * 200.0 / tile.g, 120.0, 15.0) << "tile " << x << " " << z;
+            EXPECT_GT(tile.Sum(), background.Sum() * 2) << "tile " << x << " " << z;
+        }
+    }
+
+    // The walker's near face takes the sun; its right face (+X), turned away from it, only the ambient light.
+    const Rgb nearFace = at(0, 0.3, 1.75);
+    const Rgb awayFace = at(0.25, 0.3, 2.05);
+    EXPECT_GT(nearFace.r, nearFace.g + 40) << "the walker's orange";
+    EXPECT_GT(nearFace.g, nearFace.b);
+    EXPECT_GT(awayFace.r, awayFace.b);
+    EXPECT_GT(nearFace.Sum(), awayFace.Sum() + 60) << "the lit face is brighter than the ambient-only one";
 }

@@ -138,6 +138,23 @@ TEST_F(PlayerExecutableTest, HelpAndBadOptions)
     EXPECT_NE(bad.errors.find("--frames needs a whole number of frames above 0"), std::string::npos) << bad.errors;
 }
 
+TEST_F(PlayerExecutableTest, AnInputFileThatIsNoTouchRecordingStopsThePlayerBeforeItStarts)
+{
+    const std::string bad = "1 began 10 10\n2 began 20 20\n";
+    const std::string path = m_Home.Write("touches.txt", std::vector<uint8_t>(bad.begin(), bad.end()));
+    const PlayerTest::PlayerRun run = Run({"--headless", "--data", m_Home.Path() + "/nowhere", "--input", path});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.errors.find("--input: " + path + ", line 2: a touch begins while another is down\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "the player started";
+
+    const PlayerTest::PlayerRun missing = Run({"--headless", "--input", "no-such-file.txt"});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_NE(missing.errors.find("--input: cannot read " + m_Home.Path() + "/no-such-file.txt"), std::string::npos)
+        << "a relative name is a file of the working directory: " << missing.errors;
+}
+
 TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsTheLitFaceBrighterThanTheAmbientOneOverTheBackground)
 {
     const std::string data = m_Home.Path() + "/Data";
@@ -173,21 +190,4 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsTheLitFaceBrighterThanTheAmbie
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(rgb[at + static_cast<size_t>(c)], probe.expected[c], 2) << probe.what << ", channel " << c;
     }
-}
-
-TEST_F(PlayerExecutableTest, AnInputFileThatIsNoTouchRecordingStopsThePlayerBeforeItStarts)
-{
-    const std::string bad = "1 began 10 10\n2 began 20 20\n";
-    const std::string path = m_Home.Write("touches.txt", std::vector<uint8_t>(bad.begin(), bad.end()));
-    const PlayerTest::PlayerRun run = Run({"--headless", "--data", m_Home.Path() + "/nowhere", "--input", path});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_NE(run.errors.find("--input: " + path + ", line 2: a touch begins while another is down\n"),
-              std::string::npos)
-        << run.errors;
-    EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "the player started";
-
-    const PlayerTest::PlayerRun missing = Run({"--headless", "--input", "no-such-file.txt"});
-    EXPECT_EQ(missing.exitStatus, 2);
-    EXPECT_NE(missing.errors.find("--input: cannot read " + m_Home.Path() + "/no-such-file.txt"), std::string::npos)
-        << "a relative name is a file of the working directory: " << missing.errors;
 }

@@ -607,9 +607,14 @@ namespace
                     }
                 }
             }
+            // A prefab that only placed instances copy is used, though no file keeps a reference to it.
+            std::set<std::string> copiedPrefabs;
+            for (const auto& entry : m_Sources)
+                copiedPrefabs.insert(entry->file.prefabs.begin(), entry->file.prefabs.end());
             for (const auto& entry : m_Sources)
             {
-                if (entry->role == SourceRole::Asset && entry->sharedAssetsIndex < 0)
+                if (entry->role == SourceRole::Asset && entry->sharedAssetsIndex < 0 &&
+                    copiedPrefabs.count(entry->file.name) == 0)
                     m_Diagnostics.Warning(entry->file.displayPath, 0, std::string(),
                                           "no scene or manager uses this file; it is left out of the data folder");
             }

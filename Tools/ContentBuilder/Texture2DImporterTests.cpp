@@ -9,6 +9,8 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "tests/FuzzSeedFiles.h"
 
+#include "Runtime/Utilities/PathNameUtility.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,6 +182,12 @@ TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
     ClassCatalog catalog;
     BuildDiagnostics diagnostics;
     std::vector<OutputFile> files;
+    // The game's scenes hold its script components, laid out by the engine's and the game's assemblies.
+    std::string scriptsError;
+    ASSERT_TRUE(catalog.StartScripts({std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
+                                      DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
+                                     scriptsError))
+        << scriptsError;
     ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", catalog, diagnostics, files))
         << diagnostics.FormatAll();
     TempFolder data;

@@ -46,6 +46,7 @@ public class TouchArrows : MonoBehaviour
         else
         {
             GameObject placed = (GameObject)Instantiate(arrowPrefab, new Vector3(x, 0, z), Quaternion.identity);
+            placed.active = true;
             arrow = placed.GetComponent<SceneArrow>();
             arrow.Face(BoardDirection.MinusZ);
             board.SetArrow(x, z, arrow);
