@@ -16,6 +16,14 @@
 #include <string>
 #include <vector>
 
+// Laying out script components starts the Mono runtime, which keeps its metadata, JIT and thread tables until the
+// process ends and frees none of them at exit; only allocations made inside the runtime library are exempt from
+// leak checking.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+
 namespace
 {
     void PrintEngineMessage(const std::string& message, const std::string&, LogType type)
