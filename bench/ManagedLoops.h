@@ -2,9 +2,14 @@
 // Helpers of the managed benchmarks: the one runtime they share, a class of a benchmark assembly, and two managed
 // loops of the same work timed against each other in one run. A loop is a static method taking the step count.
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/FileUtilities.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +34,29 @@ namespace ManagedLoops
         MonoAssembly* loaded = mono_domain_assembly_open(mono_domain_get(), assembly);
         return loaded != nullptr ? mono_class_from_name(mono_assembly_get_image(loaded), "FenraBenchmarks", className)
                                  : nullptr;
+    }
+
+    /// The engine's scripts as the player starts them (the classes, message tables and native class table, the
+    /// runtime and a script manager holding the engine assembly from the data folder), shared with any managed
+    /// benchmark that started them first, then the benchmark assembly opened; null when any of it fails.
+    inline MonoAssembly* OpenWithEngineScripts(const char* dataFolder, const char* assembly)
+    {
+        ObjectTest::StartClassRegistry();
+        if (GetMonoManagerPtr() == nullptr)
+        {
+            Object::CallPostInitializeClasses();
+            MessageHandler::BuildTables();
+            NativeClassTables::FillFromEngine();
+            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
+                return nullptr;
+            SetBaseDirectory(dataFolder);
+            auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
+            SetGameManager(ManagerSlot::kMonoManager, manager);
+            manager->m_AssemblyNames = {"FenraEngine.dll"};
+            if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) != AssemblyLoadResult::Success)
+                return nullptr;
+        }
+        return mono_domain_assembly_open(mono_domain_get(), assembly);
     }
 
     inline double RunSeconds(MonoMethod* loop, int32_t steps)

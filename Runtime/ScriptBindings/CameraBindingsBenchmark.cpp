@@ -3,13 +3,10 @@
 // The managed loops are bench/managed/CameraBenchmark.cs.
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/NativeClassTables.h"
-#include "Runtime/Utilities/FileUtilities.h"
 #include "bench/ManagedLoops.h"
 
 #include <benchmark/benchmark.h>
@@ -33,22 +30,8 @@ namespace
     {
         static MonoClass* s_Loops = []() -> MonoClass*
         {
-            ObjectTest::StartClassRegistry();
-            if (GetMonoManagerPtr() == nullptr)
-            {
-                Object::CallPostInitializeClasses();
-                MessageHandler::BuildTables();
-                NativeClassTables::FillFromEngine();
-                if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
-                    return nullptr;
-                SetBaseDirectory(FENRA_BENCH_DATA_FOLDER);
-                auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
-                SetGameManager(ManagerSlot::kMonoManager, manager);
-                manager->m_AssemblyNames = {"FenraEngine.dll"};
-                if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) != AssemblyLoadResult::Success)
-                    return nullptr;
-            }
-            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_CAMERA_BENCH_ASSEMBLY);
+            MonoAssembly* assembly =
+                ManagedLoops::OpenWithEngineScripts(FENRA_BENCH_DATA_FOLDER, FENRA_CAMERA_BENCH_ASSEMBLY);
             if (assembly == nullptr)
                 return nullptr;
             for (int i = 0; i < kTaggedObjectsAhead; ++i)

@@ -3,13 +3,11 @@
 // bench/managed/MeshBenchmark.cs.
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/NativeClassTables.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "bench/ManagedLoops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,22 +32,8 @@ namespace
     {
         static MonoMethod* s_Loop = []() -> MonoMethod*
         {
-            ObjectTest::StartClassRegistry();
-            if (GetMonoManagerPtr() == nullptr)
-            {
-                Object::CallPostInitializeClasses();
-                MessageHandler::BuildTables();
-                NativeClassTables::FillFromEngine();
-                if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
-                    return nullptr;
-                SetBaseDirectory(FENRA_BENCH_DATA_FOLDER);
-                auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
-                SetGameManager(ManagerSlot::kMonoManager, manager);
-                manager->m_AssemblyNames = {"FenraEngine.dll"};
-                if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) != AssemblyLoadResult::Success)
-                    return nullptr;
-            }
-            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_MESH_BENCH_ASSEMBLY);
+            MonoAssembly* assembly =
+                ManagedLoops::OpenWithEngineScripts(FENRA_BENCH_DATA_FOLDER, FENRA_MESH_BENCH_ASSEMBLY);
             MonoClass* loops = assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly),
                                                                           "FenraBenchmarks", "MeshLoops")
                                                    : nullptr;

@@ -3,16 +3,14 @@
 // and the bytes one scripted ray cast allocates (0 expected). The managed loops are bench/managed/PhysicsBenchmark.cs.
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "bench/ManagedLoops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,22 +44,8 @@ namespace
         static PhysicsLoops s_Loops = []
         {
             PhysicsLoops loops;
-            ObjectTest::StartClassRegistry();
-            if (GetMonoManagerPtr() == nullptr)
-            {
-                Object::CallPostInitializeClasses();
-                MessageHandler::BuildTables();
-                NativeClassTables::FillFromEngine();
-                if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
-                    return loops;
-                SetBaseDirectory(FENRA_BENCH_DATA_FOLDER);
-                auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));
-                SetGameManager(ManagerSlot::kMonoManager, manager);
-                manager->m_AssemblyNames = {"FenraEngine.dll"};
-                if (manager->LoadAssemblies(manager->GetAssembliesToLoad()) != AssemblyLoadResult::Success)
-                    return loops;
-            }
-            MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), FENRA_PHYSICS_BENCH_ASSEMBLY);
+            MonoAssembly* assembly =
+                ManagedLoops::OpenWithEngineScripts(FENRA_BENCH_DATA_FOLDER, FENRA_PHYSICS_BENCH_ASSEMBLY);
             MonoClass* klass = assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly),
                                                                           "FenraBenchmarks", "PhysicsLoops")
                                                    : nullptr;
