@@ -9,6 +9,9 @@ tree="$(cd "$1" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch" XDG_DATA_HOME="$scratch" XDG_CACHE_HOME="$scratch"
+# In a sanitizer build the leak checker would report what the window system's own libraries (the X driver, D-Bus)
+# keep until exit; the headless player tests check the engine's allocations.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # Inside the server: the player in the background, the close request, then the player's own exit status.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
