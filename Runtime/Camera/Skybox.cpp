@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tintforge/ShaderState.h"
 
 #include <cstring>
 
@@ -30,6 +31,28 @@ namespace
     constexpr SkyVertex kSingleQuad[4] = {{1, 1, -1, 0, 1}, {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}};
 
     constexpr int kSixSidedPassCount = 6;
+
+    int NoFog()
+    {
+        return 0;
+    }
+
+    /// The sky lies beyond any fog distance: scene fog would paint it the fog colour whatever its material says.
+    /// Passes that ask for fog of their own still get it.
+    class SceneFogOffScope
+    {
+    public:
+        SceneFogOffScope() : m_Saved(Tintforge::GetSceneFogModeFunction())
+        {
+            Tintforge::SetSceneFogModeFunction(&NoFog);
+        }
+        ~SceneFogOffScope() { Tintforge::SetSceneFogModeFunction(m_Saved); }
+        SceneFogOffScope(const SceneFogOffScope&) = delete;
+        SceneFogOffScope& operator=(const SceneFogOffScope&) = delete;
+
+    private:
+        Tintforge::SceneFogModeFunction m_Saved;
+    };
     // Slightly inside the limits of an infinite projection, so depth stays below 1 at any distance.
     constexpr float kInfiniteDepthScale = -0.999999f;
     constexpr float kInfiniteDepthOffset = -1.999999f;
@@ -84,6 +107,7 @@ void Skybox::RenderSkybox(Material* material, Camera& camera)
     GfxDevice& device = GetGfxDevice();
     DeviceMatrices saved;
     SaveDeviceMatrices(saved);
+    const SceneFogOffScope noSceneFog;
 
     const float halfSize = camera.GetFar() * 10.0f;
     Matrix4x4f world;

@@ -147,10 +147,15 @@ TEST_F(SkyboxAuthoringTest, TheBuiltCameraTakesItsOwnSkyThenDrawsTheScenes)
     EXPECT_EQ(std::string(skybox->GetMaterial()->GetShader()->GetName()), "Test/Box");
     EXPECT_EQ(skybox->GetMaterial()->GetPassCount(), 6);
 
+    // As the player renders it: the camera enters the render manager's lists when its scene is awake. The camera
+    // looks down +z, so its own box shows the red face ahead, unfogged although the scene has fog.
+    camera->AddToUpdateLists();
+    m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 0.0f, 0);
+    m_Window->Manager().RenderCameras();
+    EXPECT_EQ(Pixel(32, 32), Rgba(255, 0, 0, 255)) << "the camera's own sky";
+
     skybox->SetEnabled(false);
     EXPECT_EQ(camera->GetSkyboxMaterial(), settings->GetSkyboxMaterial()) << "the scene's, with the component off";
-    // As the player renders it: the camera enters the render manager's lists when its scene is awake.
-    camera->AddToUpdateLists();
     m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 0.0f, 0);
     m_Window->Manager().RenderCameras();
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(32, 32), Rgba(128, 128, 128, 255));

@@ -29,6 +29,11 @@ namespace Tintforge
         s_SceneFogMode = function != nullptr ? function : &NoSceneFog;
     }
 
+    SceneFogModeFunction GetSceneFogModeFunction()
+    {
+        return s_SceneFogMode;
+    }
+
     int GetSceneFogMode()
     {
         return s_SceneFogMode();

@@ -67,5 +67,6 @@ namespace Tintforge
     /// install it; without them there is no fog.
     using SceneFogModeFunction = int (*)();
     void SetSceneFogModeFunction(SceneFogModeFunction function);
+    SceneFogModeFunction GetSceneFogModeFunction();
     int GetSceneFogMode();
 } // namespace Tintforge
