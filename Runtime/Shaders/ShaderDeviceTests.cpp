@@ -4,6 +4,7 @@
 
 #include "Runtime/Shaders/Shader.h"
 
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -62,6 +63,31 @@ namespace
             return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
         }
 
+        /// The same quad through the device's dynamic vertex buffer, with only the channels given.
+        std::vector<uint8_t> DrawThroughDynamicBufferWith(Shader& shader, uint32_t channelMask)
+        {
+            m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            const ChannelAssigns* channels = shader.SetPass(0, 0, nullptr);
+            EXPECT_NE(channels, nullptr);
+            if (channels == nullptr)
+                return {};
+            DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            EXPECT_TRUE(dynamic.GetChunk(channelMask, 4, 0, DynamicVBOMode::Quads, &vertices, &indices));
+            const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+            const size_t stride = channelMask == ChannelMask::Vertex ? 3 : 5;
+            auto* out = static_cast<float*>(vertices);
+            for (int i = 0; i < 4; ++i)
+            {
+                const float vertex[5] = {corners[i][0], corners[i][1], 0.0f, 0.5f, 0.5f};
+                std::memcpy(out + i * stride, vertex, stride * sizeof(float));
+            }
+            dynamic.ReleaseChunk(4, 0);
+            dynamic.DrawChunk(*channels, 2);
+            return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
+        }
+
         static std::vector<uint8_t> Magenta() { return {255, 0, 255, 255}; }
 
         std::unique_ptr<ShaderWorld> world;
@@ -99,6 +125,17 @@ TEST_F(ShaderDeviceTest, TheDefaultCompilesSilentlyAndDrawsMagentaWithoutCulling
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(CountLogged("Default Shader has errors", LogType::Error), 0);
     EXPECT_EQ(DrawWith(*shader), Magenta());
+}
+
+TEST_F(ShaderDeviceTest, TheDefaultDrawsMagentaThroughTheDynamicBufferWithOrWithoutTextureCoordinates)
+{
+    Shader* shader = Shader::GetDefault();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(DrawThroughDynamicBufferWith(*shader, ChannelMask::Vertex), Magenta());
+    EXPECT_EQ(DrawThroughDynamicBufferWith(*shader, ChannelMask::Vertex | ChannelMask::TexCoord0), Magenta());
+    // And after the immediate path has drawn with vertex colours on, the buffer still reads its own constant.
+    EXPECT_EQ(DrawWith(*shader), Magenta());
+    EXPECT_EQ(DrawThroughDynamicBufferWith(*shader, ChannelMask::Vertex), Magenta());
 }
 
 TEST_F(ShaderDeviceTest, ADefaultSourceWithAMessageLogsThatItHasErrors)
