@@ -1,7 +1,7 @@
-// A camera culling 10^3 and 10^4 mesh renderers spread over a field, half of them in its frustum, as the player
-// does once a frame. The baseline, measured in the same run, is a plain loop of the same box-frustum tests over
-// the renderers' world boxes in an array. Reports the cull's time with "speedup" = baseline time / cull time, and
-// the heap allocations of the steady frames (there must be none).
+// A camera culling 10^3 and 10^4 mesh renderers spread over a field, a fifth of them in its frustum, as the
+// player does once a frame. The baseline, measured in the same iterations, is a plain loop of the same box-frustum
+// tests over the renderers' world boxes in an array. Reports the cull's time with "speedup" = baseline time / cull
+// time, and the heap allocations of the steady frames (there must be none).
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -116,38 +116,38 @@ namespace
         Plane planes[FrustumPlane::kCount];
         ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
 
-        // Baseline first, in the same run.
-        using Clock = std::chrono::steady_clock;
-        constexpr int kBaselineRounds = 200;
-        size_t plainVisible = 0;
-        const Clock::time_point start = Clock::now();
-        for (int round = 0; round < kBaselineRounds; ++round)
-        {
-            plainVisible = PlainLoop(field.Boxes(), planes);
-            benchmark::DoNotOptimize(plainVisible);
-        }
-        const double baseline = std::chrono::duration<double>(Clock::now() - start).count() / kBaselineRounds;
-
         // Warm-up: the slots are handed out and the visible list reaches its size.
         camera.Cull();
-        const uint64_t before = PhysicsBenchmark::AllocationCount();
-        const Clock::time_point culling = Clock::now();
-        int64_t frames = 0;
+        // Each iteration runs the plain loop and the cull in turn, so both see the same machine load.
+        using Clock = std::chrono::steady_clock;
+        size_t plainVisible = 0;
+        double plainSeconds = 0.0;
+        double cullSeconds = 0.0;
+        uint64_t allocations = 0;
         for (auto _ : state)
         {
+            const Clock::time_point start = Clock::now();
+            plainVisible = PlainLoop(field.Boxes(), planes);
+            benchmark::DoNotOptimize(plainVisible);
+            const Clock::time_point middle = Clock::now();
+            const uint64_t before = PhysicsBenchmark::AllocationCount();
             camera.Cull();
             benchmark::DoNotOptimize(camera.GetVisibleRenderers().data());
-            ++frames;
+            allocations += PhysicsBenchmark::AllocationCount() - before;
+            const Clock::time_point end = Clock::now();
+            const double cull = std::chrono::duration<double>(end - middle).count();
+            plainSeconds += std::chrono::duration<double>(middle - start).count();
+            cullSeconds += cull;
+            state.SetIterationTime(cull);
         }
-        const double perCull = std::chrono::duration<double>(Clock::now() - culling).count() / double(frames);
-        const uint64_t allocations = PhysicsBenchmark::AllocationCount() - before;
         state.counters["visible"] = double(camera.GetVisibleRenderers().size());
         state.counters["allocations"] = double(allocations);
-        state.counters["speedup"] = baseline / perCull;
+        if (cullSeconds > 0.0)
+            state.counters["speedup"] = plainSeconds / cullSeconds;
         if (camera.GetVisibleRenderers().size() != plainVisible)
             state.SkipWithError("the cull and the plain loop disagree on what is visible");
         if (allocations != 0)
             state.SkipWithError("a steady cull allocated");
     }
-    BENCHMARK(BM_CameraCull)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_CameraCull)->Arg(1000)->Arg(10000)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 } // namespace

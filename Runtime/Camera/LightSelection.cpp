@@ -132,8 +132,16 @@ int GatherLights(const LightManager& list, const LitObject& object, std::vector<
         importance += RenderModeBias(light->GetRenderMode());
         out.push_back({light, importance});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const GatheredLight& a, const GatheredLight& b) { return a.importance > b.importance; });
+    // Most important first, equal ones in list order. An insertion sort: an object sees few lights, and a
+    // library stable sort takes a temporary buffer from the heap for every object of every frame.
+    for (size_t i = 1; i < out.size(); ++i)
+    {
+        const GatheredLight moving = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].importance < moving.importance; --j)
+            out[j] = out[j - 1];
+        out[j] = moving;
+    }
     return static_cast<int>(out.size());
 }
 

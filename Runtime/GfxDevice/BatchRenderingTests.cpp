@@ -237,6 +237,51 @@ TEST_F(BatchRenderingTest, DynamicRunsMergeSmallCompatibleMeshes)
     }
 }
 
+TEST_F(BatchRenderingTest, StripsBatchOnlyWithStrips)
+{
+    UseColorProgram();
+    // A quad of side 0.8 about the origin drawn as a four-index strip.
+    auto newStripQuad = [this](const ColorRGBA32& color)
+    {
+        Mesh* mesh = fixture->NewMesh();
+        const Vector3f positions[4] = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {-0.4f, 0.4f, 0}, {0.4f, 0.4f, 0}};
+        const ColorRGBA32 colors[4] = {color, color, color, color};
+        mesh->SetVertices(positions, 4);
+        mesh->SetColors32(colors, 4);
+        const uint32_t strip[4] = {0, 1, 2, 3};
+        mesh->SetIndices(strip, 4, 0, true);
+        return mesh;
+    };
+    struct Case
+    {
+        const char* name;
+        bool firstIsStrip;
+        int batches;
+    };
+    const Case cases[] = {
+        {"a strip next to a list", false, 0},
+        {"two strips", true, 1},
+    };
+    MeshRenderer& list = fixture->AddRenderer(NewSmallQuad(ColorRGBA32(255, 0, 0, 255), 30));
+    MeshRenderer& strip = fixture->AddRenderer(newStripQuad(ColorRGBA32(255, 0, 0, 255)));
+    MeshRenderer& green = fixture->AddRenderer(newStripQuad(ColorRGBA32(0, 255, 0, 255)));
+    const ChannelAssigns channels = Channels({ShaderChannel::Vertex, ShaderChannel::Color});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        const BatchEntry entries[2] = {Entry(c.firstIsStrip ? strip : list, Translation(-0.5f, 0)),
+                                       Entry(green, Translation(0.5f, 0))};
+        Stats().ClearCounters();
+        MeshRenderer::RenderMultiple(entries, 2, channels);
+        EXPECT_EQ(Stats().batches.batches, c.batches);
+        EXPECT_EQ(Stats().draws.calls, c.batches == 1 ? 1 : 2);
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 2), Rgba(255, 0, 0, 255));
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize / 2), Rgba(0, 255, 0, 255));
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 2, kSize / 8), Rgba(0, 0, 0, 255));
+    }
+}
+
 TEST_F(BatchRenderingTest, ADynamicRunEndsBeforeItsVerticesWouldPass65535)
 {
     WhiteProgramProvider program;
@@ -311,6 +356,54 @@ TEST_F(BatchRenderingTest, StaticBatchMembersDrawInOneCallOverTheirVertexRange)
     EXPECT_EQ(Stats().batches.batchedTriangles, 4);
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 6, kSize / 2), Rgba(255, 0, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 2, kSize / 2), Rgba(0, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 5 / 6, kSize / 2), Rgba(0, 0, 255, 255));
+}
+
+TEST_F(BatchRenderingTest, AStaticRunStopsBeforeTheSharedIndexBufferFills)
+{
+    UseColorProgram();
+    // A combined mesh of three bands, each sub-mesh 20,001 indices: its band's two triangles, then degenerate
+    // ones. Two fit in the 98,304-byte buffer (40,006 indices with the joins), a third would not.
+    constexpr uint32_t kIndicesPerBand = 20001;
+    Mesh* combined = fixture->NewMesh();
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colors;
+    const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int band = 0; band < 3; ++band)
+    {
+        const float left = -1.0f + band * (2.0f / 3.0f);
+        for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + 2.0f / 3.0f, -1, 0), Vector3f(left, 1, 0),
+                                       Vector3f(left + 2.0f / 3.0f, 1, 0)})
+        {
+            positions.push_back(corner);
+            colors.push_back(bands[band]);
+        }
+    }
+    combined->SetVertices(positions.data(), 12);
+    combined->SetColors32(colors.data(), 12);
+    combined->SetSubMeshCount(3);
+    for (uint32_t band = 0; band < 3; ++band)
+    {
+        const uint32_t b = band * 4;
+        std::vector<uint32_t> indices = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
+        indices.resize(kIndicesPerBand, b);
+        combined->SetIndices(indices.data(), kIndicesPerBand, band, false);
+    }
+    std::vector<BatchEntry> entries;
+    for (int band = 0; band < 3; ++band)
+    {
+        MeshRenderer& renderer = fixture->AddRenderer(combined);
+        renderer.SetSubsetIndex(0, band);
+        entries.push_back(Entry(renderer, Matrix4x4f(), band));
+    }
+    Stats().ClearCounters();
+    MeshRenderer::RenderMultiple(entries.data(), entries.size(),
+                                 Channels({ShaderChannel::Vertex, ShaderChannel::Color}));
+    EXPECT_EQ(Stats().draws.calls, 2) << "the first two bands in one run, the third alone";
+    EXPECT_EQ(Stats().batches.batches, 1);
+    EXPECT_EQ(Stats().batches.batchedObjects, 2);
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 6, kSize / 2), Rgba(255, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 2, kSize / 2), Rgba(0, 255, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 5 / 6, kSize / 2), Rgba(0, 0, 255, 255));
 }
 

@@ -2,7 +2,7 @@
 // shadow bypassed), on a real headless OpenGL ES 2.0 context. Each iteration replays one frame's worth of pass
 // setups both ways and reports the shadowed time, with "speedup" = raw time / shadowed time from the same run.
 
-#include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,21 +26,6 @@ namespace
         const DeviceStencilState* stencil;
         TextureID textures[2];
     };
-
-    GLES20TestSupport::DeviceSetup* GetSetup()
-    {
-        static GLES20TestSupport::DeviceSetup* s_Setup = []
-        {
-            auto* setup = new GLES20TestSupport::DeviceSetup();
-            if (!setup->Create())
-            {
-                delete setup;
-                return static_cast<GLES20TestSupport::DeviceSetup*>(nullptr);
-            }
-            return setup;
-        }();
-        return s_Setup;
-    }
 
     std::vector<PassStates> MakePasses(GfxDevice& device)
     {
@@ -98,7 +83,7 @@ namespace
 
     void BM_StateChangesShadowedAgainstRawGL(benchmark::State& state)
     {
-        GLES20TestSupport::DeviceSetup* setup = GetSetup();
+        GLES20TestSupport::DeviceSetup* setup = GLES20Benchmark::SharedDevice();
         if (setup == nullptr)
         {
             state.SkipWithError("No OpenGL ES 2.0 context can be created on this machine");

@@ -4,7 +4,7 @@
 // its programs adds to the device's own work.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20BenchmarkSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Tintforge/Pass.h"
@@ -21,24 +21,9 @@ namespace
     using Clock = std::chrono::steady_clock;
     constexpr int kAppliesPerIteration = 1000;
 
-    GLES20TestSupport::DeviceSetup* GetSetup()
-    {
-        static GLES20TestSupport::DeviceSetup* s_Setup = []
-        {
-            auto* setup = new GLES20TestSupport::DeviceSetup();
-            if (!setup->Create())
-            {
-                delete setup;
-                return static_cast<GLES20TestSupport::DeviceSetup*>(nullptr);
-            }
-            return setup;
-        }();
-        return s_Setup;
-    }
-
     void BM_ApplyFixedFunctionPass(benchmark::State& state)
     {
-        GLES20TestSupport::DeviceSetup* setup = GetSetup();
+        GLES20TestSupport::DeviceSetup* setup = GLES20Benchmark::SharedDevice();
         if (setup == nullptr)
         {
             state.SkipWithError("no OpenGL ES 2.0 context");
