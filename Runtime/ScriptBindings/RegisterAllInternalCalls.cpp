@@ -42,6 +42,7 @@ void RegisterAllInternalCalls()
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
     RegisterShaderBindings();
+    RegisterSkyboxBindings();
     RegisterSystemInfoBindings();
     RegisterTextAssetBindings();
     RegisterTextureBindings();

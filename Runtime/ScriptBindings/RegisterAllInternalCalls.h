@@ -46,6 +46,7 @@ void RegisterResourcesBindings();
 void RegisterScreenBindings();
 void RegisterScriptableObjectBindings();
 void RegisterShaderBindings();
+void RegisterSkyboxBindings();
 void RegisterSystemInfoBindings();
 void RegisterTextAssetBindings();
 void RegisterTextureBindings();

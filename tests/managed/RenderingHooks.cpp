@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
@@ -81,6 +82,22 @@ namespace
     {
         return GetShaderKeywordCount();
     }
+
+    ScriptingBool RenderingHooks_HasDevice()
+    {
+        return IsGfxDevice() ? 1 : 0;
+    }
+
+    // One pixel of the device's current target (the screen after a camera drew to it) as red | green << 8 |
+    // blue << 16 | alpha << 24; 0 without a device or outside the target.
+    int32_t RenderingHooks_ReadPixel(int32_t x, int32_t y)
+    {
+        uint8_t rgba[4] = {};
+        if (!IsGfxDevice() || !GetGfxDevice().CaptureScreenshot(x, y, 1, 1, rgba))
+            return 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(rgba[0]) | static_cast<uint32_t>(rgba[1]) << 8 |
+                                    static_cast<uint32_t>(rgba[2]) << 16 | static_cast<uint32_t>(rgba[3]) << 24);
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -94,4 +111,6 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::KeywordCount", RenderingHooks_KeywordCount);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ReleasePropertyBlock",
                             RenderingHooks_ReleasePropertyBlock);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::HasDevice", RenderingHooks_HasDevice);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::ReadPixel", RenderingHooks_ReadPixel);
 }

@@ -12,6 +12,8 @@
 // manager, and a Documents folder of the run's own for the download cache.
 
 #include "PlatformDependent/Linux/CurlWWW.h"
+#include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -24,6 +26,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -61,6 +64,8 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
@@ -1120,6 +1125,21 @@ int main(int argc, char** argv)
     RegisterAudioHooks();
     RegisterRenderingHooks();
 
+    // A headless OpenGL ES 2.0 device with a framebuffer of the tests' screen size, for the tests that draw and read
+    // pixels back; the shader library and the built-in textures start once it is there, as the player starts them.
+    GLContext::Settings contextSettings;
+    contextSettings.width = kTestScreenWidth;
+    contextSettings.height = kTestScreenHeight;
+    std::unique_ptr<GLContext> context = GLContext::CreateHeadless(contextSettings);
+    const bool hasDevice = context != nullptr && CreateGfxDevice(context->GetApi()) != nullptr;
+    if (hasDevice)
+    {
+        Tintforge::InitializeShaderLibrary();
+        InitializeBuiltinTextures();
+    }
+    else
+        PrintConsole("No OpenGL ES 2.0 device: the drawing tests fail\n");
+
     // The script manager of the built mainData: its after-load step loads the assemblies it lists, the test
     // assembly third.
     SetBaseDirectory(dataFolder);
@@ -1144,6 +1164,13 @@ int main(int argc, char** argv)
     DestroyTestPhysicsManager();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
+    if (hasDevice)
+    {
+        CleanupBuiltinTextures();
+        Shader::ShutdownShaders();
+        DestroyGfxDevice();
+    }
+    context.reset();
     GUIManager::Destroy();
     ShutdownPlatformInput();
     ReleaseScreenManager();

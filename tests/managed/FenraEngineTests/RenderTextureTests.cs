@@ -27,9 +27,9 @@ namespace FenraEngineTests
         {
             RenderTexture texture = new RenderTexture(64, 64, 16);
             Assert.IsFalse(texture.IsCreated(), "not yet");
-            bool created = texture.Create();
-            Assert.AreEqual(created, texture.IsCreated(), "exactly when Create made them");
-            Assert.AreEqual(RenderTexture.enabled, created, "made whenever render textures are available");
+            Assert.IsTrue(RenderingHooks.HasDevice() && RenderTexture.enabled, "the host's device has render textures");
+            Assert.IsTrue(texture.Create(), "made on the device");
+            Assert.IsTrue(texture.IsCreated(), "and created from then on");
             texture.Release();
             Assert.IsFalse(texture.IsCreated(), "released");
             texture.isPowerOfTwo = false;

@@ -36,5 +36,13 @@ namespace FenraEngineTests
         // Gives the handle's block back as its finalizer would.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReleasePropertyBlock(MaterialPropertyBlock block);
+
+        // Whether the host has a graphics device to draw on.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasDevice();
+
+        // One pixel of the current target, bottom row 0, as red | green << 8 | blue << 16 | alpha << 24.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ReadPixel(int x, int y);
     }
 }
