@@ -41,21 +41,6 @@ namespace
             material != nullptr ? reinterpret_cast<ScriptingObjectLayout*>(material)->instanceID : 0);
     }
 
-    /// The renderer's own copy of the material in the slot, made on the first use and stored in the slot (which
-    /// is added when the list is shorter), so the renderer draws with it from then on.
-    Material* InstantiatedMaterial(Renderer& renderer, int index)
-    {
-        const PPtr<Material> stored =
-            index < renderer.GetMaterialCount() ? renderer.GetMaterial(index) : PPtr<Material>();
-        Material* own = Material::InstantiateForOwner(stored.Get(), &renderer);
-        if (own != nullptr && PPtr<Material>(own) != stored)
-        {
-            renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), index + 1));
-            renderer.SetMaterial(PPtr<Material>(own), index);
-        }
-        return own;
-    }
-
     MonoClass* MaterialClass()
     {
         MonoManager* manager = GetMonoManagerPtr();
@@ -72,7 +57,7 @@ namespace
         MonoArray* result = CreateScriptingArray(materialClass, static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
         {
-            Material* material = instantiate ? InstantiatedMaterial(renderer, i) : renderer.GetMaterial(i).Get();
+            Material* material = instantiate ? renderer.GetInstantiatedMaterial(i) : renderer.GetMaterial(i).Get();
             mono_array_setref(result, i, ObjectToManagedWrapper(material));
         }
         return result;
@@ -127,7 +112,7 @@ namespace
     MonoObject* Renderer_get_material(MonoObject* self)
     {
         Renderer* renderer = Resolve(self);
-        return renderer != nullptr ? ObjectToManagedWrapper(InstantiatedMaterial(*renderer, 0)) : nullptr;
+        return renderer != nullptr ? ObjectToManagedWrapper(renderer->GetInstantiatedMaterial(0)) : nullptr;
     }
 
     MonoObject* Renderer_get_sharedMaterial(MonoObject* self)
