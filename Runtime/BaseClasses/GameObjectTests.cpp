@@ -13,12 +13,12 @@ namespace
     constexpr int32_t kTransform = 4;
     constexpr int32_t kParticleCollider = 76;
     constexpr int32_t kMonoBehaviour = 114;
-    constexpr int32_t kSkybox = 45;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
     // Component classes of the table without code here: the registry gives them recording stand-ins.
     constexpr int32_t kTree = 193;
     constexpr int32_t kOcclusionArea = 192;
+    constexpr int32_t kWindZone = 182; // a behaviour
     constexpr int32_t kTexture2D = 28;
 
     class GameObjectTest : public ::testing::Test
@@ -117,14 +117,14 @@ TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
     GameObject* gameObject = MakeGameObject();
     Component* transform = AddTransform(*gameObject);
     // A behaviour class without code of its own (script components have theirs).
-    RecordingComponent* behaviour = Add(*gameObject, kSkybox);
+    RecordingComponent* behaviour = Add(*gameObject, kWindZone);
     EXPECT_EQ(gameObject->FindComponentByClassID(8), behaviour);
     EXPECT_EQ(gameObject->FindComponentByClassID(2), transform) << "the first entry is a component too";
     EXPECT_EQ(gameObject->FindComponentByClassID(kRigidbody), nullptr);
     EXPECT_EQ(gameObject->FindComponentByClassID(-7), nullptr);
     EXPECT_EQ(gameObject->GetComponentIndex(behaviour), 1);
     EXPECT_EQ(gameObject->GetComponentIndex(nullptr), -1);
-    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(1), kSkybox);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(1), kWindZone);
 }
 
 TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)

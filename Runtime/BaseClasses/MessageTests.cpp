@@ -13,7 +13,7 @@ namespace
     constexpr int32_t kSphereCollider = 135;
     constexpr int32_t kRigidbody = 54;
     // Script components have a class of their own; a behaviour class without code stands in for them here.
-    constexpr int32_t kScriptedBehaviour = 45;
+    constexpr int32_t kScriptedBehaviour = 182;
     constexpr int32_t kParticleCollider = 76;
 
     struct Delivery

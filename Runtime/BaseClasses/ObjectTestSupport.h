@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -135,7 +137,17 @@ namespace ObjectTest
     /// A component of the class, added to the game object.
     inline RecordingComponent* AddComponent(Fenra::GameObject& gameObject, int32_t classID, uint32_t mask = 0)
     {
-        RecordingComponent* component = Create<RecordingComponent>(classID);
+        Object* object = Object::CreateByClassID(classID);
+        RecordingComponent* component = dynamic_cast<RecordingComponent*>(object);
+        if (component == nullptr)
+        {
+            // A class that got code of its own is no stand-in any more: writing the mask would scribble on it.
+            std::fprintf(stderr,
+                         "ObjectTest::AddComponent: class %d is not a recording stand-in; pick a component "
+                         "class without code\n",
+                         classID);
+            std::abort();
+        }
         component->supportedMessages = mask;
         gameObject.AddComponentInternal(component);
         return component;
