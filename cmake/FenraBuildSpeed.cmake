@@ -35,20 +35,29 @@ if(FENRA_LINKER AND NOT FENRA_LINKER STREQUAL "default")
 endif()
 
 # Precompiled headers: the standard headers most engine sources include (PrecompiledStandardHeaders.h), for the
-# unit tests gtest as well (PrecompiledTestHeaders.h). Parsing them is a large share of compiling a short source.
-# They are included before every C++ source of the target, so a source that forgets one of them still compiles
-# here: FENRA_PCH=OFF builds without them. Only with clang: gcc 12 reports the standard library's own false
-# positives (-Warray-bounds in std::string) once its headers come from a precompiled header, which -Werror would
-# turn into failures that depend on the length of the build path.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    set(pch_default ON)
-else()
-    set(pch_default OFF)
+# unit tests gtest as well (PrecompiledTestHeaders.h). Parsing them is a large share of compiling a short source
+# (over half of a unit-test source's). They are included before every C++ source of the target, so a source that
+# forgets one of them still compiles there: FENRA_PCH=OFF builds without them. The gcc tree precompiles them for
+# the unit tests only, so its engine sources still catch a forgotten include: besides, gcc 12 reports the standard
+# library's own false positives (-Warray-bounds in std::string) in -O2 sources once its headers come from a
+# precompiled header, which -Werror would turn into failures that depend on the length of the build path.
+option(FENRA_PCH "Precompile the common standard headers (and gtest for the unit tests)" ON)
+
+# Full debug information is most of an optimised gcc compile of a test source (the tests' templates); line tables
+# keep file and line in backtraces and the sanitizers' reports. FENRA_FULL_DEBUG_INFO=ON restores it for gdb.
+option(FENRA_FULL_DEBUG_INFO "Full debug information instead of line tables" OFF)
+if(NOT FENRA_FULL_DEBUG_INFO)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options(-gline-tables-only)
+    else()
+        # The last -g level wins over the build type's -g.
+        add_compile_options(-g1)
+    endif()
 endif()
-option(FENRA_PCH "Precompile the common standard headers (and gtest for the unit tests)" ${pch_default})
 
 function(fenra_precompile_headers target header)
-    if(FENRA_PCH)
+    get_target_property(kind ${target} TYPE)
+    if(FENRA_PCH AND (CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR kind STREQUAL "EXECUTABLE"))
         target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/${header}>")
     endif()
 endfunction()
