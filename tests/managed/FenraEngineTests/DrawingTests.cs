@@ -14,7 +14,7 @@ namespace FenraEngineTests
         private const int kBlack = 0x000000;
 
         // Unlit: the material's colour on both faces.
-        private const string kFlat = @"Shader ""Test/Flat"" {
+        internal const string kFlat = @"Shader ""Test/Flat"" {
 	Properties { _Color (""Color"", Color) = (1,1,1,1) }
 	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] combine constant } } }
 }";

@@ -7,16 +7,6 @@ namespace FenraEngineTests
     // FenraEngine.RenderSettings over the scene's render settings and the graphics device.
     public static class RenderSettingsTests
     {
-        private const string kSky = @"Shader ""Test/SettingsSky"" {
-	Properties { _Color (""Color"", Color) = (0,0,1,1) }
-	SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine constant } } }
-}";
-
-        private const string kFlat = @"Shader ""Test/FoggedFlat"" {
-	Properties { _Color (""Color"", Color) = (1,1,1,1) }
-	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] combine constant } } }
-}";
-
         // The settings as a test found them, put back when it ends.
         private sealed class Saved : IDisposable
         {
@@ -58,7 +48,7 @@ namespace FenraEngineTests
         {
             using (new Saved())
             {
-                Material sky = new Material(kSky);
+                Material sky = new Material(SkyboxTests.kSky);
                 RenderSettings.fog = true;
                 RenderSettings.fogMode = FogMode.Linear;
                 RenderSettings.fogColor = new Color(0.25f, 0.5f, 0.75f, 1);
@@ -148,7 +138,7 @@ namespace FenraEngineTests
             {
                 DrawingTests.InWindow((scene, camera) =>
                 {
-                    Material white = DrawingTests.Colored(kFlat, Color.white);
+                    Material white = DrawingTests.Colored(DrawingTests.kFlat, Color.white);
                     Mesh mesh = DrawingTests.Square(1);
                     DrawingTests.Drawn(scene, "Fogged", mesh, white, new Vector3(0, 0, 5));
                     const int x = DrawingTests.kCentreX;
@@ -187,7 +177,7 @@ namespace FenraEngineTests
         {
             using (new Saved())
             {
-                Material sky = new Material(kSky);
+                Material sky = new Material(SkyboxTests.kSky);
                 RenderSettings.skybox = sky;
                 RenderSettings.skybox = null;
                 Assert.IsTrue(RenderSettings.skybox == null, "null clears it");
@@ -197,7 +187,7 @@ namespace FenraEngineTests
                 Assert.IsTrue(RenderSettings.skybox == null, "a destroyed material reads as none");
                 Assert.IsTrue(object.ReferenceEquals(RenderSettings.skybox, null), "no wrapper at all");
 
-                Material gone = new Material(kSky);
+                Material gone = new Material(SkyboxTests.kSky);
                 Object.DestroyImmediate(gone);
                 RenderSettings.skybox = gone;
                 Assert.IsTrue(object.ReferenceEquals(RenderSettings.skybox, null), "setting a destroyed one gives none");
