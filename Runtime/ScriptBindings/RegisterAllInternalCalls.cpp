@@ -36,6 +36,7 @@ void RegisterAllInternalCalls()
     RegisterQuaternionBindings();
     RegisterRandomBindings();
     RegisterRendererBindings();
+    RegisterRenderSettingsBindings();
     RegisterRenderTextureBindings();
     RegisterReproductionBindings();
     RegisterResourcesBindings();

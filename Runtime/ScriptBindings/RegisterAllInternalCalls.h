@@ -40,6 +40,7 @@ void RegisterQualitySettingsBindings();
 void RegisterQuaternionBindings();
 void RegisterRandomBindings();
 void RegisterRendererBindings();
+void RegisterRenderSettingsBindings();
 void RegisterRenderTextureBindings();
 void RegisterReproductionBindings();
 void RegisterResourcesBindings();

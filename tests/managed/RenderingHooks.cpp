@@ -3,8 +3,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -98,6 +102,24 @@ namespace
         return static_cast<int32_t>(static_cast<uint32_t>(rgba[0]) | static_cast<uint32_t>(rgba[1]) << 8 |
                                     static_cast<uint32_t>(rgba[2]) << 16 | static_cast<uint32_t>(rgba[3]) << 24);
     }
+
+    // The device's built-in shader vector of the name as the device holds it now; false for a name that is none or
+    // without a device.
+    ScriptingBool RenderingHooks_DeviceVector(MonoString* name, Vector4f* value)
+    {
+        int index = -1;
+        *value = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        if (!IsGfxDevice() || !FindBuiltinVector(MonoStringToStd(name).c_str(), &index))
+            return 0;
+        *value = GetGfxDevice().GetBuiltinParamValues().GetVector(index);
+        return 1;
+    }
+
+    // The fog mode shader passes without their own use.
+    int32_t RenderingHooks_GlobalFogMode()
+    {
+        return RenderSettings::GetGlobalFogMode();
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -113,4 +135,6 @@ void RegisterRenderingHooks()
                             RenderingHooks_ReleasePropertyBlock);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::HasDevice", RenderingHooks_HasDevice);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ReadPixel", RenderingHooks_ReadPixel);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceVector", RenderingHooks_DeviceVector);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalFogMode", RenderingHooks_GlobalFogMode);
 }

@@ -9,7 +9,8 @@
 // The managed tests step frames themselves on a fixed clock (every frame advances game time by exactly 1/rate
 // seconds); each frame is the player's own loop, run headless as the shell runs it, and the loop's phase hook tells
 // the tests which script part is running. Loading has what the player gives it: the player's services, a persistent
-// manager, and a Documents folder of the run's own for the download cache.
+// manager, and a Documents folder of the run's own for the download cache. The tests' scene has the level managers
+// the player makes for a scene without its own (the culling scene, the render and lightmap settings).
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/GLContext.h"
@@ -37,6 +38,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -246,7 +248,8 @@ namespace
 
     // One frame as the shell runs it: the main thread's queues (web transfers, releases from finalizers), the
     // frame's input (the events fed since the previous frame become this frame's touches), then the player loop,
-    // which renders nothing here but repaints the GUI scripts.
+    // which renders the cameras of the tests' render manager (when they made one) on the host's device and repaints
+    // the GUI scripts.
     void StepFrame()
     {
         PumpWebRequests();
@@ -1019,6 +1022,26 @@ namespace
         }
     }
 
+    void CreateDefaultLevelManagers()
+    {
+        const ManagerTable& table = GetGameManagerTable();
+        for (int32_t slot = ManagerSlot::kGlobalManagerCount; slot < ManagerSlot::kManagerCount; ++slot)
+        {
+            if (table.expectedClassIDs[slot] != -1)
+                SetGameManager(slot, CreateDefaultManager(table.expectedClassIDs[slot]));
+        }
+    }
+
+    void DestroyLevelManagers()
+    {
+        for (int32_t slot = ManagerSlot::kGlobalManagerCount; slot < ManagerSlot::kManagerCount; ++slot)
+        {
+            if (Object* level = GetGameManager(slot))
+                DestroyObjectImmediate(level);
+            SetGameManager(slot, nullptr);
+        }
+    }
+
     int RunManagedTests(MonoManager& manager, const std::string& testClass)
     {
         MonoClass* runner = manager.FindClassInAssemblies("TestRunner", "FenraEngineTests");
@@ -1062,7 +1085,10 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const std::string dataFolder = argv[1];
+    // Absolute, as the player makes its data folder: files are named against it.
+    std::error_code absoluteError;
+    const std::filesystem::path absoluteData = std::filesystem::absolute(argv[1], absoluteError);
+    const std::string dataFolder = absoluteError ? std::string(argv[1]) : absoluteData.lexically_normal().string();
     s_DataFolder = dataFolder;
     // A runtime crash is reported on standard error only, never as a report file in the working folder.
     setenv("MONO_CRASH_NOFILE", "1", 1);
@@ -1154,6 +1180,10 @@ int main(int argc, char** argv)
     if (manager != nullptr && manager->GetEngineImage() != nullptr && manager->GetImage(2) != nullptr)
     {
         CreateTestScriptAssets(*manager);
+        // The level managers of a scene that brings none of its own, made as the player makes them before its
+        // first scene: the culling scene that renderers join, the render settings (fog, ambient light, skybox) and
+        // the lightmap settings. Without the culling scene cameras clear and draw nothing.
+        CreateDefaultLevelManagers();
         status = RunManagedTests(*manager, testClass);
         ManagedReleaseQueue::Drain();
     }
@@ -1162,6 +1192,7 @@ int main(int argc, char** argv)
     s_WebServer.reset();
     DeletePreloadManager();
     DestroyTestPhysicsManager();
+    DestroyLevelManagers();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
     if (hasDevice)

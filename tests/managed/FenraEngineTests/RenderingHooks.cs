@@ -44,5 +44,13 @@ namespace FenraEngineTests
         // One pixel of the current target, bottom row 0, as red | green << 8 | blue << 16 | alpha << 24.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int ReadPixel(int x, int y);
+
+        // The device's built-in shader vector of the name, as the device holds it now; false for no such vector.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool DeviceVector(string name, out Vector4 value);
+
+        // The fog mode of passes without their own: the scene's mode while fog is on, else 0.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GlobalFogMode();
     }
 }

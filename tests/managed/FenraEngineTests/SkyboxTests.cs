@@ -7,7 +7,7 @@ namespace FenraEngineTests
     // FenraEngine.Skybox over the engine's skybox component.
     public static class SkyboxTests
     {
-        private const string kSky = @"Shader ""Test/Sky"" {
+        internal const string kSky = @"Shader ""Test/Sky"" {
 	Properties { _Color (""Color"", Color) = (0,0,1,1) }
 	SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine constant } } }
 }";
