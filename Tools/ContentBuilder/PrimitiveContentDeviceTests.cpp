@@ -17,23 +17,8 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
-    const char* const kScene = R"(objects:
-  - class: GameObject
-    id: 1
-    m_Name: "Main Camera"
-    m_Component: [2, 3]
-    m_IsActive: 1
-  - class: Transform
-    id: 2
-    m_GameObject: 1
-  - class: Camera
-    id: 3
-    m_GameObject: 1
-    m_ClearFlags: 2
-    m_BackGroundColor: {r: 0, g: 0, b: 0, a: 1}
-  - class: RenderSettings
+    /// The scene's objects after those of ContentTest::kSceneWithBlackCamera.
+    const char* const kScene = R"(  - class: RenderSettings
     id: 4
     m_AmbientLight: {r: 0.5, g: 0.25, b: 1, a: 1}
 )";
@@ -43,7 +28,8 @@ namespace
     protected:
         std::map<std::string, std::string> Sources() const override
         {
-            return {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}};
+            return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene}};
         }
     };
 } // namespace

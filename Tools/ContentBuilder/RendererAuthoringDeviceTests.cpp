@@ -22,23 +22,8 @@ namespace
 {
     using LoadingTest::FindGameObject;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
-    const char* const kScene = R"(objects:
-  - class: GameObject
-    id: 1
-    m_Name: "Main Camera"
-    m_Component: [2, 3]
-    m_IsActive: 1
-  - class: Transform
-    id: 2
-    m_GameObject: 1
-  - class: Camera
-    id: 3
-    m_GameObject: 1
-    m_ClearFlags: 2
-    m_BackGroundColor: {r: 0, g: 0, b: 0, a: 1}
-  - class: GameObject
+    /// The scene's objects after those of ContentTest::kSceneWithBlackCamera.
+    const char* const kScene = R"(  - class: GameObject
     id: 4
     m_Name: "Cube"
     m_Component: [5, 6, 7]
@@ -82,22 +67,23 @@ namespace
 )";
 
     /// Every fragment shows the lightmap texel at (0.5, 0.5) moved by the renderer's tiling and offset.
-    const char* const kLightmappedShader = "Shader \"Test/Lightmapped\" { SubShader { Pass { Program \"vp\" {\n"
-                                           "SubProgram { \"!!GLES\n"
-                                           "#ifdef VERTEX\n"
-                                           "attribute vec4 _glesVertex;\n"
-                                           "uniform mat4 glstate_matrix_mvp;\n"
-                                           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n"
-                                           "uniform sampler2D fenra_Lightmap;\n"
-                                           "uniform mediump vec4 fenra_LightmapST;\n"
-                                           "void main() {\n"
-                                           "  mediump vec2 at = vec2(0.5) * fenra_LightmapST.xy + fenra_LightmapST.zw;\n"
-                                           "  gl_FragColor = texture2D(fenra_Lightmap, at);\n"
-                                           "}\n"
-                                           "#endif\n"
-                                           "\" } } } } }\n";
+    const char* const kLightmappedShader =
+        "Shader \"Test/Lightmapped\" { SubShader { Pass { Program \"vp\" {\n"
+        "SubProgram { \"!!GLES\n"
+        "#ifdef VERTEX\n"
+        "attribute vec4 _glesVertex;\n"
+        "uniform mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "uniform sampler2D fenra_Lightmap;\n"
+        "uniform mediump vec4 fenra_LightmapST;\n"
+        "void main() {\n"
+        "  mediump vec2 at = vec2(0.5) * fenra_LightmapST.xy + fenra_LightmapST.zw;\n"
+        "  gl_FragColor = texture2D(fenra_Lightmap, at);\n"
+        "}\n"
+        "#endif\n"
+        "\" } } } } }\n";
 
     using Texel = std::vector<uint8_t>;
     /// The second lightmap's texels: top left, top right, bottom left, bottom right.
@@ -122,8 +108,8 @@ namespace
     protected:
         std::map<std::string, std::string> Sources() const override
         {
-            return {{"ProjectSettings.yaml", kSettings},
-                    {"Scene.yaml", kScene},
+            return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene},
                     {"Shaders/Lightmapped.shader", kLightmappedShader},
                     {"Textures/First.png", Picture({kFirst, kFirst, kFirst, kFirst})},
                     {"Textures/Second.png", Picture(kSecond)}};

@@ -28,6 +28,31 @@
 #include <string>
 #include <vector>
 
+namespace ContentTest
+{
+    /// The project settings of a project of one scene, "Scene.yaml".
+    inline const char* const kOneSceneSettings =
+        "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
+
+    /// The start of a scene source: a camera at the origin looking along +z and clearing to opaque black, path
+    /// IDs 1 to 3.
+    inline const char* const kSceneWithBlackCamera = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Main Camera"
+    m_Component: [2, 3]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Camera
+    id: 3
+    m_GameObject: 1
+    m_ClearFlags: 2
+    m_BackGroundColor: {r: 0, g: 0, b: 0, a: 1}
+)";
+} // namespace ContentTest
+
 class StartedDataDeviceTest : public GLES20DrawTest
 {
 protected:
@@ -42,8 +67,7 @@ protected:
             tree[name] = text;
         ContentTest::WriteTree(m_Sources, tree);
         std::string messages;
-        ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources.Path().string(), m_Loading.Folder(), messages))
-            << messages;
+        ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources.Path().string(), m_Loading.Folder(), messages)) << messages;
         EXPECT_EQ(messages, "") << "every class reads back what was built for it";
         GLES20DrawTest::SetUp();
         if (IsSkipped())
@@ -71,12 +95,7 @@ protected:
         InitializeBuiltinResources();
         GetLevelState().Reset(0);
         CollectLevelManagers({});
-        PreloadLevelOperation* operation =
-            PreloadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene, true);
-        GetPreloadManager().WaitForAllOperations();
-        GetPreloadManager().UpdateStep();
-        EXPECT_TRUE(operation->IsDone());
-        operation->Release();
+        LoadingTest::LoadLevelAndWait("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene)->Release();
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, GLES20TestSupport::kSize, GLES20TestSupport::kSize));
     }
 
