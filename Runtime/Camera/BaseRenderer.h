@@ -69,6 +69,9 @@ public:
     virtual int GetSubsetIndex(int materialIndex) const = 0;
     /// 0 when the renderer is not part of a static batch.
     virtual int GetStaticBatchIndex() const { return 0; }
+    /// Whether ApplyCustomProperties has overrides to lay over a material. They go into the material's own
+    /// values, which the device reads when it draws: a render loop draws what it holds back before applying them.
+    virtual bool HasCustomProperties() const { return false; }
 
     // [SECTION] Scene membership
 

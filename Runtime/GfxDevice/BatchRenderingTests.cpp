@@ -1,5 +1,5 @@
 // Batching on a real headless device: the batch builder's indices, dynamic runs and their limits, static runs
-// through the shared index buffer, and the collector's flushing.
+// through the shared index buffer, the collector's flushing and what it draws at once, and a missing channel.
 
 #include "Runtime/GfxDevice/BatchRendering.h"
 
@@ -7,9 +7,11 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "tests/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using GLES20TestSupport::kSize;
@@ -426,4 +428,75 @@ TEST_F(BatchRenderingTest, TheCollectorFlushesOnANewChannelAssignment)
     EXPECT_EQ(collector.GetEntryCount(), 0u);
     EXPECT_EQ(Stats().draws.calls, 2);
     EXPECT_EQ(Stats().batches.batches, 1) << "a lone entry is drawn by itself";
+}
+
+TEST_F(BatchRenderingTest, WhileCoordinatesAreGeneratedOnTheCPUEveryObjectDrawsAtOnce)
+{
+    UseColorProgram();
+    MeshRenderer& red = fixture->AddRenderer(NewSmallQuad(ColorRGBA32(255, 0, 0, 255), 30));
+    MeshRenderer& green = fixture->AddRenderer(NewSmallQuad(ColorRGBA32(0, 255, 0, 255), 30));
+    const ChannelAssigns channels = Channels({ShaderChannel::Vertex, ShaderChannel::Color});
+    BatchCollector collector;
+
+    // Object-space coordinates on unit 0 and no program of the pass's own: the device generates them per object.
+    m_Device->SetTexture(0, 0, TextureDimension::Tex2D);
+    m_Device->SetTextureTransform(0, TextureDimension::Tex2D, TexGenMode::Object, true, Matrix4x4f());
+    ASSERT_TRUE(m_Device->NeedsPositionTexGen());
+    Stats().ClearCounters();
+    collector.Add(red, 0, &channels, Translation(-0.5f, 0), TransformType::kNoScale);
+    EXPECT_EQ(collector.GetEntryCount(), 0u);
+    EXPECT_EQ(Stats().draws.calls, 1) << "drawn at once";
+    collector.Add(green, 0, &channels, Translation(0.5f, 0), TransformType::kNoScale);
+    EXPECT_EQ(collector.GetEntryCount(), 0u);
+    EXPECT_EQ(Stats().draws.calls, 2);
+    collector.Flush();
+    EXPECT_EQ(Stats().draws.calls, 2) << "nothing was held back";
+    EXPECT_EQ(Stats().batches.batches, 0);
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 2), Rgba(255, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize / 2), Rgba(0, 255, 0, 255));
+
+    // Normal-based generation counts as much; without any, objects are held back again.
+    m_Device->SetTextureTransform(0, TextureDimension::Tex2D, TexGenMode::SphereMap, true, Matrix4x4f());
+    ASSERT_TRUE(m_Device->NeedsNormalTexGen());
+    collector.Add(red, 0, &channels, Translation(-0.5f, 0), TransformType::kNoScale);
+    EXPECT_EQ(collector.GetEntryCount(), 0u);
+    EXPECT_EQ(Stats().draws.calls, 3);
+    m_Device->SetTextureTransform(0, TextureDimension::Tex2D, TexGenMode::None, true, Matrix4x4f());
+    collector.Add(red, 0, &channels, Translation(-0.5f, 0), TransformType::kNoScale);
+    collector.Add(green, 0, &channels, Translation(0.5f, 0), TransformType::kNoScale);
+    EXPECT_EQ(collector.GetEntryCount(), 2u);
+    EXPECT_EQ(Stats().draws.calls, 3);
+    collector.Flush();
+    EXPECT_EQ(Stats().batches.batches, 1);
+}
+
+TEST_F(BatchRenderingTest, AMissingChannelIsNamedOnTheConsoleAndLeftOut)
+{
+    // Positions only, appended for a pass that also reads normals (bit value 2 of the wanted mask 3).
+    Mesh* mesh = fixture->NewMesh();
+    const Vector3f positions[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, false);
+    const ChannelAssigns channels = Channels({ShaderChannel::Vertex, ShaderChannel::Normal});
+
+    std::vector<uint8_t> vertices(3 * 24, 0xAB);
+    std::vector<uint16_t> indices(3);
+    uint8_t* vertexOut = vertices.data();
+    uint16_t* indexOut = indices.data();
+    int verticesWritten = 0;
+    int indicesWritten = 0;
+    ScopedConsoleCapture console;
+    AppendMeshToBatch(vertexOut, indexOut, verticesWritten, indicesWritten, Translation(1, 0), *mesh,
+                      mesh->GetSubMesh(0), channels, 24);
+    EXPECT_EQ(console.Finish(), "chns: 2 req: 3\n");
+
+    // The merged draw still gets the mesh: its indices, its vertex count and its positions.
+    EXPECT_EQ(verticesWritten, 3);
+    EXPECT_EQ(indicesWritten, 3);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(vertexOut, vertices.data() + 3 * 24);
+    Vector3f first;
+    std::memcpy(&first, vertices.data(), sizeof(first));
+    EXPECT_EQ(first, Vector3f(2, 2, 3));
 }

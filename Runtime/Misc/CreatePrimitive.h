@@ -3,8 +3,8 @@
 // that fits it and a mesh renderer with the built-in default material.
 //
 // The mesh, material, mesh-filter and renderer classes and the built-in resources reach this code through
-// PrimitiveServices, which they install when they start; until then a primitive gets its components but no mesh
-// and no material, exactly as when the built-in resources lack them.
+// PrimitiveServices, which the renderers' services install (InstallPrimitiveServices, at start-up); until then a
+// primitive gets its components but no mesh and no material, exactly as when the built-in resources lack them.
 
 #include <cstdint>
 

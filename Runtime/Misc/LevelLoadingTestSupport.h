@@ -61,6 +61,20 @@ namespace LoadingTest
         return nullptr;
     }
 
+    /// Queues a level operation and waits for it the way start-up does: the operation, done, for the caller to
+    /// release.
+    inline PreloadLevelOperation* LoadLevelAndWait(const std::string& levelPath, const std::string& sharedAssetsPath,
+                                                   int32_t levelIndex, LevelLoadMode mode)
+    {
+        PreloadLevelOperation* operation =
+            PreloadLevelOperation::LoadLevel(levelPath, sharedAssetsPath, levelIndex, mode, true);
+        GetPreloadManager().WaitForAllOperations();
+        // The loader finishes completed operations at its next step.
+        GetPreloadManager().UpdateStep();
+        EXPECT_TRUE(operation->IsDone()) << levelPath;
+        return operation;
+    }
+
     class LevelFixture : public LoadingFixture
     {
     public:
@@ -88,12 +102,7 @@ namespace LoadingTest
         void Load(const std::string& levelPath, const std::string& sharedAssetsPath, int32_t levelIndex,
                   LevelLoadMode mode)
         {
-            PreloadLevelOperation* operation =
-                PreloadLevelOperation::LoadLevel(levelPath, sharedAssetsPath, levelIndex, mode, true);
-            GetPreloadManager().WaitForAllOperations();
-            // The loader finishes completed operations at its next step.
-            GetPreloadManager().UpdateStep();
-            EXPECT_TRUE(operation->IsDone()) << levelPath;
+            PreloadLevelOperation* operation = LoadLevelAndWait(levelPath, sharedAssetsPath, levelIndex, mode);
             EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f) << levelPath;
             m_LevelManagerIDs = operation->GetLevelManagerIDs();
             m_LevelObjectIDs = operation->GetLevelObjectIDs();

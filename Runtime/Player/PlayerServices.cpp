@@ -11,7 +11,6 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
-#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/RendererServices.h"
 #include "Runtime/GUI/GUIClip.h"
@@ -24,8 +23,6 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TouchInput.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
-#include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Misc/NeighbourServices.h"
@@ -160,17 +157,6 @@ namespace
             pool->GarbageCollect();
     }
 
-    Object* GetPrimitiveResource(int32_t classID, const char* fileName)
-    {
-        return GetBuiltinResourceManager().GetResource(classID, fileName);
-    }
-
-    void SetPrimitiveMesh(Fenra::Component& meshFilter, Object* mesh)
-    {
-        if (MeshFilter* filter = ObjectCast<MeshFilter>(&meshFilter))
-            filter->SetSharedMesh(ObjectCast<Mesh>(mesh));
-    }
-
     // The built-in textures belong to the render settings' class start-up; until that class exists the shader
     // library's start-up makes them, once the device is there.
     void InitializeShaderLibraryAndBuiltinTextures()
@@ -278,12 +264,7 @@ void InstallPlayerServices()
     InstallAnimationRendererCulling();
     InstallAnimationBoundsCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);
-
-    PrimitiveServices primitives;
-    primitives.getBuiltinResource = &GetPrimitiveResource;
-    primitives.setSharedMesh = &SetPrimitiveMesh;
-    primitives.setMaterial = &SetRendererMaterial;
-    SetPrimitiveServices(primitives);
+    InstallPrimitiveServices();
 }
 
 void StartScriptHost(const std::string& dataFolder)

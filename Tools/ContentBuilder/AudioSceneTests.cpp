@@ -59,12 +59,7 @@ namespace
             ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
             GetLevelState().Reset(0);
             CollectLevelManagers({});
-            PreloadLevelOperation* operation = PreloadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0,
-                                                                                LevelLoadMode::FirstScene, true);
-            GetPreloadManager().WaitForAllOperations();
-            GetPreloadManager().UpdateStep();
-            EXPECT_TRUE(operation->IsDone());
-            operation->Release();
+            LoadingTest::LoadLevelAndWait("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene)->Release();
         }
 
         LoadingTest::LoadingFixture m_Loading;

@@ -106,11 +106,11 @@ namespace ContentTest
 
     /// Builds the data folder from a source tree with the engine's own classes; the builder's messages, formatted,
     /// in `messages`.
-    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    inline bool BuildData(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages)
     {
         DataFolderOptions options;
-        options.sourceRoot = sources.Path().string();
-        options.dataFolder = data.Path().string();
+        options.sourceRoot = sourceRoot;
+        options.dataFolder = dataFolder;
         BuildDiagnostics diagnostics;
         ClassCatalog catalog;
         CommitReport report;
@@ -118,10 +118,14 @@ namespace ContentTest
         messages = diagnostics.FormatAll();
         return built;
     }
+    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    {
+        return BuildData(sources.Path().string(), data.Path().string(), messages);
+    }
 
     /// BuildData in a child process, the builder's messages coming back through a pipe: for tests that go on to
     /// draw, whose leak checker would otherwise trip over the builder's worker threads outliving the build.
-    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    inline bool BuildDataInChild(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages)
     {
         int channel[2];
         if (pipe(channel) != 0)
@@ -131,7 +135,7 @@ namespace ContentTest
         {
             close(channel[0]);
             std::string text;
-            const bool built = BuildData(sources, data, text);
+            const bool built = BuildData(sourceRoot, dataFolder, text);
             const ssize_t written = write(channel[1], text.data(), text.size());
             _exit(built && written == static_cast<ssize_t>(text.size()) ? 0 : 1);
         }
@@ -143,6 +147,10 @@ namespace ContentTest
         close(channel[0]);
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    {
+        return BuildDataInChild(sources.Path().string(), data.Path().string(), messages);
     }
 
     inline std::vector<uint8_t> ReadBytes(const std::string& path)

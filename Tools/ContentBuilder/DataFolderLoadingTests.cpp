@@ -120,11 +120,7 @@ namespace
 
         void Load(const std::string& level, const std::string& sharedAssets, int32_t index, LevelLoadMode mode)
         {
-            PreloadLevelOperation* operation = PreloadLevelOperation::LoadLevel(level, sharedAssets, index, mode, true);
-            GetPreloadManager().WaitForAllOperations();
-            GetPreloadManager().UpdateStep();
-            EXPECT_TRUE(operation->IsDone()) << level;
-            operation->Release();
+            LoadingTest::LoadLevelAndWait(level, sharedAssets, index, mode)->Release();
         }
 
         static std::string MeshName(Fenra::GameObject* gameObject)

@@ -176,12 +176,7 @@ namespace
         const int32_t awakeBefore = GetStatic<int32_t>(klass, "awakeCount");
         GetLevelState().Reset(0);
         CollectLevelManagers({});
-        PreloadLevelOperation* operation =
-            PreloadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene, true);
-        GetPreloadManager().WaitForAllOperations();
-        GetPreloadManager().UpdateStep();
-        EXPECT_TRUE(operation->IsDone());
-        operation->Release();
+        LoadingTest::LoadLevelAndWait("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene)->Release();
         GetDelayedCallManager().Update(DelayedCallMode::kFrame);
 
         EXPECT_EQ(GetStatic<int32_t>(klass, "awakeCount"), awakeBefore + 1) << "Awake ran once";

@@ -270,11 +270,13 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
         if (settings != nullptr)
             settings->SetupAmbient();
         device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
-        if (renderer.ApplyCustomProperties(object.materialIndex))
+        if (renderer.HasCustomProperties())
         {
-            // The renderer's own values are on the device now: nothing may join this object.
+            // The overrides go into the shared material's values, which the device reads when it draws: what
+            // the batch holds is drawn before they are applied, and nothing joins this object.
             m_Batch.Flush();
-            previous.material = nullptr;
+            if (renderer.ApplyCustomProperties(object.materialIndex))
+                previous.material = nullptr;
         }
 
         Material& material = *object.material;

@@ -224,33 +224,33 @@ namespace
                 state.SkipWithError("The direct-GL program does not build");
                 return;
             }
-            // Warm-up frames: the slots, lists, programs and dynamic buffers reach their size.
+            // A warm-up frame: the slots, lists, programs and dynamic buffers reach their size. On a software
+            // rasteriser a lit frame of thousands of draws can take most of a second, so the untimed frames are as
+            // few as what is reported allows: this one, then one recorded frame of each for their GL calls. The
+            // direct loop draws the square as often as the engine drew, and its recorded frame is its warm-up;
+            // the engine's comes after it, as every timed engine frame follows a direct one.
+            device.GetFrameStats().ClearCounters();
             world.Frame();
-            world.Frame();
+            const int passesPerObject = std::max(1, device.GetFrameStats().draws.calls / rendererCount);
             std::vector<Matrix4x4f> worldToClip;
             for (Transform* transform : transforms)
                 worldToClip.push_back(camera.GetWorldToClipMatrix() * transform->GetLocalToWorldMatrix());
-            device.GetFrameStats().ClearCounters();
-            world.Frame();
-            const int engineDraws = device.GetFrameStats().draws.calls;
-            const int passesPerObject = std::max(1, engineDraws / rendererCount);
-            direct.Draw(worldToClip, passesPerObject);
-            device.InvalidateState();
-
-            // One recorded frame of each, for their GL calls.
             size_t engineCalls = 0;
             size_t directCalls = 0;
             int redundant = 0;
+            int engineDraws = 0;
             {
                 GLES20CallRecorder recorder;
-                world.Frame();
-                engineCalls = recorder.GetTotalCount();
-                redundant = CountRedundantStateCalls(recorder.GetCalls());
-                recorder.Clear();
                 direct.Draw(worldToClip, passesPerObject);
                 directCalls = recorder.GetTotalCount();
+                device.InvalidateState();
+                recorder.Clear();
+                device.GetFrameStats().ClearCounters();
+                world.Frame();
+                engineDraws = device.GetFrameStats().draws.calls;
+                engineCalls = recorder.GetTotalCount();
+                redundant = CountRedundantStateCalls(recorder.GetCalls());
             }
-            device.InvalidateState();
 
             double engineSeconds = 0.0;
             double directSeconds = 0.0;
@@ -285,9 +285,17 @@ namespace
                 state.SkipWithError("a steady frame allocated");
         }
     }
+    // A fixed number of iterations runs each case once: timing to a minimum runs it again, set-up and untimed
+    // frames included, whenever the first try falls short. Frames under one light take a few to some tens of
+    // milliseconds and are timed ten times; a lit frame, up to a second on a loaded software rasteriser, once.
     BENCHMARK(BM_ForwardFrameAgainstDirectGL)
-        ->ArgsProduct({{200, 1000, 5000}, {1, 4, 8}})
+        ->ArgsProduct({{200, 1000, 5000}, {1}})
         ->UseManualTime()
-        ->MinTime(0.05)
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ForwardFrameAgainstDirectGL)
+        ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
+        ->UseManualTime()
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 } // namespace

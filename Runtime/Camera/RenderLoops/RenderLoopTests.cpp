@@ -1,13 +1,14 @@
 // Render-loop dispatch on the headless device: render objects from the visible renderers, the split at queue
-// 2500, the sort orders, the renderables among the objects, the deferred path, replacement shaders and the batch
-// a run of equal objects makes.
+// 2500, the sort orders, the renderables among the objects, the deferred path, replacement shaders, a material
+// without its shader, and the batch a run of equal objects makes or a property block splits.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
+#include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,80 @@ TEST_F(RenderLoopDispatchTest, EqualObjectsShareOneBatchAndAnotherLightmapTiling
     m_World->Frame();
     EXPECT_EQ(GetGfxDevice().GetFrameStats().batches.batchedObjects, 0);
     EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, 2);
+    SetGameManager(ManagerSlot::kBuildSettings, nullptr);
+    DestroyObjectImmediate(build);
+}
+
+TEST_F(RenderLoopDispatchTest, AMaterialWhoseShaderIsMissingDrawsMagentaWithTheDefaultQueue)
+{
+    // Saved while its transparent shader existed, read back once the shader is gone: as a file naming a missing
+    // shader.
+    Material& saved = m_World->MakeMaterial(RenderLoopTest::LitShader("Test/Gone", {"ForwardBase"}, "Transparent"));
+    ASSERT_EQ(saved.GetRenderQueue(), 3000);
+    Shader* gone = saved.GetShader();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToMemory(saved, bytes, 0));
+    Material* read = Material::CreateEmpty(0);
+    ASSERT_TRUE(ReadObjectFromMemory(*read, bytes, 0));
+    DestroyObjectImmediate(gone);
+    read->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+
+    m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 3.0f), {read});
+    Camera& camera = m_World->AddCamera();
+    m_World->Frame();
+
+    const RenderLoop& loop = camera.GetRenderLoop();
+    ASSERT_EQ(loop.opaque.size(), 1u) << "the default shader's queue is opaque";
+    EXPECT_TRUE(loop.transparent.empty());
+    EXPECT_EQ(loop.opaque[0].queue, 2000);
+    EXPECT_EQ(loop.opaque[0].shader, Shader::GetDefault());
+    EXPECT_EQ(Pixel(32, 32), (std::vector<uint8_t>{255, 0, 255, 255}));
+    EXPECT_EQ(Pixel(1, 1), (std::vector<uint8_t>{0, 0, 0, 255})) << "only the square";
+    DestroyObjectImmediate(read);
+}
+
+TEST_F(RenderLoopDispatchTest, APropertyBlockKeepsItsObjectOutOfThePreviousBatch)
+{
+    // Lit by the sun head on, the base pass shows albedo x (1 + ambient 0.2): 0.5 reads 153.
+    Material& material = m_World->MakeMaterial(m_Shader, ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f));
+    Mesh* square = m_World->Square(0.5f);
+    // The nearer one draws first; the one behind it carries the block, which goes into the shared material's
+    // values: the nearer one, held in the batch until then, must still show the material's own colour.
+    m_World->AddRenderer(square, Vector3f(-0.5f, 0.0f, 3.0f), {&material});
+    MeshRenderer& blocked = m_World->AddRenderer(square, Vector3f(0.5f, 0.0f, 3.1f), {&material});
+    m_World->AddCamera();
+    m_World->lights.Add(LightType::Directional);
+    auto* build = ObjectTest::Create<BuildSettings>(BuildSettings::kClassID);
+    SetGameManager(ManagerSlot::kBuildSettings, build);
+    build->SetEnableDynamicBatching(true);
+
+    struct Case
+    {
+        const char* what;
+        bool block;
+        int batchedObjects;
+        int draws;
+        std::vector<uint8_t> right;
+    };
+    const Case cases[] = {
+        {"without a block", false, 2, 1, {153, 0, 0}},
+        {"with a block", true, 0, 2, {0, 153, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.block)
+            blocked.GetPropertyBlock().AddVector(FastPropertyName("_Color"), Vector4f(0.0f, 0.5f, 0.0f, 1.0f));
+        GetGfxDevice().GetFrameStats().ClearCounters();
+        m_World->Frame();
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().batches.batchedObjects, c.batchedObjects);
+        EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, c.draws);
+        // Left and right square centres: (-0.5, 0, 3) and (0.5, 0, 3.1) through the 60-degree view of 64 pixels.
+        const std::vector<uint8_t> left = Pixel(23, 32);
+        const std::vector<uint8_t> right = Pixel(41, 32);
+        GLES20ProgramTestSupport::ExpectPixelNear({left[0], left[1], left[2]}, {153, 0, 0}, 2);
+        GLES20ProgramTestSupport::ExpectPixelNear({right[0], right[1], right[2]}, c.right, 2);
+    }
     SetGameManager(ManagerSlot::kBuildSettings, nullptr);
     DestroyObjectImmediate(build);
 }

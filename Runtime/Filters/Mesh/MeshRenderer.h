@@ -42,6 +42,8 @@ public:
     void GetLocalAABB(AABB& bounds) override;
     /// The combined mesh's instance ID for a static-batch member, else 0.
     int GetStaticBatchIndex() const override;
+    /// True once the renderer has a property block.
+    bool HasCustomProperties() const override { return m_PropertyBlock != nullptr; }
 
     // [SECTION] The mesh
 
@@ -57,7 +59,6 @@ public:
 
     /// The renderer's property overrides, made on first use.
     MaterialPropertyBlock& GetPropertyBlock();
-    bool HasPropertyBlock() const { return m_PropertyBlock != nullptr; }
 
     /// Draws a run of the batch collector's entries, merging what can be merged (see BatchRendering.h).
     static void RenderMultiple(const BatchEntry* entries, size_t count, const ChannelAssigns& channels);

@@ -126,12 +126,13 @@ TEST_F(MeshRendererMaterialTest, APropertyBlockIsLaidOverTheMaterialBeforeItsPas
     MeshRenderer& renderer = m_Scene->AddRenderer(nullptr);
     renderer.SetMaterialCount(2);
     renderer.SetMaterial(material, 0);
-    EXPECT_FALSE(renderer.HasPropertyBlock());
+    EXPECT_FALSE(renderer.HasCustomProperties());
     EXPECT_FALSE(renderer.ApplyCustomProperties(0)) << "no block";
-    EXPECT_FALSE(renderer.HasPropertyBlock()) << "asking does not make one";
+    EXPECT_FALSE(renderer.HasCustomProperties()) << "asking does not make one";
 
     ASSERT_TRUE(renderer.GetPropertyBlock().AddVector(FastPropertyName("_Color"), Vector4f(0, 0, 1, 1)));
     EXPECT_EQ(Drawn(*material), Rgba(255, 255, 255, 255)) << "the material's own colour until the block applies";
+    EXPECT_TRUE(renderer.HasCustomProperties());
     EXPECT_TRUE(renderer.ApplyCustomProperties(0));
     EXPECT_EQ(Drawn(*material), Rgba(0, 0, 255, 255)) << "the block's colour";
     EXPECT_FALSE(renderer.ApplyCustomProperties(1)) << "an empty slot";
