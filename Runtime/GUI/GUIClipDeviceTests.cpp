@@ -13,6 +13,8 @@
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -258,6 +260,13 @@ TEST_F(GUIClipDeviceTest, AnEmptyClipRectangleAtTheOriginShowsNothing)
         InputEvent event;
         GUIClip::Begin(event, InputEventType::Repaint);
         GUIClip::Push(event, InputEventType::Repaint, c.rect, Vector2f(0, 0), Vector2f(0, 0), true);
+        // The push hands the device an infinite scale for each empty side and a finite translation.
+        const Matrix4x4f& written =
+            m_Device->GetBuiltinParamValues().GetMatrix(FastPropertyName("_GUIClipTextureMatrix").BuiltinIndex());
+        const float infinity = std::numeric_limits<float>::infinity();
+        EXPECT_EQ(written.Get(0, 0) == infinity, c.rect.width == 0) << c.rect.width << " x " << c.rect.height;
+        EXPECT_EQ(written.Get(1, 1) == infinity, c.rect.height == 0) << c.rect.width << " x " << c.rect.height;
+        EXPECT_TRUE(std::isfinite(written.Get(0, 3)) && std::isfinite(written.Get(1, 3)));
         BindClipMatrix();
         DrawLocalQuad(0, 0, 40, 40);
         const std::vector<uint8_t> pixels = GLES20TestSupport::ReadPixels(*m_Device, 0, 0, kSize, kSize);

@@ -230,7 +230,8 @@ TEST_F(GUIStyleTest, CompositionUnderlineThicknessAndLineStep)
         float lineSpacing;
         float thickness;
     };
-    for (const Case c : {Case{12.0f, 1.0f}, Case{50.0f, 1.5f}})
+    // A fractional line height steps by whole pixels.
+    for (const Case c : {Case{12.0f, 1.0f}, Case{12.5f, 1.0f}, Case{50.0f, 1.5f}})
     {
         TextMeshGenerator2::Flush();
         m_Style.font = PixelFont(m_Objects, c.lineSpacing);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/MaterialTestSupport.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/Shader.h"
@@ -73,14 +74,19 @@ namespace
             return texture;
         }
 
-        /// A full-screen quad through a procedural material on the test's unlit shader.
-        void DrawWith(Texture* texture, const ColorRGBAf& color)
+        /// A full-screen quad through a material of the class on the test's unlit shader.
+        void DrawWith(Texture* texture, const ColorRGBAf& color, int32_t classID = ProceduralMaterial::kClassID)
         {
-            auto* material = Make<ProceduralMaterial>(ProceduralMaterial::kClassID);
+            auto* material = Make<Material>(classID);
             material->SetShader(m_Shader);
             material->SetTexture(FastPropertyName("_MainTex"), texture);
             material->SetColor(FastPropertyName("_Color"), color);
-            const Tintforge::ChannelBindings* channels = material->SetPass(0);
+            DrawThrough(*material);
+        }
+
+        void DrawThrough(Material& material)
+        {
+            const Tintforge::ChannelBindings* channels = material.SetPass(0);
             ASSERT_NE(channels, nullptr);
             MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
         }
@@ -111,6 +117,33 @@ TEST_F(ProceduralTextureDeviceTest, BakedPixelsUploadUnderTheTexturesIDAndDrawTh
 
     DrawWith(texture, ColorRGBAf(0.5f, 1, 1, 1));
     ExpectPixelNear(Pixel(32, 32), {100, 100, 50, 255});
+}
+
+// A procedural material read from its stored form draws with the shader, texture and colour it stored, exactly
+// as an ordinary material with the same properties.
+TEST_F(ProceduralTextureDeviceTest, AStoredProceduralMaterialDrawsLikeAnOrdinaryMaterial)
+{
+    MakeShader();
+    ProceduralTexture* texture = Baked({40, 200, 120, 255});
+    texture->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    auto* stored = Make<ProceduralMaterial>(ProceduralMaterial::kClassID);
+    stored->SetShader(m_Shader);
+    stored->SetTexture(FastPropertyName("_MainTex"), texture);
+    stored->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0.5f, 1, 1));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToMemory(*stored, bytes, 0));
+    auto* loaded = Make<ProceduralMaterial>(ProceduralMaterial::kClassID);
+    ASSERT_TRUE(ReadObjectFromMemory(*loaded, bytes, 0));
+    loaded->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    EXPECT_EQ(loaded->GetShader(), m_Shader);
+    EXPECT_EQ(loaded->GetTexture(FastPropertyName("_MainTex")), texture);
+
+    DrawThrough(*loaded);
+    const std::vector<uint8_t> procedural = Pixel(32, 32);
+    ExpectPixelNear(procedural, {40, 100, 120, 255});
+    m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawWith(texture, ColorRGBAf(1, 0.5f, 1, 1), Material::kClassID);
+    EXPECT_EQ(Pixel(32, 32), procedural);
 }
 
 TEST_F(ProceduralTextureDeviceTest, ATextureWithoutBakedPixelsGetsNoDeviceTexture)

@@ -171,6 +171,12 @@ namespace
         return native != nullptr ? native->GetGUIIDList() : nullptr;
     }
 
+    void* NativeHooks_NativeGUIIDListOf(MonoObject* behaviour)
+    {
+        auto* native = ManagedWrapperToObjectOfClass<MonoBehaviour>(behaviour);
+        return native != nullptr ? &native->GetNativeGUIIDList() : nullptr;
+    }
+
     ScriptingBool NativeHooks_IsKeptAcrossLoads(MonoObject* object)
     {
         Object* kept = ManagedWrapperToObject(object);
@@ -1000,6 +1006,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateGameObject", NativeHooks_CreateGameObject);
         InternalCalls::Register("FenraEngineTests.NativeHooks::WrapperOf", NativeHooks_WrapperOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::GUIIDListOf", NativeHooks_GUIIDListOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::NativeGUIIDListOf", NativeHooks_NativeGUIIDListOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::UnlinkedHandleLike", NativeHooks_UnlinkedHandleLike);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseFenraException", NativeHooks_RaiseFenraException);
         InternalCalls::Register("FenraEngineTests.NativeHooks::RaiseNullReference", NativeHooks_RaiseNullReference);

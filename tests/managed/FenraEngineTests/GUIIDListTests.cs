@@ -54,7 +54,12 @@ namespace FenraEngineTests
                 Behaviours.ControlUser user = scene.Make("controls").AddComponent<Behaviours.ControlUser>();
                 IDList list = NativeHooks.GUIIDListOf(user);
                 Assert.IsTrue(list != null, "the behaviour has a list");
-                Assert.IsTrue(AddressOf(list) != IntPtr.Zero, "which points at the native list");
+                Assert.IsTrue(AddressOf(list) != IntPtr.Zero, "which points somewhere");
+                Assert.IsTrue(AddressOf(list) == NativeHooks.NativeGUIIDListOf(user), "at the behaviour's own list");
+                Behaviours.ControlUser other = scene.Make("other").AddComponent<Behaviours.ControlUser>();
+                Assert.IsTrue(AddressOf(NativeHooks.GUIIDListOf(other)) == NativeHooks.NativeGUIIDListOf(other) &&
+                                  AddressOf(NativeHooks.GUIIDListOf(other)) != AddressOf(list),
+                              "another behaviour's wrapper points at that behaviour's list");
                 Assert.IsTrue(object.ReferenceEquals(list, NativeHooks.GUIIDListOf(user)), "the same wrapper each time");
 
                 Calls calls = CallsOf(list);

@@ -27,6 +27,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern FenraEngine.IDList GUIIDListOf(FenraEngine.MonoBehaviour behaviour);
 
+        // The address of the behaviour's native control-ID list itself.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern System.IntPtr NativeGUIIDListOf(FenraEngine.MonoBehaviour behaviour);
+
         // A second handle of the same class as `like`, carrying only the instance ID: as a handle made before its
         // object was loaded, it must be resolved by the engine.
         [MethodImpl(MethodImplOptions.InternalCall)]
