@@ -180,6 +180,14 @@ TEST_F(RenderManagerTest, AnExplicitReplacementRenderSendsNeitherPreNorPostRende
     EXPECT_EQ(s_Replacements, 1) << "the scene was drawn with the replacement";
 }
 
+TEST_F(RenderManagerTest, GUIElementsPlaceThemselvesInTheCamerasPixelRectOrElseTheWindow)
+{
+    Camera& camera = m_Scene.Add();
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
+    EXPECT_EQ(GetCameraOrWindowPixelRect(&camera), Rectf(32.0f, 0.0f, 32.0f, 24.0f));
+    EXPECT_EQ(GetCameraOrWindowPixelRect(nullptr), Rectf(0.0f, 0.0f, 64.0f, 48.0f));
+}
+
 TEST_F(RenderManagerTest, TheOffscreenPassKeepsTheCurrentViewport)
 {
     m_Scene.Add();
