@@ -191,3 +191,29 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsTheLitFaceBrighterThanTheAmbie
             EXPECT_NEAR(rgb[at + static_cast<size_t>(c)], probe.expected[c], 2) << probe.what << ", channel " << c;
     }
 }
+
+TEST_F(PlayerExecutableTest, TheFirstFrameShowsTheSkyFaceAheadAndWhatTheTextureCameraDrewBeforeTheScreenCamera)
+{
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) +
+                                                      "/PlatformDependent/Linux/SkyFrameTestAssets"));
+    // One frame: the screenshot is that frame's picture, so the texture holds only what this frame drew into it.
+    const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "1", "--width",
+                                           "48", "--height", "32", "--screenshot", "shot.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<uint8_t> rgb = DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
+    ASSERT_EQ(rgb.size(), 48u * 32u * 3u);
+    const auto at = [&rgb](int x, int y)
+    {
+        // The file's first row is the top of the picture.
+        const size_t i = (static_cast<size_t>(31 - y) * 48u + static_cast<size_t>(x)) * 3u;
+        return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    // The camera looks along +x: the box's blue face, neither fogged green nor cleared magenta.
+    for (const auto& [x, y] : {std::pair{0, 0}, {47, 0}, {0, 31}, {47, 31}, {24, 2}})
+        EXPECT_EQ(at(x, y), (std::vector<int>{0, 0, 255})) << x << ", " << y;
+    // The cube ahead shows the texture camera's grey.
+    const std::vector<int> middle = at(24, 16);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(middle[c], 128, 2) << "channel " << c;
+}

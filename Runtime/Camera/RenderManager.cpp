@@ -13,6 +13,14 @@ Camera* ResolveCameraInstanceID(int32_t instanceID)
     return ObjectCast<Camera>(InstanceIDToObject(instanceID));
 }
 
+Rectf GetCameraOrWindowPixelRect(const Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetPixelRect();
+    const RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetWindowRect() : Rectf();
+}
+
 namespace
 {
     RenderManager::InvokeRenderObjectScripts s_InvokeRenderObjectScripts = nullptr;

@@ -98,6 +98,10 @@ private:
 /// The camera registered under the ID, or null; never loads.
 Camera* ResolveCameraInstanceID(int32_t instanceID);
 
+/// Where screen-space GUI elements place themselves: the camera's pixel rect, or without a camera the window
+/// rect (empty without a render manager).
+Rectf GetCameraOrWindowPixelRect(const Camera* camera);
+
 template <class Function> void RenderManager::ForEachCamera(Function&& function) const
 {
     for (const std::vector<int32_t>* list : {&m_Cameras, &m_OffscreenCameras})

@@ -159,6 +159,35 @@ TEST_F(RenderManagerTest, ACameraDestroyedInItsOwnPostRenderLeavesAfterThePass)
     EXPECT_TRUE(s_Messages.entries.empty());
 }
 
+TEST_F(RenderManagerTest, AnExplicitReplacementRenderSendsNeitherPreNorPostRender)
+{
+    static int s_Replacements = 0;
+    s_Replacements = 0;
+    CameraRenderServices& services = GetCameraRenderServices();
+    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader*, const std::string&)
+    { ++s_Replacements; };
+    Camera& camera = m_Scene.Add(0.0f);
+    camera.Render(CameraRenderFlags::kSetupTarget);
+    EXPECT_EQ(s_Messages.entries, (std::vector<std::string>{"0:OnPreRender", "0:OnPostRender"}));
+    EXPECT_EQ(s_Replacements, 0);
+
+    s_Messages.entries.clear();
+    // Only its address is used: the render hands the replacement on without reading it.
+    alignas(8) unsigned char storage[8] = {};
+    camera.Render(CameraRenderFlags::kSetupTarget, reinterpret_cast<Shader*>(storage), "RenderType");
+    services.renderWithReplacement = nullptr;
+    EXPECT_TRUE(s_Messages.entries.empty()) << s_Messages.entries.front();
+    EXPECT_EQ(s_Replacements, 1) << "the scene was drawn with the replacement";
+}
+
+TEST_F(RenderManagerTest, GUIElementsPlaceThemselvesInTheCamerasPixelRectOrElseTheWindow)
+{
+    Camera& camera = m_Scene.Add();
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
+    EXPECT_EQ(GetCameraOrWindowPixelRect(&camera), Rectf(32.0f, 0.0f, 32.0f, 24.0f));
+    EXPECT_EQ(GetCameraOrWindowPixelRect(nullptr), Rectf(0.0f, 0.0f, 64.0f, 48.0f));
+}
+
 TEST_F(RenderManagerTest, TheOffscreenPassKeepsTheCurrentViewport)
 {
     m_Scene.Add();

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Transform.h"
@@ -264,7 +265,13 @@ TEST_F(SkyboxTest, ASkyboxCameraClearsOnlyDepthAndStencilAndTheSkyShows)
 
     m_Settings->SetSkybox(sky);
     m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 0.0f, 0);
-    m_Scene->Manager().RenderCameras();
+    {
+        GLES20CallRecorder recorder;
+        m_Scene->Manager().RenderCameras();
+        EXPECT_EQ(recorder.Count(GLES20Function::Clear), 1);
+        EXPECT_EQ(recorder.Count(GLES20Function::Clear, {GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}), 1)
+            << "depth and stencil only: the sky paints the colour";
+    }
     EXPECT_EQ(Centre(), Bytes(kPassColors[0])) << "the sky over a depth cleared to 1";
 
     camera.SetClearFlags(CameraClearFlags::SolidColor);

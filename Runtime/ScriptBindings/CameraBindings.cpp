@@ -301,7 +301,8 @@ namespace
         return manager != nullptr ? ObjectToManagedWrapper(manager->GetCurrentCamera()) : nullptr;
     }
 
-    // Screen cameras then texture cameras, each list in depth order; a camera destroyed since is a null entry.
+    // Screen cameras then texture cameras, each list in depth order. A camera destroyed during a render pass stays
+    // listed until the pass ends; it is left out rather than handed to scripts as a null entry.
     MonoArray* Camera_get_allCameras()
     {
         MonoManager* monoManager = GetMonoManagerPtr();
@@ -311,15 +312,12 @@ namespace
         RenderManager* manager = GetRenderManagerPtr();
         if (manager == nullptr)
             return CreateScriptingArray(cameraClass, 0);
-        const std::vector<int32_t>& onscreen = manager->GetOnscreenCameras();
-        const std::vector<int32_t>& offscreen = manager->GetOffscreenCameras();
-        MonoArray* result = CreateScriptingArray(cameraClass, onscreen.size() + offscreen.size());
+        size_t count = 0;
+        manager->ForEachCamera([&count](Camera&) { ++count; });
+        MonoArray* result = CreateScriptingArray(cameraClass, count);
         size_t index = 0;
-        for (const std::vector<int32_t>* list : {&onscreen, &offscreen})
-        {
-            for (int32_t instanceID : *list)
-                mono_array_setref(result, index++, ObjectToManagedWrapper(ResolveCameraInstanceID(instanceID)));
-        }
+        manager->ForEachCamera([&](Camera& camera)
+                               { mono_array_setref(result, index++, ObjectToManagedWrapper(&camera)); });
         return result;
     }
 

@@ -2,6 +2,7 @@
 // the game's sources, drawn through a GUI text that names no font of its own.
 
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
@@ -14,15 +15,49 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
     using GLES20TestSupport::kSize;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-    const char* const kScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Root\"\n"
-                               "    m_Component: [2]\n    m_IsActive: 1\n"
-                               "  - class: Transform\n    id: 2\n    m_GameObject: 1\n";
+    /// A camera with a GUI layer and a label that names no font.
+    const char* const kScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Eye"
+    m_Component: [2, 3, 4]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Camera
+    id: 3
+    m_GameObject: 1
+  - class: GUILayer
+    id: 4
+    m_GameObject: 1
+    m_Enabled: 1
+  - class: GameObject
+    id: 5
+    m_Name: "Label"
+    m_Component: [6, 7]
+    m_IsActive: 1
+  - class: Transform
+    id: 6
+    m_GameObject: 5
+    m_LocalPosition: {x: 0.25, y: 0.5, z: 0}
+  - class: GUIText
+    id: 7
+    m_GameObject: 5
+    m_Enabled: 1
+    m_Text: "Hi"
+    m_Anchor: 4
+    m_PixelOffset: {x: 3, y: -2}
+    m_LineSpacing: 1.5
+    m_PixelCorrect: true
+)";
     constexpr int32_t kFontID = 10102;
 
     std::unique_ptr<ContentTest::LoadedObjectFile>& Resources()
@@ -42,6 +77,7 @@ namespace
             ContentTest::WriteTree(m_Sources, tree);
             std::string messages;
             ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages)) << messages;
+            EXPECT_EQ(messages, "");
             GLES20DrawTest::SetUp();
             if (IsSkipped())
                 return;
@@ -60,6 +96,7 @@ namespace
 
         void TearDown() override
         {
+            m_MainData.reset();
             GUIText::SetDefaultFontLookup(nullptr);
             if (m_GameObject != nullptr)
                 DestroyGameObjectHierarchy(*m_GameObject);
@@ -87,8 +124,41 @@ namespace
             return *element;
         }
 
+        /// The lit pixels of the target inside the rectangle and outside it.
+        std::pair<int, int> CountLit(const Rectf& r)
+        {
+            const std::vector<uint8_t> pixels = GLES20TestSupport::ReadPixels(*m_Device);
+            int inside = 0;
+            int outside = 0;
+            for (int y = 0; y < kSize; ++y)
+            {
+                for (int x = 0; x < kSize; ++x)
+                {
+                    const uint8_t* p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
+                    if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                        continue;
+                    const bool in = x >= r.x && x < r.GetXMax() && y >= r.y && y < r.GetYMax();
+                    (in ? inside : outside) += 1;
+                }
+            }
+            return {inside, outside};
+        }
+
+        /// The scene's objects, after-load hooks run, as loading leaves them.
+        ContentTest::LoadedObjectFile& LoadMainData()
+        {
+            m_MainData = std::make_unique<ContentTest::LoadedObjectFile>(m_Data / "mainData");
+            for (const ObjectTableEntry& entry : m_MainData->File().GetObjectTable())
+            {
+                if (Object* object = m_MainData->Get(entry.pathID))
+                    object->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+            }
+            return *m_MainData;
+        }
+
         ContentTest::TempFolder m_Sources;
         ContentTest::TempFolder m_Data;
+        std::unique_ptr<ContentTest::LoadedObjectFile> m_MainData;
         std::unique_ptr<CameraTest::Cameras> m_Cameras;
         Fenra::GameObject* m_GameObject = nullptr;
     };
@@ -108,20 +178,31 @@ TEST_F(BuiltinFontGUITextTest, GlyphPixelsLieInsideTheReportedRectangleAndNoneOu
     ASSERT_GT(r.height, 0.0f);
     text.RenderGUIElement(cameraRect);
 
-    const std::vector<uint8_t> pixels = GLES20TestSupport::ReadPixels(*m_Device);
-    int inside = 0;
-    int outside = 0;
-    for (int y = 0; y < kSize; ++y)
-    {
-        for (int x = 0; x < kSize; ++x)
-        {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-                continue;
-            const bool in = x >= r.x && x < r.GetXMax() && y >= r.y && y < r.GetYMax();
-            (in ? inside : outside) += 1;
-        }
-    }
+    const auto [inside, outside] = CountLit(r);
     EXPECT_GT(inside, 20) << "the glyphs show";
+    EXPECT_EQ(outside, 0) << "rectangle " << r.x << ", " << r.y << ", " << r.width << ", " << r.height;
+}
+
+TEST_F(BuiltinFontGUITextTest, TheBuiltLabelKeepsItsFieldsAndTheBuiltLayerDrawsItInTheBuiltInFont)
+{
+    ContentTest::LoadedObjectFile& mainData = LoadMainData();
+    auto* label = mainData.FindFirst<GUIText>();
+    auto* layer = mainData.FindFirst<GUILayer>();
+    ASSERT_TRUE(label != nullptr && layer != nullptr);
+    EXPECT_EQ(label->GetText(), "Hi");
+    EXPECT_EQ(label->GetAnchor(), 4);
+    EXPECT_EQ(label->GetPixelOffset(), Vector2f(3.0f, -2.0f));
+    EXPECT_FLOAT_EQ(label->GetLineSpacing(), 1.5f);
+    EXPECT_TRUE(label->GetPixelCorrect());
+    EXPECT_EQ(label->GetFont(), Resources()->Get<Font>(kFontID)) << "no font of its own: the built-in one";
+
+    // Centred on (0.25 x 64 + 3, 0.5 x 64 - 2): the layer's camera fills the window.
+    const Rectf r = label->GetElementScreenRect(Rectf(0.0f, 0.0f, kSize, kSize));
+    EXPECT_NEAR(r.x + r.width / 2.0f, 19.0f, 1.0f);
+    EXPECT_NEAR(r.y + r.height / 2.0f, 30.0f, 1.0f);
+    layer->Render();
+
+    const auto [inside, outside] = CountLit(r);
+    EXPECT_GT(inside, 5) << "the glyphs show";
     EXPECT_EQ(outside, 0) << "rectangle " << r.x << ", " << r.y << ", " << r.width << ", " << r.height;
 }

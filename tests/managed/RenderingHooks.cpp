@@ -37,6 +37,13 @@ namespace
         SetGameManager(ManagerSlot::kRenderManager, manager);
     }
 
+    // One pass of the render manager over its screen cameras, as the player's frame renders them.
+    void RenderingHooks_RenderCameras()
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderCameras();
+    }
+
     // A render texture of the size; its surfaces are made only when it is drawn into.
     MonoObject* RenderingHooks_CreateRenderTexture(int32_t width, int32_t height)
     {
@@ -125,6 +132,7 @@ namespace
 void RegisterRenderingHooks()
 {
     InternalCalls::Register("FenraEngineTests.RenderingHooks::UseRenderManager", RenderingHooks_UseRenderManager);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::RenderCameras", RenderingHooks_RenderCameras);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::CreateRenderTexture", RenderingHooks_CreateRenderTexture);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::StoredRenderQueue", RenderingHooks_StoredRenderQueue);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::MaterialOwner", RenderingHooks_MaterialOwner);

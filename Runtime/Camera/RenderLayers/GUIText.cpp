@@ -158,15 +158,18 @@ void GUIText::SetupLayout(TextMeshGenerator& generator, Font& font)
     std::vector<uint16_t> units;
     if (!UTF8ToUTF16String(m_Text, units))
         units.clear();
-    if (units.size() > static_cast<size_t>(TextMeshGenerator::kMaxLength) && !m_ReportedTooLong)
+    // The text is drawn straight from the dynamic buffer with 16-bit indices: past this many units its vertices
+    // could not be addressed and would wrap onto the first ones.
+    constexpr int32_t kMaxUnits = TextMeshGenerator::kMaxIndexedLength;
+    if (units.size() > static_cast<size_t>(kMaxUnits) && !m_ReportedTooLong)
     {
         m_ReportedTooLong = true;
         FENRA_WARNING_OBJECT("GUIText: the text has " + std::to_string(units.size()) + " characters; only the first " +
-                                 std::to_string(TextMeshGenerator::kMaxLength) + " are drawn",
+                                 std::to_string(kMaxUnits) + " are drawn",
                              GetInstanceID());
     }
     generator.SetFont(&font);
-    generator.SetText(std::move(units));
+    generator.SetText(std::move(units), kMaxUnits);
     TextMeshSettings& settings = generator.settings;
     settings.offsetZ = 0.0f;
     settings.alignment = m_Alignment;

@@ -255,20 +255,28 @@ TEST_F(GUITextTest, WithoutAFontTheDefaultOneDrawsAndAMissingOneIsReportedOnce)
 TEST_F(GUITextTest, ATextLongerThanSixteenBitIndicesReachIsCutAndReportedOnce)
 {
     world->Target(480, 320);
-    // Lines of 40 characters: 20,000 characters would need 80,000 vertices.
+    // One-pixel glyphs one pixel apart, so that the whole text would fit the target: 100 lines of 199 glyphs and
+    // a line feed, 20,000 units that would need 80,000 vertices. The first 16,384 units are 81 whole lines and
+    // 184 glyphs of the 82nd.
+    font = fonts->RecordFont({'A'}, 1.0f, 1.0f);
+    font->m_LineSpacing = 1.0f;
+    font->SetMaterial(MakeMaterial(kWhiteShader));
     std::string longText;
     while (longText.size() < 20000)
-        longText += std::string(39, 'A') + "\n";
-    const std::string cut = longText.substr(0, TextMeshGenerator::kMaxLength);
+        longText += std::string(199, 'A') + "\n";
     GUIText& text = AddText(longText, Vector3f(0.0f, 1.0f, 0.0f));
     text.SetAnchor(0);
-    GUIText& reference = AddText(cut, Vector3f(0.0f, 1.0f, 0.0f));
     ForgetLogged();
     const Rectf r = text.GetElementScreenRect(kCameraRect);
-    EXPECT_EQ(r, reference.GetElementScreenRect(kCameraRect));
+    EXPECT_EQ(r, Rectf(0.0f, 320.0f - 82.0f, 199.0f, 82.0f))
+        << r.x << ", " << r.y << ", " << r.width << ", " << r.height;
     text.RenderGUIElement(kCameraRect);
     text.RenderGUIElement(kCameraRect);
-    EXPECT_EQ(CountLogged("only the first 16383 are drawn", LogType::Warning), 1);
-    EXPECT_FALSE(AnyLit(static_cast<int>(r.GetXMax()), 0, 480, 320)) << "nothing right of the reported rectangle";
-    EXPECT_TRUE(AnyLit(0, 300, 400, 320));
+    EXPECT_EQ(CountLogged("only the first 16384 are drawn", LogType::Warning), 1);
+
+    ExpectLitExactlyInside(r, 480, 320);
+    const int lastRow = 320 - 82;
+    EXPECT_TRUE(AnyLit(0, lastRow + 1, 199, lastRow + 2)) << "the 81st line is whole";
+    EXPECT_TRUE(AnyLit(183, lastRow, 184, lastRow + 1)) << "the 16,384th unit is drawn";
+    EXPECT_FALSE(AnyLit(184, lastRow, 199, lastRow + 1)) << "and nothing after it";
 }

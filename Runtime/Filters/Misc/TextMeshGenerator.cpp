@@ -43,10 +43,11 @@ void TextMeshGenerator::SetText(const std::string& text)
     SetText(std::move(units));
 }
 
-void TextMeshGenerator::SetText(std::vector<uint16_t> units)
+void TextMeshGenerator::SetText(std::vector<uint16_t> units, int32_t maxLength)
 {
-    if (units.size() > static_cast<size_t>(kMaxLength))
-        units.resize(static_cast<size_t>(kMaxLength));
+    maxLength = std::clamp(maxLength, int32_t{0}, kMaxIndexedLength);
+    if (units.size() > static_cast<size_t>(maxLength))
+        units.resize(static_cast<size_t>(maxLength));
     m_Text = std::move(units);
 }
 

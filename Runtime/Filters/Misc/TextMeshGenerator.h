@@ -52,8 +52,10 @@ struct TextMeshResult
 class TextMeshGenerator
 {
 public:
-    /// 4 vertices per code unit must stay below 65536.
+    /// 4 vertices per code unit must stay below 65536: a mesh holds at most 65535 vertices.
     static constexpr int32_t kMaxLength = 16383;
+    /// Drawn straight from 16-bit indices, 65536 vertices are reachable: indices 0..65535.
+    static constexpr int32_t kMaxIndexedLength = 65536 / 4;
 
     TextMeshSettings settings;
 
@@ -63,7 +65,8 @@ public:
     Font* GetFont() const;
     /// From UTF-8; a text that does not convert is empty.
     void SetText(const std::string& text);
-    void SetText(std::vector<uint16_t> units);
+    /// Cut to maxLength code units.
+    void SetText(std::vector<uint16_t> units, int32_t maxLength = kMaxLength);
     const std::vector<uint16_t>& GetText() const { return m_Text; }
 
     float GetLineHeight() const;

@@ -234,6 +234,22 @@ TEST(TextMeshGenerator, TextsAreCutSoEveryVertexHasA16BitIndex)
     EXPECT_EQ(layout.indices.back(), TextMeshGenerator::kMaxLength * 4 - 4) << "the last quad's corner 0";
 }
 
+TEST(TextMeshGenerator, ACallersLimitCutsTheTextButNeverPastWhat16BitIndicesReach)
+{
+    struct Case
+    {
+        int32_t limit;
+        size_t kept;
+    };
+    const Case cases[] = {{TextMeshGenerator::kMaxIndexedLength, 16384}, {100000, 16384}, {10, 10}, {-1, 0}};
+    for (const Case& c : cases)
+    {
+        TextMeshGenerator generator;
+        generator.SetText(std::vector<uint16_t>(20000, 'A'), c.limit);
+        EXPECT_EQ(generator.GetText().size(), c.kept) << c.limit;
+    }
+}
+
 TEST(TextMeshGenerator, BadUTF8GivesAnEmptyText)
 {
     TextMeshGenerator generator;

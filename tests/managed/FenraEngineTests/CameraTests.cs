@@ -83,6 +83,49 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void AllCamerasLeavesOutACameraDestroyedDuringTheRenderPass()
+        {
+            InWindow(scene =>
+            {
+                Camera first = AddCamera(scene, "First", false);
+                first.depth = 0;
+                Camera doomed = AddCamera(scene, "Doomed", false);
+                doomed.depth = 1;
+                Camera last = AddCamera(scene, "Last", false);
+                last.depth = 2;
+                DestroysCameraAfterRendering destroyer = first.gameObject.AddComponent<DestroysCameraAfterRendering>();
+                destroyer.victim = doomed;
+
+                RenderingHooks.RenderCameras();
+                Assert.IsTrue(destroyer.seen != null, "the first camera's OnPostRender ran");
+                Assert.AreEqual(2, destroyer.seen.Length, "the destroyed camera is not listed");
+                Assert.IsTrue(destroyer.seen[0] == first && destroyer.seen[1] == last, "no null entry in its place");
+                Assert.AreEqual(2, Camera.allCameras.Length, "and after the pass");
+            });
+        }
+
+        [Test]
+        public static void OnRenderObjectReachesEachScriptOncePerCamera()
+        {
+            InWindow(scene =>
+            {
+                AddCamera(scene, "Left", false).depth = 0;
+                AddCamera(scene, "Right", false).depth = 1;
+                CountsRenderObject one = scene.Make("One").AddComponent<CountsRenderObject>();
+                CountsRenderObject two = scene.Make("Two").AddComponent<CountsRenderObject>();
+                CountsRenderObject off = scene.Make("Off").AddComponent<CountsRenderObject>();
+                off.enabled = false;
+
+                RenderingHooks.RenderCameras();
+                Assert.AreEqual(2, one.calls, "two cameras: twice");
+                Assert.AreEqual(2, two.calls, "every script, not one of them");
+                Assert.AreEqual(0, off.calls, "a disabled script is not called");
+                RenderingHooks.RenderCameras();
+                Assert.AreEqual(4, one.calls, "twice more in the next pass");
+            });
+        }
+
+        [Test]
         public static void LayerCullDistancesTakeExactly32Floats()
         {
             using (TestScene scene = new TestScene())
@@ -214,6 +257,32 @@ namespace FenraEngineTests
                 Assert.Throws<NullReferenceException>(() => camera.layerCullDistances = new float[32], "the distances");
                 Assert.IsTrue(camera.IsFiltered(null), "IsFiltered looks at nothing");
             }
+        }
+    }
+
+    // Destroys another camera from its own camera's OnPostRender and notes what the camera list then holds.
+    public class DestroysCameraAfterRendering : MonoBehaviour
+    {
+        public Camera victim;
+        public Camera[] seen;
+
+        void OnPostRender()
+        {
+            if (victim == null)
+                return;
+            Object.DestroyImmediate(victim);
+            victim = null;
+            seen = Camera.allCameras;
+        }
+    }
+
+    public class CountsRenderObject : MonoBehaviour
+    {
+        public int calls;
+
+        void OnRenderObject()
+        {
+            ++calls;
         }
     }
 }

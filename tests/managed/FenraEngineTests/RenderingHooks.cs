@@ -10,6 +10,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void UseRenderManager(int width, int height);
 
+        // One pass of the render manager over its screen cameras.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RenderCameras();
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern RenderTexture CreateRenderTexture(int width, int height);
 
