@@ -170,6 +170,41 @@ namespace FenraEngineTests
             });
         }
 
+        // A replacement that ignores the material's colour, so what it drew shows in the pixels.
+        private const string kSolidRed = @"Shader ""Test/SolidRed"" {
+	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor (1,0,0,1) combine constant } } }
+}";
+
+        [Test]
+        public static void RenderWithShaderWithoutAShaderUsesTheCamerasOwnReplacement()
+        {
+            InWindow((scene, camera) =>
+            {
+                Material white = Colored(kFlat, Color.white);
+                Mesh mesh = Square(1);
+                Drawn(scene, "Square", mesh, white, new Vector3(0, 0, 5));
+                // Drawn on demand only: the frame loop skips a disabled camera.
+                camera.enabled = false;
+                Material red = new Material(kSolidRed);
+
+                camera.Render();
+                Assert.AreEqual(Hex(kWhite), Hex(Pixel(kCentreX, kMiddleY)), "the material's own shader");
+
+                camera.SetReplacementShader(red.shader, "");
+                camera.RenderWithShader(null, "AnyTag");
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(kCentreX, kMiddleY)),
+                                "the camera's replacement, whatever the tag");
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kRightX, kMiddleY)), "the camera still cleared around it");
+
+                Material flat = Colored(kFlat, Color.green);
+                camera.RenderWithShader(flat.shader, "");
+                Assert.AreEqual(Hex(kWhite), Hex(Pixel(kCentreX, kMiddleY)),
+                                "a shader of the call's own wins, drawing with the object's material colour, white");
+                foreach (Object made in new Object[] { mesh, white, red, flat })
+                    Object.DestroyImmediate(made);
+            });
+        }
+
         [Test]
         public static void ALightMadeAtRunTimeLightsAFace()
         {

@@ -86,6 +86,9 @@ namespace FenraEngineTests
             Assert.AreEqual(new Color32(10, 20, 30, 255), texture.GetPixels32()[0], "the fill");
             texture.SetPixels(2, 2, 2, 2, new Color[] { Color.blue, Color.blue, Color.blue, Color.green });
             Assert.AreEqual(Color.green, texture.GetPixel(3, 3), "the block's last pixel");
+            texture.Compress(true);
+            Assert.AreEqual(TextureFormat.ARGB32, texture.format, "Compress keeps the format");
+            Assert.AreEqual(Color.green, texture.GetPixel(3, 3), "and the pixels");
             Object.DestroyImmediate(texture);
         }
 
