@@ -118,6 +118,23 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ReadPixelsCopiesTheDrawnFrameIntoATexture()
+        {
+            InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                NativeHooks.StepFrames(1);
+                Texture2D copy = new Texture2D(8, 8, TextureFormat.ARGB32, false);
+                copy.SetPixels32(new Color32[64]);
+                copy.ReadPixels(new Rect(100, 100, 4, 4), 2, 2);
+                Assert.AreEqual(new Color32(0, 255, 0, 255), copy.GetPixels32()[3 * 8 + 3], "a copied pixel is green");
+                Assert.AreEqual(new Color32(0, 255, 0, 255), copy.GetPixels32()[5 * 8 + 5], "the block's last");
+                Assert.AreEqual(new Color32(0, 0, 0, 0), copy.GetPixels32()[0], "outside the block nothing changed");
+                Object.DestroyImmediate(copy);
+            });
+        }
+
+        [Test]
         public static void AScriptBuiltMeshOnAFilterOfANewObjectDraws()
         {
             InWindow((scene, camera) =>
