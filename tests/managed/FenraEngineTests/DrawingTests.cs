@@ -134,6 +134,25 @@ namespace FenraEngineTests
             });
         }
 
+        // A sky shader draws both faces: the sky's quad faces away from the eye's winding.
+        private const string kSolidBlueSky = @"Shader ""Test/SolidBlueSky"" {
+	SubShader { Pass { Cull Off ZWrite Off SetTexture [_MainTex] { constantColor (0,0,1,1) combine constant } } }
+}";
+
+        [Test]
+        public static void ASkyboxMaterialSetByAScriptFillsTheBackground()
+        {
+            InWindow((scene, camera) =>
+            {
+                camera.clearFlags = CameraClearFlags.Skybox;
+                Material sky = new Material(kSolidBlueSky);
+                camera.gameObject.AddComponent<Skybox>().material = sky;
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(Hex(0xFF0000), Hex(Pixel(kCentreX, kMiddleY)), "the sky's blue behind nothing");
+                Object.DestroyImmediate(sky);
+            });
+        }
+
         [Test]
         public static void AScriptBuiltMeshOnAFilterOfANewObjectDraws()
         {
@@ -218,6 +237,33 @@ namespace FenraEngineTests
                 Assert.AreEqual(Hex(kWhite), Hex(Pixel(kCentreX, kMiddleY)),
                                 "a shader of the call's own wins, drawing with the object's material colour, white");
                 foreach (Object made in new Object[] { mesh, white, red, flat })
+                    Object.DestroyImmediate(made);
+            });
+        }
+
+        [Test]
+        public static void RenderDrawsARendererNowWithThePassSetBefore()
+        {
+            InWindow((scene, camera) =>
+            {
+                Material white = Colored(kFlat, Color.white);
+                Mesh mesh = Square(1);
+                Renderer square = Drawn(scene, "Square", mesh, white, new Vector3(0, 0, 5));
+                camera.enabled = false;
+                square.enabled = false;
+                camera.Render();
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kCentreX, kMiddleY)),
+                                "the camera leaves a disabled renderer out");
+
+                Material red = new Material(kSolidRed);
+                Camera.SetupCurrent(camera);
+                Assert.IsTrue(red.SetPass(0), "the pass is set");
+                square.Render(0);
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(kCentreX, kMiddleY)), "drawn at once with that pass");
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kRightX, kMiddleY)), "where the renderer is, only");
+                Camera.SetupCurrent(null);
+                // Without its shader the pass state resolves no more, as before this test.
+                foreach (Object made in new Object[] { mesh, white, red.shader, red })
                     Object.DestroyImmediate(made);
             });
         }
