@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Input/LocationService.h"
+#include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -40,6 +41,8 @@ namespace
         {"LocationInfo", sizeof(LocationInfo)},
         {"iPhoneKeyboard_InternalConstructorHelperArguments", sizeof(MonoLayouts::ScriptingKeyboardArguments)},
         {"Keyframe", sizeof(Keyframe)},
+        // A mesh's skin weights, copied whole in and out of Mesh.boneWeights.
+        {"BoneWeight", sizeof(BoneInfluence)},
         // Physics records: value fields, then references the bindings store through the barrier.
         {"RaycastHit", sizeof(MonoLayouts::ScriptingRaycastHit)},
         {"ContactPoint", sizeof(MonoLayouts::ScriptingContactPoint)},
@@ -63,6 +66,7 @@ namespace
         {"WWW", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"iPhoneKeyboard", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AnimationCurve", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
+        {"MaterialPropertyBlock", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         // The GUI's control-ID lists: the address of the native list (Runtime/GUI/GUIState.h).
         {"IDList", "m_Ptr", offsetof(MonoLayouts::ManagedHandleObject, nativePtr)},
         {"AssetBundleRequest", "m_AssetBundle", offsetof(MonoLayouts::ScriptingAssetBundleRequest, assetBundle)},

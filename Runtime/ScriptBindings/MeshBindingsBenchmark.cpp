@@ -24,7 +24,7 @@
 namespace
 {
     constexpr size_t kVertexCount = 10000;
-    constexpr int32_t kStepsPerRun = 200;
+    constexpr int32_t kStepsPerRun = 1000;
 
     // The engine as the player starts it (sharing the script manager another managed benchmark may have made) and
     // the loop; both live as long as the process.
@@ -90,5 +90,5 @@ namespace
         state.counters["memcpy_ns"] = copySeconds / steps * 1e9;
         state.counters["script_vs_memcpy"] = copySeconds > 0.0 ? managedSeconds / copySeconds : 0.0;
     }
-    BENCHMARK(BM_ScriptMeshVerticesAgainstMemcpy)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_ScriptMeshVerticesAgainstMemcpy)->Unit(benchmark::kMicrosecond)->Iterations(1);
 } // namespace

@@ -66,6 +66,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -694,13 +695,19 @@ namespace
         SetGameManager(ManagerSlot::kResourceManager, resources);
     }
 
-    /// The built-in resources file with the three objects named "Arial.ttf", and the built-in list over it.
+    /// The built-in resources file with the three objects named "Arial.ttf" and the default material, and the
+    /// built-in list over it. Written once: a later call must not rewrite a file whose objects may be loaded.
     void NativeHooks_SetUpBuiltinResources()
     {
+        static bool s_Written = false;
+        if (s_Written)
+            return;
+        s_Written = true;
         const std::string path = s_Documents + "/fenra default resources";
         LoadingTest::FileBuilder builtin;
         builtin.Create<NamedObject>(kFontClassID, 10102).SetName("Arial font");
         builtin.Create<NamedObject>(BundleTest::kTexture2D, 10103).SetName("Arial texture");
+        builtin.Create<NamedObject>(Material::kClassID, 10302).SetName("Default-Diffuse");
         builtin.Write(path);
         GetPersistentManager().SetPathRemap("library/fenra default resources", path);
         InitializeBuiltinResources();

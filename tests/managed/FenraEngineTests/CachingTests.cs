@@ -89,7 +89,12 @@ namespace FenraEngineTests
                     Assert.AreEqual(0, scene.Log.Count, "nothing logged so far: " + scene.LogText());
 
                     Assert.IsTrue(second.bytes == null, "a cached request has no bytes");
-                    Assert.AreEqual(1, scene.Count("WWWCached data can only be accessed using the assetBundle property!"),
+                    Assert.IsTrue(second.texture == null, "nor a texture");
+                    Texture2D into = new Texture2D(2, 2);
+                    second.LoadImageIntoTexture(into);
+                    Assert.AreEqual(2, into.width, "and decodes nothing into a given one");
+                    Object.DestroyImmediate(into);
+                    Assert.AreEqual(3, scene.Count("WWWCached data can only be accessed using the assetBundle property!"),
                                     scene.LogText());
                     bundle.Unload(true);
                     second.Dispose();

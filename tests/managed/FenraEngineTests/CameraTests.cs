@@ -69,6 +69,9 @@ namespace FenraEngineTests
                 back.depth = 2;
                 Camera front = AddCamera(scene, "Front", false);
                 front.depth = -1;
+                Camera laterTexture = AddCamera(scene, "LaterTexture", false);
+                laterTexture.targetTexture = RenderingHooks.CreateRenderTexture(32, 32);
+                laterTexture.depth = 4;
                 Camera texture = AddCamera(scene, "Texture", false);
                 texture.targetTexture = RenderingHooks.CreateRenderTexture(32, 32);
                 texture.depth = -5;
@@ -76,9 +79,10 @@ namespace FenraEngineTests
                 disabled.enabled = false;
 
                 Camera[] all = Camera.allCameras;
-                Assert.AreEqual(3, all.Length, "the disabled camera is left out");
+                Assert.AreEqual(4, all.Length, "the disabled camera is left out");
                 Assert.IsTrue(all[0] == front && all[1] == back, "screen cameras first, ascending depth");
-                Assert.IsTrue(all[2] == texture, "then the texture camera, whatever its depth");
+                Assert.IsTrue(all[2] == texture && all[3] == laterTexture,
+                              "then the texture cameras, ascending depth, below the screen cameras' depths too");
             });
         }
 

@@ -118,6 +118,42 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ReadPixelsCopiesTheDrawnFrameIntoATexture()
+        {
+            InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                NativeHooks.StepFrames(1);
+                Texture2D copy = new Texture2D(8, 8, TextureFormat.ARGB32, false);
+                copy.SetPixels32(new Color32[64]);
+                copy.ReadPixels(new Rect(100, 100, 4, 4), 2, 2);
+                Assert.AreEqual(new Color32(0, 255, 0, 255), copy.GetPixels32()[3 * 8 + 3], "a copied pixel is green");
+                Assert.AreEqual(new Color32(0, 255, 0, 255), copy.GetPixels32()[5 * 8 + 5], "the block's last");
+                Assert.AreEqual(new Color32(0, 0, 0, 0), copy.GetPixels32()[0], "outside the block nothing changed");
+                Object.DestroyImmediate(copy);
+            });
+        }
+
+        // A sky shader draws both faces: the sky's quad faces away from the eye's winding.
+        private const string kSolidBlueSky = @"Shader ""Test/SolidBlueSky"" {
+	SubShader { Pass { Cull Off ZWrite Off SetTexture [_MainTex] { constantColor (0,0,1,1) combine constant } } }
+}";
+
+        [Test]
+        public static void ASkyboxMaterialSetByAScriptFillsTheBackground()
+        {
+            InWindow((scene, camera) =>
+            {
+                camera.clearFlags = CameraClearFlags.Skybox;
+                Material sky = new Material(kSolidBlueSky);
+                camera.gameObject.AddComponent<Skybox>().material = sky;
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(Hex(0xFF0000), Hex(Pixel(kCentreX, kMiddleY)), "the sky's blue behind nothing");
+                Object.DestroyImmediate(sky);
+            });
+        }
+
+        [Test]
         public static void AScriptBuiltMeshOnAFilterOfANewObjectDraws()
         {
             InWindow((scene, camera) =>
@@ -167,6 +203,68 @@ namespace FenraEngineTests
                 Object.DestroyImmediate(left.material);
                 Object.DestroyImmediate(mesh);
                 Object.DestroyImmediate(shared);
+            });
+        }
+
+        // A replacement that ignores the material's colour, so what it drew shows in the pixels.
+        private const string kSolidRed = @"Shader ""Test/SolidRed"" {
+	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor (1,0,0,1) combine constant } } }
+}";
+
+        [Test]
+        public static void RenderWithShaderWithoutAShaderUsesTheCamerasOwnReplacement()
+        {
+            InWindow((scene, camera) =>
+            {
+                Material white = Colored(kFlat, Color.white);
+                Mesh mesh = Square(1);
+                Drawn(scene, "Square", mesh, white, new Vector3(0, 0, 5));
+                // Drawn on demand only: the frame loop skips a disabled camera.
+                camera.enabled = false;
+                Material red = new Material(kSolidRed);
+
+                camera.Render();
+                Assert.AreEqual(Hex(kWhite), Hex(Pixel(kCentreX, kMiddleY)), "the material's own shader");
+
+                camera.SetReplacementShader(red.shader, "");
+                camera.RenderWithShader(null, "AnyTag");
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(kCentreX, kMiddleY)),
+                                "the camera's replacement, whatever the tag");
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kRightX, kMiddleY)), "the camera still cleared around it");
+
+                Material flat = Colored(kFlat, Color.green);
+                camera.RenderWithShader(flat.shader, "");
+                Assert.AreEqual(Hex(kWhite), Hex(Pixel(kCentreX, kMiddleY)),
+                                "a shader of the call's own wins, drawing with the object's material colour, white");
+                foreach (Object made in new Object[] { mesh, white, red, flat })
+                    Object.DestroyImmediate(made);
+            });
+        }
+
+        [Test]
+        public static void RenderDrawsARendererNowWithThePassSetBefore()
+        {
+            InWindow((scene, camera) =>
+            {
+                Material white = Colored(kFlat, Color.white);
+                Mesh mesh = Square(1);
+                Renderer square = Drawn(scene, "Square", mesh, white, new Vector3(0, 0, 5));
+                camera.enabled = false;
+                square.enabled = false;
+                camera.Render();
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kCentreX, kMiddleY)),
+                                "the camera leaves a disabled renderer out");
+
+                Material red = new Material(kSolidRed);
+                Camera.SetupCurrent(camera);
+                Assert.IsTrue(red.SetPass(0), "the pass is set");
+                square.Render(0);
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(kCentreX, kMiddleY)), "drawn at once with that pass");
+                Assert.AreEqual(Hex(kBlack), Hex(Pixel(kRightX, kMiddleY)), "where the renderer is, only");
+                Camera.SetupCurrent(null);
+                // Without its shader the pass state resolves no more, as before this test.
+                foreach (Object made in new Object[] { mesh, white, red.shader, red })
+                    Object.DestroyImmediate(made);
             });
         }
 

@@ -77,11 +77,25 @@ namespace FenraEngineTests
                 Assert.AreEqual(0.0f, light.inertValueA, "reads 0");
                 Assert.IsTrue(light.inertFlag, "reads true");
 
-                int count = Light.pixelLightCount;
-                Light.pixelLightCount = -4;
-                Assert.AreEqual(-4, Light.pixelLightCount, "stored unclamped");
-                Assert.AreEqual(-4, QualitySettings.pixelLightCount, "the current quality level's count");
-                Light.pixelLightCount = count;
+                QualityLevel original = QualitySettings.currentLevel;
+                try
+                {
+                    QualitySettings.currentLevel = QualityLevel.Good;
+                    int goodCount = Light.pixelLightCount;
+                    QualitySettings.currentLevel = QualityLevel.Simple;
+                    int simpleCount = Light.pixelLightCount;
+                    Light.pixelLightCount = -4;
+                    Assert.AreEqual(-4, Light.pixelLightCount, "stored unclamped");
+                    Assert.AreEqual(-4, QualitySettings.pixelLightCount, "the current quality level's count");
+                    QualitySettings.currentLevel = QualityLevel.Good;
+                    Assert.AreEqual(goodCount, Light.pixelLightCount, "another level keeps its own count");
+                    QualitySettings.currentLevel = QualityLevel.Simple;
+                    Light.pixelLightCount = simpleCount;
+                }
+                finally
+                {
+                    QualitySettings.currentLevel = original;
+                }
 
                 Object.DestroyImmediate(light);
                 Assert.Throws<NullReferenceException>(() => light.intensity = 1, "a destroyed light raises");

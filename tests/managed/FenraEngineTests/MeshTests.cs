@@ -168,6 +168,38 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void NormalsTangentsAndBindPosesRoundTripAndRecalculate()
+        {
+            Mesh mesh = Triangle();
+            mesh.RecalculateNormals();
+            Vector3[] normals = mesh.normals;
+            Assert.AreEqual(3, normals.Length, "one normal per vertex");
+            foreach (Vector3 normal in normals)
+                Assert.IsTrue(Mathf.Abs(Mathf.Abs(normal.z) - 1) < 1e-5f && normal.x == 0 && normal.y == 0,
+                              "the triangle in the xy plane faces along z: " + normal);
+
+            Vector4[] tangents = { new Vector4(1, 0, 0, -1), new Vector4(0, 1, 0, 1), new Vector4(0, 0, 1, 1) };
+            mesh.tangents = tangents;
+            Assert.AreEqual(tangents[0], mesh.tangents[0], "tangents with their sign");
+            Assert.AreEqual(tangents[2], mesh.tangents[2], "the last");
+
+            Matrix4x4 pose = Matrix4x4.identity;
+            pose[0, 3] = 5;
+            mesh.bindposes = new[] { pose, Matrix4x4.identity, pose, pose, pose };
+            Assert.AreEqual(5, mesh.bindposes.Length, "bind poses keep their own count, not the vertex count");
+            Assert.IsTrue(mesh.bindposes[0] == pose, "as given");
+            mesh.bindposes = null;
+            Assert.AreEqual(0, mesh.bindposes.Length, "null gives none");
+
+            mesh.bounds = new Bounds(Vector3.zero, Vector3.zero);
+            mesh.Optimize();
+            Assert.AreEqual(new Bounds(new Vector3(0.5f, 0.5f, 0), new Vector3(1, 1, 0)), mesh.bounds,
+                            "Optimize recomputes the bounds");
+            Assert.AreEqual(3, mesh.triangles.Length, "and keeps the one triangle");
+            Object.DestroyImmediate(mesh);
+        }
+
+        [Test]
         public static void ANegativeSubMeshCountIsRefused()
         {
             Mesh mesh = Triangle();

@@ -23,6 +23,17 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void TheShortConstructorTakesTheDevicesColourFormat()
+        {
+            RenderTexture texture = new RenderTexture(256, 256, 16);
+            Assert.AreEqual(16, texture.depth, "depth");
+            RenderTextureFormat format = texture.format;
+            Assert.IsTrue(format == RenderTextureFormat.ARGB32 || format == RenderTextureFormat.RGB565,
+                          "the view's own colour format, not the placeholder: " + format);
+            Object.DestroyImmediate(texture);
+        }
+
+        [Test]
         public static void ANewRenderTextureHasNoSurfacesUntilCreated()
         {
             RenderTexture texture = new RenderTexture(64, 64, 16);

@@ -28,13 +28,14 @@ namespace FenraEngineTests
         {
             using (TestScene scene = new TestScene())
             {
+                NativeHooks.SetUpBuiltinResources();
                 Renderer renderer = AddRenderer(scene, "Box");
                 renderer.sharedMaterials = new Material[0];
                 Assert.IsTrue(renderer.sharedMaterial == null, "no slots: no shared material");
 
                 Material own = renderer.material;
                 Assert.IsTrue(own != null, "never null");
-                Assert.IsTrue(own.name.EndsWith(" (Instance)"), "a copy: " + own.name);
+                Assert.AreEqual("Default-Diffuse (Instance)", own.name, "a copy of the built-in material");
                 Assert.AreEqual(renderer.GetInstanceID(), RenderingHooks.MaterialOwner(own), "owned by the renderer");
                 Assert.AreEqual(1, renderer.sharedMaterials.Length, "one slot now");
                 Assert.IsTrue(renderer.material == own, "the same copy read twice");

@@ -86,7 +86,46 @@ namespace FenraEngineTests
             Assert.AreEqual(new Color32(10, 20, 30, 255), texture.GetPixels32()[0], "the fill");
             texture.SetPixels(2, 2, 2, 2, new Color[] { Color.blue, Color.blue, Color.blue, Color.green });
             Assert.AreEqual(Color.green, texture.GetPixel(3, 3), "the block's last pixel");
+            texture.Compress(true);
+            Assert.AreEqual(TextureFormat.ARGB32, texture.format, "Compress keeps the format");
+            Assert.AreEqual(Color.green, texture.GetPixel(3, 3), "and the pixels");
             Object.DestroyImmediate(texture);
+        }
+
+        [Test]
+        public static void ApplyUpdatesTheMipChainAndKeepsThePixelsReadable()
+        {
+            Texture2D texture = new Texture2D(4, 4);
+            Color32[] blue = new Color32[16];
+            for (int i = 0; i < blue.Length; ++i)
+                blue[i] = new Color32(0, 0, 255, 255);
+            texture.SetPixels32(blue);
+            texture.Apply();
+            Assert.AreEqual(new Color32(0, 0, 255, 255), texture.GetPixels32(2)[0], "the last level follows the top");
+            texture.SetPixel(0, 0, Color.red);
+            Assert.AreEqual(Color.red, texture.GetPixel(0, 0), "still readable and writable");
+            Object.DestroyImmediate(texture);
+        }
+
+        [Test]
+        public static void PackedTexturesShareRepeatsAndKeepTheirPixels()
+        {
+            Texture2D red = Filled(4, 4, new Color32(255, 0, 0, 255));
+            Texture2D green = Filled(8, 4, new Color32(0, 255, 0, 255));
+            Texture2D atlas = new Texture2D(1, 1);
+            Rect[] places = atlas.PackTextures(new[] { red, green, red }, 2);
+            Assert.AreEqual(3, places.Length, "one place per texture");
+            Assert.IsTrue(places[0] == places[2], "a repeated texture shares its place");
+            Assert.IsTrue(places[0] != places[1], "the others get their own");
+            Assert.IsTrue(atlas.width <= 2048 && atlas.height <= 2048, "at most 2048 a side: " + atlas.width);
+            Color32[] pixels = atlas.GetPixels32();
+            Func<Rect, Color32> centre = place =>
+                pixels[(int)((place.y + place.height / 2) * atlas.height) * atlas.width +
+                       (int)((place.x + place.width / 2) * atlas.width)];
+            Assert.AreEqual(new Color32(255, 0, 0, 255), centre(places[0]), "red where the red texture went");
+            Assert.AreEqual(new Color32(0, 255, 0, 255), centre(places[1]), "green where the green one went");
+            foreach (Texture2D made in new[] { red, green, atlas })
+                Object.DestroyImmediate(made);
         }
 
         private struct PixelWrite
