@@ -178,6 +178,20 @@ TEST_F(MaterialObjectTest, AColourOfAnUnsavedNameDrawsNowAndGoesWithTheNextShade
     EXPECT_EQ(material->GetSavedProperties().m_Floats.at(Name("_Glossy")), 0.5f) << "the old shader's are kept";
 }
 
+TEST_F(MaterialObjectTest, TheAfterLoadHookDropsTheSheetAndTheNextUseRebuildsItFromTheSavedValues)
+{
+    Material* material = MakeMaterial(MakeShader(kTintedShader));
+    material->SetColor(Name("_Color"), ColorRGBAf(0, 0, 1, 1));
+    material->SetFloat(Name("_RuntimeOnly"), 3.0f);
+    ASSERT_TRUE(material->HasPropertySheet());
+
+    material->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    EXPECT_FALSE(material->HasPropertySheet());
+    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0, 0, 1, 1)) << "saved, so rebuilt";
+    EXPECT_TRUE(material->HasPropertySheet());
+    EXPECT_FALSE(material->HasProperty(Name("_RuntimeOnly"))) << "never saved, so gone";
+}
+
 TEST_F(MaterialObjectTest, ATextureSlotWithoutATextureReadsNullWhileTheDefaultDraws)
 {
     Material* material = MakeMaterial(MakeShader(kTintedShader));

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Filters/RendererServices.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
