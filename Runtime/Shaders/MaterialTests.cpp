@@ -157,7 +157,10 @@ TEST_F(MaterialObjectTest, AMissingShaderMeansTheDefaultShaderAndItsQueue)
     EXPECT_EQ(read->GetShader(), Shader::GetDefault());
     EXPECT_EQ(read->GetRenderQueue(), 2000);
     ASSERT_EQ(read->GetPassCount(), 1);
-    EXPECT_NE(read->SetPass(0), nullptr) << "the default shader's one pass applies";
+    const Tintforge::ChannelBindings* channels = read->SetPass(0);
+    ASSERT_NE(channels, nullptr) << "the default shader's one pass applies";
+    MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
+    EXPECT_EQ(Pixel(32, 32), Rgba(255, 0, 255, 255)) << "magenta";
 }
 
 // [SECTION] The runtime sheet
