@@ -2,7 +2,6 @@
 // the built-in resources file has it, and of the missing material (which draws magenta) when it does not.
 
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/MaterialTestSupport.h"
 #include "Tools/ContentBuilder/StartedDataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +18,6 @@ namespace
         {
             return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                     {"Scene.yaml", ContentTest::kSceneWithBlackCamera}};
-        }
-
-        /// Draws the material's first pass over the cleared target and reads the centre.
-        std::vector<uint8_t> Draw(Material& material)
-        {
-            m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-            const Tintforge::ChannelBindings* channels = material.SetPass(0);
-            EXPECT_NE(channels, nullptr);
-            if (channels == nullptr)
-                return {};
-            MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
-            return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
         }
     };
 
@@ -87,7 +74,7 @@ TEST_F(WithoutDefaultMaterialTest, AnInstanceOfNoMaterialCopiesTheMissingMateria
     ASSERT_NE(instance, missing);
     EXPECT_EQ(std::string(instance->GetName()), std::string(missing->GetName()) + " (Instance)");
     EXPECT_EQ(instance->GetShader(), Shader::GetDefault());
-    EXPECT_EQ(Draw(*instance), Rgba(255, 0, 255, 255));
+    EXPECT_EQ(DrawMaterialOver(ColorRGBAf(0, 0, 0, 1), *instance), Rgba(255, 0, 255, 255));
     DestroyObjectImmediate(instance);
     DestroyObjectImmediate(owner);
 }

@@ -3,7 +3,6 @@
 // among them; and the game's own tinted transparent material draws blended in the transparent queue.
 
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/MaterialTestSupport.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tintforge/IntShader.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
@@ -68,18 +67,6 @@ namespace
             ScriptMapper* mapper = GetScriptMapperPtr();
             return mapper != nullptr ? mapper->FindShader(name) : nullptr;
         }
-
-        /// Clears to the colour, draws the material's first pass over the whole target and reads the centre.
-        std::vector<uint8_t> DrawOver(const ColorRGBAf& background, Material& material)
-        {
-            m_Device->Clear(ClearFlags::All, background, 1.0f, 0);
-            const Tintforge::ChannelBindings* channels = material.SetPass(0);
-            EXPECT_NE(channels, nullptr);
-            if (channels == nullptr)
-                return {};
-            MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
-            return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
-        }
     };
 } // namespace
 
@@ -117,7 +104,7 @@ TEST_F(ShaderMapContentTest, UsePassAndFallbackResolveWhileThePlayerLoads)
 
     Material* material = Material::CreateMaterialFromShader(user, 0);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(DrawOver(ColorRGBAf(0, 0, 0, 1), *material), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(DrawMaterialOver(ColorRGBAf(0, 0, 0, 1), *material), Rgba(0, 255, 0, 255));
     DestroyObjectImmediate(material);
 }
 
@@ -154,7 +141,7 @@ TEST_F(ShaderMapContentTest, TheGamesTintedMaterialBlendsInTheTransparentQueue)
     // The white default texture times the tint, doubled, over the background by the tint's alpha.
     const ColorRGBAf background(0.2f, 0.4f, 0.6f, 1);
     tinted->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(0.25f, 0.5f, 0.125f, 0));
-    GLES20ProgramTestSupport::ExpectPixelNear(DrawOver(background, *tinted), Rgba(51, 102, 153, 255), 1);
+    GLES20ProgramTestSupport::ExpectPixelNear(DrawMaterialOver(background, *tinted), Rgba(51, 102, 153, 255), 1);
     tinted->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(0.25f, 0.5f, 0.125f, 1));
-    GLES20ProgramTestSupport::ExpectPixelNear(DrawOver(background, *tinted), Rgba(128, 255, 64, 255), 2);
+    GLES20ProgramTestSupport::ExpectPixelNear(DrawMaterialOver(background, *tinted), Rgba(128, 255, 64, 255), 2);
 }

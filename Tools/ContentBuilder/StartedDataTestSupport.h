@@ -19,6 +19,8 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -123,6 +125,18 @@ protected:
         GetTimeManager().IncreaseCullFrameCount();
         Renderer::UpdateAllDirtyRenderers();
         GetRenderManager().RenderCameras();
+    }
+
+    /// Clears to the colour, draws the material's first pass over the whole target and reads the centre.
+    std::vector<uint8_t> DrawMaterialOver(const ColorRGBAf& background, Material& material)
+    {
+        m_Device->Clear(ClearFlags::All, background, 1.0f, 0);
+        const Tintforge::ChannelBindings* channels = material.SetPass(0);
+        EXPECT_NE(channels, nullptr);
+        if (channels == nullptr)
+            return {};
+        MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
+        return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
     }
 
     LoadingTest::LoadingFixture m_Loading;
