@@ -211,6 +211,29 @@ TEST_F(MaterialObjectTest, ATextureSlotWithoutATextureReadsNullWhileTheDefaultDr
     EXPECT_EQ(Pixel(32, 32), Rgba(0, 255, 0, 255));
 }
 
+TEST_F(MaterialObjectTest, DependenciesAndTagsComeFromALoadableShaderOnly)
+{
+    Shader* shader = MakeShader(R"(Shader "Test/Tree" {
+	SubShader { Pass { SetTexture [_Dummy] { combine primary } } }
+	SubShader { Tags { "RenderType" = "TreeLeaf" } Pass { SetTexture [_Dummy] { combine primary } } }
+	Dependency "BillboardShader" = "Hidden/Billboard"
+	Dependency "Other" = "First"
+	Dependency "Other" = "Second"
+})");
+    Material* material = MakeMaterial(shader);
+    EXPECT_EQ(material->GetShaderDependency("BillboardShader"), "Hidden/Billboard");
+    EXPECT_EQ(material->GetShaderDependency("Other"), "First") << "the first pair of the name";
+    EXPECT_EQ(material->GetShaderDependency("billboardshader"), "") << "names compare exactly";
+    EXPECT_EQ(material->GetTag("RenderType", false, "none"), "TreeLeaf") << "any subshader";
+    EXPECT_EQ(material->GetTag("RenderType", true, "none"), "none") << "the first subshader only";
+
+    // Drawn with the default shader, a material without its own answers neither.
+    Material* without = Keep(Material::CreateEmpty(0));
+    EXPECT_EQ(without->GetShader(), Shader::GetDefault());
+    EXPECT_EQ(without->GetShaderDependency("BillboardShader"), "");
+    EXPECT_EQ(without->GetTag("ForceSupported", false, "none"), "none");
+}
+
 // [SECTION] Queue
 
 TEST_F(MaterialObjectTest, AScriptQueueSurvivesShaderChangesAndANeverSetQueueFollowsTheShader)
