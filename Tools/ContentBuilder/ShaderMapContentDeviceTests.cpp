@@ -87,6 +87,9 @@ TEST_F(ShaderMapContentTest, TheMapOfMainDataNamesEveryShippedShader)
         EXPECT_TRUE(shader->IsSupported()) << name;
     }
     EXPECT_EQ(Find(" Diffuse"), Find("Diffuse")) << "an older built-in name finds the current one";
+    EXPECT_EQ(Find("Hidden/Internal-GUITexture"),
+              GetBuiltinResourceManager().GetResource(Shader::kClassID, "Internal-GUITexture.shader"))
+        << "the GUI texture's default material takes its shader from the built-in file";
 }
 
 TEST_F(ShaderMapContentTest, UsePassAndFallbackResolveWhileThePlayerLoads)
