@@ -157,7 +157,10 @@ TEST_F(MaterialObjectTest, AMissingShaderMeansTheDefaultShaderAndItsQueue)
     EXPECT_EQ(read->GetShader(), Shader::GetDefault());
     EXPECT_EQ(read->GetRenderQueue(), 2000);
     ASSERT_EQ(read->GetPassCount(), 1);
-    EXPECT_NE(read->SetPass(0), nullptr) << "the default shader's one pass applies";
+    const Tintforge::ChannelBindings* channels = read->SetPass(0);
+    ASSERT_NE(channels, nullptr) << "the default shader's one pass applies";
+    MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
+    EXPECT_EQ(Pixel(32, 32), Rgba(255, 0, 255, 255)) << "magenta";
 }
 
 // [SECTION] The runtime sheet
@@ -178,6 +181,20 @@ TEST_F(MaterialObjectTest, AColourOfAnUnsavedNameDrawsNowAndGoesWithTheNextShade
     EXPECT_EQ(material->GetSavedProperties().m_Floats.at(Name("_Glossy")), 0.5f) << "the old shader's are kept";
 }
 
+TEST_F(MaterialObjectTest, TheAfterLoadHookDropsTheSheetAndTheNextUseRebuildsItFromTheSavedValues)
+{
+    Material* material = MakeMaterial(MakeShader(kTintedShader));
+    material->SetColor(Name("_Color"), ColorRGBAf(0, 0, 1, 1));
+    material->SetFloat(Name("_RuntimeOnly"), 3.0f);
+    ASSERT_TRUE(material->HasPropertySheet());
+
+    material->AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    EXPECT_FALSE(material->HasPropertySheet());
+    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0, 0, 1, 1)) << "saved, so rebuilt";
+    EXPECT_TRUE(material->HasPropertySheet());
+    EXPECT_FALSE(material->HasProperty(Name("_RuntimeOnly"))) << "never saved, so gone";
+}
+
 TEST_F(MaterialObjectTest, ATextureSlotWithoutATextureReadsNullWhileTheDefaultDraws)
 {
     Material* material = MakeMaterial(MakeShader(kTintedShader));
@@ -192,6 +209,29 @@ TEST_F(MaterialObjectTest, ATextureSlotWithoutATextureReadsNullWhileTheDefaultDr
     ASSERT_NE(channels, nullptr);
     MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
     EXPECT_EQ(Pixel(32, 32), Rgba(0, 255, 0, 255));
+}
+
+TEST_F(MaterialObjectTest, DependenciesAndTagsComeFromALoadableShaderOnly)
+{
+    Shader* shader = MakeShader(R"(Shader "Test/Tree" {
+	SubShader { Pass { SetTexture [_Dummy] { combine primary } } }
+	SubShader { Tags { "RenderType" = "TreeLeaf" } Pass { SetTexture [_Dummy] { combine primary } } }
+	Dependency "BillboardShader" = "Hidden/Billboard"
+	Dependency "Other" = "First"
+	Dependency "Other" = "Second"
+})");
+    Material* material = MakeMaterial(shader);
+    EXPECT_EQ(material->GetShaderDependency("BillboardShader"), "Hidden/Billboard");
+    EXPECT_EQ(material->GetShaderDependency("Other"), "First") << "the first pair of the name";
+    EXPECT_EQ(material->GetShaderDependency("billboardshader"), "") << "names compare exactly";
+    EXPECT_EQ(material->GetTag("RenderType", false, "none"), "TreeLeaf") << "any subshader";
+    EXPECT_EQ(material->GetTag("RenderType", true, "none"), "none") << "the first subshader only";
+
+    // Drawn with the default shader, a material without its own answers neither.
+    Material* without = Keep(Material::CreateEmpty(0));
+    EXPECT_EQ(without->GetShader(), Shader::GetDefault());
+    EXPECT_EQ(without->GetShaderDependency("BillboardShader"), "");
+    EXPECT_EQ(without->GetTag("ForceSupported", false, "none"), "none");
 }
 
 // [SECTION] Queue

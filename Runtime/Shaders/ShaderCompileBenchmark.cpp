@@ -1,7 +1,8 @@
 // Compiling every shader the game ships (the built-in default and each "*.shader" under Assets/) on a warm
-// OpenGL ES 2.0 device, against parsing the same text alone, in the same iteration. One benchmark per shader and
-// one over all of them; each reports milliseconds per compile and "parse_share" = parse time / compile time: what
-// building passes, device state and programs adds to the parse.
+// OpenGL ES 2.0 device, "Fallback" and "UsePass" finding the other shipped shaders, against parsing the same text
+// alone, in the same iteration. One benchmark per shader and one over all of them; each reports milliseconds per
+// compile and "parse_share" = parse time / compile time: what building passes, device state and programs adds to
+// the parse.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +58,23 @@ namespace
         return shaders;
     }
 
+    /// Every shipped shader compiled once, by its source name: what "Fallback" and "UsePass" find while the
+    /// benchmarks compile, as the player's shader-name map would give them.
+    std::map<std::string, std::unique_ptr<Tintforge::IntShader>>& CompiledByName()
+    {
+        static std::map<std::string, std::unique_ptr<Tintforge::IntShader>> s_Compiled;
+        return s_Compiled;
+    }
+
+    Tintforge::IntShader* LookUpShipped(const std::string& name, int32_t& instanceID)
+    {
+        const auto found = CompiledByName().find(name);
+        if (found == CompiledByName().end())
+            return nullptr;
+        instanceID = 2 + static_cast<int32_t>(std::distance(CompiledByName().begin(), found)) * 2;
+        return found->second.get();
+    }
+
     bool StartDevice()
     {
         static const bool s_Started = []
@@ -68,6 +87,19 @@ namespace
                 return false;
             }
             Tintforge::InitializeShaderLibrary();
+            // Two rounds, so that a shader whose fallback sorts after it finds that fallback's compiled form.
+            for (int round = 0; round < 2; ++round)
+            {
+                Tintforge::SetShaderLookupFunction(round == 0 ? nullptr : &LookUpShipped);
+                for (const ShippedShader& shader : FindShippedShaders())
+                {
+                    Tintforge::ShaderErrors errors;
+                    std::unique_ptr<Tintforge::IntShader> compiled =
+                        Tintforge::ParseShader(shader.text.data(), shader.text.size(), nullptr, errors);
+                    if (compiled != nullptr)
+                        CompiledByName()[Tintforge::GetLastShaderName()] = std::move(compiled);
+                }
+            }
             return true;
         }();
         return s_Started;
@@ -84,6 +116,15 @@ namespace
         {
             state.SkipWithError("no OpenGL ES 2.0 context on this machine");
             return;
+        }
+        for (const ShippedShader& shader : shaders)
+        {
+            Tintforge::ShaderErrors errors;
+            if (Tintforge::ParseShader(shader.text.data(), shader.text.size(), nullptr, errors) == nullptr)
+            {
+                state.SkipWithError((shader.name + " does not compile").c_str());
+                return;
+            }
         }
         double compileTime = 0;
         double parseTime = 0;

@@ -83,13 +83,11 @@ namespace ContentTest
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    /// The game's built-in resources file with every file it imports, as source-tree entries, so a test's tree
-    /// builds the built-in resources the way the game does.
-    inline std::map<std::string, std::string> DefaultResourceSources()
+    /// Adds one of the game's source files with every file it imports to a source tree, under the game's names.
+    inline void AddGameSource(std::map<std::string, std::string>& tree, const std::string& name)
     {
-        std::map<std::string, std::string> tree;
-        const std::string text = ReadGameSource("DefaultResources.yaml");
-        tree["DefaultResources.yaml"] = text;
+        const std::string text = ReadGameSource(name);
+        tree[name] = text;
         std::istringstream lines(text);
         std::string line;
         const std::string key = "import: ";
@@ -101,6 +99,14 @@ namespace ContentTest
             const std::string path = line.substr(at + key.size());
             tree[path] = ReadGameSource(path);
         }
+    }
+
+    /// The game's built-in resources file with every file it imports, as source-tree entries, so a test's tree
+    /// builds the built-in resources the way the game does.
+    inline std::map<std::string, std::string> DefaultResourceSources()
+    {
+        std::map<std::string, std::string> tree;
+        AddGameSource(tree, "DefaultResources.yaml");
         return tree;
     }
 

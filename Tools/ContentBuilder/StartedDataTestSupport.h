@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Filters/RendererServices.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -122,6 +125,18 @@ protected:
         GetTimeManager().IncreaseCullFrameCount();
         Renderer::UpdateAllDirtyRenderers();
         GetRenderManager().RenderCameras();
+    }
+
+    /// Clears to the colour, draws the material's first pass over the whole target and reads the centre.
+    std::vector<uint8_t> DrawMaterialOver(const ColorRGBAf& background, Material& material)
+    {
+        m_Device->Clear(ClearFlags::All, background, 1.0f, 0);
+        const Tintforge::ChannelBindings* channels = material.SetPass(0);
+        EXPECT_NE(channels, nullptr);
+        if (channels == nullptr)
+            return {};
+        MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
+        return Pixel(GLES20TestSupport::kSize / 2, GLES20TestSupport::kSize / 2);
     }
 
     LoadingTest::LoadingFixture m_Loading;
