@@ -15,46 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace
-{
-    std::atomic<uint64_t> s_Allocations{0};
-} // namespace
-
-uint64_t PhysicsBenchmark::AllocationCount()
-{
-    return s_Allocations.load(std::memory_order_relaxed);
-}
-
-// Counted for the allocation figure; every allocation of the benchmark program passes here.
-void* operator new(size_t size)
-{
-    s_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-// gcc sees the malloc of the operator new above through inlining and takes these for mismatched frees.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
