@@ -194,7 +194,9 @@ namespace FenraEngineTests
                 while (states.MoveNext())
                     count += states.Current != null ? 1 : 0;
                 Assert.AreEqual(2, count, "both states");
-                Assert.Throws<FenraException>(() => { object x = states.Current; }, "index = count");
+                Assert.IsFalse(states.MoveNext(), "nothing past the end");
+                FenraException after = Assert.Throws<FenraException>(() => { object x = states.Current; }, "past the count");
+                Assert.AreEqual("Animation State out of bounds!", after.Message, "message past the end");
             }
         }
 
