@@ -218,6 +218,8 @@ TEST_F(AnimationComponentTest, MissingStatesAreLoggedAndPlayReportsThem)
     m_Animation->SetDefaultClip(stray);
     EXPECT_FALSE(m_Animation->PlayDefaultAnimation(Animation::kStopAll));
     EXPECT_EQ(log.Count("Default clip could not be found in attached animations list."), 1);
+    ASSERT_EQ(log.Count(), 3u);
+    EXPECT_EQ(log.Entries().back().mode, LogMode::Log) << "a plain log entry, not an error";
 }
 
 TEST_F(AnimationComponentTest, SyncedLayerMovesItsStatesInStepAndLeavesOutZeroLengthStates)
