@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,6 +153,33 @@ TEST_F(AnimationEventTest, PingPongFiresAnEndEventOncePerTurn)
     for (double t = 0.25; t <= 3.75; t += 0.25)
         At(t);
     EXPECT_EQ(m_Deliveries.names, (Names{"Turn", "Turn"})) << "turns at 1 and at 3";
+}
+
+TEST_F(AnimationEventTest, APingPongStateWithoutLengthStaysOnItsOneLeg)
+{
+    // Only an event: the clip's range is (0.5, 0.5), so each leg of the ping-pong would be 0 long.
+    m_Clip = ObjectTest::Create<AnimationClip>(AnimationClip::kClassID);
+    m_Clip->SetName("tap");
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Tap";
+    m_Clip->AddEvent(event);
+    m_Clip->SetWrapMode(kPingPong);
+    Add(m_Clip);
+    At(0.0);
+    ASSERT_TRUE(m_Animation->Play("tap", Animation::kStopSameLayer));
+    AnimationState& state = *m_Animation->GetState("tap");
+    ASSERT_EQ(state.GetRange(), (std::pair<float, float>(0.5f, 0.5f)));
+    // Holding at the event puts the time back onto the leg the event lies on.
+    m_Deliveries.handler = [&state](AnimationEvent&) { state.SetSpeed(0.0f); };
+    for (double t = 0.25; t <= 3.0; t += 0.25)
+    {
+        At(t);
+        ASSERT_TRUE(std::isfinite(state.GetTime())) << t;
+        EXPECT_EQ(state.GetWrappedTime(), 0.5f) << t;
+    }
+    EXPECT_EQ(m_Deliveries.names, Names{"Tap"}) << "one leg, passed once";
+    EXPECT_EQ(state.GetSpeed(), 0.0f);
 }
 
 TEST_F(AnimationEventTest, AnInactiveGameObjectGetsNothing)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using AnimationTest::ComponentFixture;
 using AnimationTest::LineClip;
 using ObjectTest::LogRecorder;
@@ -216,23 +218,40 @@ TEST_F(AnimationComponentTest, MissingStatesAreLoggedAndPlayReportsThem)
     m_Animation->SetDefaultClip(stray);
     EXPECT_FALSE(m_Animation->PlayDefaultAnimation(Animation::kStopAll));
     EXPECT_EQ(log.Count("Default clip could not be found in attached animations list."), 1);
+    ASSERT_EQ(log.Count(), 3u);
+    EXPECT_EQ(log.Entries().back().mode, LogMode::Log) << "a plain log entry, not an error";
 }
 
 TEST_F(AnimationComponentTest, SyncedLayerMovesItsStatesInStepAndLeavesOutZeroLengthStates)
 {
     AddLine("walk", 0.0f, 1.0f, 1.0f);
     AddLine("run", 0.0f, 1.0f, 2.0f);
+    // One key at 0: a clip of length 0, whose normalised time and speed would be divisions by 0.
+    AnimationClip* pose = ObjectTest::Create<AnimationClip>(AnimationClip::kClassID);
+    pose->SetName("pose");
+    const AnimationCurve still = CurveTest::MakeCurve({{0.0f, 5.0f, 0.0f, 0.0f}});
+    pose->SetCurve("", AnimationTest::kTransformClassID, 0, "m_LocalScale.x", &still);
+    Add(pose);
+    ASSERT_EQ(State("pose").GetClipLength(), 0.0f);
     m_Animation->SyncLayer(0);
-    State("walk").SetEnabled(true);
-    State("walk").SetWeight(1.0f);
-    State("run").SetEnabled(true);
-    State("run").SetWeight(1.0f);
+    for (const char* name : {"walk", "run", "pose"})
+    {
+        State(name).SetEnabled(true);
+        State(name).SetWeight(1.0f);
+    }
     State("walk").SetTime(0.5);
     State("run").SetTime(0.0);
     At(0.0);
-    // Mean normalised time 0.25, mean normalised speed 0.75.
+    // Mean normalised time 0.25, mean normalised speed 0.75, over the two states with a length.
     EXPECT_NEAR(State("walk").GetTime(), 0.25, 1e-5);
     EXPECT_NEAR(State("run").GetTime(), 0.5, 1e-5);
     EXPECT_NEAR(State("walk").GetSyncedSpeed(), 0.75f, 1e-5f);
     EXPECT_NEAR(State("run").GetSyncedSpeed(), 1.5f, 1e-5f);
+    EXPECT_EQ(State("pose").GetTime(), 0.0) << "left out of the sync";
+    EXPECT_EQ(State("pose").GetSyncedSpeed(), 1.0f);
+
+    At(0.5);
+    EXPECT_TRUE(std::isfinite(State("walk").GetTime()));
+    EXPECT_NEAR(State("walk").GetTime() / 1.0, State("run").GetTime() / 2.0, 1e-5) << "still in step";
+    EXPECT_TRUE(std::isfinite(X()));
 }

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Reflection;
 using FenraEngine;
 using Object = FenraEngine.Object;
 
@@ -57,6 +58,22 @@ namespace FenraEngineTests
                 }
             }
 
+            // Frees its event handle while the handler runs, as a finalizer would.
+            public void DestroysItsEvent(AnimationEvent value)
+            {
+                Journal.Add("event", "destroy " + value.intParameter);
+                typeof(AnimationEvent).GetMethod("Destroy", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(value, null);
+                try
+                {
+                    int unused = value.intParameter;
+                    Journal.Add("event", "still readable");
+                }
+                catch (NullReferenceException e)
+                {
+                    Journal.Add("event", e.Message);
+                }
+            }
+
             public void TwoParameters(int a, int b)
             {
                 Journal.Add("event", "two");
@@ -78,6 +95,20 @@ namespace FenraEngineTests
             {
                 throw new InvalidOperationException("handler failed");
             }
+        }
+
+        public class AnimatedSpeed : MonoBehaviour
+        {
+            public float speed;
+        }
+    }
+
+    namespace Unscripted
+    {
+        // Outside the namespace whose classes the host gives script assets, so no script stands for it.
+        public class WithoutScript : MonoBehaviour
+        {
+            public float speed;
         }
     }
 
@@ -163,7 +194,9 @@ namespace FenraEngineTests
                 while (states.MoveNext())
                     count += states.Current != null ? 1 : 0;
                 Assert.AreEqual(2, count, "both states");
-                Assert.Throws<FenraException>(() => { object x = states.Current; }, "index = count");
+                Assert.IsFalse(states.MoveNext(), "nothing past the end");
+                FenraException after = Assert.Throws<FenraException>(() => { object x = states.Current; }, "past the count");
+                Assert.AreEqual("Animation State out of bounds!", after.Message, "message past the end");
             }
         }
 
@@ -307,6 +340,44 @@ namespace FenraEngineTests
                 WithEvents(scene, Event("WithInt", 0.5f), Event("Step", 0.5f));
                 Frames.StepUntil(() => Journal.Entries.Count >= 2);
                 Assert.AreEqual("event:Step event:int 0", Journal.Text(), "journal");
+            }
+        }
+
+        [Test]
+        public static void DestroyingAnEngineMadeEventClearsItsHandleAndLeavesTheClipsEvent()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                AnimationEvent destroys = Event("DestroysItsEvent", 0.5f);
+                destroys.intParameter = 7;
+                Animation animation = WithEvents(scene, destroys);
+                animation["dance"].wrapMode = WrapMode.Loop;
+                Frames.StepUntil(() => Journal.Entries.Count >= 4);
+                // A second round of the loop delivers the clip's own record again, whole.
+                Assert.AreEqual("event:destroy 7 event:Animation Event is out of scope " +
+                                "event:destroy 7 event:Animation Event is out of scope",
+                                Journal.Text(), "journal");
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error) + scene.CountOfType(LogType.Exception), scene.LogText());
+                Assert.AreEqual(7, destroys.intParameter, "the script's own event keeps its record");
+            }
+        }
+
+        [Test]
+        public static void ACurveOfAScriptClassWithoutItsScriptIsLoggedAndStillSet()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                AnimationClip scripted = new AnimationClip();
+                scripted.SetCurve("", typeof(Behaviours.AnimatedSpeed), "speed", AnimationCurve.Linear(0f, 0f, 2f, 1f));
+                Assert.AreEqual(0, scene.Log.Count, "a script class with its script: " + scene.LogText());
+                Assert.AreEqual(2f, scripted.length, "the curve went in");
+
+                AnimationClip unscripted = new AnimationClip();
+                unscripted.SetCurve("", typeof(Unscripted.WithoutScript), "speed", AnimationCurve.Linear(0f, 0f, 3f, 1f));
+                Assert.AreEqual(1, scene.Count("The script class couldn't be found"), scene.LogText());
+                Assert.AreEqual(1, scene.CountOfType(LogType.Error), scene.LogText());
+                Assert.AreEqual(3f, unscripted.length, "the curve went in without a script");
             }
         }
     }
