@@ -549,8 +549,13 @@ void Animation::UpdateAnimation(double now)
 
     bool needsSample = false;
     std::vector<AnimationState*> stopped;
-    // A handler may delete states or the component: the walk goes over a copy and skips what is gone.
-    const std::vector<AnimationState*> walk = m_States;
+    // A handler may delete states or the component: the walk goes over a copy and skips what is gone. A
+    // component destroyed mid-walk is left at once, before its kept copy is read again.
+    std::vector<AnimationState*> nestedWalk;
+    const bool outerWalking = m_Walking;
+    std::vector<AnimationState*>& walk = outerWalking ? nestedWalk : m_Walk;
+    walk.assign(m_States.begin(), m_States.end());
+    m_Walking = true;
     for (AnimationState* state : walk)
     {
         if (!IsInList(state))
@@ -584,6 +589,7 @@ void Animation::UpdateAnimation(double now)
         }
     }
     m_DeletionWatch = outerWatch;
+    m_Walking = outerWalking;
 
     if (ProcessQueue())
         needsSample = true;

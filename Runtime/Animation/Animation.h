@@ -217,6 +217,10 @@ private:
     ListNode<Animation> m_ManagerNode;
     /// Set while the component lives; a handler that destroys it mid-update clears the update's copy.
     bool* m_DeletionWatch = nullptr;
+    /// The copy of the states an update walks, kept so that a steady frame allocates nothing; an update nested
+    /// inside a handler walks a copy of its own.
+    std::vector<AnimationState*> m_Walk;
+    bool m_Walking = false;
 
     AnimationBindingSet m_Bindings;
     static constexpr int32_t kMaxActiveStates = 32;

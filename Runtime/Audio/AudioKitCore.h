@@ -168,6 +168,11 @@ namespace AudioKit
         bool m_SynchronousStreams = false;
         /// The mixer runs its callbacks under m_Lock, so a stop from another thread waits for them by locking.
         std::thread::id m_MixerThread;
+        // The mix's working buffers, kept from block to block so that the mixer thread allocates nothing once the
+        // voices and groups stop growing.
+        std::vector<float> m_MixScratch;
+        std::vector<int> m_MixPendingChildren;
+        std::vector<uint8_t> m_MixFolded;
 
         Result Init(int32_t maxChannels);
         void Close();

@@ -293,17 +293,18 @@ namespace AudioKit
         for (GroupSlot& group : m_Groups)
             if (group.used)
                 group.buffer.assign(2 * static_cast<size_t>(frames), 0.0f);
-        std::vector<float> scratch;
         for (uint32_t i = 0; i < m_Voices.size(); ++i)
             if (m_Voices[i].active)
-                MixVoice(i, frames, scratch);
+                MixVoice(i, frames, m_MixScratch);
 
         // Children before parents: repeatedly fold groups whose children are all folded.
-        std::vector<int> pendingChildren(m_Groups.size(), 0);
+        std::vector<int>& pendingChildren = m_MixPendingChildren;
+        pendingChildren.assign(m_Groups.size(), 0);
         for (const GroupSlot& group : m_Groups)
             if (group.used && group.parent != kNoGroup)
                 ++pendingChildren[group.parent];
-        std::vector<bool> done(m_Groups.size(), false);
+        std::vector<uint8_t>& done = m_MixFolded;
+        done.assign(m_Groups.size(), 0);
         std::memset(out, 0, sizeof(float) * 2 * frames);
         bool progress = true;
         while (progress)
@@ -328,7 +329,7 @@ namespace AudioKit
                     target[i] += group.buffer[i];
                 if (group.parent != kNoGroup)
                     --pendingChildren[group.parent];
-                done[g] = true;
+                done[g] = 1;
                 progress = true;
             }
         }
