@@ -114,6 +114,38 @@ protected:
         return mesh;
     }
 
+    /// A combined mesh of vertical bands across the view, red, green, then blue, one sub-mesh each: the band's two
+    /// triangles, padded with degenerate ones to the index count.
+    Mesh* NewBandMesh(int bandCount = 3, uint32_t indicesPerBand = 6)
+    {
+        Mesh* combined = fixture->NewMesh();
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA32> colors;
+        const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        const float width = 2.0f / static_cast<float>(bandCount);
+        for (int band = 0; band < bandCount; ++band)
+        {
+            const float left = -1.0f + static_cast<float>(band) * width;
+            for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + width, -1, 0), Vector3f(left, 1, 0),
+                                           Vector3f(left + width, 1, 0)})
+            {
+                positions.push_back(corner);
+                colors.push_back(bands[band == bandCount - 1 ? 2 : band]);
+            }
+        }
+        combined->SetVertices(positions.data(), static_cast<int>(positions.size()));
+        combined->SetColors32(colors.data(), static_cast<int>(colors.size()));
+        combined->SetSubMeshCount(static_cast<uint32_t>(bandCount));
+        for (uint32_t band = 0; band < static_cast<uint32_t>(bandCount); ++band)
+        {
+            const uint32_t b = band * 4;
+            std::vector<uint32_t> indices = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
+            indices.resize(indicesPerBand, b);
+            combined->SetIndices(indices.data(), indicesPerBand, band, false);
+        }
+        return combined;
+    }
+
     BatchEntry Entry(MeshRenderer& renderer, const Matrix4x4f& matrix, int subset = 0,
                      int transformType = TransformType::kNoScale)
     {
@@ -321,29 +353,7 @@ TEST_F(BatchRenderingTest, StaticBatchMembersDrawInOneCallOverTheirVertexRange)
 {
     UseColorProgram();
     // A combined mesh of three bands; the two members draw sub-meshes 2 and 0.
-    Mesh* combined = fixture->NewMesh();
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colors;
-    const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    for (int band = 0; band < 3; ++band)
-    {
-        const float left = -1.0f + band * (2.0f / 3.0f);
-        for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + 2.0f / 3.0f, -1, 0), Vector3f(left, 1, 0),
-                                       Vector3f(left + 2.0f / 3.0f, 1, 0)})
-        {
-            positions.push_back(corner);
-            colors.push_back(bands[band]);
-        }
-    }
-    combined->SetVertices(positions.data(), 12);
-    combined->SetColors32(colors.data(), 12);
-    combined->SetSubMeshCount(3);
-    for (uint32_t band = 0; band < 3; ++band)
-    {
-        const uint32_t b = band * 4;
-        const uint32_t indices[6] = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
-        combined->SetIndices(indices, 6, band, false);
-    }
+    Mesh* combined = NewBandMesh();
     MeshRenderer& first = fixture->AddRenderer(combined);
     first.SetSubsetIndex(0, 2);
     MeshRenderer& second = fixture->AddRenderer(combined);
@@ -367,30 +377,7 @@ TEST_F(BatchRenderingTest, AStaticRunStopsBeforeTheSharedIndexBufferFills)
     // A combined mesh of three bands, each sub-mesh 20,001 indices: its band's two triangles, then degenerate
     // ones. Two fit in the 98,304-byte buffer (40,006 indices with the joins), a third would not.
     constexpr uint32_t kIndicesPerBand = 20001;
-    Mesh* combined = fixture->NewMesh();
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colors;
-    const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    for (int band = 0; band < 3; ++band)
-    {
-        const float left = -1.0f + band * (2.0f / 3.0f);
-        for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + 2.0f / 3.0f, -1, 0), Vector3f(left, 1, 0),
-                                       Vector3f(left + 2.0f / 3.0f, 1, 0)})
-        {
-            positions.push_back(corner);
-            colors.push_back(bands[band]);
-        }
-    }
-    combined->SetVertices(positions.data(), 12);
-    combined->SetColors32(colors.data(), 12);
-    combined->SetSubMeshCount(3);
-    for (uint32_t band = 0; band < 3; ++band)
-    {
-        const uint32_t b = band * 4;
-        std::vector<uint32_t> indices = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
-        indices.resize(kIndicesPerBand, b);
-        combined->SetIndices(indices.data(), kIndicesPerBand, band, false);
-    }
+    Mesh* combined = NewBandMesh(3, kIndicesPerBand);
     std::vector<BatchEntry> entries;
     for (int band = 0; band < 3; ++band)
     {
@@ -407,6 +394,30 @@ TEST_F(BatchRenderingTest, AStaticRunStopsBeforeTheSharedIndexBufferFills)
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 6, kSize / 2), Rgba(255, 0, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 2, kSize / 2), Rgba(0, 255, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 5 / 6, kSize / 2), Rgba(0, 0, 255, 255));
+}
+
+TEST_F(BatchRenderingTest, AStoredSubsetIndexPastTheLastSubMeshDrawsAndBoundsTheLastOne)
+{
+    UseColorProgram();
+    // Two bands: red on the left as sub-mesh 0, blue on the right as sub-mesh 1. The file gave (0, 7).
+    Mesh* combined = NewBandMesh(2);
+    MeshRenderer& renderer = fixture->AddRenderer(combined);
+    renderer.SetMaterialCount(2);
+    renderer.SetSubsetIndex(0, 0);
+    renderer.SetSubsetIndex(1, 7);
+    AABB bounds;
+    renderer.GetLocalAABB(bounds);
+    // Both bands: x and y from -1 to 1.
+    RendererTestSupport::ExpectVectorNear(bounds.m_Center, Vector3f(0, 0, 0));
+    RendererTestSupport::ExpectVectorNear(bounds.m_Extent, Vector3f(1, 1, 0));
+
+    const BatchEntry entries[2] = {Entry(renderer, Matrix4x4f(), 0), Entry(renderer, Matrix4x4f(), 7)};
+    Stats().ClearCounters();
+    MeshRenderer::RenderMultiple(entries, 2, Channels({ShaderChannel::Vertex, ShaderChannel::Color}));
+    EXPECT_EQ(Stats().draws.calls, 1) << "one static run over both sub-meshes";
+    EXPECT_EQ(Stats().batches.batchedTriangles, 4);
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 2), Rgba(255, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize / 2), Rgba(0, 0, 255, 255));
 }
 
 TEST_F(BatchRenderingTest, TheCollectorFlushesOnANewChannelAssignment)
