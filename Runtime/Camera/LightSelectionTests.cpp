@@ -26,6 +26,17 @@ namespace
         return object;
     }
 
+    /// The forward selection of the lights in the scene for the unit box.
+    ForwardLightRecord SelectForUnitBox(int pixelLightCount)
+    {
+        ForwardSelectionOptions options;
+        options.pixelLightCount = pixelLightCount;
+        ForwardLightRecord record;
+        std::vector<GatheredLight> scratch;
+        ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
+        return record;
+    }
+
     std::vector<Light*> Lights(std::initializer_list<Light*> lights)
     {
         return std::vector<Light*>(lights);
@@ -72,17 +83,10 @@ TEST(LightSelection, RenderModesOverrideThePixelLightCount)
     Light& unimportant = scene.Add(LightType::Point, 8.0f);
     unimportant.SetRenderMode(LightRenderMode::NotImportant);
 
-    ForwardSelectionOptions options;
-    options.pixelLightCount = 0;
-    ForwardLightRecord record;
-    std::vector<GatheredLight> scratch;
-    ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
-    EXPECT_EQ(record.pixelLightCount, 1);
-    EXPECT_EQ(record.lights, Lights({&important, &unimportant})) << "the unimportant one is a vertex light";
-
-    options.pixelLightCount = 8;
-    ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
-    EXPECT_EQ(record.pixelLightCount, 1) << "never a pixel light";
+    const ForwardLightRecord none = SelectForUnitBox(0);
+    EXPECT_EQ(none.pixelLightCount, 1);
+    EXPECT_EQ(none.lights, Lights({&important, &unimportant})) << "the unimportant one is a vertex light";
+    EXPECT_EQ(SelectForUnitBox(8).pixelLightCount, 1) << "never a pixel light";
 }
 
 TEST(LightSelection, LightmappedObjectsGetNoVertexOrHarmonicLights)
@@ -189,11 +193,7 @@ TEST_F(GLES20DeviceTest, TheFadedPixelLightLightsAsFirstVertexLightWithTheRemain
     scene.Add(LightType::Point, 3.0f, Vector3f(0.5f, 0.0f, 0.0f), 1000.0f);
     scene.Add(LightType::Point, 2.0f, Vector3f(0.0f, 0.5f, 0.0f), 1000.0f);
     scene.Add(LightType::Point, 1.0f, Vector3f(0.0f, 0.0f, 0.5f), 1000.0f);
-    ForwardSelectionOptions options;
-    options.pixelLightCount = 2;
-    ForwardLightRecord record;
-    std::vector<GatheredLight> scratch;
-    ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
+    const ForwardLightRecord record = SelectForUnitBox(2);
     ASSERT_EQ(record.vertexLightCount, 3);
     SetupForwardBaseLights(record);
 
