@@ -321,31 +321,48 @@ TEST_F(BatchRenderingTest, ADynamicRunEndsBeforeItsVerticesWouldPass65535)
     WhiteProgramProvider program;
     ASSERT_TRUE(program.IsValid());
     m_Device->SetDrawProgramProvider(&program);
-    // 100 one-triangle sub-meshes of 900 positions each; only vertices 0, 450 and 899 are used, the others lie
-    // far outside the view, so a wrapped index would draw nothing where the triangle belongs.
+    // 100 one-triangle sub-meshes of 900 positions each. Sub-meshes 0 to 71 draw the lower-left half of the view
+    // with vertices 0, 450 and 899, the later ones the upper-right half with vertices 1, 451 and 898; the others lie
+    // far outside the view, so a wrapped index in a later entry would leave the upper-right half black.
     Mesh* mesh = fixture->NewMesh();
     std::vector<Vector3f> positions(900, Vector3f(50, 50, 0));
     positions[0] = Vector3f(-1, -1, 0);
     positions[450] = Vector3f(1, -1, 0);
     positions[899] = Vector3f(-1, 1, 0);
+    positions[1] = Vector3f(1, -1, 0);
+    positions[451] = Vector3f(1, 1, 0);
+    positions[898] = Vector3f(-1, 1, 0);
     mesh->SetVertices(positions.data(), 900);
     mesh->SetSubMeshCount(100);
-    const uint32_t triangle[3] = {0, 450, 899};
+    const uint32_t lowerLeft[3] = {0, 450, 899};
+    const uint32_t upperRight[3] = {1, 451, 898};
     for (uint32_t i = 0; i < 100; ++i)
-        mesh->SetIndices(triangle, 3, i, false);
+        mesh->SetIndices(i < 72 ? lowerLeft : upperRight, 3, i, false);
     MeshRenderer& renderer = fixture->AddRenderer(mesh);
-    std::vector<BatchEntry> entries;
-    // Each entry's triangle covers one horizontal strip of the lower-left half: the last run's too.
-    for (int i = 0; i < 100; ++i)
-        entries.push_back(Entry(renderer, Matrix4x4f(), i));
-    Stats().ClearCounters();
-    MeshRenderer::RenderMultiple(entries.data(), entries.size(), Channels({ShaderChannel::Vertex}));
-    EXPECT_EQ(Stats().batches.batches, 2);
-    EXPECT_EQ(Stats().batches.batchedObjects, 100);
-    EXPECT_EQ(Stats().batches.batchedVertices, 100 * 900);
-    EXPECT_EQ(Stats().draws.calls, 2);
-    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 4), Rgba(255, 255, 255, 255));
-    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize * 3 / 4), Rgba(0, 0, 0, 255));
+    // 72 entries make 64,800 vertices, one more would make 65,700: the run ends after the 72nd.
+    struct Case
+    {
+        int entries;
+        int draws;
+        int batchedObjects;
+    };
+    // A run of one object is drawn unbatched; 72 entries leave the upper-right half black.
+    const Case cases[] = {{72, 1, 72}, {73, 2, 72}, {100, 2, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        std::vector<BatchEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.push_back(Entry(renderer, Matrix4x4f(), i));
+        Stats().ClearCounters();
+        MeshRenderer::RenderMultiple(entries.data(), entries.size(), Channels({ShaderChannel::Vertex}));
+        EXPECT_EQ(Stats().draws.calls, c.draws);
+        EXPECT_EQ(Stats().batches.batchedObjects, c.batchedObjects);
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 4), Rgba(255, 255, 255, 255));
+        const uint8_t later = c.entries > 72 ? 255 : 0;
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize * 3 / 4), Rgba(later, later, later, 255));
+    }
     m_Device->SetDrawProgramProvider(nullptr);
 }
 
