@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -155,41 +159,172 @@ TEST_F(PlayerExecutableTest, AnInputFileThatIsNoTouchRecordingStopsThePlayerBefo
         << "a relative name is a file of the working directory: " << missing.errors;
 }
 
-TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsTheLitFaceBrighterThanTheAmbientOneOverTheBackground)
+namespace
 {
+    /// A source tree of the lit-frame meshes and shaders with the one scene named, rendered with one pixel light.
+    /// The other scene stays out: a scene no level names would be read as an asset.
+    std::string LitFrameSources(const std::string& folder, const std::string& scene)
+    {
+        const std::string assets = std::string(FENRA_SOURCE_DIR) + "/PlatformDependent/Linux/LitFrameTestAssets";
+        std::filesystem::create_directories(folder + "/Scenes");
+        for (const char* subfolder : {"/Meshes", "/Shaders"})
+            std::filesystem::copy(assets + subfolder, folder + subfolder, std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(assets + "/Scenes/" + scene, folder + "/Scenes/" + scene);
+        // Landscape, so that the window keeps the width it is given.
+        std::ofstream(folder + "/ProjectSettings.yaml") << "objects:\n"
+                                                           "  - class: PlayerSettings\n"
+                                                           "    id: 3\n"
+                                                           "    defaultScreenOrientation: 3\n"
+                                                           "  - class: BuildSettings\n"
+                                                           "    id: 1\n"
+                                                           "    levels: [\"Scenes/"
+                                                        << scene
+                                                        << "\"]\n"
+                                                           "  - class: QualitySettings\n"
+                                                           "    id: 2\n"
+                                                           "    Fastest: {pixelLightCount: 1}\n"
+                                                           "    Fast: {pixelLightCount: 1}\n"
+                                                           "    Simple: {pixelLightCount: 1}\n"
+                                                           "    Good: {pixelLightCount: 1}\n"
+                                                           "    Beautiful: {pixelLightCount: 1}\n"
+                                                           "    Fantastic: {pixelLightCount: 1}\n";
+        return folder;
+    }
+
+    struct Vec3
+    {
+        double x, y, z;
+    };
+
+    double Dot(const Vec3& a, const Vec3& b)
+    {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
+
+    /// (0, 0, -1), the cube's front face normal, turned by the angle about y as the scene's rotations turn it.
+    Vec3 FrontNormal(double yawDegrees)
+    {
+        const double yaw = yawDegrees * 3.14159265358979 / 180.0;
+        return {-std::sin(yaw), 0.0, -std::cos(yaw)};
+    }
+
+    /// A colour in [0, 1] as the frame buffer stores it.
+    int ToByte(double value)
+    {
+        return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    }
+
+    /// The default camera at the origin looking along +z (60 degrees high, the window's aspect): the pixel of a
+    /// point, x from the left, y from the bottom.
+    std::pair<int, int> ProjectToPixel(const Vec3& point, int width, int height)
+    {
+        const double tanHalf = std::tan(30.0 * 3.14159265358979 / 180.0);
+        const double aspect = static_cast<double>(width) / height;
+        const double x = point.x / point.z / (tanHalf * aspect);
+        const double y = point.y / point.z / tanHalf;
+        return {static_cast<int>((x + 1.0) * 0.5 * width), static_cast<int>((y + 1.0) * 0.5 * height)};
+    }
+
+    /// The RGB of the pixel, y from the bottom; the file's first row is the top of the picture.
+    std::array<int, 3> PixelAt(const std::vector<uint8_t>& rgb, int width, int height, int x, int y)
+    {
+        const size_t at =
+            (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3u;
+        return {rgb[at], rgb[at + 1], rgb[at + 2]};
+    }
+} // namespace
+
+TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsEachFaceLitAsItsPassComputesIt)
+{
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 120;
     const std::string data = m_Home.Path() + "/Data";
-    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) +
-                                                      "/PlatformDependent/Linux/LitFrameTestAssets"));
-    const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width",
-                                           "80", "--height", "80", "--screenshot", "shot.png"});
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, LitFrameSources(m_Home.Path() + "/Sources", "LitCubes.yaml")));
+    const PlayerTest::PlayerRun run =
+        Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width", std::to_string(kWidth),
+             "--height", std::to_string(kHeight), "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     // Kept in the test tree for a person to look at.
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFrame.png", std::ios::binary) << png;
     const std::vector<uint8_t> rgb = DecodeRgb(png);
-    ASSERT_EQ(rgb.size(), 80u * 80u * 3u);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
 
-    // Albedo (1, 0.5, 0.25); the left face takes the white light squarely and the ambient 0.2, the right one
-    // only the ambient.
-    struct Probe
+    // The scene's light: white, intensity 1, shining along (0.707, 0, 0.707); the ambient 0.2 grey.
+    const Vec3 toLight = {-std::sqrt(0.5), 0.0, -std::sqrt(0.5)};
+    const double light = 1.0;
+    const double ambient = 0.2;
+    const double albedo[3] = {1.0, 0.5, 0.25};
+    // The forward base pass adds the harmonics' constant term, which with the ambient alone is the ambient. The
+    // fixed-function pass lights with the device's ambient, half the scene's, times the ambient colour (the albedo).
+    enum class Pass
+    {
+        ForwardBase,
+        VertexLit
+    };
+    struct Face
     {
         const char* what;
-        int x;
-        int y;
-        int expected[3];
+        Pass pass;
+        double cubeX;
+        double yawDegrees;
+        double expectedNDotL;
     };
-    const Probe probes[] = {
-        {"lit face", 33, 40, {255, 153, 77}},
-        {"ambient-only face", 46, 40, {51, 26, 13}},
-        {"background", 5, 5, {0, 0, 0}},
+    // As placed in Scenes/LitCubes.yaml: cubes at z 5. From left to right the sums give (26, 13, 6),
+    // (51, 26, 13), (179, 89, 45), (255, 153, 77) and (255, 140, 70).
+    const Face faces[] = {
+        {"vertex-lit, turned away", Pass::VertexLit, -3.6, -60.0, -0.2588},
+        {"forward base, turned away", Pass::ForwardBase, -1.8, -60.0, -0.2588},
+        {"forward base, at 60 degrees", Pass::ForwardBase, 0.0, -15.0, 0.5},
+        {"forward base, towards the light", Pass::ForwardBase, 1.8, 45.0, 1.0},
+        {"vertex-lit, towards the light", Pass::VertexLit, 3.6, 45.0, 1.0},
     };
-    for (const Probe& probe : probes)
+    for (const Face& face : faces)
     {
-        // The file's first row is the top of the picture.
-        const size_t at = (static_cast<size_t>(79 - probe.y) * 80u + static_cast<size_t>(probe.x)) * 3u;
+        SCOPED_TRACE(face.what);
+        const Vec3 normal = FrontNormal(face.yawDegrees);
+        const Vec3 centre = {face.cubeX + 0.5 * normal.x, 0.0, 5.0 + 0.5 * normal.z};
+        ASSERT_LT(Dot(normal, centre), 0.0) << "the face must look at the camera";
+        const double nDotL = Dot(normal, toLight);
+        ASSERT_NEAR(nDotL, face.expectedNDotL, 1e-3) << "the layout must give the angle the case names";
+        const double lit = light * std::max(0.0, nDotL) + (face.pass == Pass::ForwardBase ? ambient : ambient * 0.5);
+        const std::pair<int, int> pixel = ProjectToPixel(centre, kWidth, kHeight);
+        const std::array<int, 3> actual = PixelAt(rgb, kWidth, kHeight, pixel.first, pixel.second);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(rgb[at + static_cast<size_t>(c)], probe.expected[c], 2) << probe.what << ", channel " << c;
+            EXPECT_NEAR(actual[static_cast<size_t>(c)], ToByte(albedo[c] * lit), 2)
+                << "channel " << c << " at (" << pixel.first << ", " << pixel.second << ")";
     }
+    EXPECT_EQ(PixelAt(rgb, kWidth, kHeight, 5, 5), (std::array<int, 3>{0, 0, 0})) << "the background";
+}
+
+TEST_F(PlayerExecutableTest, APointLightBeforeAWhiteFaceAddsItsColourThroughTheAttenuationTexture)
+{
+    constexpr int kWidth = 80;
+    constexpr int kHeight = 80;
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, LitFrameSources(m_Home.Path() + "/Sources", "PointLightFace.yaml")));
+    const PlayerTest::PlayerRun run =
+        Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width", std::to_string(kWidth),
+             "--height", std::to_string(kHeight), "--screenshot", "shot.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
+    std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFramePointLight.png", std::ios::binary) << png;
+    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
+
+    // As placed in Scenes/PointLightFace.yaml: the light (0, 0, 1) at z 1, range 15; the face at z 4, facing it.
+    const double distance = 3.0;
+    const double range = 15.0;
+    const double ambient = 0.2;
+    const double blue[3] = {0.0, 0.0, 1.0};
+    // The attenuation texture holds 1 / (1 + 25 d) at the squared distance over the squared range, d: 0.5 here,
+    // so the face reads (51, 51, 179).
+    const double squared = (distance * distance) / (range * range);
+    const double attenuation = 1.0 / (1.0 + 25.0 * squared);
+    const std::pair<int, int> pixel = ProjectToPixel({0.0, 0.0, 4.0}, kWidth, kHeight);
+    const std::array<int, 3> actual = PixelAt(rgb, kWidth, kHeight, pixel.first, pixel.second);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(actual[static_cast<size_t>(c)], ToByte(ambient + blue[c] * attenuation), 3) << "channel " << c;
 }
 
 TEST_F(PlayerExecutableTest, TheFirstFrameShowsTheSkyFaceAheadAndWhatTheTextureCameraDrewBeforeTheScreenCamera)

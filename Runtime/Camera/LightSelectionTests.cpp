@@ -26,6 +26,17 @@ namespace
         return object;
     }
 
+    /// The forward selection of the lights in the scene for the unit box.
+    ForwardLightRecord SelectForUnitBox(int pixelLightCount)
+    {
+        ForwardSelectionOptions options;
+        options.pixelLightCount = pixelLightCount;
+        ForwardLightRecord record;
+        std::vector<GatheredLight> scratch;
+        ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
+        return record;
+    }
+
     std::vector<Light*> Lights(std::initializer_list<Light*> lights)
     {
         return std::vector<Light*>(lights);
@@ -72,17 +83,10 @@ TEST(LightSelection, RenderModesOverrideThePixelLightCount)
     Light& unimportant = scene.Add(LightType::Point, 8.0f);
     unimportant.SetRenderMode(LightRenderMode::NotImportant);
 
-    ForwardSelectionOptions options;
-    options.pixelLightCount = 0;
-    ForwardLightRecord record;
-    std::vector<GatheredLight> scratch;
-    ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
-    EXPECT_EQ(record.pixelLightCount, 1);
-    EXPECT_EQ(record.lights, Lights({&important, &unimportant})) << "the unimportant one is a vertex light";
-
-    options.pixelLightCount = 8;
-    ForwardLightSelection(GetLightManager(), UnitBox(), options, record, scratch);
-    EXPECT_EQ(record.pixelLightCount, 1) << "never a pixel light";
+    const ForwardLightRecord none = SelectForUnitBox(0);
+    EXPECT_EQ(none.pixelLightCount, 1);
+    EXPECT_EQ(none.lights, Lights({&important, &unimportant})) << "the unimportant one is a vertex light";
+    EXPECT_EQ(SelectForUnitBox(8).pixelLightCount, 1) << "never a pixel light";
 }
 
 TEST(LightSelection, LightmappedObjectsGetNoVertexOrHarmonicLights)
@@ -177,4 +181,31 @@ TEST_F(GLES20DeviceTest, ForwardBaseLightsWithAmbientOnlyGiveTheAmbientAsConstan
     EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVector(index), Vector4f()) << "no main light";
     ASSERT_TRUE(FindBuiltinVector("fenra_4LightAtten0", &index));
     EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVector(index), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(GLES20DeviceTest, TheFadedPixelLightLightsAsFirstVertexLightWithTheRemainingWeight)
+{
+    ObjectTest::StartClassRegistry();
+    SceneLights scene;
+    // Half a unit from the centre with a range of 1,000 the attenuation is 0.999994: the importances stay 4, 3,
+    // 2 and 1, and the positions tell the lights apart.
+    scene.Add(LightType::Point, 4.0f, Vector3f(0.0f, 0.0f, 0.0f), 1000.0f);
+    scene.Add(LightType::Point, 3.0f, Vector3f(0.5f, 0.0f, 0.0f), 1000.0f);
+    scene.Add(LightType::Point, 2.0f, Vector3f(0.0f, 0.5f, 0.0f), 1000.0f);
+    scene.Add(LightType::Point, 1.0f, Vector3f(0.0f, 0.0f, 0.5f), 1000.0f);
+    const ForwardLightRecord record = SelectForUnitBox(2);
+    ASSERT_EQ(record.vertexLightCount, 3);
+    SetupForwardBaseLights(record);
+
+    // Vertex lights get colour times intensity times 2; the first one, the faded pixel light, only 1 - 1 / 2.001
+    // of it, and the last keeps all of it since the vertex fade is 1.
+    const BuiltinShaderParamValues& values = m_Device->GetBuiltinParamValues();
+    const float expected[4] = {3.0f * 2.0f * 0.50025f, 2.0f * 2.0f, 1.0f * 2.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(values.GetVector(BuiltinVector::LightColor0 + i).x, expected[i], 1e-4f) << "vertex light " << i;
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVector("fenra_4LightPosX0", &index));
+    EXPECT_EQ(values.GetVector(index), Vector4f(0.5f, 0.0f, 0.0f, 0.0f)) << "the faded light comes first";
+    ASSERT_TRUE(FindBuiltinVector("fenra_4LightPosY0", &index));
+    EXPECT_EQ(values.GetVector(index), Vector4f(0.0f, 0.5f, 0.0f, 0.0f));
 }

@@ -114,6 +114,38 @@ protected:
         return mesh;
     }
 
+    /// A combined mesh of vertical bands across the view, red, green, then blue, one sub-mesh each: the band's two
+    /// triangles, padded with degenerate ones to the index count.
+    Mesh* NewBandMesh(int bandCount = 3, uint32_t indicesPerBand = 6)
+    {
+        Mesh* combined = fixture->NewMesh();
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA32> colors;
+        const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        const float width = 2.0f / static_cast<float>(bandCount);
+        for (int band = 0; band < bandCount; ++band)
+        {
+            const float left = -1.0f + static_cast<float>(band) * width;
+            for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + width, -1, 0), Vector3f(left, 1, 0),
+                                           Vector3f(left + width, 1, 0)})
+            {
+                positions.push_back(corner);
+                colors.push_back(bands[band == bandCount - 1 ? 2 : band]);
+            }
+        }
+        combined->SetVertices(positions.data(), static_cast<int>(positions.size()));
+        combined->SetColors32(colors.data(), static_cast<int>(colors.size()));
+        combined->SetSubMeshCount(static_cast<uint32_t>(bandCount));
+        for (uint32_t band = 0; band < static_cast<uint32_t>(bandCount); ++band)
+        {
+            const uint32_t b = band * 4;
+            std::vector<uint32_t> indices = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
+            indices.resize(indicesPerBand, b);
+            combined->SetIndices(indices.data(), indicesPerBand, band, false);
+        }
+        return combined;
+    }
+
     BatchEntry Entry(MeshRenderer& renderer, const Matrix4x4f& matrix, int subset = 0,
                      int transformType = TransformType::kNoScale)
     {
@@ -289,31 +321,48 @@ TEST_F(BatchRenderingTest, ADynamicRunEndsBeforeItsVerticesWouldPass65535)
     WhiteProgramProvider program;
     ASSERT_TRUE(program.IsValid());
     m_Device->SetDrawProgramProvider(&program);
-    // 100 one-triangle sub-meshes of 900 positions each; only vertices 0, 450 and 899 are used, the others lie
-    // far outside the view, so a wrapped index would draw nothing where the triangle belongs.
+    // 100 one-triangle sub-meshes of 900 positions each. Sub-meshes 0 to 71 draw the lower-left half of the view
+    // with vertices 0, 450 and 899, the later ones the upper-right half with vertices 1, 451 and 898; the others lie
+    // far outside the view, so a wrapped index in a later entry would leave the upper-right half black.
     Mesh* mesh = fixture->NewMesh();
     std::vector<Vector3f> positions(900, Vector3f(50, 50, 0));
     positions[0] = Vector3f(-1, -1, 0);
     positions[450] = Vector3f(1, -1, 0);
     positions[899] = Vector3f(-1, 1, 0);
+    positions[1] = Vector3f(1, -1, 0);
+    positions[451] = Vector3f(1, 1, 0);
+    positions[898] = Vector3f(-1, 1, 0);
     mesh->SetVertices(positions.data(), 900);
     mesh->SetSubMeshCount(100);
-    const uint32_t triangle[3] = {0, 450, 899};
+    const uint32_t lowerLeft[3] = {0, 450, 899};
+    const uint32_t upperRight[3] = {1, 451, 898};
     for (uint32_t i = 0; i < 100; ++i)
-        mesh->SetIndices(triangle, 3, i, false);
+        mesh->SetIndices(i < 72 ? lowerLeft : upperRight, 3, i, false);
     MeshRenderer& renderer = fixture->AddRenderer(mesh);
-    std::vector<BatchEntry> entries;
-    // Each entry's triangle covers one horizontal strip of the lower-left half: the last run's too.
-    for (int i = 0; i < 100; ++i)
-        entries.push_back(Entry(renderer, Matrix4x4f(), i));
-    Stats().ClearCounters();
-    MeshRenderer::RenderMultiple(entries.data(), entries.size(), Channels({ShaderChannel::Vertex}));
-    EXPECT_EQ(Stats().batches.batches, 2);
-    EXPECT_EQ(Stats().batches.batchedObjects, 100);
-    EXPECT_EQ(Stats().batches.batchedVertices, 100 * 900);
-    EXPECT_EQ(Stats().draws.calls, 2);
-    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 4), Rgba(255, 255, 255, 255));
-    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize * 3 / 4), Rgba(0, 0, 0, 255));
+    // 72 entries make 64,800 vertices, one more would make 65,700: the run ends after the 72nd.
+    struct Case
+    {
+        int entries;
+        int draws;
+        int batchedObjects;
+    };
+    // A run of one object is drawn unbatched; 72 entries leave the upper-right half black.
+    const Case cases[] = {{72, 1, 72}, {73, 2, 72}, {100, 2, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        std::vector<BatchEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.push_back(Entry(renderer, Matrix4x4f(), i));
+        Stats().ClearCounters();
+        MeshRenderer::RenderMultiple(entries.data(), entries.size(), Channels({ShaderChannel::Vertex}));
+        EXPECT_EQ(Stats().draws.calls, c.draws);
+        EXPECT_EQ(Stats().batches.batchedObjects, c.batchedObjects);
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 4), Rgba(255, 255, 255, 255));
+        const uint8_t later = c.entries > 72 ? 255 : 0;
+        GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize * 3 / 4), Rgba(later, later, later, 255));
+    }
     m_Device->SetDrawProgramProvider(nullptr);
 }
 
@@ -321,29 +370,7 @@ TEST_F(BatchRenderingTest, StaticBatchMembersDrawInOneCallOverTheirVertexRange)
 {
     UseColorProgram();
     // A combined mesh of three bands; the two members draw sub-meshes 2 and 0.
-    Mesh* combined = fixture->NewMesh();
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colors;
-    const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    for (int band = 0; band < 3; ++band)
-    {
-        const float left = -1.0f + band * (2.0f / 3.0f);
-        for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + 2.0f / 3.0f, -1, 0), Vector3f(left, 1, 0),
-                                       Vector3f(left + 2.0f / 3.0f, 1, 0)})
-        {
-            positions.push_back(corner);
-            colors.push_back(bands[band]);
-        }
-    }
-    combined->SetVertices(positions.data(), 12);
-    combined->SetColors32(colors.data(), 12);
-    combined->SetSubMeshCount(3);
-    for (uint32_t band = 0; band < 3; ++band)
-    {
-        const uint32_t b = band * 4;
-        const uint32_t indices[6] = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
-        combined->SetIndices(indices, 6, band, false);
-    }
+    Mesh* combined = NewBandMesh();
     MeshRenderer& first = fixture->AddRenderer(combined);
     first.SetSubsetIndex(0, 2);
     MeshRenderer& second = fixture->AddRenderer(combined);
@@ -367,30 +394,7 @@ TEST_F(BatchRenderingTest, AStaticRunStopsBeforeTheSharedIndexBufferFills)
     // A combined mesh of three bands, each sub-mesh 20,001 indices: its band's two triangles, then degenerate
     // ones. Two fit in the 98,304-byte buffer (40,006 indices with the joins), a third would not.
     constexpr uint32_t kIndicesPerBand = 20001;
-    Mesh* combined = fixture->NewMesh();
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colors;
-    const ColorRGBA32 bands[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    for (int band = 0; band < 3; ++band)
-    {
-        const float left = -1.0f + band * (2.0f / 3.0f);
-        for (const Vector3f& corner : {Vector3f(left, -1, 0), Vector3f(left + 2.0f / 3.0f, -1, 0), Vector3f(left, 1, 0),
-                                       Vector3f(left + 2.0f / 3.0f, 1, 0)})
-        {
-            positions.push_back(corner);
-            colors.push_back(bands[band]);
-        }
-    }
-    combined->SetVertices(positions.data(), 12);
-    combined->SetColors32(colors.data(), 12);
-    combined->SetSubMeshCount(3);
-    for (uint32_t band = 0; band < 3; ++band)
-    {
-        const uint32_t b = band * 4;
-        std::vector<uint32_t> indices = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
-        indices.resize(kIndicesPerBand, b);
-        combined->SetIndices(indices.data(), kIndicesPerBand, band, false);
-    }
+    Mesh* combined = NewBandMesh(3, kIndicesPerBand);
     std::vector<BatchEntry> entries;
     for (int band = 0; band < 3; ++band)
     {
@@ -407,6 +411,30 @@ TEST_F(BatchRenderingTest, AStaticRunStopsBeforeTheSharedIndexBufferFills)
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 6, kSize / 2), Rgba(255, 0, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 2, kSize / 2), Rgba(0, 255, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 5 / 6, kSize / 2), Rgba(0, 0, 255, 255));
+}
+
+TEST_F(BatchRenderingTest, AStoredSubsetIndexPastTheLastSubMeshDrawsAndBoundsTheLastOne)
+{
+    UseColorProgram();
+    // Two bands: red on the left as sub-mesh 0, blue on the right as sub-mesh 1. The file gave (0, 7).
+    Mesh* combined = NewBandMesh(2);
+    MeshRenderer& renderer = fixture->AddRenderer(combined);
+    renderer.SetMaterialCount(2);
+    renderer.SetSubsetIndex(0, 0);
+    renderer.SetSubsetIndex(1, 7);
+    AABB bounds;
+    renderer.GetLocalAABB(bounds);
+    // Both bands: x and y from -1 to 1.
+    RendererTestSupport::ExpectVectorNear(bounds.m_Center, Vector3f(0, 0, 0));
+    RendererTestSupport::ExpectVectorNear(bounds.m_Extent, Vector3f(1, 1, 0));
+
+    const BatchEntry entries[2] = {Entry(renderer, Matrix4x4f(), 0), Entry(renderer, Matrix4x4f(), 7)};
+    Stats().ClearCounters();
+    MeshRenderer::RenderMultiple(entries, 2, Channels({ShaderChannel::Vertex, ShaderChannel::Color}));
+    EXPECT_EQ(Stats().draws.calls, 1) << "one static run over both sub-meshes";
+    EXPECT_EQ(Stats().batches.batchedTriangles, 4);
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 4, kSize / 2), Rgba(255, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 3 / 4, kSize / 2), Rgba(0, 0, 255, 255));
 }
 
 TEST_F(BatchRenderingTest, TheCollectorFlushesOnANewChannelAssignment)
