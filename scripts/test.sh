@@ -52,7 +52,11 @@ phase "build sanitize"
 bash scripts/build.sh sanitize
 
 export CTEST_OUTPUT_ON_FAILURE=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+# The leak checker keeps its own record of each thread's dynamically allocated thread-local blocks, and with this C
+# library that record can hold a block at a nonsense address (seen as "DTLS 16 at 0x000000006e4d-..."), which its
+# tracer then crashes scanning at the exit of a process that loaded the GL driver. The record is not needed: those
+# blocks are heap allocations reached from the thread's static thread-local area, which is still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 # The software rasterizer draws on the calling thread: its worker threads would only compete with the parallel
 # test processes, and at exit they race the leak checker's stop-the-world.
