@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/FileReadBenchmarkSupport.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -137,15 +137,6 @@ namespace
         return gameObjects.size();
     }
 
-    /// The floor: the file's bytes read whole and copied once.
-    size_t ReadRawAndCopy(const std::string& path, std::vector<char>& buffer, std::vector<char>& copy)
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        std::memcpy(copy.data(), buffer.data(), buffer.size());
-        return static_cast<size_t>(copy[copy.size() / 2]);
-    }
-
     using Clock = std::chrono::steady_clock;
 
     void BM_LoadTypicalLevel(benchmark::State& state)
@@ -163,7 +154,7 @@ namespace
             for (auto _ : state)
             {
                 const Clock::time_point start = Clock::now();
-                benchmark::DoNotOptimize(ReadRawAndCopy(s_Level.Path(), buffer, copy));
+                benchmark::DoNotOptimize(FileReadBenchmark::ReadRawAndCopy(s_Level.Path(), buffer, copy));
                 const Clock::time_point middle = Clock::now();
                 manager.LoadFileCompletelyThreaded(kLevelName, nullptr, nullptr, -1, true);
                 manager.IntegrateAllThreadedObjects();

@@ -4,6 +4,7 @@
 // "objects_per_s" the objects read.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/FileReadBenchmarkSupport.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -150,15 +150,6 @@ namespace
         return checksum;
     }
 
-    /// The floor: the file's bytes read whole and copied once.
-    size_t ReadRawAndCopy(const std::string& path, std::vector<char>& buffer, std::vector<char>& copy)
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        std::memcpy(copy.data(), buffer.data(), buffer.size());
-        return static_cast<size_t>(copy[copy.size() / 2]);
-    }
-
     using Clock = std::chrono::steady_clock;
 
     void BM_ReadSerializedFile(benchmark::State& state)
@@ -171,7 +162,7 @@ namespace
         for (auto _ : state)
         {
             const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(ReadRawAndCopy(file.Path(), buffer, copy));
+            benchmark::DoNotOptimize(FileReadBenchmark::ReadRawAndCopy(file.Path(), buffer, copy));
             const Clock::time_point middle = Clock::now();
             benchmark::DoNotOptimize(ReadAllObjects(file.Path()));
             const Clock::time_point end = Clock::now();
