@@ -24,18 +24,44 @@ namespace
 
     // Built on first use and never destroyed, so objects created during static initialisation or deleted at exit
     // still find them.
+    void Configure(InstanceIDMap& map)
+    {
+        map.set_empty_key(kEmptyKey);
+        map.set_deleted_key(kDeletedKey);
+        // Never shrunk: a level unloaded and the next one loaded would otherwise make it grow all over again.
+        map.min_load_factor(0.0f);
+    }
+
     InstanceIDMap& GetMap()
     {
         static InstanceIDMap* s_Map = []
         {
             InstanceIDMap* map = new InstanceIDMap(kExpectedObjects);
-            map->set_empty_key(kEmptyKey);
-            map->set_deleted_key(kDeletedKey);
-            // Never shrunk: a level unloaded and the next one loaded would otherwise make it grow all over again.
-            map->min_load_factor(0.0f);
+            Configure(*map);
             return map;
         }();
         return *s_Map;
+    }
+
+    // An erased entry stays behind as a deleted marker until the table is rebuilt, which the library does when live
+    // entries and markers together fill half the buckets. A table that may not shrink is then also doubled, so
+    // every level loaded and unloaded would in time double it again, without bound. Rebuilding it at its own size
+    // just before that point drops the markers and keeps the size for as long as the live objects fit. Counts the
+    // erases since the last rebuild: at least the markers there are, as an insert may reuse one.
+    size_t s_ErasedSinceRebuild = 0;
+
+    void InsertIntoMap(int32_t instanceID, Object* object)
+    {
+        InstanceIDMap& map = GetMap();
+        if (s_ErasedSinceRebuild > 0 && map.size() + s_ErasedSinceRebuild + 1 > map.bucket_count() / 2)
+        {
+            InstanceIDMap rebuilt(map.bucket_count() / 2 - 1);
+            Configure(rebuilt);
+            rebuilt.insert(map.begin(), map.end());
+            map.swap(rebuilt);
+            s_ErasedSinceRebuild = 0;
+        }
+        map.insert(InstanceIDMap::value_type(instanceID, object));
     }
     Mutex& GetLock()
     {
@@ -65,7 +91,7 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
 {
     s_LowestRuntimeInstanceID -= 2;
     object->m_InstanceID = s_LowestRuntimeInstanceID;
-    GetMap().insert(InstanceIDMap::value_type(object->m_InstanceID, object));
+    InsertIntoMap(object->m_InstanceID, object);
 }
 
 void Object::RegisterInstanceID(Object* object)
@@ -85,7 +111,7 @@ void Object::RegisterInstanceIDUnlocked(Object* object)
         return;
     }
     // insert keeps an existing entry.
-    GetMap().insert(InstanceIDMap::value_type(instanceID, object));
+    InsertIntoMap(instanceID, object);
 }
 
 void Object::RemoveFromInstanceIDMap(Object* object)
@@ -97,7 +123,10 @@ void Object::RemoveFromInstanceIDMap(Object* object)
     InstanceIDMap& map = GetMap();
     InstanceIDMap::iterator found = map.find(instanceID);
     if (found != map.end() && found->second == object)
+    {
         map.erase(found);
+        ++s_ErasedSinceRebuild;
+    }
 }
 
 void Object::LockInstanceIDMap()

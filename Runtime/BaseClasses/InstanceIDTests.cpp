@@ -125,6 +125,26 @@ TEST_F(InstanceIDTest, MapIsSizedUpFrontAndKeepsItsSizeWhenObjectsGo)
     EXPECT_EQ(InstanceIDInternal::GetMapBucketCount(), 0x20000u);
 }
 
+TEST_F(InstanceIDTest, MapKeepsItsSizeWhileManyLevelsOfObjectsComeAndGo)
+{
+    // Eighty levels of 2,000 objects each, made and destroyed in turn: well over twice as many erased entries as
+    // the table has buckets to fill before it is rebuilt, while one object stays loaded throughout.
+    Object* survivor = Make(Fenra::GameObject::kClassID);
+    const int32_t survivorID = survivor->GetInstanceID();
+    for (int level = 0; level < 80; ++level)
+    {
+        std::vector<Object*> objects;
+        for (int i = 0; i < 2000; ++i)
+            objects.push_back(Object::CreateByClassID(Fenra::GameObject::kClassID));
+        for (Object* object : {objects.front(), objects.back()})
+            ASSERT_EQ(InstanceIDToObject(object->GetInstanceID()), object) << "level " << level;
+        for (Object* object : objects)
+            DestroyObjectImmediate(object);
+        ASSERT_EQ(InstanceIDToObject(survivorID), survivor) << "level " << level;
+    }
+    EXPECT_EQ(InstanceIDInternal::GetMapBucketCount(), 0x20000u);
+}
+
 TEST_F(InstanceIDTest, SecondObjectUnderAnIDLeavesTheFirstEntryInPlace)
 {
     Object* first = Make(Fenra::GameObject::kClassID, 500);

@@ -7,7 +7,9 @@
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -62,13 +64,40 @@ namespace
             value = 0;
             if (Remaining() < size)
                 return false;
-            for (size_t i = 0; i < size; i++)
+            // The object table is most of the metadata and is read a field at a time: one load and at most one
+            // byte swap per field instead of a loop over its bytes.
+            switch (size)
             {
-                const uint64_t byte = m_Current[i];
-                value |= m_BigEndian ? byte << (8 * (size - 1 - i)) : byte << (8 * i);
+                case 2:
+                    value = Load<uint16_t>();
+                    break;
+                case 4:
+                    value = Load<uint32_t>();
+                    break;
+                default:
+                    value = Load<uint64_t>();
+                    break;
             }
             m_Current += size;
             return true;
+        }
+        template <class T> T Load() const
+        {
+            T value;
+            std::memcpy(&value, m_Current, sizeof(T));
+            if constexpr (std::endian::native == std::endian::little)
+                return m_BigEndian ? ByteSwapped(value) : value;
+            else
+                return m_BigEndian ? value : ByteSwapped(value);
+        }
+        template <class T> static T ByteSwapped(T value)
+        {
+            if constexpr (sizeof(T) == 2)
+                return static_cast<T>(__builtin_bswap16(value));
+            else if constexpr (sizeof(T) == 4)
+                return static_cast<T>(__builtin_bswap32(value));
+            else
+                return static_cast<T>(__builtin_bswap64(value));
         }
 
         const uint8_t* m_Current;
@@ -327,9 +356,11 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint64_t dataOffset, const s
         }
         m_Objects.push_back(entry);
     }
-    // Lookups are binary searches: keep the table sorted whatever order the file lists it in.
-    std::stable_sort(m_Objects.begin(), m_Objects.end(),
-                     [](const ObjectTableEntry& a, const ObjectTableEntry& b) { return a.pathID < b.pathID; });
+    // Lookups are binary searches: keep the table sorted whatever order the file lists it in. Our writer lists it
+    // sorted already, and sorting a large sorted table would still cost a merge pass per level of the sort.
+    const auto byPathID = [](const ObjectTableEntry& a, const ObjectTableEntry& b) { return a.pathID < b.pathID; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
 
     uint32_t referenceCount = 0;
     if (!reader.ReadU32(referenceCount))

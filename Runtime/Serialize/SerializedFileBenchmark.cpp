@@ -1,8 +1,10 @@
 // Reading a 50 MB object file of many objects, against a raw read of the same file plus a copy of its bytes.
 // Every iteration times both over the same file; the reported time and bytes/s are the object file's, and
-// "vs_raw" = raw time / object-file time measured in the same run (1 would be as fast as copying the bytes).
+// "vs_raw" = raw time / object-file time measured in the same run (1 would be as fast as copying the bytes), and
+// "objects_per_s" the objects read.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/FileReadBenchmarkSupport.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,9 @@ namespace
 {
     constexpr int16_t kMeshClassID = 43;
     constexpr int16_t kRecordClassID = 1;
+    constexpr int kMeshCount = 10000;
+    constexpr int kRecordsPerMesh = 16;
+    constexpr int kObjectCount = kMeshCount * (1 + kRecordsPerMesh);
 
     /// A large object: mostly arrays of plain values.
     struct MeshLike
@@ -89,11 +93,11 @@ namespace
             }
             RecordLike record;
             record.m_Links = {{4, 100}, {65, 102}};
-            for (int i = 0; i < 10000; i++)
+            for (int i = 0; i < kMeshCount; i++)
             {
                 mesh.m_Name = "mesh " + std::to_string(i);
                 writer.AddObject(pathID++, kMeshClassID, [&](BinaryWriteTransfer& t) { mesh.Transfer(t); });
-                for (int j = 0; j < 16; j++)
+                for (int j = 0; j < kRecordsPerMesh; j++)
                 {
                     record.m_Name = "object " + std::to_string(j);
                     record.m_Layer = static_cast<uint32_t>(j);
@@ -146,15 +150,6 @@ namespace
         return checksum;
     }
 
-    /// The floor: the file's bytes read whole and copied once.
-    size_t ReadRawAndCopy(const std::string& path, std::vector<char>& buffer, std::vector<char>& copy)
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        std::memcpy(copy.data(), buffer.data(), buffer.size());
-        return static_cast<size_t>(copy[copy.size() / 2]);
-    }
-
     using Clock = std::chrono::steady_clock;
 
     void BM_ReadSerializedFile(benchmark::State& state)
@@ -167,7 +162,7 @@ namespace
         for (auto _ : state)
         {
             const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(ReadRawAndCopy(file.Path(), buffer, copy));
+            benchmark::DoNotOptimize(FileReadBenchmark::ReadRawAndCopy(file.Path(), buffer, copy));
             const Clock::time_point middle = Clock::now();
             benchmark::DoNotOptimize(ReadAllObjects(file.Path()));
             const Clock::time_point end = Clock::now();
@@ -177,9 +172,12 @@ namespace
             state.SetIterationTime(readTime);
         }
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
-        state.counters["objects"] = 170000;
+        state.counters["objects"] = kObjectCount;
         if (readSeconds > 0)
+        {
+            state.counters["objects_per_s"] = static_cast<double>(state.iterations() * kObjectCount) / readSeconds;
             state.counters["vs_raw"] = rawSeconds / readSeconds;
+        }
     }
     BENCHMARK(BM_ReadSerializedFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
