@@ -329,6 +329,14 @@ bool HasMultisampleExtension()
     return s_HasMultisampleExtension;
 }
 
+void ResetSurfaceExtensions()
+{
+    s_HasDiscardExtension = false;
+    s_HasMultisampleExtension = false;
+    s_MaxSamples = 0;
+    s_ToldNoMultisample = false;
+}
+
 int32_t GetAntialiasingSampleCount(int32_t defaultCount)
 {
     const QualitySettings* quality = GetQualitySettingsPtr();

@@ -92,6 +92,9 @@ const ViewSurface* GetScreenViewSurface();
 /// (OpenGL ES 3.0), both false until then, so the first surface is never multisampled.
 void DetectSurfaceExtensions();
 bool HasMultisampleExtension();
+/// Back to the state before DetectSurfaceExtensions, for a context that is gone: no extension known, and the
+/// next surface that asks for multisampling without it says so again.
+void ResetSurfaceExtensions();
 /// Before start-up has finished: defaultCount; afterwards the current quality level's antialiasing, 0..4.
 int32_t GetAntialiasingSampleCount(int32_t defaultCount);
 

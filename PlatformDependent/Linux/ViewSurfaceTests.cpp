@@ -49,12 +49,16 @@ namespace
         int presents = 0;
     };
 
-    /// A headless context and, on it, a colour-only framebuffer of the layer's size standing for the layer.
+    /// A headless context and, on it, a colour-only framebuffer of the layer's size standing for the layer. The
+    /// context's abilities start unknown, as before the shell asks for them, and every process-wide setting a
+    /// surface or a test changes (the touch content scale, presenting, the screenshot sources) is put back.
     class ViewSurfaceGLTest : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
+            ResetSurfaceExtensions();
+            m_ContentScale = GetTouchContentScale();
             GLContext::Settings settings;
             settings.width = m_Layer.width;
             settings.height = m_Layer.height;
@@ -71,18 +75,24 @@ namespace
         }
         void TearDown() override
         {
-            if (!m_Context)
-                return;
-            DestroyViewSurface(m_Surface);
-            gGLES2.DeleteFramebuffers(1, &m_Layer.framebuffer);
-            gGLES2.DeleteRenderbuffers(1, &m_Color);
-            m_Context.reset();
+            if (m_Context)
+            {
+                DestroyViewSurface(m_Surface);
+                gGLES2.DeleteFramebuffers(1, &m_Layer.framebuffer);
+                gGLES2.DeleteRenderbuffers(1, &m_Color);
+                m_Context.reset();
+            }
+            ResetSurfaceExtensions();
+            SetSuppressPresent(false);
+            SetScreenshotSources(nullptr, nullptr);
+            SetTouchContentScale(m_ContentScale);
         }
 
         std::unique_ptr<GLContext> m_Context;
         FakeLayer m_Layer;
         ViewSurface m_Surface;
         GLuint m_Color = 0;
+        float m_ContentScale = 1.0f;
     };
 } // namespace
 
@@ -135,10 +145,19 @@ TEST_F(ViewSurfaceGLTest, WithoutMultisamplingTheSurfaceStaysSingleSampledAndSay
         EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u) << "nothing to switch to";
         DestroyViewSurface(m_Surface);
     }
-    int told = 0;
-    for (const RecordedLogEntry& entry : log.Entries())
-        told += entry.message.find("the view surface is not multisampled") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(told, 1);
+    const auto countNotes = [&log]
+    {
+        int told = 0;
+        for (const RecordedLogEntry& entry : log.Entries())
+            told += entry.message.find("the view surface is not multisampled") != std::string::npos ? 1 : 0;
+        return told;
+    };
+    EXPECT_EQ(countNotes(), 1);
+
+    // Forgetting the abilities, as for a new context, lets the next surface say it again.
+    ResetSurfaceExtensions();
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+    EXPECT_EQ(countNotes(), 2);
 }
 
 TEST_F(ViewSurfaceGLTest, PresentTakesTheWaitingScreenshotUnlessSuppressed)

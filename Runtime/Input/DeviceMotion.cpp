@@ -183,7 +183,9 @@ int32_t GetMainGyroIndex()
 
 void ResetDeviceMotion()
 {
+    s_Acceleration = AccelerationQueue();
     s_Motion = MotionState();
+    s_OrientationNotificationsOn = false;
 }
 
 // [SECTION] Accelerometer watchdog

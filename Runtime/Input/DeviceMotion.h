@@ -51,7 +51,9 @@ Vector3f GetGyroGravity();
 Vector3f GetGyroUserAcceleration();
 Quaternionf GetGyroAttitude();
 int32_t GetMainGyroIndex();
-/// Back to the state of program start: motion sensors never tried, default interval, zero readings.
+/// Back to the state of program start for everything above: no accelerometer sample ever seen (the next one has
+/// no delta time), orientation notifications off, motion sensors never tried, default interval, zero readings.
+/// The touch layer's start and shutdown keep the previous sample's timestamp and the sensor state.
 void ResetDeviceMotion();
 
 /// The shell's check after every frame: while no accelerometer sample has arrived, it registers for samples

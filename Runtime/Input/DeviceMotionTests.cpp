@@ -9,6 +9,8 @@
 
 namespace
 {
+    /// Each test starts, and leaves the process, as at program start: the accelerometer has never delivered a
+    /// sample, the motion sensors were never tried and orientation notifications are off.
     class DeviceMotionTest : public ::testing::Test
     {
     protected:
@@ -16,6 +18,11 @@ namespace
         {
             InitializeTouchInput();
             ResetDeviceMotion();
+        }
+        ~DeviceMotionTest() override
+        {
+            ResetDeviceMotion();
+            InitializeTouchInput();
         }
     };
 
@@ -58,6 +65,23 @@ TEST_F(DeviceMotionTest, TheVeryFirstSampleHasNoDeltaTime)
     EXPECT_EQ(event.deltaTime, 0.0f);
     ASSERT_TRUE(GetAccelerationEvent(1, event));
     EXPECT_FLOAT_EQ(event.deltaTime, 0.5f);
+}
+
+TEST_F(DeviceMotionTest, OnlyAResetForgetsThePreviousSample)
+{
+    iPhoneDidAccelerate(0.0f, 0.0f, -1.0f, 7.0);
+    InitializeTouchInput();
+    iPhoneDidAccelerate(0.0f, 0.0f, -1.0f, 7.5);
+    AccelerationEvent event;
+    ASSERT_TRUE(GetAccelerationEvent(0, event));
+    EXPECT_FLOAT_EQ(event.deltaTime, 0.5f) << "a restart of the touch layer keeps the time since the last sample";
+
+    ResetDeviceMotion();
+    InitializeTouchInput();
+    iPhoneDidAccelerate(0.0f, 0.0f, -1.0f, 2.0);
+    ASSERT_EQ(GetAccelerationEventCount(), 1);
+    ASSERT_TRUE(GetAccelerationEvent(0, event));
+    EXPECT_EQ(event.deltaTime, 0.0f) << "after a reset the next sample is the first";
 }
 
 TEST_F(DeviceMotionTest, GyroUpdateIntervalIsClamped)
