@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace BundleTest;
 
@@ -28,22 +30,63 @@ namespace
     };
     using RequestPtr = std::unique_ptr<WWWCached, Releaser>;
 
+    /// An environment variable a test sets, put back to its old value (or unset again) at the end of the test.
+    class ScopedEnvironmentVariable
+    {
+    public:
+        explicit ScopedEnvironmentVariable(const char* name) : m_Name(name)
+        {
+            if (const char* old = std::getenv(name))
+                m_Old = old;
+        }
+        ~ScopedEnvironmentVariable()
+        {
+            if (m_Old)
+                setenv(m_Name.c_str(), m_Old->c_str(), 1);
+            else
+                unsetenv(m_Name.c_str());
+        }
+        ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+        ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+        void Set(const std::string& value) { ASSERT_EQ(setenv(m_Name.c_str(), value.c_str(), 1), 0) << m_Name; }
+
+    private:
+        std::string m_Name;
+        std::optional<std::string> m_Old;
+    };
+
     class WWWCachedTest : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
             ResetLoadingServices();
-            // The process's cache lives in this test's Documents folder (each test runs in a process of its own).
-            ASSERT_EQ(setenv("XDG_DATA_HOME", m_Documents.Path().c_str(), 1), 0);
-            ASSERT_EQ(setenv("HOME", (m_Documents / "home").c_str(), 1), 0);
-            ASSERT_TRUE(CacheTest::WaitUntilReady(GetCachingManager().GetCurrentCache()));
+            // The process's cache manager keeps the Documents folder of its first use to the end of the process,
+            // so the suite has one folder for the whole process; the variables that name it are put back after.
+            ASSERT_NO_FATAL_FAILURE(m_DataHome.Set(Documents().Path()));
+            ASSERT_NO_FATAL_FAILURE(m_Home.Set(Documents() / "home"));
+            CachingManager& cache = GetCachingManager();
+            ASSERT_TRUE(CacheTest::WaitUntilReady(cache.GetCurrentCache()));
+            // Every test starts from an empty, enabled cache, whatever the tests before it stored or switched off.
+            ASSERT_TRUE(cache.ClearNamedCache());
+            cache.SetEnabled(true);
             ASSERT_TRUE(WriteBytesToFile(m_Bundle.data(), m_Bundle.size(), m_Served / "hero.fenra3d"));
         }
         void TearDown() override
         {
             DeletePreloadManager();
             ResetLoadingServices();
+            CachingManager& cache = GetCachingManager();
+            cache.SetEnabled(true);
+            EXPECT_TRUE(cache.ClearNamedCache());
+        }
+
+        /// The Documents folder of the process's cache, removed at process exit.
+        static const TemporaryFolder& Documents()
+        {
+            static const TemporaryFolder s_Documents;
+            return s_Documents;
         }
 
         static RequestPtr Request(const std::string& url, int32_t version)
@@ -73,7 +116,8 @@ namespace
             ASSERT_GT(CachingManager::WriteCacheEntryInfo(folder, {kIndexFile}, GetCachingManager().Now()), 0u);
         }
 
-        TemporaryFolder m_Documents;
+        ScopedEnvironmentVariable m_DataHome{"XDG_DATA_HOME"};
+        ScopedEnvironmentVariable m_Home{"HOME"};
         TemporaryFolder m_Served;
         LoadingTest::LoadingFixture m_Loading;
         std::vector<AssetBundleScriptInfo> m_Scripts;

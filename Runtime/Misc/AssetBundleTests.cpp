@@ -47,14 +47,19 @@ namespace
                 gameObject.AddComponentInternal(&Make<Fenra::Component>(classID));
             return gameObject;
         }
-        static void Add(AssetBundle& bundle, const std::string& key, Object& asset, int32_t preloadIndex = 0,
+        static void Add(AssetBundle& bundle, const std::string& key, PPtr<Object> asset, int32_t preloadIndex = 0,
                         int32_t preloadSize = 0)
         {
             AssetInfo info;
             info.preloadIndex = preloadIndex;
             info.preloadSize = preloadSize;
-            info.asset = PPtr<Object>(&asset);
+            info.asset = asset;
             bundle.GetContainer().insert({key, info});
+        }
+        static void Add(AssetBundle& bundle, const std::string& key, Object& asset, int32_t preloadIndex = 0,
+                        int32_t preloadSize = 0)
+        {
+            Add(bundle, key, PPtr<Object>(&asset), preloadIndex, preloadSize);
         }
 
         std::vector<int32_t> m_Objects;
@@ -289,17 +294,20 @@ TEST_F(AssetBundleTest, FuzzSeedsAreWhatTheWriterMakesNow)
 {
     // The fuzzer starts from bundles our writer makes: an empty one, one with a main asset and a preload range,
     // one with entries sharing a key, a range reaching past the table and a script list.
+    // The stored references are instance IDs; the seeds use fixed ones, as the IDs of objects made here depend on
+    // how many objects the process made before.
+    const PPtr<Object> texture = PPtr<Object>::FromInstanceID(-16);
+    const PPtr<Object> mixedItself = PPtr<Object>::FromInstanceID(-18);
     auto& empty = Make<AssetBundle>(AssetBundle::kClassID);
     auto& hero = Make<AssetBundle>(AssetBundle::kClassID);
     hero.SetName("hero bundle");
-    auto& texture = Make(kTexture2D);
-    hero.GetPreloadTable().push_back(PPtr<Object>(&texture));
+    hero.GetPreloadTable().push_back(texture);
     Add(hero, "hero", texture, 0, 1);
     hero.GetMainAssetInfo() = hero.GetContainer().begin()->second;
     auto& mixed = Make<AssetBundle>(AssetBundle::kClassID);
-    mixed.GetPreloadTable().push_back(PPtr<Object>(&texture));
+    mixed.GetPreloadTable().push_back(texture);
     Add(mixed, "hero", texture, 0, 1);
-    Add(mixed, "hero", mixed, 1, 5);
+    Add(mixed, "hero", mixedItself, 1, 5);
     Add(mixed, "textures/wall.png", texture, -1, 2);
     mixed.GetScriptCompatibility() = {{"Walker", "Game.Actors", "Game.dll", 0xABCD}, {"Arrow", "", "Game.dll", 7}};
 

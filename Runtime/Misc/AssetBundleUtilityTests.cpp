@@ -27,11 +27,30 @@ namespace
     class AssetBundleUtilityTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { ResetLoadingServices(); }
+        void SetUp() override
+        {
+            ResetLoadingServices();
+            m_FileObjectsBefore = LoadedFileObjects();
+        }
         void TearDown() override
         {
             DeletePreloadManager();
             ResetLoadingServices();
+            // An object read from a file that outlives this test's persistent manager keeps an instance ID that the
+            // next test's manager hands out again for the same file.
+            EXPECT_EQ(LoadedFileObjects(), m_FileObjectsBefore) << "every object the test read from a file is gone";
+        }
+
+        /// The instance IDs of the objects in memory that were read from files (those take positive IDs).
+        static std::set<int32_t> LoadedFileObjects()
+        {
+            std::vector<int32_t> ids;
+            Object::FindAllDerivedObjects(Object::kClassID, &ids);
+            std::set<int32_t> fileObjects;
+            for (int32_t id : ids)
+                if (id > 0)
+                    fileObjects.insert(id);
+            return fileObjects;
         }
 
         static StreamPtr Stream(const std::string& bundle) { return StreamPtr(DecodedStream(bundle)); }
@@ -45,6 +64,7 @@ namespace
 
         LoadingTest::LoadingFixture m_Loading;
         ScopedLogRecorder m_Log;
+        std::set<int32_t> m_FileObjectsBefore;
     };
 } // namespace
 
@@ -83,7 +103,9 @@ TEST_F(AssetBundleUtilityTest, RefusesASecondBundleWithTheSameFiles)
                                        "because another asset bundle with the same files are already loaded"});
     UnloadAssetBundle(*bundle, true);
     m_Log.Clear();
-    EXPECT_NE(LoadAssetBundle(second.get(), "second"), nullptr) << "once the first is unloaded";
+    AssetBundle* again = LoadAssetBundle(second.get(), "second");
+    ASSERT_NE(again, nullptr) << "once the first is unloaded";
+    UnloadAssetBundle(*again, true);
 }
 
 TEST_F(AssetBundleUtilityTest, LevelBundleOpensAsAnEmptyBundleWithItsFilesAvailable)
@@ -176,18 +198,23 @@ TEST_F(AssetBundleUtilityTest, UnloadingWithObjectsDeletesThemAndWithoutKeepsThe
         Object* hero = bundle->LoadAssetByName("hero", kTexture2D);
         ASSERT_NE(hero, nullptr);
         const int32_t heroID = hero->GetInstanceID();
+        const int32_t companionID = m_Loading.Manager().InstanceIDForFileReference(kIndexFile, 3);
+        ASSERT_NE(InstanceIDToObject(companionID), nullptr) << "read with the hero";
         const int32_t bundleID = bundle->GetInstanceID();
 
         UnloadAssetBundle(*bundle, withObjects);
         EXPECT_EQ(InstanceIDToObject(bundleID), nullptr);
         EXPECT_FALSE(m_Loading.Manager().IsStreamOpen(kIndexFile));
-        if (withObjects)
-            EXPECT_EQ(InstanceIDToObject(heroID), nullptr);
-        else
+        for (int32_t id : {heroID, companionID})
         {
-            ASSERT_NE(InstanceIDToObject(heroID), nullptr) << "loaded assets stay usable";
-            EXPECT_EQ(m_Loading.Manager().GetPathName(heroID), "") << "but no longer belong to a file";
-            DestroyObjectImmediate(InstanceIDToObject(heroID));
+            if (withObjects)
+                EXPECT_EQ(InstanceIDToObject(id), nullptr) << id;
+            else
+            {
+                ASSERT_NE(InstanceIDToObject(id), nullptr) << id << ": loaded assets stay usable";
+                EXPECT_EQ(m_Loading.Manager().GetPathName(id), "") << id << ": but no longer belong to a file";
+                DestroyObjectImmediate(InstanceIDToObject(id));
+            }
         }
     }
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
