@@ -150,6 +150,11 @@ void InitializeBuiltinResources()
     GetBuiltinResourceManager().InitializeResources();
 }
 
+void CleanupBuiltinResources()
+{
+    GetBuiltinResourceManager().Clear();
+}
+
 void BuiltinResourceManager::InitializeResources()
 {
     if (m_Initialized)
@@ -172,6 +177,13 @@ int32_t BuiltinResourceManager::RegisterResource(int32_t pathID, const char* nam
         resource.instanceID = manager->InstanceIDForFileReference(m_ResourceFilePath, pathID);
     m_Resources.push_back(resource);
     return resource.instanceID;
+}
+
+void BuiltinResourceManager::Clear()
+{
+    m_Resources.clear();
+    m_ResourceFilePath.clear();
+    m_Initialized = false;
 }
 
 void BuiltinResourceManager::Sort()

@@ -3,7 +3,9 @@
 // default font, primitive meshes, default materials and textures, the default GUI skin, two scripts). Each
 // entry is a name and a class; name and class together are unique ("Arial.ttf" is a font, a material and a
 // texture). Names match exactly, with their case and extension, and the class must be the registered one.
-// Registration gives every entry an instance ID without reading it; the object is read on first use.
+// Registration gives every entry an instance ID without reading it; the object is read on first use. Those IDs
+// are the persistent manager's: the list is dropped at engine shutdown, before that manager goes, and registered
+// again by the next start.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +33,8 @@ public:
     /// Appends one entry; the class comes from the registry by name. Answers the entry's instance ID.
     int32_t RegisterResource(int32_t pathID, const char* name, const char* className);
     int32_t RegisterShader(int32_t pathID, const char* name) { return RegisterResource(pathID, name, "Shader"); }
+    /// Forgets every entry; the next InitializeResources registers the list again.
+    void Clear();
 
     /// The object of exactly this name and class; null without a message when there is no such entry, null
     /// with an error when the entry's object cannot be read or is of another class.
@@ -50,3 +54,4 @@ private:
 /// The one static instance; it lives until the process ends.
 BuiltinResourceManager& GetBuiltinResourceManager();
 void InitializeBuiltinResources();
+void CleanupBuiltinResources();

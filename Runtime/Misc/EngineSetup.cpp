@@ -213,6 +213,8 @@ void ShutdownEngine()
     LoadingServices& services = GetLoadingServices();
     services.flushTextMeshCache();
     UnloadAllObjects();
+    // The list's instance IDs are those of the persistent manager deleted after shutdown.
+    CleanupBuiltinResources();
     DeleteMessageIdentifierList();
     Object::CleanupAllClasses();
     services.cleanupShaderLibrary();

@@ -221,6 +221,8 @@ TEST(EngineSetup, StartUpAndShutdownOfTheWholeEngine)
     StopPreloadManager();
     DeletePreloadManager();
     ShutdownEngine();
+    EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty())
+        << "the list's instance IDs go with this persistent manager; the next start registers it again";
     EXPECT_EQ(ServiceCalls(),
               (std::vector<std::string>{"flush text", "~batch transform", "flush text", "~pooled textures", "~shaders",
                                         "~render buffers", "~GUI", "~clip"}));

@@ -5,6 +5,7 @@
 
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
@@ -74,6 +75,17 @@ namespace LoadingTest
         EXPECT_TRUE(operation->IsDone()) << levelPath;
         return operation;
     }
+
+    /// Forgets the built-in resource list on entry and on exit. The list keeps the instance IDs of the persistent
+    /// manager it was registered with, and every loading fixture brings a new manager: a test registers it afresh.
+    class ScopedBuiltinResources
+    {
+    public:
+        ScopedBuiltinResources() { CleanupBuiltinResources(); }
+        ~ScopedBuiltinResources() { CleanupBuiltinResources(); }
+        ScopedBuiltinResources(const ScopedBuiltinResources&) = delete;
+        ScopedBuiltinResources& operator=(const ScopedBuiltinResources&) = delete;
+    };
 
     class LevelFixture : public LoadingFixture
     {

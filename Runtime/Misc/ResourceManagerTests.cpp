@@ -194,6 +194,7 @@ namespace
 
 TEST(BuiltinResourceManager, TheListIsSortedByNameThenClassAndEveryEntryHasAnInstanceID)
 {
+    ScopedBuiltinResources builtinList;
     LoadingFixture fixture;
     BuiltinResourceManager& builtin = GetBuiltinResourceManager();
     ObjectTest::LogRecorder log;
@@ -228,6 +229,7 @@ TEST(BuiltinResourceManager, TheListIsSortedByNameThenClassAndEveryEntryHasAnIns
 
 TEST(BuiltinResourceManager, NamesAndClassesMatchExactly)
 {
+    ScopedBuiltinResources builtinList;
     LoadingFixture fixture;
     WriteBuiltinResources(fixture);
     InitializeBuiltinResources();
@@ -266,4 +268,45 @@ TEST(BuiltinResourceManager, NamesAndClassesMatchExactly)
         << "an object of another class is refused";
     EXPECT_EQ(log.Entries()[0].file, "Runtime/Misc/ResourceManager");
     EXPECT_EQ(log.Entries()[0].line, 692);
+    // The objects read here outlive the persistent manager that numbered them unless they go with it.
+    UnloadAllObjects();
+}
+
+TEST(BuiltinResourceManager, AClearedListIsRegisteredAgainWithTheNextPersistentManager)
+{
+    ScopedBuiltinResources builtinList;
+    BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+    int32_t firstFontID = 0;
+    {
+        LoadingFixture first;
+        InitializeBuiltinResources();
+        ASSERT_EQ(builtin.GetResources().size(), 110u);
+        firstFontID = first.Manager().InstanceIDForFileReference(BuiltinResourceManager::kResourceFilePath, 10102);
+    }
+    CleanupBuiltinResources();
+    EXPECT_TRUE(builtin.GetResources().empty());
+    EXPECT_EQ(builtin.GetResourceFilePath(), "");
+
+    LoadingFixture second;
+    WriteBuiltinResources(second);
+    ObjectTest::LogRecorder log;
+    EXPECT_EQ(builtin.GetResource(kFontClassID, "Arial.ttf"), nullptr) << "nothing is listed until it registers again";
+    EXPECT_TRUE(log.Entries().empty());
+    // Another file takes the new manager's first instance ID, so the list's IDs differ from the first manager's.
+    EXPECT_GT(second.Manager().InstanceIDForFileReference("level0", 1), 0);
+    InitializeBuiltinResources();
+    const std::vector<BuiltinResource>& resources = builtin.GetResources();
+    ASSERT_EQ(resources.size(), 110u);
+    for (const BuiltinResource& resource : resources)
+    {
+        EXPECT_EQ(resource.instanceID, second.Manager().InstanceIDForFileReference(
+                                           BuiltinResourceManager::kResourceFilePath, resource.pathID))
+            << resource.name << " takes the current manager's instance ID";
+    }
+    Object* font = builtin.GetResource(kFontClassID, "Arial.ttf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName(), "Arial font");
+    EXPECT_NE(font->GetInstanceID(), firstFontID) << "the first manager's ID means another object now";
+    EXPECT_TRUE(log.Entries().empty());
+    UnloadAllObjects();
 }

@@ -150,6 +150,8 @@ namespace
         }
 
         LoadingTest::LoadingFixture m_Loading;
+        // Each test registers the built-in list with its own persistent manager.
+        LoadingTest::ScopedBuiltinResources m_BuiltinResources;
         ScopedPlayerPrefsFile m_Preferences;
         ContentTest::TempFolder m_Sources;
     };
