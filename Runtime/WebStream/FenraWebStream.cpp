@@ -259,7 +259,11 @@ void FenraWebStream::RunFeeder()
         }
         if (entry.block == nullptr)
         {
-            // Someone joined us before the final data came: end instead of waiting for data that never comes.
+            // Someone joined us before the final data came: end instead of waiting for data that never comes. The
+            // end may have been added since this round looked at the queue (a caller that adds the last bytes and
+            // joins at once): then the rest is decoded first.
+            if (m_AllDataAdded.load(std::memory_order_acquire) != allDataAdded)
+                continue;
             if (m_Feeder.IsQuitRequested())
                 break;
             Thread::Sleep(kIdleSleep);
