@@ -21,20 +21,9 @@ namespace
     constexpr float kPI = 3.14159265f;
     const ColorRGBAf kAlbedo(1.0f, 0.5f, 0.25f, 1.0f);
 
-    class ForwardRenderLoopTest : public GLES20DeviceTest
+    class ForwardRenderLoopTest : public RenderLoopTest::WorldTest
     {
     protected:
-        void SetUp() override
-        {
-            GLES20DeviceTest::SetUp();
-            m_World = std::make_unique<RenderLoopTest::World>();
-        }
-        void TearDown() override
-        {
-            m_World.reset();
-            GLES20DeviceTest::TearDown();
-        }
-
         /// A white directional light turned about y by the angle: 0 shines along +z, straight onto the squares.
         Light& AddSun(float degrees, float intensity = 1.0f)
         {
@@ -58,8 +47,6 @@ namespace
                     record.LightMode());
             return passes;
         }
-
-        std::unique_ptr<RenderLoopTest::World> m_World;
     };
 
     std::vector<uint8_t> Rgb(const std::vector<uint8_t>& rgba)

@@ -10,11 +10,13 @@
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Filters/RendererTestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,5 +212,23 @@ namespace RenderLoopTest
         RenderSettings* m_Settings = nullptr;
         QualitySettings* m_Quality = nullptr;
         std::vector<int32_t> m_Materials;
+    };
+
+    /// A test on the headless device with a world made after the device and destroyed before it.
+    class WorldTest : public GLES20DeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GLES20DeviceTest::SetUp();
+            m_World = std::make_unique<World>();
+        }
+        void TearDown() override
+        {
+            m_World.reset();
+            GLES20DeviceTest::TearDown();
+        }
+
+        std::unique_ptr<World> m_World;
     };
 } // namespace RenderLoopTest

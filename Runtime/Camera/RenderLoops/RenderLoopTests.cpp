@@ -34,19 +34,13 @@ namespace
         std::vector<std::pair<std::string, int>>& m_Calls;
     };
 
-    class RenderLoopDispatchTest : public GLES20DeviceTest
+    class RenderLoopDispatchTest : public RenderLoopTest::WorldTest
     {
     protected:
         void SetUp() override
         {
-            GLES20DeviceTest::SetUp();
-            m_World = std::make_unique<RenderLoopTest::World>();
+            RenderLoopTest::WorldTest::SetUp();
             m_Shader = RenderLoopTest::LitShader("Test/Base", {"ForwardBase"});
-        }
-        void TearDown() override
-        {
-            m_World.reset();
-            GLES20DeviceTest::TearDown();
         }
 
         Material& MaterialAtQueue(int32_t queue)
@@ -66,7 +60,6 @@ namespace
             return drawn;
         }
 
-        std::unique_ptr<RenderLoopTest::World> m_World;
         std::string m_Shader;
     };
 } // namespace

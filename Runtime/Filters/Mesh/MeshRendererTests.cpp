@@ -136,20 +136,9 @@ namespace
         "#endif\n"
         "\" } } } } }\n";
 
-    class MeshRendererDrawTest : public GLES20DeviceTest
+    class MeshRendererDrawTest : public RenderLoopTest::WorldTest
     {
     protected:
-        void SetUp() override
-        {
-            GLES20DeviceTest::SetUp();
-            m_World = std::make_unique<RenderLoopTest::World>();
-        }
-        void TearDown() override
-        {
-            m_World.reset();
-            GLES20DeviceTest::TearDown();
-        }
-
         /// A unit square facing the camera whose normals all are `normal`, its positions scaled by `scale`.
         Mesh* Square(const Vector3f& scale, const Vector3f& normal)
         {
@@ -164,8 +153,6 @@ namespace
         }
 
         static std::vector<uint8_t> Rgb(const std::vector<uint8_t>& rgba) { return {rgba[0], rgba[1], rgba[2]}; }
-
-        std::unique_ptr<RenderLoopTest::World> m_World;
     };
 } // namespace
 
