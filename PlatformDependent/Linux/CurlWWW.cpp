@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/CurlWWW.h"
 
+#include "PlatformDependent/Linux/CurlLibrary.h"
 #include "PlatformDependent/Linux/CurlWWWInternal.h"
 #include "PlatformDependent/Linux/HttpStatusLine.h"
 #include "Runtime/Threads/Thread.h"
@@ -23,6 +24,8 @@
 namespace
 {
     const char* const kOutOfMemory = "WWW: out of memory";
+    // libcurl's own text for a transfer that could not be set up.
+    const char* const kNoTransfers = "Failed initialization";
 
     std::atomic<CurlWWWInternal::Reallocate> s_Reallocate{nullptr};
 
@@ -46,6 +49,12 @@ namespace
         for (size_t i = 0; i < text.size(); ++i)
             bytes[i] = 0;
         text.clear();
+    }
+
+    // Called only for a request whose transfer was set up, which needed the library open.
+    const CurlLibrary& Curl()
+    {
+        return *GetCurlLibraryIfOpened();
     }
 
     CURLM* MultiHandle();
@@ -85,7 +94,7 @@ struct CurlTransfers
     static void EndTransfer(CurlWWW& request, CURLcode result)
     {
         CurlTransfers& transfers = Get();
-        curl_multi_remove_handle(transfers.multi, request.m_Easy);
+        Curl().multiRemoveHandle(transfers.multi, request.m_Easy);
         request.m_InMulti = false;
         --transfers.running;
         request.DidEndTransfer(result);
@@ -101,8 +110,10 @@ namespace
         std::call_once(s_Initialised,
                        [&transfers]()
                        {
-                           curl_global_init(CURL_GLOBAL_DEFAULT);
-                           transfers.multi = curl_multi_init();
+                           if (GetCurlLibrary() == nullptr)
+                               return;
+                           Curl().globalInit(CURL_GLOBAL_DEFAULT);
+                           transfers.multi = Curl().multiInit();
                        });
         return transfers.multi;
     }
@@ -157,12 +168,13 @@ CurlWWW::~CurlWWW()
         MutexAutoLock lock(transfers.mutex);
         if (m_InMulti)
         {
-            curl_multi_remove_handle(transfers.multi, m_Easy);
+            Curl().multiRemoveHandle(transfers.multi, m_Easy);
             --transfers.running;
         }
-        curl_easy_cleanup(m_Easy);
+        Curl().easyCleanup(m_Easy);
     }
-    curl_slist_free_all(m_HeaderList);
+    if (m_HeaderList != nullptr)
+        Curl().slistFreeAll(m_HeaderList);
     std::free(m_Data);
 }
 
@@ -208,7 +220,11 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
     m_StartTime = MonotonicSeconds();
     m_Url = AddressWithoutCredentials(url);
 
-    MultiHandle();
+    if (MultiHandle() == nullptr)
+    {
+        Fail(kNoTransfers);
+        return;
+    }
     // libcurl splits the address; only its authority may carry a user name and password. libcurl keeps its own
     // copies for the transfer, so ours are wiped as soon as they are handed over.
     std::string user;
@@ -224,73 +240,73 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
         }
     } wipeOnExit{user, password};
 
-    CURLU* parsed = curl_url();
+    CURLU* parsed = Curl().url();
     const CURLUcode parseResult = parsed != nullptr
-                                      ? curl_url_set(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
+                                      ? Curl().urlSet(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
                                       : CURLUE_OUT_OF_MEMORY;
     char* connectUrl = nullptr;
     if (parseResult == CURLUE_OK)
     {
         char* part = nullptr;
-        if (curl_url_get(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
+        if (Curl().urlGet(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
             user = part;
-        curl_free(part);
+        Curl().free(part);
         part = nullptr;
-        if (curl_url_get(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
+        if (Curl().urlGet(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
             password = part;
         if (part != nullptr)
         {
             std::memset(part, 0, std::strlen(part));
-            curl_free(part);
+            Curl().free(part);
         }
-        curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
-        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
-        curl_url_get(parsed, CURLUPART_URL, &connectUrl, 0);
+        Curl().urlSet(parsed, CURLUPART_USER, nullptr, 0);
+        Curl().urlSet(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        Curl().urlGet(parsed, CURLUPART_URL, &connectUrl, 0);
     }
-    curl_url_cleanup(parsed);
+    Curl().urlCleanup(parsed);
     if (parseResult != CURLUE_OK || connectUrl == nullptr)
     {
-        curl_free(connectUrl);
-        Fail(curl_url_strerror(parseResult != CURLUE_OK ? parseResult : CURLUE_OUT_OF_MEMORY));
+        Curl().free(connectUrl);
+        Fail(Curl().urlStrerror(parseResult != CURLUE_OK ? parseResult : CURLUE_OUT_OF_MEMORY));
         return;
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl().easyInit();
     if (easy == nullptr)
     {
-        curl_free(connectUrl);
-        Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        Curl().free(connectUrl);
+        Fail(Curl().easyStrerror(CURLE_OUT_OF_MEMORY));
         return;
     }
     m_Easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, connectUrl);
-    curl_free(connectUrl);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_CurlError);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfers::OnData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfers::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(easy, CURLOPT_URL, connectUrl);
+    Curl().free(connectUrl);
+    Curl().easySetopt(easy, CURLOPT_PRIVATE, this);
+    Curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easySetopt(easy, CURLOPT_ERRORBUFFER, m_CurlError);
+    Curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfers::OnData);
+    Curl().easySetopt(easy, CURLOPT_WRITEDATA, this);
+    Curl().easySetopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfers::OnHeader);
+    Curl().easySetopt(easy, CURLOPT_HEADERDATA, this);
+    Curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    Curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easySetopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    Curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!user.empty() || !password.empty())
     {
         // Answered to a challenge of the host asked, never sent on to another host after a redirect.
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        Curl().easySetopt(easy, CURLOPT_USERNAME, user.c_str());
+        Curl().easySetopt(easy, CURLOPT_PASSWORD, password.c_str());
+        Curl().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        Curl().easySetopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
 
     if (postData != nullptr && postLength > 0)
     {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postLength));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postData);
+        Curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postLength));
+        Curl().easySetopt(easy, CURLOPT_COPYPOSTFIELDS, postData);
 
         std::vector<std::pair<std::string, std::string>> fields;
         SetField(fields, "Content-Length", FormatString("%lld", static_cast<long long>(postLength)));
@@ -302,20 +318,20 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
             hasExpect = hasExpect || EqualsIgnoringCase(name, "Expect");
             // "Name;" is libcurl's way of sending a field with an empty value.
             const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            m_HeaderList = curl_slist_append(m_HeaderList, line.c_str());
+            m_HeaderList = Curl().slistAppend(m_HeaderList, line.c_str());
         }
         // No "Expect: 100-continue" round trip ahead of large bodies.
         if (!hasExpect)
-            m_HeaderList = curl_slist_append(m_HeaderList, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
+            m_HeaderList = Curl().slistAppend(m_HeaderList, "Expect:");
+        Curl().easySetopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
     }
 
     CurlTransfers& transfers = CurlTransfers::Get();
     MutexAutoLock lock(transfers.mutex);
-    const CURLMcode added = curl_multi_add_handle(transfers.multi, easy);
+    const CURLMcode added = Curl().multiAddHandle(transfers.multi, easy);
     if (added != CURLM_OK)
     {
-        Fail(curl_multi_strerror(added));
+        Fail(Curl().multiStrerror(added));
         return;
     }
     m_InMulti = true;
@@ -377,7 +393,7 @@ void CurlWWW::DidReceiveResponse()
 {
     m_ResponseSeen = true;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+    if (Curl().easyGetinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
         m_EstimatedSize = uint64_t(length);
     m_UploadFinished = true;
 }
@@ -425,11 +441,11 @@ void CurlWWW::DidEndTransfer(int result)
         DidReceiveResponse();
     if (result != CURLE_OK)
     {
-        Fail(m_CurlError[0] != '\0' ? m_CurlError : curl_easy_strerror(CURLcode(result)));
+        Fail(m_CurlError[0] != '\0' ? m_CurlError : Curl().easyStrerror(CURLcode(result)));
         return;
     }
     long status = 0;
-    curl_easy_getinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easyGetinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400)
     {
         // The body stays readable; the error says what the server answered.
@@ -443,22 +459,23 @@ void CurlWWW::DidEndTransfer(int result)
 void PumpWebRequests(double maxWaitSeconds)
 {
     CurlTransfers& transfers = CurlTransfers::Get();
-    CURLM* multi = MultiHandle();
     MutexAutoLock lock(transfers.mutex);
+    // Running transfers mean the library was opened and the multi handle made; without any, neither is touched.
     if (transfers.running == 0)
         return;
+    CURLM* multi = transfers.multi;
     if (maxWaitSeconds > 0.0)
-        curl_multi_poll(multi, nullptr, 0, int(maxWaitSeconds * 1000.0), nullptr);
+        Curl().multiPoll(multi, nullptr, 0, int(maxWaitSeconds * 1000.0), nullptr);
     int stillRunning = 0;
-    curl_multi_perform(multi, &stillRunning);
+    Curl().multiPerform(multi, &stillRunning);
 
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    while (CURLMsg* message = Curl().multiInfoRead(multi, &left))
     {
         if (message->msg != CURLMSG_DONE)
             continue;
         CurlWWW* request = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
+        Curl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
         const CURLcode result = message->data.result;
         if (request != nullptr)
             CurlTransfers::EndTransfer(*request, result);

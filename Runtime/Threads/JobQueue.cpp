@@ -1,5 +1,7 @@
 #include "Runtime/Threads/JobQueue.h"
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,43 +25,10 @@ namespace
         return false;
     }
 
-    inline void SpinPause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-
-    // The queue's critical sections are a copy of one record, far shorter than putting a thread to sleep on a
-    // contended mutex and waking it again: try for a while before blocking.
-    constexpr int kLockSpins = 64;
-
-    void LockSpinning(Mutex& mutex)
-    {
-        for (int i = 0; i < kLockSpins; ++i)
-        {
-            if (mutex.TryLock())
-                return;
-            SpinPause();
-        }
-        mutex.Lock();
-    }
-
     // How long a blocking pop watches for a record before it sleeps. Bursts of jobs come a few microseconds
     // apart; catching the next one awake saves a sleep and the system call that wakes the thread again.
     constexpr auto kIdleSpin = std::chrono::microseconds(50);
 
-    class SpinningAutoLock
-    {
-    public:
-        explicit SpinningAutoLock(Mutex& mutex) : m_Mutex(mutex) { LockSpinning(m_Mutex); }
-        ~SpinningAutoLock() { m_Mutex.Unlock(); }
-        SpinningAutoLock(const SpinningAutoLock&) = delete;
-        SpinningAutoLock& operator=(const SpinningAutoLock&) = delete;
-
-    private:
-        Mutex& m_Mutex;
-    };
 } // namespace
 
 JobQueue::JobQueue(int32_t recordSize, int32_t capacity)
@@ -79,12 +48,16 @@ JobQueue::~JobQueue()
 
 bool JobQueue::Push(const void* record, bool blocking)
 {
-    SpinningAutoLock lock(m_PushMutex);
+    SpinningMutexAutoLock lock(m_PushMutex);
     for (;;)
     {
         const int32_t write = m_WriteIndex.load(std::memory_order_relaxed);
         const int32_t next = Next(write);
-        if (next != m_ReadIndex.load(std::memory_order_seq_cst))
+        // The read index only moves towards the write index, so a ring that was not full by an older reading is
+        // not full now: the consumers' line is read again only when the older reading says full.
+        if (next == m_KnownReadIndex)
+            m_KnownReadIndex = m_ReadIndex.load(std::memory_order_seq_cst);
+        if (next != m_KnownReadIndex)
         {
             std::memcpy(Slot(write), record, m_RecordSize);
             // The record must be in place before the index that exposes it moves.
@@ -112,7 +85,7 @@ bool JobQueue::Push(const void* record, bool blocking)
             continue;
         m_PushMutex.Unlock();
         m_Space.WaitForSignal();
-        m_PushMutex.Lock();
+        m_PushMutex.LockSpinning();
     }
 }
 
@@ -137,6 +110,7 @@ bool JobQueue::Grow()
         m_WriteIndex.store(write + oldSlots, std::memory_order_release);
     }
     m_SlotCount = newSlots;
+    m_KnownReadIndex = read;
     return true;
 }
 
@@ -145,43 +119,59 @@ bool JobQueue::Pop(void* record, bool blocking)
     if (!blocking && IsEmpty())
         return false;
 
-    if (blocking && IsEmpty())
+    // A worker that goes idle watches for the next record until this deadline. Losing the race for a record to
+    // another worker is no reason to sleep: it goes back to watching while its time lasts.
+    const auto idleDeadline = std::chrono::steady_clock::now() + kIdleSpin;
+    for (;;)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kIdleSpin;
-        while (IsEmpty() && std::chrono::steady_clock::now() < deadline)
+        if (blocking)
+            WatchForRecordUntil(idleDeadline);
+
+        SpinningMutexAutoLock lock(m_PopMutex);
+        int32_t read = m_ReadIndex.load(std::memory_order_relaxed);
+        if (read == m_WriteIndex.load(std::memory_order_seq_cst))
         {
-            for (int i = 0; i < 16 && IsEmpty(); ++i)
-                SpinPause();
+            if (!blocking)
+                return false;
+            if (std::chrono::steady_clock::now() < idleDeadline)
+                continue;
         }
-    }
+        while (read == m_WriteIndex.load(std::memory_order_seq_cst))
+        {
+            m_WaitingPoppers.fetch_add(1, std::memory_order_seq_cst);
+            // A record pushed since the test above: withdraw, unless a pusher has already spent a wake on us.
+            if (read != m_WriteIndex.load(std::memory_order_seq_cst) && ClaimSleeper(m_WaitingPoppers))
+                break;
+            m_PopMutex.Unlock();
+            m_Items.WaitForSignal();
+            m_PopMutex.LockSpinning();
+            read = m_ReadIndex.load(std::memory_order_relaxed);
+        }
 
-    SpinningAutoLock lock(m_PopMutex);
-    int32_t read = m_ReadIndex.load(std::memory_order_relaxed);
-    while (read == m_WriteIndex.load(std::memory_order_seq_cst))
+        const int32_t next = Next(read);
+        std::memcpy(record, Slot(read), m_RecordSize);
+        // The slot must be copied out before a producer may see it free.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_ReadIndex.store(next, std::memory_order_seq_cst);
+        if (ClaimSleeper(m_WaitingPushers))
+            m_Space.Signal();
+        // Hand on to another sleeping popper while records remain.
+        if (next != m_WriteIndex.load(std::memory_order_seq_cst) && ClaimSleeper(m_WaitingPoppers))
+            m_Items.Signal();
+        return true;
+    }
+}
+
+void JobQueue::WatchForRecordUntil(std::chrono::steady_clock::time_point deadline) const
+{
+    while (IsEmpty() && std::chrono::steady_clock::now() < deadline)
     {
-        if (!blocking)
-            return false;
-        m_WaitingPoppers.fetch_add(1, std::memory_order_seq_cst);
-        // A record pushed since the test above: withdraw, unless a pusher has already spent a wake on us.
-        if (read != m_WriteIndex.load(std::memory_order_seq_cst) && ClaimSleeper(m_WaitingPoppers))
-            break;
-        m_PopMutex.Unlock();
-        m_Items.WaitForSignal();
-        m_PopMutex.Lock();
-        read = m_ReadIndex.load(std::memory_order_relaxed);
+        for (int i = 0; i < 16 && IsEmpty(); ++i)
+            SpinPause();
+        // A thread that is ready to run on this processor gets it: often the very thread that is about to push,
+        // whose wake-up of this worker put the worker here.
+        sched_yield();
     }
-
-    const int32_t next = Next(read);
-    std::memcpy(record, Slot(read), m_RecordSize);
-    // The slot must be copied out before a producer may see it free.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_ReadIndex.store(next, std::memory_order_seq_cst);
-    if (ClaimSleeper(m_WaitingPushers))
-        m_Space.Signal();
-    // Hand on to another sleeping popper while records remain.
-    if (next != m_WriteIndex.load(std::memory_order_seq_cst) && ClaimSleeper(m_WaitingPoppers))
-        m_Items.Signal();
-    return true;
 }
 
 int32_t JobQueue::Count()

@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Semaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,8 @@ public:
 private:
     /// Called with the push mutex held and the queue full.
     bool Grow();
+    /// Returns when a record is there or the deadline has passed, without locking or sleeping.
+    void WatchForRecordUntil(std::chrono::steady_clock::time_point deadline) const;
     bool IsEmpty() const
     {
         return m_ReadIndex.load(std::memory_order_acquire) == m_WriteIndex.load(std::memory_order_acquire);
@@ -41,18 +44,23 @@ private:
     int32_t Next(int32_t index) const { return index + 1 == m_SlotCount ? 0 : index + 1; }
     uint8_t* Slot(int32_t index) const { return m_Data + static_cast<size_t>(index) * m_RecordSize; }
 
-    // Producer side, consumer side and the shared counters each on a cache line of their own, so pushing on
-    // one core and popping on another do not keep stealing each other's lines.
+    // Each group of fields on a cache line of its own, by who writes it and how often, so that pushing on one
+    // core and popping on others do not keep stealing each other's lines: the producer's mutex, the write index
+    // that every consumer watches, the consumers' mutex with the read index, and the rarely changed sleep counts.
     alignas(64) Mutex m_PushMutex;
-    // Read without a lock by the other side's full or empty test.
-    std::atomic<int32_t> m_WriteIndex{0};
-    std::atomic<int32_t> m_WaitingPushers{0};
+    // The read index as the producer last read it; guarded by the push mutex.
+    int32_t m_KnownReadIndex = 0;
     Semaphore m_Space;
+
+    // Read without a lock by the other side's full or empty test.
+    alignas(64) std::atomic<int32_t> m_WriteIndex{0};
 
     alignas(64) Mutex m_PopMutex;
     std::atomic<int32_t> m_ReadIndex{0};
-    std::atomic<int32_t> m_WaitingPoppers{0};
     Semaphore m_Items;
+
+    alignas(64) std::atomic<int32_t> m_WaitingPoppers{0};
+    std::atomic<int32_t> m_WaitingPushers{0};
 
     // Changed only by Grow, under both mutexes.
     alignas(64) int32_t m_SlotCount;

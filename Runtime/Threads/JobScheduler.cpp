@@ -13,13 +13,6 @@ namespace
     constexpr int32_t kLineWaitInvalidGroup = 213;
 
     JobScheduler* s_Scheduler = nullptr;
-
-    inline void SpinPause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
 } // namespace
 
 JobScheduler::JobScheduler(int32_t workerCount)
@@ -88,7 +81,7 @@ bool JobScheduler::SubmitJob(int32_t groupIndex, JobFunction function, void* use
 
     JobGroup& group = m_Groups[groupIndex];
     {
-        MutexAutoLock lock(group.mutex);
+        SpinningMutexAutoLock lock(group.mutex);
         ++group.jobCount;
     }
     const JobRecord record = {function, userData, result, &group};
@@ -148,7 +141,7 @@ bool JobScheduler::ProcessOneJob(bool blocking)
         std::atomic_thread_fence(std::memory_order_seq_cst);
         *record.result = value;
     }
-    MutexAutoLock lock(record.group->mutex);
+    SpinningMutexAutoLock lock(record.group->mutex);
     record.group->doneCount.fetch_add(1, std::memory_order_release);
     return true;
 }

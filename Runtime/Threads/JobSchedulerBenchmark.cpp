@@ -88,6 +88,10 @@ namespace
     {
         const int32_t workers = state.range(0) < 0 ? std::max(GetProcessorCount() - 1, 0) : int32_t(state.range(0));
         JobScheduler scheduler(workers);
+        // The calling thread alone is a scheduler without workers: it calls each job through its function pointer
+        // as the workers do. A plain loop over the inlined job would let the compiler interleave the jobs' chains
+        // and time work no scheduler ever runs.
+        JobScheduler alone(0);
         std::vector<MediumJob> jobs(kJobCount);
         for (int i = 0; i < kJobCount; ++i)
             jobs[i].seed = static_cast<uint32_t>(i);
@@ -98,8 +102,10 @@ namespace
         for (auto _ : state)
         {
             const Clock::time_point start = Clock::now();
+            const int32_t aloneGroup = alone.BeginGroup();
             for (int i = 0; i < kJobCount; ++i)
-                results[i] = MediumJob::Run(&jobs[i]);
+                alone.SubmitJobOrRun(aloneGroup, MediumJob::Run, &jobs[i], &results[i]);
+            alone.WaitForGroup(aloneGroup);
             benchmark::DoNotOptimize(results.data());
             benchmark::ClobberMemory();
             const Clock::time_point middle = Clock::now();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -60,14 +62,14 @@ TEST(Mutex, IsLockedAnswersWhetherAnotherThreadHoldsIt)
     EXPECT_TRUE(OtherThreadCanLock(mutex));
 }
 
-TEST(Mutex, AutoLockHoldsForItsScope)
+template <typename AutoLock> void ExpectHeldForItsScope()
 {
     Mutex mutex;
     {
-        MutexAutoLock lock(mutex);
+        AutoLock lock(mutex);
         EXPECT_FALSE(OtherThreadCanLock(mutex));
         {
-            MutexAutoLock nested(mutex);
+            AutoLock nested(mutex);
             EXPECT_FALSE(OtherThreadCanLock(mutex));
         }
         EXPECT_FALSE(OtherThreadCanLock(mutex)) << "the outer scope still holds it";
@@ -75,28 +77,74 @@ TEST(Mutex, AutoLockHoldsForItsScope)
     EXPECT_TRUE(OtherThreadCanLock(mutex));
 }
 
+TEST(Mutex, AutoLocksHoldForTheirScope)
+{
+    {
+        SCOPED_TRACE("MutexAutoLock");
+        ExpectHeldForItsScope<MutexAutoLock>();
+    }
+    {
+        SCOPED_TRACE("SpinningMutexAutoLock");
+        ExpectHeldForItsScope<SpinningMutexAutoLock>();
+    }
+}
+
 TEST(Mutex, GuardsSharedStateAcrossThreads)
 {
     constexpr int kThreads = 4;
     constexpr int kIncrements = 20000;
-    Mutex mutex;
-    long counter = 0;
-    std::thread workers[kThreads];
-    for (std::thread& worker : workers)
+    const struct
     {
-        worker = std::thread(
-            [&]
-            {
-                for (int i = 0; i < kIncrements; ++i)
+        const char* name;
+        void (Mutex::*lock)();
+    } ways[] = {{"Lock", &Mutex::Lock}, {"LockSpinning", &Mutex::LockSpinning}};
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        Mutex mutex;
+        long counter = 0;
+        std::thread workers[kThreads];
+        for (std::thread& worker : workers)
+        {
+            worker = std::thread(
+                [&]
                 {
-                    MutexAutoLock lock(mutex);
-                    // A separate read and write: updates get lost when the lock does not exclude.
-                    const long seen = counter;
-                    counter = seen + 1;
-                }
-            });
+                    for (int i = 0; i < kIncrements; ++i)
+                    {
+                        (mutex.*way.lock)();
+                        // A separate read and write: updates get lost when the lock does not exclude.
+                        const long seen = counter;
+                        counter = seen + 1;
+                        mutex.Unlock();
+                    }
+                });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        EXPECT_EQ(counter, static_cast<long>(kThreads) * kIncrements);
     }
-    for (std::thread& worker : workers)
-        worker.join();
-    EXPECT_EQ(counter, static_cast<long>(kThreads) * kIncrements);
+}
+
+TEST(Mutex, LockSpinningWaitsForAHolderThatOutlastsTheSpin)
+{
+    Mutex mutex;
+    std::atomic<bool> held{false};
+    int written = 0;
+    std::thread holder(
+        [&]
+        {
+            MutexAutoLock lock(mutex);
+            held = true;
+            // Far longer than the spinning lasts, so the waiter has to block.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            written = 1;
+        });
+    while (!held)
+        std::this_thread::yield();
+
+    mutex.LockSpinning();
+    EXPECT_EQ(written, 1) << "the lock was taken while the holder still had it";
+    mutex.Unlock();
+    holder.join();
 }
