@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
+#include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyboardOnScreen.h"
@@ -14,8 +15,6 @@
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
-
-#include <SDL2/SDL.h>
 
 #include <csignal>
 #include <cstdio>
@@ -53,8 +52,8 @@ namespace
     {
         SDL_Rect rect = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
                          static_cast<int>(area.height)};
-        SDL_SetTextInputRect(&rect);
-        SDL_StartTextInput();
+        OpenedSDL().setTextInputRect(&rect);
+        OpenedSDL().startTextInput();
     }
 
     void HideTextInput() {}
@@ -76,14 +75,14 @@ public:
     {
         int32_t width = m_Context.GetWidth();
         if (SDL_Window* window = m_Context.GetWindow())
-            SDL_GetWindowSize(window, &width, nullptr);
+            OpenedSDL().getWindowSize(window, &width, nullptr);
         return width;
     }
     int32_t GetHeight() const override
     {
         int32_t height = m_Context.GetHeight();
         if (SDL_Window* window = m_Context.GetWindow())
-            SDL_GetWindowSize(window, nullptr, &height);
+            OpenedSDL().getWindowSize(window, nullptr, &height);
         return height;
     }
     float GetScreenScale() const override
@@ -135,7 +134,7 @@ AppController::~AppController()
     m_Layer.reset();
     m_Context.reset();
     if (m_SDLStarted)
-        SDL_Quit();
+        OpenedSDL().quit();
 }
 
 void AppController::RequestTermination()
@@ -156,14 +155,17 @@ int AppController::Run()
 bool AppController::Launch()
 {
     PrintLifeCycle("-> applicationDidFinishLaunching()");
-    // Our own handlers below: the signals end the player through the orderly forced quit.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (m_Options.headless)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    m_SDLStarted = SDL_Init(SDL_INIT_EVENTS) == 0;
+    // The window system's events and text input come through SDL; a headless player has neither, and does not
+    // load the library at all.
+    if (!m_Options.headless && GetSDLLibrary() != nullptr)
+    {
+        // Our own handlers below: the signals end the player through the orderly forced quit.
+        OpenedSDL().setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_SDLStarted = OpenedSDL().init(SDL_INIT_EVENTS) == 0;
+    }
     if (m_SDLStarted)
     {
-        SDL_StartTextInput();
+        OpenedSDL().startTextInput();
         KeyboardPlatform keyboard;
         keyboard.show = &ShowTextInput;
         keyboard.hide = &HideTextInput;
@@ -230,9 +232,9 @@ bool AppController::CreateWindowAndSurface(int32_t& width, int32_t& height, GfxA
                                     ? m_Options.fullScreen == 1
                                     : PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", 0) != 0;
         if (fullScreen)
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            OpenedSDL().setWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         int32_t points[2] = {0, 0};
-        SDL_GetWindowSize(window, &points[0], &points[1]);
+        OpenedSDL().getWindowSize(window, &points[0], &points[1]);
         m_Input.SetWindowSize(points[0], points[1]);
     }
     else
@@ -261,7 +263,7 @@ void AppController::StartPacing()
 {
     // Two refreshes a frame where the display paces; otherwise each frame sleeps out the rest of its 1/30 s.
     if (!m_Clock && m_Context && m_Context->GetWindow() != nullptr)
-        m_PacedBySwapInterval = SDL_GL_SetSwapInterval(2) == 0;
+        m_PacedBySwapInterval = OpenedSDL().glSetSwapInterval(2) == 0;
 }
 
 void AppController::PresentMainSurface()
@@ -273,7 +275,7 @@ void AppController::PresentMainSurface()
 void AppController::PumpMainThread()
 {
     SDL_Event event;
-    while (m_SDLStarted && !m_Quit && SDL_PollEvent(&event))
+    while (m_SDLStarted && !m_Quit && OpenedSDL().pollEvent(&event))
         HandleEvent(event);
     PumpWebRequests();
     ManagedReleaseQueue::Drain();
@@ -433,8 +435,8 @@ bool AppController::SwapWindowSides()
     {
         int32_t width = 0;
         int32_t height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        SDL_SetWindowSize(window, height, width);
+        OpenedSDL().getWindowSize(window, &width, &height);
+        OpenedSDL().setWindowSize(window, height, width);
         m_Input.SetWindowSize(height, width);
         return true;
     }

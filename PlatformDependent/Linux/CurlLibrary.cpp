@@ -1,82 +1,51 @@
 #include "PlatformDependent/Linux/CurlLibrary.h"
 
-#include "Runtime/Utilities/Log.h"
-#include "Runtime/Utilities/StringFormat.h"
+#include "PlatformDependent/Linux/LocalLibrary.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
-#include <mutex>
+#include <iterator>
 
 namespace
 {
-    // The name every libcurl since 7.16 carries.
-    const char* const kLibraryName = "libcurl.so.4";
-
-    std::atomic<const CurlLibrary*> s_Opened{nullptr};
-
-    template <typename Function> bool Bind(void* handle, const char* name, Function& function, std::string& missing)
-    {
-        function = reinterpret_cast<Function>(dlsym(handle, name));
-        if (function == nullptr && missing.empty())
-            missing = name;
-        return function != nullptr;
-    }
-
     const CurlLibrary* Open()
     {
-        // Local, so its symbols do not join the ones every later library load searches.
-        void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-        {
-            const char* reason = dlerror();
-            FENRA_ERROR(
-                FormatString("WWW: could not load %s: %s", kLibraryName, reason != nullptr ? reason : "unknown"));
-            return nullptr;
-        }
-        static CurlLibrary s_Library;
-        CurlLibrary& curl = s_Library;
-        std::string missing;
-        Bind(handle, "curl_global_init", curl.globalInit, missing);
-        Bind(handle, "curl_free", curl.free, missing);
-        Bind(handle, "curl_easy_init", curl.easyInit, missing);
-        Bind(handle, "curl_easy_setopt", curl.easySetopt, missing);
-        Bind(handle, "curl_easy_getinfo", curl.easyGetinfo, missing);
-        Bind(handle, "curl_easy_cleanup", curl.easyCleanup, missing);
-        Bind(handle, "curl_easy_strerror", curl.easyStrerror, missing);
-        Bind(handle, "curl_multi_init", curl.multiInit, missing);
-        Bind(handle, "curl_multi_add_handle", curl.multiAddHandle, missing);
-        Bind(handle, "curl_multi_remove_handle", curl.multiRemoveHandle, missing);
-        Bind(handle, "curl_multi_perform", curl.multiPerform, missing);
-        Bind(handle, "curl_multi_poll", curl.multiPoll, missing);
-        Bind(handle, "curl_multi_info_read", curl.multiInfoRead, missing);
-        Bind(handle, "curl_multi_strerror", curl.multiStrerror, missing);
-        Bind(handle, "curl_slist_append", curl.slistAppend, missing);
-        Bind(handle, "curl_slist_free_all", curl.slistFreeAll, missing);
-        Bind(handle, "curl_url", curl.url, missing);
-        Bind(handle, "curl_url_set", curl.urlSet, missing);
-        Bind(handle, "curl_url_get", curl.urlGet, missing);
-        Bind(handle, "curl_url_cleanup", curl.urlCleanup, missing);
-        Bind(handle, "curl_url_strerror", curl.urlStrerror, missing);
-        if (!missing.empty())
-        {
-            FENRA_ERROR(FormatString("WWW: %s has no %s", kLibraryName, missing.c_str()));
-            dlclose(handle);
-            return nullptr;
-        }
-        // Stays open for the rest of the process: transfers and their handles may outlive any one request.
-        return &curl;
+        static CurlLibrary s_Table;
+        CurlLibrary& curl = s_Table;
+        const LibrarySymbol symbols[] = {
+            Symbol("curl_global_init", curl.globalInit),
+            Symbol("curl_free", curl.free),
+            Symbol("curl_easy_init", curl.easyInit),
+            Symbol("curl_easy_setopt", curl.easySetopt),
+            Symbol("curl_easy_getinfo", curl.easyGetinfo),
+            Symbol("curl_easy_cleanup", curl.easyCleanup),
+            Symbol("curl_easy_strerror", curl.easyStrerror),
+            Symbol("curl_multi_init", curl.multiInit),
+            Symbol("curl_multi_add_handle", curl.multiAddHandle),
+            Symbol("curl_multi_remove_handle", curl.multiRemoveHandle),
+            Symbol("curl_multi_perform", curl.multiPerform),
+            Symbol("curl_multi_poll", curl.multiPoll),
+            Symbol("curl_multi_info_read", curl.multiInfoRead),
+            Symbol("curl_multi_strerror", curl.multiStrerror),
+            Symbol("curl_slist_append", curl.slistAppend),
+            Symbol("curl_slist_free_all", curl.slistFreeAll),
+            Symbol("curl_url", curl.url),
+            Symbol("curl_url_set", curl.urlSet),
+            Symbol("curl_url_get", curl.urlGet),
+            Symbol("curl_url_cleanup", curl.urlCleanup),
+            Symbol("curl_url_strerror", curl.urlStrerror),
+        };
+        // The name every libcurl since 7.16 carries.
+        return OpenLocalLibrary("libcurl.so.4", symbols, std::size(symbols)) ? &curl : nullptr;
     }
+
+    LazyLibrary<CurlLibrary> s_Library(&Open);
 } // namespace
 
 const CurlLibrary* GetCurlLibrary()
 {
-    static std::once_flag s_Tried;
-    std::call_once(s_Tried, [] { s_Opened.store(Open(), std::memory_order_release); });
-    return s_Opened.load(std::memory_order_acquire);
+    return s_Library.Get();
 }
 
 const CurlLibrary* GetCurlLibraryIfOpened()
 {
-    return s_Opened.load(std::memory_order_acquire);
+    return s_Library.GetIfOpened();
 }

@@ -1,8 +1,6 @@
 #pragma once
-// libcurl, opened on the first web request instead of at start-up. Linked in, it and the TLS, name-resolution and
-// authentication libraries it brings would be loaded by every player, most of which never make a request, and
-// would lengthen every later library load (the graphics driver's among them), which looks symbols up through all
-// of them.
+// libcurl, opened on the first web request instead of linked (LocalLibrary.h): with it come the TLS,
+// name-resolution and authentication libraries, some thirty, which most players never need.
 
 #include <curl/curl.h>
 

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/GLContext.h"
 
+#include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Utilities/Log.h"
@@ -7,7 +8,6 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <SDL2/SDL.h>
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ namespace
 
     void* LookupSDL(const char* name)
     {
-        return SDL_GL_GetProcAddress(name);
+        return OpenedSDL().glGetProcAddress(name);
     }
 
     bool HasEGLExtension(EGLDisplay display, const char* name)
@@ -82,11 +82,11 @@ GLContext::~GLContext()
     }
     Native& native = *m_Native;
     if (native.sdlContext != nullptr)
-        SDL_GL_DeleteContext(native.sdlContext);
+        OpenedSDL().glDeleteContext(native.sdlContext);
     if (native.window != nullptr)
     {
-        SDL_DestroyWindow(native.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        OpenedSDL().destroyWindow(native.window);
+        OpenedSDL().quitSubSystem(SDL_INIT_VIDEO);
     }
     if (native.display != EGL_NO_DISPLAY)
     {
@@ -165,9 +165,12 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
 
 std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The library logs why it could not be opened.
+    if (GetSDLLibrary() == nullptr)
+        return nullptr;
+    if (OpenedSDL().initSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        FENRA_ERROR(FormatString("Could not start SDL video: %s", SDL_GetError()));
+        FENRA_ERROR(FormatString("Could not start SDL video: %s", OpenedSDL().getError()));
         return nullptr;
     }
     std::unique_ptr<GLContext> context(new GLContext());
@@ -175,31 +178,32 @@ std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Se
     context->m_Width = settings.width;
     context->m_Height = settings.height;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    native.window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     settings.width, settings.height, SDL_WINDOW_OPENGL);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    OpenedSDL().glSetAttribute(SDL_GL_RED_SIZE, 8);
+    OpenedSDL().glSetAttribute(SDL_GL_GREEN_SIZE, 8);
+    OpenedSDL().glSetAttribute(SDL_GL_BLUE_SIZE, 8);
+    OpenedSDL().glSetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    OpenedSDL().glSetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    OpenedSDL().glSetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    OpenedSDL().glSetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    native.window =
+        OpenedSDL().createWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                 settings.width, settings.height, SDL_WINDOW_OPENGL);
     if (native.window == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the window: %s", SDL_GetError()));
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        FENRA_ERROR(FormatString("Could not create the window: %s", OpenedSDL().getError()));
+        OpenedSDL().quitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    native.sdlContext = SDL_GL_CreateContext(native.window);
+    native.sdlContext = OpenedSDL().glCreateContext(native.window);
     if (native.sdlContext == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the OpenGL ES context: %s", SDL_GetError()));
+        FENRA_ERROR(FormatString("Could not create the OpenGL ES context: %s", OpenedSDL().getError()));
         return nullptr;
     }
-    SDL_GL_GetDrawableSize(native.window, &context->m_Width, &context->m_Height);
+    OpenedSDL().glGetDrawableSize(native.window, &context->m_Width, &context->m_Height);
     context->m_Api = GfxApi::OpenGLES20;
     if (!context->MakeCurrent())
         return nullptr;
@@ -213,7 +217,7 @@ bool GLContext::MakeCurrent()
     GLES20ProcLookup lookup = nullptr;
     if (native.sdlContext != nullptr)
     {
-        current = SDL_GL_MakeCurrent(native.window, native.sdlContext) == 0;
+        current = OpenedSDL().glMakeCurrent(native.window, native.sdlContext) == 0;
         lookup = &LookupSDL;
     }
     else if (native.context != EGL_NO_CONTEXT)
@@ -322,7 +326,7 @@ void GLContext::Present()
 {
     Native& native = *m_Native;
     if (native.window != nullptr)
-        SDL_GL_SwapWindow(native.window);
+        OpenedSDL().glSwapWindow(native.window);
     else if (native.surface != EGL_NO_SURFACE && m_OwnFramebuffer == 0)
         eglSwapBuffers(native.display, native.surface);
     else
@@ -337,7 +341,7 @@ SDL_Window* GLContext::GetWindow() const
 void GLContext::RefreshDrawableSize()
 {
     if (m_Native->window != nullptr)
-        SDL_GL_GetDrawableSize(m_Native->window, &m_Width, &m_Height);
+        OpenedSDL().glGetDrawableSize(m_Native->window, &m_Width, &m_Height);
 }
 
 GLContext* GLContext::GetCurrent()

@@ -87,6 +87,20 @@ TEST_F(PlayerExecutableTest, HeadlessRunOfSomeFramesQuitsWithZero)
     EXPECT_NE(run.output.find("-> force accelerometer registration\n"), std::string::npos) << run.output;
 }
 
+// Without a window or a web request, the libraries of the window system and of the web, and the dozens they bring,
+// are never loaded.
+TEST_F(PlayerExecutableTest, AHeadlessRunLoadsNeitherTheWindowNorTheWebLibrary)
+{
+    const std::string data = DataFolder();
+    setenv("LD_DEBUG", "files", 1);
+    const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(run.errors.find("file=libEGL"), std::string::npos) << "the dynamic loader lists what it loads";
+    EXPECT_EQ(run.errors.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(run.errors.find("libcurl"), std::string::npos);
+}
+
 TEST_F(PlayerExecutableTest, AHeadlessRunOfASceneWithMusicPlaysItOnTheNoSoundOutput)
 {
     AudioScene::WriteSources(m_Home.Path() + "/Sources");
