@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,31 @@ TEST_F(PlayerExecutableTest, HeadlessRunOfSomeFramesQuitsWithZero)
     EXPECT_NE(run.output.find("-> force accelerometer registration\n"), std::string::npos) << run.output;
 }
 
+namespace
+{
+    /// The dynamic loader's lines (LD_DEBUG) of the process that wrote the first of them, the player itself: the
+    /// programs it starts (a sanitizer's symbolizer) write theirs into the same stream.
+    std::string LoaderLinesOfFirstProcess(const std::string& errors)
+    {
+        std::istringstream lines(errors);
+        std::string prefix;
+        std::string own;
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t start = line.find_first_not_of(" \t");
+            const size_t colon = line.find(':');
+            if (start == std::string::npos || colon == std::string::npos || colon <= start ||
+                line.find_first_not_of("0123456789", start) != colon)
+                continue;
+            if (prefix.empty())
+                prefix = line.substr(start, colon - start + 1);
+            if (line.compare(start, prefix.size(), prefix) == 0)
+                own += line + "\n";
+        }
+        return own;
+    }
+} // namespace
+
 // Without a window or a web request, the libraries of the window system and of the web, and the dozens they bring,
 // are never loaded.
 TEST_F(PlayerExecutableTest, AHeadlessRunLoadsNeitherTheWindowNorTheWebLibrary)
@@ -96,9 +122,10 @@ TEST_F(PlayerExecutableTest, AHeadlessRunLoadsNeitherTheWindowNorTheWebLibrary)
     const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2"});
     unsetenv("LD_DEBUG");
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_NE(run.errors.find("file=libEGL"), std::string::npos) << "the dynamic loader lists what it loads";
-    EXPECT_EQ(run.errors.find("libSDL2"), std::string::npos);
-    EXPECT_EQ(run.errors.find("libcurl"), std::string::npos);
+    const std::string loaded = LoaderLinesOfFirstProcess(run.errors);
+    EXPECT_NE(loaded.find("file=libEGL"), std::string::npos) << "the dynamic loader lists what it loads";
+    EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(loaded.find("libcurl"), std::string::npos);
 }
 
 TEST_F(PlayerExecutableTest, AHeadlessRunOfASceneWithMusicPlaysItOnTheNoSoundOutput)
