@@ -34,3 +34,8 @@ struct CurlLibrary
 const CurlLibrary* GetCurlLibrary();
 /// The library when a request has already opened it, else null; never opens it.
 const CurlLibrary* GetCurlLibraryIfOpened();
+/// The opened library, for code that runs only for a request whose transfer was set up, which needed it open.
+inline const CurlLibrary& OpenedCurl()
+{
+    return *GetCurlLibraryIfOpened();
+}

@@ -51,12 +51,6 @@ namespace
         text.clear();
     }
 
-    // Called only for a request whose transfer was set up, which needed the library open.
-    const CurlLibrary& Curl()
-    {
-        return *GetCurlLibraryIfOpened();
-    }
-
     CURLM* MultiHandle();
 } // namespace
 
@@ -94,7 +88,7 @@ struct CurlTransfers
     static void EndTransfer(CurlWWW& request, CURLcode result)
     {
         CurlTransfers& transfers = Get();
-        Curl().multiRemoveHandle(transfers.multi, request.m_Easy);
+        OpenedCurl().multiRemoveHandle(transfers.multi, request.m_Easy);
         request.m_InMulti = false;
         --transfers.running;
         request.DidEndTransfer(result);
@@ -112,8 +106,8 @@ namespace
                        {
                            if (GetCurlLibrary() == nullptr)
                                return;
-                           Curl().globalInit(CURL_GLOBAL_DEFAULT);
-                           transfers.multi = Curl().multiInit();
+                           OpenedCurl().globalInit(CURL_GLOBAL_DEFAULT);
+                           transfers.multi = OpenedCurl().multiInit();
                        });
         return transfers.multi;
     }
@@ -168,13 +162,13 @@ CurlWWW::~CurlWWW()
         MutexAutoLock lock(transfers.mutex);
         if (m_InMulti)
         {
-            Curl().multiRemoveHandle(transfers.multi, m_Easy);
+            OpenedCurl().multiRemoveHandle(transfers.multi, m_Easy);
             --transfers.running;
         }
-        Curl().easyCleanup(m_Easy);
+        OpenedCurl().easyCleanup(m_Easy);
     }
     if (m_HeaderList != nullptr)
-        Curl().slistFreeAll(m_HeaderList);
+        OpenedCurl().slistFreeAll(m_HeaderList);
     std::free(m_Data);
 }
 
@@ -240,73 +234,73 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
         }
     } wipeOnExit{user, password};
 
-    CURLU* parsed = Curl().url();
-    const CURLUcode parseResult = parsed != nullptr
-                                      ? Curl().urlSet(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
-                                      : CURLUE_OUT_OF_MEMORY;
+    CURLU* parsed = OpenedCurl().url();
+    const CURLUcode parseResult =
+        parsed != nullptr ? OpenedCurl().urlSet(parsed, CURLUPART_URL, url, CURLU_ALLOW_SPACE | CURLU_URLENCODE)
+                          : CURLUE_OUT_OF_MEMORY;
     char* connectUrl = nullptr;
     if (parseResult == CURLUE_OK)
     {
         char* part = nullptr;
-        if (Curl().urlGet(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
+        if (OpenedCurl().urlGet(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
             user = part;
-        Curl().free(part);
+        OpenedCurl().free(part);
         part = nullptr;
-        if (Curl().urlGet(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
+        if (OpenedCurl().urlGet(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
             password = part;
         if (part != nullptr)
         {
             std::memset(part, 0, std::strlen(part));
-            Curl().free(part);
+            OpenedCurl().free(part);
         }
-        Curl().urlSet(parsed, CURLUPART_USER, nullptr, 0);
-        Curl().urlSet(parsed, CURLUPART_PASSWORD, nullptr, 0);
-        Curl().urlGet(parsed, CURLUPART_URL, &connectUrl, 0);
+        OpenedCurl().urlSet(parsed, CURLUPART_USER, nullptr, 0);
+        OpenedCurl().urlSet(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        OpenedCurl().urlGet(parsed, CURLUPART_URL, &connectUrl, 0);
     }
-    Curl().urlCleanup(parsed);
+    OpenedCurl().urlCleanup(parsed);
     if (parseResult != CURLUE_OK || connectUrl == nullptr)
     {
-        Curl().free(connectUrl);
-        Fail(Curl().urlStrerror(parseResult != CURLUE_OK ? parseResult : CURLUE_OUT_OF_MEMORY));
+        OpenedCurl().free(connectUrl);
+        Fail(OpenedCurl().urlStrerror(parseResult != CURLUE_OK ? parseResult : CURLUE_OUT_OF_MEMORY));
         return;
     }
 
-    CURL* easy = Curl().easyInit();
+    CURL* easy = OpenedCurl().easyInit();
     if (easy == nullptr)
     {
-        Curl().free(connectUrl);
-        Fail(Curl().easyStrerror(CURLE_OUT_OF_MEMORY));
+        OpenedCurl().free(connectUrl);
+        Fail(OpenedCurl().easyStrerror(CURLE_OUT_OF_MEMORY));
         return;
     }
     m_Easy = easy;
-    Curl().easySetopt(easy, CURLOPT_URL, connectUrl);
-    Curl().free(connectUrl);
-    Curl().easySetopt(easy, CURLOPT_PRIVATE, this);
-    Curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
-    Curl().easySetopt(easy, CURLOPT_ERRORBUFFER, m_CurlError);
-    Curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfers::OnData);
-    Curl().easySetopt(easy, CURLOPT_WRITEDATA, this);
-    Curl().easySetopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfers::OnHeader);
-    Curl().easySetopt(easy, CURLOPT_HEADERDATA, this);
-    Curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    Curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easySetopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    Curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    OpenedCurl().easySetopt(easy, CURLOPT_URL, connectUrl);
+    OpenedCurl().free(connectUrl);
+    OpenedCurl().easySetopt(easy, CURLOPT_PRIVATE, this);
+    OpenedCurl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    OpenedCurl().easySetopt(easy, CURLOPT_ERRORBUFFER, m_CurlError);
+    OpenedCurl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfers::OnData);
+    OpenedCurl().easySetopt(easy, CURLOPT_WRITEDATA, this);
+    OpenedCurl().easySetopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfers::OnHeader);
+    OpenedCurl().easySetopt(easy, CURLOPT_HEADERDATA, this);
+    OpenedCurl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    OpenedCurl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    OpenedCurl().easySetopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    OpenedCurl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    OpenedCurl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    OpenedCurl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!user.empty() || !password.empty())
     {
         // Answered to a challenge of the host asked, never sent on to another host after a redirect.
-        Curl().easySetopt(easy, CURLOPT_USERNAME, user.c_str());
-        Curl().easySetopt(easy, CURLOPT_PASSWORD, password.c_str());
-        Curl().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-        Curl().easySetopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        OpenedCurl().easySetopt(easy, CURLOPT_USERNAME, user.c_str());
+        OpenedCurl().easySetopt(easy, CURLOPT_PASSWORD, password.c_str());
+        OpenedCurl().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        OpenedCurl().easySetopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
 
     if (postData != nullptr && postLength > 0)
     {
-        Curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postLength));
-        Curl().easySetopt(easy, CURLOPT_COPYPOSTFIELDS, postData);
+        OpenedCurl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postLength));
+        OpenedCurl().easySetopt(easy, CURLOPT_COPYPOSTFIELDS, postData);
 
         std::vector<std::pair<std::string, std::string>> fields;
         SetField(fields, "Content-Length", FormatString("%lld", static_cast<long long>(postLength)));
@@ -318,20 +312,20 @@ void CurlWWW::StartConnection(const char* url, const void* postData, int64_t pos
             hasExpect = hasExpect || EqualsIgnoringCase(name, "Expect");
             // "Name;" is libcurl's way of sending a field with an empty value.
             const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            m_HeaderList = Curl().slistAppend(m_HeaderList, line.c_str());
+            m_HeaderList = OpenedCurl().slistAppend(m_HeaderList, line.c_str());
         }
         // No "Expect: 100-continue" round trip ahead of large bodies.
         if (!hasExpect)
-            m_HeaderList = Curl().slistAppend(m_HeaderList, "Expect:");
-        Curl().easySetopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
+            m_HeaderList = OpenedCurl().slistAppend(m_HeaderList, "Expect:");
+        OpenedCurl().easySetopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
     }
 
     CurlTransfers& transfers = CurlTransfers::Get();
     MutexAutoLock lock(transfers.mutex);
-    const CURLMcode added = Curl().multiAddHandle(transfers.multi, easy);
+    const CURLMcode added = OpenedCurl().multiAddHandle(transfers.multi, easy);
     if (added != CURLM_OK)
     {
-        Fail(Curl().multiStrerror(added));
+        Fail(OpenedCurl().multiStrerror(added));
         return;
     }
     m_InMulti = true;
@@ -393,7 +387,7 @@ void CurlWWW::DidReceiveResponse()
 {
     m_ResponseSeen = true;
     curl_off_t length = -1;
-    if (Curl().easyGetinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+    if (OpenedCurl().easyGetinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
         m_EstimatedSize = uint64_t(length);
     m_UploadFinished = true;
 }
@@ -441,11 +435,11 @@ void CurlWWW::DidEndTransfer(int result)
         DidReceiveResponse();
     if (result != CURLE_OK)
     {
-        Fail(m_CurlError[0] != '\0' ? m_CurlError : Curl().easyStrerror(CURLcode(result)));
+        Fail(m_CurlError[0] != '\0' ? m_CurlError : OpenedCurl().easyStrerror(CURLcode(result)));
         return;
     }
     long status = 0;
-    Curl().easyGetinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
+    OpenedCurl().easyGetinfo(m_Easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400)
     {
         // The body stays readable; the error says what the server answered.
@@ -465,17 +459,17 @@ void PumpWebRequests(double maxWaitSeconds)
         return;
     CURLM* multi = transfers.multi;
     if (maxWaitSeconds > 0.0)
-        Curl().multiPoll(multi, nullptr, 0, int(maxWaitSeconds * 1000.0), nullptr);
+        OpenedCurl().multiPoll(multi, nullptr, 0, int(maxWaitSeconds * 1000.0), nullptr);
     int stillRunning = 0;
-    Curl().multiPerform(multi, &stillRunning);
+    OpenedCurl().multiPerform(multi, &stillRunning);
 
     int left = 0;
-    while (CURLMsg* message = Curl().multiInfoRead(multi, &left))
+    while (CURLMsg* message = OpenedCurl().multiInfoRead(multi, &left))
     {
         if (message->msg != CURLMSG_DONE)
             continue;
         CurlWWW* request = nullptr;
-        Curl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
+        OpenedCurl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
         const CURLcode result = message->data.result;
         if (request != nullptr)
             CurlTransfers::EndTransfer(*request, result);

@@ -28,7 +28,6 @@ namespace
     // How long a blocking pop watches for a record before it sleeps. Bursts of jobs come a few microseconds
     // apart; catching the next one awake saves a sleep and the system call that wakes the thread again.
     constexpr auto kIdleSpin = std::chrono::microseconds(50);
-
 } // namespace
 
 JobQueue::JobQueue(int32_t recordSize, int32_t capacity)

@@ -101,6 +101,10 @@ namespace ContentTest
         }
     }
 
+    /// The project settings of a project of one scene, "Scene.yaml".
+    inline const char* const kOneSceneSettings =
+        "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
+
     /// The game's built-in resources file with every file it imports, as source-tree entries, so a test's tree
     /// builds the built-in resources the way the game does.
     inline std::map<std::string, std::string> DefaultResourceSources()

@@ -33,10 +33,6 @@
 
 namespace ContentTest
 {
-    /// The project settings of a project of one scene, "Scene.yaml".
-    inline const char* const kOneSceneSettings =
-        "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
     /// The start of a scene source: a camera at the origin looking along +z and clearing to opaque black, path
     /// IDs 1 to 3.
     inline const char* const kSceneWithBlackCamera = R"(objects:

@@ -12,7 +12,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kScene = R"(objects:
   - class: GameObject
     id: 1
@@ -44,7 +43,7 @@ TEST(TextMeshAuthoringTest, ATextBuildsFromItsFields)
     ObjectTest::StartClassRegistry();
     ContentTest::TempFolder sources;
     ContentTest::TempFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
     EXPECT_EQ(messages, "");
