@@ -28,6 +28,21 @@ namespace PhysicsKit
         constexpr int32_t kActorGroupCount = 3;
         constexpr size_t kMaxMaterials = 0x10000;
 
+        // Bullet's default collision set-up makes pools for 4096 contact manifolds and 4096 pair algorithms,
+        // about 4 MB a world, every byte written when the world is made, and the engine makes two worlds at
+        // start-up. A pool that runs out hands out heap blocks instead, so the size is only what is ready before
+        // the first contact; a board of a few hundred colliders fits these.
+        constexpr int32_t kPooledManifolds = 512;
+        constexpr int32_t kPooledPairAlgorithms = 512;
+
+        btDefaultCollisionConstructionInfo CollisionPools()
+        {
+            btDefaultCollisionConstructionInfo info;
+            info.m_defaultMaxPersistentManifoldPoolSize = kPooledManifolds;
+            info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledPairAlgorithms;
+            return info;
+        }
+
         bool IsKnownParameter(int32_t parameter)
         {
             switch (static_cast<Parameter>(parameter))
@@ -773,7 +788,7 @@ namespace PhysicsKit
         // [SECTION] BulletScene
 
         BulletScene::BulletScene(BulletSDK& sdk)
-            : m_SDK(sdk), m_Dispatcher(&m_Configuration),
+            : m_SDK(sdk), m_Configuration(CollisionPools()), m_Dispatcher(&m_Configuration),
               m_World(
                   std::make_unique<btDiscreteDynamicsWorld>(&m_Dispatcher, &m_Broadphase, &m_Solver, &m_Configuration)),
               m_Filter(*this)

@@ -336,6 +336,32 @@ TEST_F(PhysicsKitTest, ContactsReportWhatTheActorGroupsAsk)
     scene->SetContactReport(nullptr);
 }
 
+TEST_F(PhysicsKitTest, ContactsBeyondTheWorldsPreparedPoolsAreAllReported)
+{
+    // More touching pairs than the world keeps manifolds and pair algorithms for up front: the rest come from the
+    // heap and go back there when their actors are released.
+    constexpr int32_t kPairs = 600;
+    Reports reports;
+    scene->SetContactReport(&reports);
+    scene->SetActorGroupPairFlags(1, 0, ContactFlag::kOnStartTouch);
+    std::vector<Actor*> actors;
+    for (int32_t i = 0; i < kPairs; ++i)
+    {
+        const float x = 4.0f * static_cast<float>(i);
+        actors.push_back(Box(Vector3f(x, 0.95f, 0.0f), 1.0f, 0, 0, false, 1));
+        actors.push_back(Box(Vector3f(x, 0.0f, 0.0f), 0.0f));
+    }
+    scene->Simulate(0.02f);
+    EXPECT_EQ(reports.contacts.size(), static_cast<size_t>(kPairs));
+    EXPECT_GE(GetBulletWorld(*scene).getDispatcher()->getNumManifolds(), kPairs);
+
+    for (Actor* actor : actors)
+        scene->ReleaseActor(*actor);
+    scene->Simulate(0.02f);
+    EXPECT_EQ(GetBulletWorld(*scene).getDispatcher()->getNumManifolds(), 0);
+    scene->SetContactReport(nullptr);
+}
+
 TEST_F(PhysicsKitTest, TriggersReportEnterStayAndLeave)
 {
     Reports reports;
