@@ -12,6 +12,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 namespace AudioKit
 {
@@ -95,7 +96,9 @@ namespace AudioKit
             OutputThread m_Thread;
         };
 
-        /// One streaming source fed with our blocks, on a device and context of its own.
+        /// One streaming source fed with our blocks, on a device and context of its own. The kit mixes its own
+        /// effects, so the context asks for no auxiliary sends: OpenAL Soft makes room for every send of every one
+        /// of its voices when the context is made.
         class StreamingSource
         {
         public:
@@ -193,7 +196,7 @@ namespace AudioKit
                 m_Device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
                 if (m_Device == nullptr)
                     return false;
-                const ALCint attributes[] = {ALC_FREQUENCY, sampleRate, 0};
+                const ALCint attributes[] = {ALC_FREQUENCY, sampleRate, ALC_MAX_AUXILIARY_SENDS, 0, 0};
                 std::lock_guard<std::mutex> lock(s_ContextMutex);
                 if (!m_Source.Create(m_Device, attributes, std::max(blockCount, 2)))
                     return false;
@@ -266,6 +269,8 @@ namespace AudioKit
                                              ALC_FLOAT_SOFT,
                                              ALC_FREQUENCY,
                                              sampleRate,
+                                             ALC_MAX_AUXILIARY_SENDS,
+                                             0,
                                              0};
                 std::lock_guard<std::mutex> lock(s_ContextMutex);
                 // Enough buffers that a whole render request fits in the queue.
