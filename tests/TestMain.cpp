@@ -8,6 +8,9 @@ int main(int argc, char** argv)
     // must not also leave a report file in whatever folder the tests were started from. The player processes the
     // tests start inherit the setting.
     setenv("MONO_CRASH_NOFILE", "1", 1);
+    // Sound goes to OpenAL Soft's null device unless the caller chose one: a test that opens the device output
+    // must pass on a machine with no sound card, and never play through one that has.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

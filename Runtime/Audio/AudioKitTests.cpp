@@ -620,36 +620,53 @@ namespace
     }
 } // namespace
 
-TEST(AudioKitThreads, TheNoSoundOutputMixesOnItsOwnThreadAndStopWaitsForCallbacks)
+TEST(AudioKitThreads, EachOutputMixesOnItsOwnThreadAndStopWaitsForCallbacks)
 {
-    System* system = nullptr;
-    ASSERT_EQ(System::Create(&system), kOk);
-    ASSERT_EQ(system->setOutput(OutputType::kNoSound), kOk);
-    ASSERT_EQ(system->setDSPBufferSize(256, 4), kOk);
-    ASSERT_EQ(system->init(100, 0, nullptr), kOk);
-    system->set3DRolloffCallback(&CountingRolloff);
-    CreateSoundExInfo info;
-    const std::vector<uint8_t> wav = ConstantWav(44100 * 10, 0.5f);
-    info.length = static_cast<uint32_t>(wav.size());
-    Sound sound;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()),
-                                  Mode::kOpenMemory | Mode::k3D | Mode::k3DCustomRolloff, &info, &sound),
-              kOk);
-    Channel channel;
-    ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOk);
+    // The device output (OpenAL's null device under the tests) makes its context on that thread, after init.
+    for (const int32_t type : {OutputType::kNoSound, OutputType::kAutoDetect})
     {
-        std::unique_lock<std::mutex> lock(s_ThreadMutex);
-        s_ThreadCalls = 0;
-        ASSERT_TRUE(s_ThreadCalled.wait_for(lock, std::chrono::seconds(30), [] { return s_ThreadCalls >= 3; }))
-            << "the mixer thread runs and calls the roll-off callback";
+        SCOPED_TRACE(type);
+        System* system = nullptr;
+        ASSERT_EQ(System::Create(&system), kOk);
+        ASSERT_EQ(system->setOutput(type), kOk);
+        ASSERT_EQ(system->setDSPBufferSize(256, 4), kOk);
+        ASSERT_EQ(system->init(100, 0, nullptr), kOk);
+        system->set3DRolloffCallback(&CountingRolloff);
+        CreateSoundExInfo info;
+        const std::vector<uint8_t> wav = ConstantWav(44100 * 10, 0.5f);
+        info.length = static_cast<uint32_t>(wav.size());
+        Sound sound;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()),
+                                      Mode::kOpenMemory | Mode::k3D | Mode::k3DCustomRolloff, &info, &sound),
+                  kOk);
+        Channel channel;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOk);
+        {
+            std::unique_lock<std::mutex> lock(s_ThreadMutex);
+            s_ThreadCalls = 0;
+            ASSERT_TRUE(s_ThreadCalled.wait_for(lock, std::chrono::seconds(30), [] { return s_ThreadCalls >= 3; }))
+                << "the mixer thread runs and calls the roll-off callback";
+        }
+        EXPECT_EQ(channel.stop(), kOk);
+        EXPECT_EQ(sound.release(), kOk);
+        uint32_t high = 0;
+        uint32_t low = 0;
+        system->getDSPClock(&high, &low);
+        EXPECT_GE(low, 3u * 256u);
+        EXPECT_EQ(system->release(), kOk);
     }
-    EXPECT_EQ(channel.stop(), kOk);
-    EXPECT_EQ(sound.release(), kOk);
-    uint32_t high = 0;
-    uint32_t low = 0;
-    system->getDSPClock(&high, &low);
-    EXPECT_GE(low, 3u * 256u);
-    EXPECT_EQ(system->release(), kOk);
+}
+
+TEST(AudioKitThreads, ADeviceOutputReleasedAtOnceWaitsForItsThreadToMakeItsContext)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        System* system = nullptr;
+        ASSERT_EQ(System::Create(&system), kOk);
+        ASSERT_EQ(system->setOutput(OutputType::kAutoDetect), kOk);
+        ASSERT_EQ(system->init(100, 0, nullptr), kOk);
+        EXPECT_EQ(system->release(), kOk);
+    }
 }
 
 namespace

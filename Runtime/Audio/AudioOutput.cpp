@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioOutput.h"
 
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -191,32 +192,17 @@ namespace AudioKit
             {
                 m_Mix = std::move(mix);
                 m_BlockFrames = blockFrames;
+                m_BlockCount = std::max(blockCount, 2);
                 m_SampleRate = sampleRate;
                 m_Block.resize(2 * blockFrames);
                 m_Device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
                 if (m_Device == nullptr)
                     return false;
-                const ALCint attributes[] = {ALC_FREQUENCY, sampleRate, ALC_MAX_AUXILIARY_SENDS, 0, 0};
-                std::lock_guard<std::mutex> lock(s_ContextMutex);
-                if (!m_Source.Create(m_Device, attributes, std::max(blockCount, 2)))
-                    return false;
-                m_Float = alIsExtensionPresent("AL_EXT_float32");
-                alcMakeContextCurrent(nullptr);
+                // Making the context is most of what starting OpenAL Soft costs (it prepares every one of its
+                // voices, megabytes written at once), and only this output's thread ever uses it: the thread makes
+                // it before its first block while the engine's start-up goes on.
                 const auto period = std::chrono::microseconds(1000000LL * blockFrames / sampleRate);
-                m_Thread.Start(
-                    [this, period]()
-                    {
-                        std::lock_guard<std::mutex> contextLock(s_ContextMutex);
-                        m_Source.Bind();
-                        m_Source.Reclaim();
-                        while (m_Source.HasFree())
-                        {
-                            m_Mix(m_Block.data(), m_BlockFrames);
-                            m_Source.Queue(m_Block.data(), m_BlockFrames, m_SampleRate, m_Float);
-                        }
-                        alcMakeContextCurrent(nullptr);
-                        return period / 2;
-                    });
+                m_Thread.Start([this, period]() { return Step(period); });
                 m_Running = true;
                 return true;
             }
@@ -233,12 +219,49 @@ namespace AudioKit
             }
 
         private:
+            std::chrono::microseconds Step(std::chrono::microseconds period)
+            {
+                std::lock_guard<std::mutex> contextLock(s_ContextMutex);
+                if (!m_SourceTried)
+                    MakeSource();
+                if (!m_SourceMade)
+                {
+                    // Nothing to play into: the mix keeps the device's pace, as without sound.
+                    m_Mix(m_Block.data(), m_BlockFrames);
+                    return period;
+                }
+                m_Source.Bind();
+                m_Source.Reclaim();
+                while (m_Source.HasFree())
+                {
+                    m_Mix(m_Block.data(), m_BlockFrames);
+                    m_Source.Queue(m_Block.data(), m_BlockFrames, m_SampleRate, m_Float);
+                }
+                alcMakeContextCurrent(nullptr);
+                return period / 2;
+            }
+            /// Under the context lock, on the output's thread.
+            void MakeSource()
+            {
+                m_SourceTried = true;
+                const ALCint attributes[] = {ALC_FREQUENCY, m_SampleRate, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+                m_SourceMade = m_Source.Create(m_Device, attributes, m_BlockCount);
+                if (m_SourceMade)
+                    m_Float = alIsExtensionPresent("AL_EXT_float32");
+                else
+                    FENRA_ERROR("Could not start playing on the audio device: its output stays silent");
+                alcMakeContextCurrent(nullptr);
+            }
+
             MixFunction m_Mix;
             uint32_t m_BlockFrames = 0;
+            int32_t m_BlockCount = 0;
             int32_t m_SampleRate = 0;
             std::vector<float> m_Block;
             ALCdevice* m_Device = nullptr;
             StreamingSource m_Source;
+            bool m_SourceTried = false;
+            bool m_SourceMade = false;
             bool m_Float = false;
             bool m_Running = false;
             OutputThread m_Thread;
