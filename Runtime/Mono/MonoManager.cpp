@@ -19,13 +19,12 @@
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -39,15 +38,6 @@ namespace
     const std::vector<MonoVTable*>* s_PublishedVTables = nullptr;
 
     constexpr uint32_t kAssemblyLoadErrorMode = 0x44;
-
-    bool ReadWholeFile(const std::string& path, std::vector<char>& bytes)
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return false;
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        return !file.bad();
-    }
 
     std::string JoinFolders(const std::vector<std::string>& folders)
     {
@@ -339,8 +329,8 @@ void MonoManager::LoadAssemblyFiles(const AssemblyMask& assemblies)
 
         const std::string relativePath = GetAssemblyPath(static_cast<int32_t>(i));
         const std::string absolutePath = MakeAbsolutePath(relativePath);
-        std::vector<char> bytes;
-        if (!ReadWholeFile(absolutePath, bytes))
+        std::string bytes;
+        if (!ReadStringFromFile(&bytes, absolutePath))
             continue;
 
         // The image is named by its path, so that the runtime finds the debug file and an ahead-of-time image
