@@ -26,6 +26,7 @@
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -127,14 +128,29 @@ namespace
         int m_ObjectCount = 0;
     };
 
-    /// Deletes the level's objects between iterations; answers how many game objects there were.
-    size_t DeleteLoadedLevel()
+    /// Instance IDs of the game objects that exist now: those another benchmark of the process keeps.
+    std::unordered_set<int32_t> ExistingGameObjects()
+    {
+        std::vector<int32_t> instanceIDs;
+        Object::FindAllDerivedObjects(Fenra::GameObject::kClassID, &instanceIDs);
+        return {instanceIDs.begin(), instanceIDs.end()};
+    }
+
+    /// Deletes the level's objects between iterations, leaving those that were there before it; answers how many
+    /// game objects the level had.
+    size_t DeleteLoadedLevel(const std::unordered_set<int32_t>& kept)
     {
         std::vector<Object*> gameObjects;
         Object::FindAllDerivedObjectPointers(Fenra::GameObject::kClassID, gameObjects);
+        size_t deleted = 0;
         for (Object* object : gameObjects)
+        {
+            if (kept.count(object->GetInstanceID()) != 0)
+                continue;
             DeleteGameObjectAndComponents(*static_cast<Fenra::GameObject*>(object));
-        return gameObjects.size();
+            ++deleted;
+        }
+        return deleted;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -149,6 +165,7 @@ namespace
         double rawSeconds = 0;
         double loadSeconds = 0;
         size_t loaded = 0;
+        const std::unordered_set<int32_t> kept = ExistingGameObjects();
         {
             PathNamePersistentManager manager(2);
             for (auto _ : state)
@@ -164,7 +181,7 @@ namespace
                 loadSeconds += std::chrono::duration<double>(end - middle).count();
                 state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
 
-                loaded = DeleteLoadedLevel();
+                loaded = DeleteLoadedLevel(kept);
             }
         }
         SetBaseDirectory("");

@@ -5,7 +5,7 @@
 // the parse.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20BenchmarkSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/IntShader.h"
 #include "Runtime/Shaders/Tintforge/ShaderCompiler.h"
@@ -80,12 +80,9 @@ namespace
         static const bool s_Started = []
         {
             ObjectTest::StartClassRegistry();
-            auto* setup = new GLES20TestSupport::DeviceSetup();
-            if (!setup->Create())
-            {
-                delete setup;
+            // The device is process-wide: the one the other device benchmarks draw on.
+            if (GLES20Benchmark::SharedDevice() == nullptr)
                 return false;
-            }
             Tintforge::InitializeShaderLibrary();
             // Two rounds, so that a shader whose fallback sorts after it finds that fallback's compiled form.
             for (int round = 0; round < 2; ++round)
