@@ -64,36 +64,50 @@ namespace AudioKit
             bool m_Stop = false;
         };
 
+        /// Mixes into nowhere at the pace of a real device: one block per block duration, catching up after a stall.
+        class SilentPace
+        {
+        public:
+            void Start(std::chrono::microseconds period)
+            {
+                m_Period = period;
+                m_Next = std::chrono::steady_clock::now();
+            }
+            /// Mixes the blocks that are due; answers how long until the next one.
+            std::chrono::microseconds MixDue(const MixFunction& mix, std::vector<float>& block, uint32_t frames)
+            {
+                const auto now = std::chrono::steady_clock::now();
+                int rounds = 0;
+                while (m_Next <= now && rounds++ < 8)
+                {
+                    mix(block.data(), frames);
+                    m_Next += m_Period;
+                }
+                if (m_Next < now)
+                    m_Next = now;
+                return std::chrono::duration_cast<std::chrono::microseconds>(m_Next - now);
+            }
+
+        private:
+            std::chrono::microseconds m_Period{0};
+            std::chrono::steady_clock::time_point m_Next;
+        };
+
         class NoSoundOutput : public Output
         {
         public:
             NoSoundOutput(MixFunction mix, uint32_t blockFrames, int32_t sampleRate)
                 : m_Mix(std::move(mix)), m_Block(2 * blockFrames)
             {
-                const auto period = std::chrono::microseconds(1000000LL * blockFrames / sampleRate);
-                m_Next = std::chrono::steady_clock::now();
-                m_Thread.Start(
-                    [this, blockFrames, period]()
-                    {
-                        // Keep the pace of a real device: one block per block duration, catching up after a stall.
-                        const auto now = std::chrono::steady_clock::now();
-                        int rounds = 0;
-                        while (m_Next <= now && rounds++ < 8)
-                        {
-                            m_Mix(m_Block.data(), blockFrames);
-                            m_Next += period;
-                        }
-                        if (m_Next < now)
-                            m_Next = now;
-                        return std::chrono::duration_cast<std::chrono::microseconds>(m_Next - now);
-                    });
+                m_Pace.Start(std::chrono::microseconds(1000000LL * blockFrames / sampleRate));
+                m_Thread.Start([this, blockFrames]() { return m_Pace.MixDue(m_Mix, m_Block, blockFrames); });
             }
             ~NoSoundOutput() override { m_Thread.Stop(); }
 
         private:
             MixFunction m_Mix;
             std::vector<float> m_Block;
-            std::chrono::steady_clock::time_point m_Next;
+            SilentPace m_Pace;
             OutputThread m_Thread;
         };
 
@@ -223,13 +237,10 @@ namespace AudioKit
             {
                 std::lock_guard<std::mutex> contextLock(s_ContextMutex);
                 if (!m_SourceTried)
-                    MakeSource();
+                    MakeSource(period);
+                // Nothing to play into: the mix keeps the device's pace, as without sound.
                 if (!m_SourceMade)
-                {
-                    // Nothing to play into: the mix keeps the device's pace, as without sound.
-                    m_Mix(m_Block.data(), m_BlockFrames);
-                    return period;
-                }
+                    return m_Silent.MixDue(m_Mix, m_Block, m_BlockFrames);
                 m_Source.Bind();
                 m_Source.Reclaim();
                 while (m_Source.HasFree())
@@ -241,15 +252,20 @@ namespace AudioKit
                 return period / 2;
             }
             /// Under the context lock, on the output's thread.
-            void MakeSource()
+            void MakeSource(std::chrono::microseconds period)
             {
                 m_SourceTried = true;
                 const ALCint attributes[] = {ALC_FREQUENCY, m_SampleRate, ALC_MAX_AUXILIARY_SENDS, 0, 0};
                 m_SourceMade = m_Source.Create(m_Device, attributes, m_BlockCount);
                 if (m_SourceMade)
+                {
                     m_Float = alIsExtensionPresent("AL_EXT_float32");
+                }
                 else
+                {
                     FENRA_ERROR("Could not start playing on the audio device: its output stays silent");
+                    m_Silent.Start(period);
+                }
                 alcMakeContextCurrent(nullptr);
             }
 
@@ -260,6 +276,7 @@ namespace AudioKit
             std::vector<float> m_Block;
             ALCdevice* m_Device = nullptr;
             StreamingSource m_Source;
+            SilentPace m_Silent;
             bool m_SourceTried = false;
             bool m_SourceMade = false;
             bool m_Float = false;
