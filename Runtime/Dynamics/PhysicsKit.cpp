@@ -379,9 +379,10 @@ namespace PhysicsKit
             uint32_t GetGroupBits() const { return m_GroupBits; }
             const std::vector<std::unique_ptr<BulletShape>>& GetShapes() const { return m_Shapes; }
 
-            /// Before each step: kinematic targets, trigger objects following the body.
+            /// Before each step: kinematic targets, the angular velocity limit and the pose the step starts from,
+            /// trigger objects following the body.
             void BeforeStep(float dt);
-            /// After each step: damping and the angular velocity limit.
+            /// After each step: a non-finite outcome undone, damping and the angular velocity limit.
             void AfterStep(float dt);
             void PlaceShape(BulletShape& shape);
             void RefreshShapes();
@@ -392,6 +393,13 @@ namespace PhysicsKit
             void DetachShape(BulletShape& shape);
             void ApplyMassProperties();
             void ApplyFactors();
+            /// The angular velocity scaled down to the body's maximum angular speed.
+            btVector3 LimitedSpin(const btVector3& angular) const;
+            void KeepGyroscopicTermInRange(float dt);
+            bool MotionIsFinite() const;
+            /// After a force: true when the velocities are finite, else puts back the ones given and reports.
+            bool VelocitiesStayFinite(const btVector3& linear, const btVector3& angular, const char* message,
+                                      int32_t line);
             bool Accept(bool ok, const char* message, int32_t line) const
             {
                 if (!ok)
@@ -418,6 +426,7 @@ namespace PhysicsKit
             int32_t m_SolverIterations = 4;
             bool m_HasKinematicTarget = false;
             btTransform m_KinematicTarget;
+            btTransform m_PoseAtStepStart = btTransform::getIdentity();
         };
 
         /// The actor (and, for a trigger object, the shape) a Bullet object stands for.
@@ -555,7 +564,7 @@ namespace PhysicsKit
             }
             void ApplyParameters();
             btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
-            void Error(const char* message, int32_t line);
+            void Error(const char* message, int32_t line, ErrorCode code = ErrorCode::InvalidParameter);
 
         private:
             static void BeforeTick(btDynamicsWorld* world, btScalar timeStep);
@@ -821,9 +830,9 @@ namespace PhysicsKit
             m_SDK.MeshUnused(mesh);
         }
 
-        void BulletScene::Error(const char* message, int32_t line)
+        void BulletScene::Error(const char* message, int32_t line, ErrorCode code)
         {
-            m_SDK.Error(ErrorCode::InvalidParameter, message, __FILE__, line);
+            m_SDK.Error(code, message, __FILE__, line);
         }
 
         void BulletScene::ApplyParameters()
@@ -1857,6 +1866,8 @@ namespace PhysicsKit
                 !Accept(IsFinite(force), "Actor::AddForce: the force must be finite", __LINE__))
                 return;
             const btVector3 f = local ? GetActorTransform().getBasis() * ToBullet(force) : ToBullet(force);
+            const btVector3 linear = m_Body->getLinearVelocity();
+            const btVector3 angular = m_Body->getAngularVelocity();
             switch (mode)
             {
                 case ForceMode::Force:
@@ -1877,6 +1888,9 @@ namespace PhysicsKit
                     Error("Actor::AddForce: unknown force mode", __LINE__);
                     return;
             }
+            if (!VelocitiesStayFinite(linear, angular, "Actor::AddForce: the velocity it gives is not finite",
+                                      __LINE__))
+                return;
             m_Body->activate(true);
         }
 
@@ -1888,6 +1902,8 @@ namespace PhysicsKit
             const btVector3 t = local ? GetActorTransform().getBasis() * ToBullet(torque) : ToBullet(torque);
             const btMatrix3x3 frame = m_Body->getWorldTransform().getBasis();
             const btMatrix3x3 worldInertia = frame.scaled(ToBullet(m_Inertia)) * frame.transpose();
+            const btVector3 linear = m_Body->getLinearVelocity();
+            const btVector3 angular = m_Body->getAngularVelocity();
             switch (mode)
             {
                 case ForceMode::Force:
@@ -1908,6 +1924,9 @@ namespace PhysicsKit
                     Error("Actor::AddTorque: unknown force mode", __LINE__);
                     return;
             }
+            if (!VelocitiesStayFinite(linear, angular, "Actor::AddTorque: the velocity it gives is not finite",
+                                      __LINE__))
+                return;
             m_Body->activate(true);
         }
 
@@ -1918,6 +1937,8 @@ namespace PhysicsKit
                 return;
             const btVector3 f = ToBullet(force);
             const btVector3 arm = ToBullet(position) - m_Body->getCenterOfMassPosition();
+            const btVector3 linear = m_Body->getLinearVelocity();
+            const btVector3 angular = m_Body->getAngularVelocity();
             switch (mode)
             {
                 case ForceMode::Force:
@@ -1938,7 +1959,23 @@ namespace PhysicsKit
                     Error("Actor::AddForceAtPosition: unknown force mode", __LINE__);
                     return;
             }
+            if (!VelocitiesStayFinite(linear, angular, "Actor::AddForceAtPosition: the velocity it gives is not finite",
+                                      __LINE__))
+                return;
             m_Body->activate(true);
+        }
+
+        bool BulletActor::VelocitiesStayFinite(const btVector3& linear, const btVector3& angular, const char* message,
+                                               int32_t line)
+        {
+            // An impulse or a velocity change acts at once, and a large one at a long arm can overflow the body's
+            // velocity: the body keeps the velocity it had.
+            if (IsFinite(FromBullet(m_Body->getLinearVelocity())) && IsFinite(FromBullet(m_Body->getAngularVelocity())))
+                return true;
+            m_Body->setLinearVelocity(linear);
+            m_Body->setAngularVelocity(angular);
+            Error(message, line);
+            return false;
         }
 
         Vector3f BulletActor::GetPointVelocity(const Vector3f& worldPoint) const
@@ -1973,22 +2010,74 @@ namespace PhysicsKit
                     m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
                 }
             }
+            else
+            {
+                // A script's velocity or impulse may ask for any finite spin, and Bullet's solver starts from the
+                // spin as it finds it: the limit holds when the step begins as well as when it ends.
+                m_Body->setAngularVelocity(LimitedSpin(m_Body->getAngularVelocity()));
+                KeepGyroscopicTermInRange(dt);
+                m_PoseAtStepStart = m_Body->getWorldTransform();
+            }
             for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
                 if (btCollisionObject* trigger = shape->GetTriggerObject())
                     trigger->setWorldTransform(GetActorTransform() * ToBullet(shape->GetLocalPose()));
+        }
+
+        constexpr float kLargestGyroscopicEntry = 1e12f;
+
+        void BulletActor::KeepGyroscopicTermInRange(float dt)
+        {
+            // Bullet solves the gyroscopic term through a 3x3 system whose entries are about inertia x (1 + spin
+            // x dt), in single precision, forming products of three entries: past the cube root of the largest
+            // float (about 7e12) they overflow and the spin turns to NaN. A body that heavy turns without the term.
+            const btVector3 inertia = m_Body->getLocalInertia();
+            const float largest = std::max({inertia.x(), inertia.y(), inertia.z()});
+            const float entry = largest * (1.0f + m_Body->getAngularVelocity().length() * dt);
+            const int flags = m_Body->getFlags();
+            m_Body->setFlags(entry < kLargestGyroscopicEntry ? flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                                                             : flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+        }
+
+        bool BulletActor::MotionIsFinite() const
+        {
+            const btTransform& pose = m_Body->getWorldTransform();
+            const btMatrix3x3& basis = pose.getBasis();
+            return IsFinite(FromBullet(pose.getOrigin())) && IsFinite(FromBullet(basis[0])) &&
+                   IsFinite(FromBullet(basis[1])) && IsFinite(FromBullet(basis[2])) &&
+                   IsFinite(FromBullet(m_Body->getLinearVelocity())) &&
+                   IsFinite(FromBullet(m_Body->getAngularVelocity()));
+        }
+
+        btVector3 BulletActor::LimitedSpin(const btVector3& angular) const
+        {
+            const float speed = angular.length();
+            return speed > m_MaxAngularVelocity && speed > 0.0f ? angular * (m_MaxAngularVelocity / speed) : angular;
         }
 
         void BulletActor::AfterStep(float dt)
         {
             if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 || dt <= 0.0f)
                 return;
+            if (!MotionIsFinite())
+            {
+                // Whatever the solver met on the way (a body of extreme size or speed, a contact far out), no
+                // body leaves a step with a non-finite pose or velocity: it goes back to where the step began,
+                // at rest, before the next step's bounds and contacts see it.
+                m_Body->setWorldTransform(m_PoseAtStepStart);
+                m_Body->setInterpolationWorldTransform(m_PoseAtStepStart);
+                m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setInterpolationLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Body->setInterpolationAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                m_Scene.Error("Scene::Simulate: a body's motion stopped being finite; it stays where the step began, "
+                              "at rest",
+                              __LINE__, ErrorCode::Internal);
+                return;
+            }
             // Damping as v (1 - c dt), never reversing; Bullet's own damping would clamp c to 1.
             m_Body->setLinearVelocity(m_Body->getLinearVelocity() * std::max(0.0f, 1.0f - m_LinearDamping * dt));
-            btVector3 angular = m_Body->getAngularVelocity() * std::max(0.0f, 1.0f - m_AngularDamping * dt);
-            const float speed = angular.length();
-            if (speed > m_MaxAngularVelocity && speed > 0.0f)
-                angular *= m_MaxAngularVelocity / speed;
-            m_Body->setAngularVelocity(angular);
+            m_Body->setAngularVelocity(
+                LimitedSpin(m_Body->getAngularVelocity() * std::max(0.0f, 1.0f - m_AngularDamping * dt)));
         }
 
         // [SECTION] Queries

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -266,6 +267,124 @@ TEST_F(PhysicsKitTest, NonFiniteVelocitiesAreRefusedAndTheOldOnesKept)
             EXPECT_EQ(body->GetAngularVelocity(), angular);
         }
     }
+}
+
+TEST_F(PhysicsKitTest, TheAngularSpeedLimitHoldsThroughTheWholeStep)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    body->SetMaxAngularVelocity(7.0f);
+    body->SetAngularVelocity(Vector3f(100.0f, 0.0f, 0.0f));
+    scene->Simulate(0.02f);
+    // The body turns at the limited speed during the step, not only after it.
+    const Quaternionf rotation = body->GetGlobalPose().rotation;
+    EXPECT_NEAR(2.0f * std::acos(std::min(1.0f, std::fabs(rotation.w))), 7.0f * 0.02f, 1e-3f);
+    EXPECT_LE(Magnitude(body->GetAngularVelocity()), 7.0f + 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, AnyFiniteSpinLeavesTheBodyFinite)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    // A heavy body free to turn about one axis only, set spinning far beyond its limit.
+    body->SetInertia(Vector3f(1e6f, 1.0f, 0.0f));
+    body->SetAngularVelocity(Vector3f(1e12f, -1e12f, 0.0f));
+    for (float dt : {0.005f, 0.02f})
+    {
+        scene->Simulate(dt);
+        const Pose pose = body->GetGlobalPose();
+        const Vector3f angular = body->GetAngularVelocity();
+        EXPECT_TRUE(std::isfinite(angular.x) && std::isfinite(angular.y) && std::isfinite(angular.z)) << dt;
+        EXPECT_TRUE(std::isfinite(pose.rotation.x) && std::isfinite(pose.rotation.w)) << dt;
+        EXPECT_LE(Magnitude(angular), body->GetMaxAngularVelocity() + 1e-4f) << dt;
+    }
+}
+
+TEST_F(PhysicsKitTest, ABodyTooHeavyForTheGyroscopicTermStillTurns)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    // Turned off its principal axes, where the rounding of the term's products no longer cancels.
+    Pose start;
+    start.rotation = Quaternionf(0.0f, 0.57735027f, 0.57735027f, 0.57735027f);
+    for (float inertia : {1.0f, 1e13f, 1e18f, 1e30f})
+    {
+        SCOPED_TRACE(inertia);
+        body->SetGlobalPose(start);
+        body->SetInertia(Vector3f(inertia, inertia, inertia));
+        body->SetAngularVelocity(Vector3f(0.0f, 5.0f, 0.0f));
+        output.codes.clear();
+        scene->Simulate(0.02f);
+        EXPECT_TRUE(output.codes.empty());
+        const float turned = std::fabs(Dot(body->GetGlobalPose().rotation, start.rotation));
+        EXPECT_NEAR(2.0f * std::acos(std::min(1.0f, turned)), 5.0f * 0.02f, 1e-3f);
+        EXPECT_NEAR(Magnitude(body->GetAngularVelocity()), 5.0f * (1.0f - 0.05f * 0.02f), 1e-3f);
+    }
+}
+
+TEST_F(PhysicsKitTest, ABodyWhoseStepTurnsNonFiniteStaysWhereTheStepBeganAtRest)
+{
+    Actor* broken = Box(Vector3f(0.0f, 5.0f, 0.0f), 1.0f);
+    Actor* other = Box(Vector3f(10.0f, 5.0f, 0.0f), 1.0f);
+    ASSERT_NE(broken, nullptr);
+    ASSERT_NE(other, nullptr);
+    broken->SetLinearVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    scene->Simulate(0.02f);
+    const Vector3f start = broken->GetGlobalPose().position;
+    // Stands for whatever the solver may meet: the velocity goes wrong inside Bullet, past the kit's checks.
+    btRigidBody* body = btRigidBody::upcast(&GetBulletObject(*broken));
+    ASSERT_NE(body, nullptr);
+    body->setLinearVelocity(btVector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+    output.codes.clear();
+
+    scene->Simulate(0.02f);
+    EXPECT_EQ(broken->GetGlobalPose().position, start);
+    EXPECT_EQ(broken->GetLinearVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(broken->GetAngularVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(output.codes.size(), 1u);
+    EXPECT_EQ(output.codes[0], ErrorCode::Internal);
+    EXPECT_NEAR(other->GetLinearVelocity().y, -9.81f * 0.04f, 1e-4f) << "the other body steps on";
+
+    scene->Simulate(0.02f);
+    EXPECT_EQ(output.codes.size(), 1u) << "the body steps on from there";
+    EXPECT_NEAR(broken->GetLinearVelocity().y, -9.81f * 0.02f, 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, AnImpulseThatWouldOverflowTheVelocityIsRefused)
+{
+    Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(body, nullptr);
+    // Moving near the largest float already: another such change overflows.
+    const float huge = 3e38f;
+    const Vector3f linear(huge, 0.0f, 0.0f);
+    const Vector3f angular(0.0f, 0.5f, 0.0f);
+    const struct
+    {
+        const char* name;
+        void (*apply)(Actor&, float);
+    } cases[] = {
+        {"velocity change",
+         [](Actor& a, float f) { a.AddForce(Vector3f(f, 0.0f, 0.0f), ForceMode::VelocityChange, false); }},
+        {"torque impulse", [](Actor& a, float f) { a.AddTorque(Vector3f(0.0f, f, f), ForceMode::Impulse, false); }},
+        {"impulse at a long arm", [](Actor& a, float f)
+         { a.AddForceAtPosition(Vector3f(0.0f, 1e20f, 0.0f), Vector3f(f, 0.0f, 0.0f), ForceMode::Impulse); }},
+    };
+    for (const auto& change : cases)
+    {
+        SCOPED_TRACE(change.name);
+        body->SetLinearVelocity(linear);
+        body->SetAngularVelocity(angular);
+        output.codes.clear();
+        change.apply(*body, huge);
+        EXPECT_EQ(body->GetLinearVelocity(), linear);
+        EXPECT_EQ(body->GetAngularVelocity(), angular);
+        EXPECT_EQ(output.codes, std::vector<ErrorCode>{ErrorCode::InvalidParameter});
+    }
+    // A large change that stays finite still acts.
+    output.codes.clear();
+    body->AddForce(Vector3f(-huge, 0.0f, 0.0f), ForceMode::VelocityChange, false);
+    EXPECT_EQ(body->GetLinearVelocity().x, 0.0f);
+    EXPECT_TRUE(output.codes.empty());
 }
 
 TEST_F(PhysicsKitTest, AZeroLengthRotationStandsForNoRotation)
