@@ -140,9 +140,16 @@ int32_t Font::GetCharacterIndex(int32_t character) const
             low -= 'a' - 'A';
         else if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
             low += 'a' - 'A';
-        return low - m_AsciiStartOffset;
+        return OffsetIndex(low);
     }
-    return static_cast<int32_t>(static_cast<uint32_t>(character) - static_cast<uint32_t>(m_AsciiStartOffset));
+    return OffsetIndex(character);
+}
+
+int32_t Font::OffsetIndex(int32_t code) const
+{
+    // A loaded file may hold any start offset: the difference wraps instead of overflowing, and an index that
+    // wrapped matches no character.
+    return static_cast<int32_t>(static_cast<uint32_t>(code) - static_cast<uint32_t>(m_AsciiStartOffset));
 }
 
 void Font::ResolveSizeAndStyle(int32_t& size, int32_t& style) const

@@ -138,6 +138,8 @@ public:
 
 private:
     bool HasGrid() const { return m_FontCountX >= 1 && m_FontCountY >= 1; }
+    /// The code less the start offset, wrapping around.
+    int32_t OffsetIndex(int32_t code) const;
     /// The size and style a lookup really uses: 0 and 0 for a bitmap font, after logging a request for more.
     void ResolveSizeAndStyle(int32_t& size, int32_t& style) const;
     const CharacterInfo* FindCharacter(int32_t index, int32_t size, int32_t style) const;

@@ -71,6 +71,22 @@ TEST(Font, CaseConversionFoldsLettersAndLosesCodesAbove127)
     EXPECT_EQ(font->GetCharacterIndex('A'), 'a');
 }
 
+TEST(Font, AnExtremeStartOffsetWrapsTheIndexAndFindsNothing)
+{
+    FontTest::Objects objects;
+    Font* font = objects.RecordFont({'A', 'B'}, 5.0f);
+    font->m_AsciiStartOffset = std::numeric_limits<int32_t>::min();
+    for (int32_t convertCase : {0, 1, 2})
+    {
+        SCOPED_TRACE(convertCase);
+        font->m_ConvertCase = convertCase;
+        const int32_t code = convertCase == 2 ? 'a' : 'A';
+        EXPECT_EQ(font->GetCharacterIndex('A'), std::numeric_limits<int32_t>::min() + code);
+        EXPECT_FALSE(font->HasCharacter('A'));
+        EXPECT_FLOAT_EQ(font->GetCharacterWidth('A'), 0.0f);
+    }
+}
+
 TEST(Font, DuplicateRecordsBelow256TakeTheLaterAndAboveTheEarlier)
 {
     FontTest::Objects objects;
