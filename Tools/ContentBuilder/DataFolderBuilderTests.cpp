@@ -620,6 +620,11 @@ namespace
          "objects:\n  - class: Transform\n    id: 1\n    m_Children: [2]\n  - class: Transform\n    id: 2\n"
          "    m_Father: 3\n  - class: Transform\n    id: 3\n",
          4, "Transform 1, m_Children[0]", "lists Transform 2, whose m_Father is 3"},
+        {"ChildWithoutAFather", "Scenes/Second.yaml",
+         "objects:\n  - class: Transform\n    id: 1\n    m_Children: [2]\n  - class: Transform\n    id: 2\n", 4,
+         "Transform 1, m_Children[0]", "lists Transform 2, whose m_Father is 0"},
+        {"OwnChild", "Scenes/Second.yaml", "objects:\n  - class: Transform\n    id: 1\n    m_Children: [1]\n", 4,
+         "Transform 1, m_Children[0]", "lists Transform 1, whose m_Father is 0"},
         {"FatherCycle", "Scenes/Second.yaml",
          "objects:\n  - class: Transform\n    id: 1\n    m_Father: 2\n  - class: Transform\n    id: 2\n"
          "    m_Father: 1\n",

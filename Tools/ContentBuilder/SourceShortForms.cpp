@@ -251,8 +251,10 @@ namespace
                 if (!child.isNamedReference || !child.text.empty())
                     continue;
                 listed.insert(child.pathID);
+                // A listed child must name this transform as its father, in so many words: one that leaves
+                // m_Father out has none, and the file would disagree with itself.
                 const TransformLinks* childLinks = FindTransform(child.pathID);
-                if (childLinks == nullptr || childLinks->father->line == 0)
+                if (childLinks == nullptr)
                     continue;
                 if (childLinks->fatherID != object.localID)
                     Error(object, child.line, JoinIndexPath(kChildrenField, i),
