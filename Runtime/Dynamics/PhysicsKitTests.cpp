@@ -286,7 +286,7 @@ TEST_F(PhysicsKitTest, AnyFiniteSpinLeavesTheBodyFinite)
 {
     Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
     ASSERT_NE(body, nullptr);
-    // A heavy body free to turn about one axis only, set spinning far beyond its limit.
+    // A lopsided body (heavy about one axis, locked about another), set spinning far beyond its limit.
     body->SetInertia(Vector3f(1e6f, 1.0f, 0.0f));
     body->SetAngularVelocity(Vector3f(1e12f, -1e12f, 0.0f));
     for (float dt : {0.005f, 0.02f})
