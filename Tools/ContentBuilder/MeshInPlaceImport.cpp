@@ -240,6 +240,14 @@ namespace
         return kShapes;
     }
 
+    /// A count written as a number, whole part. Past a billion either way (or not a number) it stands for a count
+    /// far beyond any mesh's: converting such a float to an integer is undefined, and the product of two such
+    /// stand-ins still fits.
+    int64_t WholeCount(float value)
+    {
+        return value > -1e9f && value < 1e9f ? static_cast<int64_t>(value) : int64_t{1} << 30;
+    }
+
     bool MakePrimitive(ImportRequest& request, InPlaceReader& in, ImportedMeshData& data)
     {
         const YAML::Node kind = in.Value("primitive");
@@ -266,8 +274,7 @@ namespace
         {
             const YAML::Node node = in.Value(key);
             float value = static_cast<float>(fallback);
-            return node.IsScalar() && YAML::convert<float>::decode(node, value) ? static_cast<int64_t>(value)
-                                                                                : fallback;
+            return node.IsScalar() && YAML::convert<float>::decode(node, value) ? WholeCount(value) : fallback;
         };
         int64_t vertices = 0;
         const std::string name = shape->name;
@@ -280,7 +287,7 @@ namespace
                 YAML::convert<float>::decode(cells[0], x);
                 YAML::convert<float>::decode(cells[1], z);
             }
-            vertices = (static_cast<int64_t>(x) + 1) * (static_cast<int64_t>(z) + 1);
+            vertices = (WholeCount(x) + 1) * (WholeCount(z) + 1);
         }
         else if (name == "sphere")
             vertices = (count("segments", 24) + 1) * (count("rings", 16) + 1);
