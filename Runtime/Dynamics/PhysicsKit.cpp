@@ -396,7 +396,10 @@ namespace PhysicsKit
             /// The angular velocity scaled down to the body's maximum angular speed.
             btVector3 LimitedSpin(const btVector3& angular) const;
             void KeepGyroscopicTermInRange(float dt);
+            bool VelocitiesAreFinite() const;
             bool MotionIsFinite() const;
+            /// Zero velocities, the interpolated ones too.
+            void StopMoving();
             /// After a force: true when the velocities are finite, else puts back the ones given and reports.
             bool VelocitiesStayFinite(const btVector3& linear, const btVector3& angular, const char* message,
                                       int32_t line);
@@ -1970,7 +1973,7 @@ namespace PhysicsKit
         {
             // An impulse or a velocity change acts at once, and a large one at a long arm can overflow the body's
             // velocity: the body keeps the velocity it had.
-            if (IsFinite(FromBullet(m_Body->getLinearVelocity())) && IsFinite(FromBullet(m_Body->getAngularVelocity())))
+            if (VelocitiesAreFinite())
                 return true;
             m_Body->setLinearVelocity(linear);
             m_Body->setAngularVelocity(angular);
@@ -2000,15 +2003,15 @@ namespace PhysicsKit
                                                        angular);
                     m_Body->setLinearVelocity(linear);
                     m_Body->setAngularVelocity(angular);
+                    // A jump too long for a float velocity moves the body without pushing anything.
+                    if (!VelocitiesAreFinite())
+                        StopMoving();
                     m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
                     m_Body->setWorldTransform(m_KinematicTarget);
                     m_HasKinematicTarget = false;
                 }
                 else
-                {
-                    m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-                    m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
-                }
+                    StopMoving();
             }
             else
             {
@@ -2038,14 +2041,27 @@ namespace PhysicsKit
                                                              : flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         }
 
+        bool BulletActor::VelocitiesAreFinite() const
+        {
+            return IsFinite(FromBullet(m_Body->getLinearVelocity())) &&
+                   IsFinite(FromBullet(m_Body->getAngularVelocity()));
+        }
+
         bool BulletActor::MotionIsFinite() const
         {
             const btTransform& pose = m_Body->getWorldTransform();
             const btMatrix3x3& basis = pose.getBasis();
             return IsFinite(FromBullet(pose.getOrigin())) && IsFinite(FromBullet(basis[0])) &&
-                   IsFinite(FromBullet(basis[1])) && IsFinite(FromBullet(basis[2])) &&
-                   IsFinite(FromBullet(m_Body->getLinearVelocity())) &&
-                   IsFinite(FromBullet(m_Body->getAngularVelocity()));
+                   IsFinite(FromBullet(basis[1])) && IsFinite(FromBullet(basis[2])) && VelocitiesAreFinite();
+        }
+
+        void BulletActor::StopMoving()
+        {
+            const btVector3 zero(0.0f, 0.0f, 0.0f);
+            m_Body->setLinearVelocity(zero);
+            m_Body->setAngularVelocity(zero);
+            m_Body->setInterpolationLinearVelocity(zero);
+            m_Body->setInterpolationAngularVelocity(zero);
         }
 
         btVector3 BulletActor::LimitedSpin(const btVector3& angular) const
@@ -2056,8 +2072,16 @@ namespace PhysicsKit
 
         void BulletActor::AfterStep(float dt)
         {
-            if (m_Body == nullptr || (m_BodyFlags & BodyFlag::kKinematic) != 0 || dt <= 0.0f)
+            if (m_Body == nullptr || dt <= 0.0f)
                 return;
+            if ((m_BodyFlags & BodyFlag::kKinematic) != 0)
+            {
+                // The solver adds its contacts' impulses to a kinematic body's velocity times a zero inverse mass,
+                // so a non-finite contact leaves that velocity NaN. The pose is the target's, which Bullet leaves.
+                if (!VelocitiesAreFinite())
+                    StopMoving();
+                return;
+            }
             if (!MotionIsFinite())
             {
                 // Whatever the solver met on the way (a body of extreme size or speed, a contact far out), no
@@ -2065,10 +2089,7 @@ namespace PhysicsKit
                 // at rest, before the next step's bounds and contacts see it.
                 m_Body->setWorldTransform(m_PoseAtStepStart);
                 m_Body->setInterpolationWorldTransform(m_PoseAtStepStart);
-                m_Body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-                m_Body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
-                m_Body->setInterpolationLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-                m_Body->setInterpolationAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                StopMoving();
                 m_Scene.Error("Scene::Simulate: a body's motion stopped being finite; it stays where the step began, "
                               "at rest",
                               __LINE__, ErrorCode::Internal);

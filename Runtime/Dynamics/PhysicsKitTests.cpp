@@ -350,6 +350,41 @@ TEST_F(PhysicsKitTest, ABodyWhoseStepTurnsNonFiniteStaysWhereTheStepBeganAtRest)
     EXPECT_NEAR(broken->GetLinearVelocity().y, -9.81f * 0.02f, 1e-4f);
 }
 
+TEST_F(PhysicsKitTest, AKinematicBodyKeepsAFiniteVelocity)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Actor* mover = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    Actor* touching = Box(Vector3f(0.5f, 0.0f, 0.0f), 1.0f);
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(touching, nullptr);
+    mover->SetBodyFlag(BodyFlag::kKinematic, true);
+    const auto expectStill = [&](const char* what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(mover->GetLinearVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(mover->GetAngularVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    };
+
+    // A contact gone wrong inside the solver reaches the kinematic body too, times its zero inverse mass.
+    btRigidBody* other = btRigidBody::upcast(&GetBulletObject(*touching));
+    ASSERT_NE(other, nullptr);
+    other->setLinearVelocity(btVector3(nan, 0.0f, 0.0f));
+    scene->Simulate(0.02f);
+    expectStill("after a non-finite contact");
+    EXPECT_EQ(mover->GetGlobalPose().position, Vector3f(0.0f, 0.0f, 0.0f));
+
+    // A jump longer than a float velocity can carry moves the body without pushing.
+    Pose far;
+    far.position = Vector3f(3e38f, 0.0f, 0.0f);
+    mover->SetGlobalPose(far);
+    Pose back;
+    back.position = Vector3f(-3e38f, 0.0f, 0.0f);
+    mover->SetKinematicTarget(back);
+    scene->Simulate(0.02f);
+    expectStill("after a jump");
+    EXPECT_EQ(mover->GetGlobalPose().position, back.position);
+}
+
 TEST_F(PhysicsKitTest, AnImpulseThatWouldOverflowTheVelocityIsRefused)
 {
     Actor* body = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
