@@ -2019,8 +2019,8 @@ namespace PhysicsKit
                 // spin as it finds it: the limit holds when the step begins as well as when it ends.
                 m_Body->setAngularVelocity(LimitedSpin(m_Body->getAngularVelocity()));
                 KeepGyroscopicTermInRange(dt);
-                m_PoseAtStepStart = m_Body->getWorldTransform();
             }
+            m_PoseAtStepStart = m_Body->getWorldTransform();
             for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
                 if (btCollisionObject* trigger = shape->GetTriggerObject())
                     trigger->setWorldTransform(GetActorTransform() * ToBullet(shape->GetLocalPose()));
@@ -2076,10 +2076,16 @@ namespace PhysicsKit
                 return;
             if ((m_BodyFlags & BodyFlag::kKinematic) != 0)
             {
-                // The solver adds its contacts' impulses to a kinematic body's velocity times a zero inverse mass,
-                // so a non-finite contact leaves that velocity NaN. The pose is the target's, which Bullet leaves.
-                if (!VelocitiesAreFinite())
+                // The solver adds its contacts' impulses to a kinematic body's velocity, and the pushes that part
+                // overlapping bodies to its pose, each times a zero inverse mass: a non-finite contact leaves them
+                // NaN. Neither is the solver's to change; the body stays at the pose the step began with, its
+                // target's, and stops.
+                if (!MotionIsFinite())
+                {
+                    m_Body->setWorldTransform(m_PoseAtStepStart);
+                    m_Body->setInterpolationWorldTransform(m_PoseAtStepStart);
                     StopMoving();
+                }
                 return;
             }
             if (!MotionIsFinite())

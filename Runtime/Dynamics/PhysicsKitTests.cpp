@@ -350,7 +350,7 @@ TEST_F(PhysicsKitTest, ABodyWhoseStepTurnsNonFiniteStaysWhereTheStepBeganAtRest)
     EXPECT_NEAR(broken->GetLinearVelocity().y, -9.81f * 0.02f, 1e-4f);
 }
 
-TEST_F(PhysicsKitTest, AKinematicBodyKeepsAFiniteVelocity)
+TEST_F(PhysicsKitTest, AKinematicBodyKeepsAFiniteVelocityAndPose)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Actor* mover = Box(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
@@ -372,6 +372,14 @@ TEST_F(PhysicsKitTest, AKinematicBodyKeepsAFiniteVelocity)
     scene->Simulate(0.02f);
     expectStill("after a non-finite contact");
     EXPECT_EQ(mover->GetGlobalPose().position, Vector3f(0.0f, 0.0f, 0.0f));
+
+    // The push that separates the overlapping boxes, gone wrong the same way, would move the kinematic body.
+    other->setMassProps(nan, btVector3(1.0f, 1.0f, 1.0f));
+    scene->Simulate(0.02f);
+    expectStill("after a non-finite push");
+    EXPECT_EQ(mover->GetGlobalPose().position, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(mover->GetGlobalPose().IsFinite());
+    other->setMassProps(1.0f, btVector3(1.0f, 1.0f, 1.0f));
 
     // A jump longer than a float velocity can carry moves the body without pushing.
     Pose far;
