@@ -1,10 +1,15 @@
+// The queue alone, and its hand-overs between threads. This file also builds into the ThreadSanitizer executable of
+// the sanitize tree (tests/CMakeLists.txt), so it includes nothing of the engine beyond the threads.
+
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace
 {
@@ -246,4 +251,94 @@ TEST(JobQueue, ProducersAndConsumersOnASmallRingLoseAndReorderNothing)
     EXPECT_FALSE(shared.outOfOrder.load());
     EXPECT_FALSE(shared.torn.load());
     EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST(JobQueue, EveryBurstIsTakenWithoutALaterPushToWakeTheConsumers)
+{
+    // Bursts of records with pauses shorter and longer than a consumer's idle watch, so each burst finds the
+    // consumers in every mix of watching and asleep. A push wakes one sleeper at most, and a consumer that takes
+    // a record wakes another while records remain: a wake lost between those hand-overs would leave records in
+    // the queue until the next push, and the last burst or a stop record would never be taken.
+    constexpr int kConsumers = 3;
+    constexpr int kBurstSizes[] = {1, 2, 3, 7, 40};
+    constexpr double kPauses[] = {0.0, 0.00002, 0.0001, 0.0004};
+    JobQueue queue(sizeof(Record), 0);
+
+    struct Shared
+    {
+        JobQueue* queue;
+        std::atomic<uint64_t> taken{0};
+        std::atomic<uint32_t> checksum{0};
+    } shared{&queue};
+
+    Thread consumers[kConsumers];
+    for (Thread& consumer : consumers)
+    {
+        ASSERT_TRUE(consumer.Run(
+            [](void* data) -> void*
+            {
+                Shared* s = static_cast<Shared*>(data);
+                Record r;
+                while (s->queue->Pop(&r, true) && r.sequence != 0)
+                {
+                    // Work long enough for the other consumers to run out of records and watch or sleep.
+                    uint32_t h = static_cast<uint32_t>(r.sequence);
+                    for (int i = 0; i < 2000; ++i)
+                        h = (h ^ (h >> 13)) * 2654435761u + static_cast<uint32_t>(i);
+                    s->checksum.fetch_add(h, std::memory_order_relaxed);
+                    s->taken.fetch_add(1, std::memory_order_release);
+                }
+                return nullptr;
+            },
+            &shared));
+    }
+
+    uint64_t pushed = 0;
+    const auto pushBurst = [&](int size)
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            const Record r = MakeRecord(++pushed);
+            EXPECT_TRUE(queue.Push(&r, false));
+        }
+        // Polled without sleeping, so the next burst can come while a consumer still watches.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shared.taken.load(std::memory_order_acquire) != pushed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return shared.taken.load() == pushed;
+    };
+    for (int round = 0; round < 6; ++round)
+    {
+        for (const double pause : kPauses)
+        {
+            for (const int size : kBurstSizes)
+            {
+                Thread::Sleep(pause);
+                ASSERT_TRUE(pushBurst(size))
+                    << "a burst of " << size << " after a pause of " << pause << " s stayed in the queue";
+            }
+        }
+    }
+
+    // One record after a long pause wakes one consumer; the stop records then come while it watches and the
+    // others sleep.
+    Thread::Sleep(0.002);
+    ASSERT_TRUE(pushBurst(1));
+    // Time to go back to watching, well inside the watch: a sleep could overshoot it.
+    const auto watching = std::chrono::steady_clock::now() + std::chrono::microseconds(10);
+    while (std::chrono::steady_clock::now() < watching)
+        std::this_thread::yield();
+    // The first consumer to take a stop record leaves; the others must still be woken for theirs.
+    const Record stop{0, ~uint64_t(0), {0, 0}};
+    for (int i = 0; i < kConsumers; ++i)
+        ASSERT_TRUE(queue.Push(&stop, false));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (queue.Count() != 0 && std::chrono::steady_clock::now() < deadline)
+        Thread::Sleep(0.0005);
+    EXPECT_EQ(queue.Count(), 0) << "stop records stayed in the queue while consumers slept";
+    // Each further push wakes a sleeper, so the join below ends even after that failure.
+    for (int i = 0; i < kConsumers && queue.Count() != 0; ++i)
+        ASSERT_TRUE(queue.Push(&stop, false));
+    for (Thread& consumer : consumers)
+        consumer.WaitForExit(false);
 }
