@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     class ObjectFileBuilderTest : public ::testing::Test
@@ -229,6 +231,24 @@ objects:
             EXPECT_EQ(text.find("m_Name: \"B\""), std::string::npos) << text;
             EXPECT_EQ(Dump(Build(text)), text) << row.name;
         }
+    }
+
+    TEST_F(ObjectFileBuilderTest, AComponentListEntryOfAnotherClassDumpsAsItsStoredPair)
+    {
+        const std::vector<uint8_t> built = Build("objects:\n  - class: GameObject\n    id: 1\n    m_Component: [2]\n"
+                                                 "  - class: Transform\n    id: 2\n    m_GameObject: 1\n");
+        // The list's one entry: class 4, then the reference (file 0, path 2). A damaged file says Camera (20).
+        const std::vector<uint8_t> entry = {4, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+        const auto at = std::search(built.begin(), built.end(), entry.begin(), entry.end());
+        ASSERT_NE(at, built.end());
+        std::vector<uint8_t> bytes = built;
+        bytes[static_cast<size_t>(at - built.begin())] = 20;
+
+        // Named by its id, the component would have to be a Camera; the stored pair says what the file holds.
+        const std::string text = Dump(bytes);
+        EXPECT_NE(text.find("- {first: 20, second: {fileID: 0, pathID: 2}}"), std::string::npos) << text;
+        EXPECT_EQ(Build(text), bytes) << text;
+        EXPECT_EQ(Dump(Build(text)), text);
     }
 
     class BuiltFileRoundTrip : public ObjectFileBuilderTest, public ::testing::WithParamInterface<const char*>

@@ -28,6 +28,7 @@ namespace
 
         void Object(const EmittedObject& object)
         {
+            m_StoredPairs = &object.storedPairs;
             m_Out += "  - class: " + SourceScalars::FormatKey(object.className) + "\n";
             m_Out += "    id: " + std::to_string(object.id) + "\n";
             for (size_t i = 0; i < object.layout->fields.size(); i++)
@@ -186,11 +187,14 @@ namespace
             if (value.isNamedReference)
                 return value.text.empty() ? std::to_string(value.pathID)
                                           : SourceScalars::FormatText(value.text + ":" + std::to_string(value.pathID));
-            // An id names an object of this file of the class the reference wants; any other stored pair (to an
-            // object destroyed or never written, or of another class) stays the pair it is.
+            // An id names an object of this file of the class the reference wants, unless the object keeps that
+            // reference as stored; any other stored pair (to an object destroyed or never written, or of another
+            // class) stays the pair it is.
             const auto local = m_LocalClasses.find(value.pathID);
+            const bool kept = m_StoredPairs != nullptr &&
+                              std::find(m_StoredPairs->begin(), m_StoredPairs->end(), &value) != m_StoredPairs->end();
             const bool nameable = local != m_LocalClasses.end() && layout.referencedClassID >= 0 &&
-                                  Object::IsDerivedFromClassID(local->second, layout.referencedClassID);
+                                  Object::IsDerivedFromClassID(local->second, layout.referencedClassID) && !kept;
             if (value.fileID == 0 && (value.pathID == 0 || nameable))
                 return std::to_string(value.pathID);
             const size_t index = static_cast<size_t>(value.fileID) - 1;
@@ -202,6 +206,7 @@ namespace
         const std::vector<ExternalReference>& m_Externals;
         std::vector<bool> m_Nameable;
         std::map<int32_t, int32_t> m_LocalClasses;
+        const std::vector<const FieldValue*>* m_StoredPairs = nullptr;
         std::string m_Out;
     };
 

@@ -27,6 +27,9 @@ struct EmittedObject
     std::vector<std::pair<size_t, std::string>> names;
     /// A top-level list of {first, second} pairs printed as the `second` references alone; -1 for none.
     int shortPairList = -1;
+    /// References (values inside `value`) printed as their stored {fileID, pathID} pair even where an id would
+    /// name the object: the builder holds a named reference to what the source says beside it.
+    std::vector<const FieldValue*> storedPairs;
 };
 
 /// The whole text: an optional comment line, the external references (when there are any), then the objects.

@@ -492,15 +492,23 @@ namespace
         {
             const FieldLayout& layout = object.layout->fields[static_cast<size_t>(index)];
             bool derivable = layout.shape == FieldShape::List;
-            for (size_t i = 0; derivable && i < list->items.size(); i++)
+            for (size_t i = 0; layout.shape == FieldShape::List && i < list->items.size(); i++)
             {
                 const FieldValue& entry = list->items[i];
+                if (!ShortForms::IsComponentEntry(object.className, JoinIndexPath(kComponentList, i), layout.Element()))
+                {
+                    derivable = false;
+                    break;
+                }
                 const FieldValue& component = entry.items[ShortForms::kComponentReference];
-                const auto found = classes.find(component.pathID);
-                derivable = ShortForms::IsComponentEntry(object.className, JoinIndexPath(kComponentList, i),
-                                                         layout.Element()) &&
-                            component.fileID == 0 && found != classes.end() &&
-                            entry.items[ShortForms::kComponentClass].bits == static_cast<uint32_t>(found->second);
+                const auto found = component.fileID == 0 ? classes.find(component.pathID) : classes.end();
+                const bool agrees = found != classes.end() && entry.items[ShortForms::kComponentClass].bits ==
+                                                                  static_cast<uint32_t>(found->second);
+                // A damaged file's entry may give another class than its component's (the engine reads the
+                // component's own). Named, the component would have to agree; as the stored pair it builds back.
+                if (found != classes.end() && !agrees)
+                    object.storedPairs.push_back(&component);
+                derivable = derivable && agrees;
             }
             if (derivable && !list->items.empty())
                 object.shortPairList = index;
