@@ -227,6 +227,30 @@ TEST(AudioDecoders, AWavWhoseDataChunkOverrunsTheFileKeepsTheFramesItHolds)
     EXPECT_EQ(DecodeAll(*decoder).size(), 600u);
 }
 
+TEST(AudioDecoders, AnMpegStreamWithAnotherGluedAfterItIsTheFirstStreamAlone)
+{
+    const struct
+    {
+        const char* name;
+        int channels;
+        int rate;
+    } glued[] = {{"another channel count", 2, kRate}, {"another rate", 1, kRate / 2}};
+    for (const auto& second : glued)
+    {
+        SCOPED_TRACE(second.name);
+        std::vector<uint8_t> bytes = AudioFixtures::Mp3(AudioFixtures::Sine(4000, 1, kRate, kTone), 1, kRate);
+        const std::vector<uint8_t> after = AudioFixtures::Mp3(
+            AudioFixtures::Sine(8000, second.channels, second.rate, kTone), second.channels, second.rate);
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        Result result = kErrFormat;
+        std::unique_ptr<Decoder> decoder = Open(bytes, &result);
+        ASSERT_EQ(result, kOk);
+        EXPECT_EQ(decoder->Format().channels, 1);
+        EXPECT_EQ(decoder->Format().lengthFrames, 4000u) << "the length counts what decodes";
+        EXPECT_EQ(DecodeAll(*decoder).size(), 4000u);
+    }
+}
+
 TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
 {
     const std::vector<float> mono = AudioFixtures::Sine(500, 1, kRate, kTone);

@@ -66,7 +66,11 @@ namespace AudioKit
                 m_Handle = mpg123_new(nullptr, &error);
                 if (m_Handle == nullptr)
                     return kErrMemory;
-                mpg123_param(m_Handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+                // A sound is one stream with one format, fixed below once it is known. Streams glued after it
+                // (another channel count or rate) are not decoded: the length would count frames that never
+                // decode, and libmpg123 writes past its frame buffer on some damaged glued streams.
+                mpg123_param(m_Handle, MPG123_FLAGS,
+                             MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0.0);
                 mpg123_format_none(m_Handle);
                 for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
                     mpg123_format(m_Handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
