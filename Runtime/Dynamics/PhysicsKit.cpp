@@ -2074,33 +2074,26 @@ namespace PhysicsKit
         {
             if (m_Body == nullptr || dt <= 0.0f)
                 return;
-            if ((m_BodyFlags & BodyFlag::kKinematic) != 0)
-            {
-                // The solver adds its contacts' impulses to a kinematic body's velocity, and the pushes that part
-                // overlapping bodies to its pose, each times a zero inverse mass: a non-finite contact leaves them
-                // NaN. Neither is the solver's to change; the body stays at the pose the step began with, its
-                // target's, and stops.
-                if (!MotionIsFinite())
-                {
-                    m_Body->setWorldTransform(m_PoseAtStepStart);
-                    m_Body->setInterpolationWorldTransform(m_PoseAtStepStart);
-                    StopMoving();
-                }
-                return;
-            }
+            const bool kinematic = (m_BodyFlags & BodyFlag::kKinematic) != 0;
             if (!MotionIsFinite())
             {
                 // Whatever the solver met on the way (a body of extreme size or speed, a contact far out), no
                 // body leaves a step with a non-finite pose or velocity: it goes back to where the step began,
-                // at rest, before the next step's bounds and contacts see it.
+                // at rest, before the next step's bounds and contacts see it. A kinematic body meets this too:
+                // the solver adds its contacts' impulses to its velocity, and the pushes that part overlapping
+                // bodies to its pose, each times a zero inverse mass. Its pose was never the solver's to change,
+                // so it ends the step at its target's as its script asked, and nothing is reported.
                 m_Body->setWorldTransform(m_PoseAtStepStart);
                 m_Body->setInterpolationWorldTransform(m_PoseAtStepStart);
                 StopMoving();
-                m_Scene.Error("Scene::Simulate: a body's motion stopped being finite; it stays where the step began, "
-                              "at rest",
-                              __LINE__, ErrorCode::Internal);
+                if (!kinematic)
+                    m_Scene.Error("Scene::Simulate: a body's motion stopped being finite; it stays where the step "
+                                  "began, at rest",
+                                  __LINE__, ErrorCode::Internal);
                 return;
             }
+            if (kinematic)
+                return;
             // Damping as v (1 - c dt), never reversing; Bullet's own damping would clamp c to 1.
             m_Body->setLinearVelocity(m_Body->getLinearVelocity() * std::max(0.0f, 1.0f - m_LinearDamping * dt));
             m_Body->setAngularVelocity(
