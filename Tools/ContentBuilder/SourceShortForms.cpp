@@ -491,15 +491,14 @@ namespace
         if (const FieldValue* list = EmittedField(object, kComponentList, index))
         {
             const FieldLayout& layout = object.layout->fields[static_cast<size_t>(index)];
-            bool derivable = layout.shape == FieldShape::List;
-            for (size_t i = 0; layout.shape == FieldShape::List && i < list->items.size(); i++)
+            // Whether the list holds component entries depends on its layout alone, the same for every entry.
+            const bool componentList =
+                layout.shape == FieldShape::List &&
+                ShortForms::IsComponentEntry(object.className, JoinIndexPath(kComponentList, 0), layout.Element());
+            bool derivable = componentList;
+            for (size_t i = 0; componentList && i < list->items.size(); i++)
             {
                 const FieldValue& entry = list->items[i];
-                if (!ShortForms::IsComponentEntry(object.className, JoinIndexPath(kComponentList, i), layout.Element()))
-                {
-                    derivable = false;
-                    break;
-                }
                 const FieldValue& component = entry.items[ShortForms::kComponentReference];
                 const auto found = component.fileID == 0 ? classes.find(component.pathID) : classes.end();
                 const bool agrees = found != classes.end() && entry.items[ShortForms::kComponentClass].bits ==
