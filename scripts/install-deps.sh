@@ -50,8 +50,9 @@ packages=(
     bison re2c
     # audio tests: MP3 fixtures are encoded with LAME
     libmp3lame-dev
-    # the game's window test: a virtual X server (xvfb-run) to open the window in
-    xvfb
+    # the game's window test: a virtual X server (xvfb-run) to open the window in, and the xauth that xvfb-run
+    # needs (Debian only recommends it)
+    xvfb xauth
 )
 
 missing=()

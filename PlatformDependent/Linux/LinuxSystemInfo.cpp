@@ -1,7 +1,10 @@
 #include "PlatformDependent/Linux/LinuxSystemInfo.h"
 
+#include "PlatformDependent/Linux/PlayerPrefsFile.h"
 #include "Runtime/Misc/PlatformSystemInfo.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <openssl/evp.h>
@@ -12,10 +15,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/random.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -135,6 +140,96 @@ namespace
         if (uname(&name) != 0)
             std::memset(&name, 0, sizeof(name));
         return name;
+    }
+
+    // A machine ID is 33 bytes; more than this is not one, however large the file.
+    constexpr size_t kMachineIDFileLimit = 256;
+
+    std::string ReadMachineIDFile(const std::string& path)
+    {
+        std::string text;
+        if (path.empty())
+            return text;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return text;
+        char buffer[kMachineIDFileLimit];
+        size_t filled = 0;
+        while (filled < sizeof(buffer))
+        {
+            const ssize_t n = read(fd, buffer + filled, sizeof(buffer) - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += static_cast<size_t>(n);
+        }
+        close(fd);
+        text.assign(buffer, filled);
+        return text;
+    }
+
+    bool RandomMachineID(std::string& machineID)
+    {
+        unsigned char bytes[16];
+        size_t filled = 0;
+        while (filled < sizeof(bytes))
+        {
+            const ssize_t n = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            filled += static_cast<size_t>(n);
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        machineID.clear();
+        for (unsigned char byte : bytes)
+        {
+            machineID += kDigits[byte >> 4];
+            machineID += kDigits[byte & 0xF];
+        }
+        // All zero is no machine ID; with 128 random bits it never comes, but the reader would refuse it.
+        if (machineID.find_first_not_of('0') == std::string::npos)
+            machineID[31] = '1';
+        return true;
+    }
+
+    // Writes the stand-in beside its final name and links it there, so two players starting at once agree on one
+    // identifier: the second finds the first one's file and takes it. A file there that holds no machine ID is
+    // replaced. Answers the ID that is kept, empty when none could be.
+    std::string StoreMachineID(const std::string& path, const std::string& machineID)
+    {
+        if (path.empty())
+            return std::string();
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0 && !CreateDirectoryRecursive(path.substr(0, slash)))
+            return std::string();
+
+        const std::string temporaryPath = FormatString("%s.%d.tmp", path.c_str(), static_cast<int>(getpid()));
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return std::string();
+        const std::string line = machineID + "\n";
+        const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fsync(fd) == 0;
+        close(fd);
+
+        std::string kept;
+        if (written)
+        {
+            if (link(temporaryPath.c_str(), path.c_str()) == 0)
+                kept = machineID;
+            else if (errno == EEXIST)
+            {
+                const std::string existing(Trim(ReadMachineIDFile(path)));
+                if (!LinuxSystemInfo::DeviceIdentifierFromMachineID(existing, "").empty())
+                    kept = existing;
+                else if (rename(temporaryPath.c_str(), path.c_str()) == 0)
+                    kept = machineID;
+            }
+        }
+        unlink(temporaryPath.c_str());
+        return kept;
     }
 } // namespace
 
@@ -263,6 +358,36 @@ namespace LinuxSystemInfo
         }
         return text;
     }
+
+    std::string DeviceIdentifierFromFiles(const std::vector<std::string>& machineIDPaths,
+                                          const std::string& storedIDPath, std::string_view application)
+    {
+        for (const std::string& path : machineIDPaths)
+        {
+            std::string identifier = DeviceIdentifierFromMachineID(ReadMachineIDFile(path), application);
+            if (!identifier.empty())
+                return identifier;
+        }
+
+        std::string identifier = DeviceIdentifierFromMachineID(ReadMachineIDFile(storedIDPath), application);
+        if (!identifier.empty())
+            return identifier;
+
+        std::string standIn;
+        if (!RandomMachineID(standIn))
+        {
+            FENRA_WARNING("The device identifier cannot be made: the system gives no random bytes");
+            return std::string();
+        }
+        const std::string kept = StoreMachineID(storedIDPath, standIn);
+        if (kept.empty())
+        {
+            FENRA_WARNING(FormatString("The device identifier cannot be kept in %s: it holds for this run only",
+                                       storedIDPath.c_str()));
+            return DeviceIdentifierFromMachineID(standIn, application);
+        }
+        return DeviceIdentifierFromMachineID(kept, application);
+    }
 } // namespace LinuxSystemInfo
 
 namespace PlatformSystemInfo
@@ -303,16 +428,9 @@ namespace PlatformSystemInfo
 
     std::string DeviceUniqueIdentifier(std::string_view application)
     {
-        for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        {
-            std::string text;
-            if (!ReadWholeFile(path, text))
-                continue;
-            std::string identifier = LinuxSystemInfo::DeviceIdentifierFromMachineID(text, application);
-            if (!identifier.empty())
-                return identifier;
-        }
-        return std::string();
+        const std::string folder = GetPlayerPrefsFolderForApplication(std::string(application));
+        return LinuxSystemInfo::DeviceIdentifierFromFiles({"/etc/machine-id", "/var/lib/dbus/machine-id"},
+                                                          folder.empty() ? folder : folder + "/deviceid", application);
     }
 
     std::string SystemVersion()

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LinuxSystemInfo
 {
@@ -34,4 +35,13 @@ namespace LinuxSystemInfo
     /// machine ID itself is never revealed and each application sees its own identifier. Empty when the text is
     /// not a machine ID (32 hexadecimal digits, not all zero, with white space around allowed).
     std::string DeviceIdentifierFromMachineID(std::string_view machineIDText, std::string_view application);
+
+    /// The device identifier from the first of machineIDPaths that holds a machine ID. Where none does (a
+    /// container, a chroot, a minimal install), a stand-in machine ID of 128 random bits is kept at storedIDPath
+    /// (its folder made when missing) and read from there afterwards, so the identifier stays the same across runs
+    /// and differs between machines; a stored file that holds no machine ID is replaced. Either way the result
+    /// goes through DeviceIdentifierFromMachineID, so neither ID is ever shown. When the stand-in cannot be
+    /// stored, one warning says so and it serves this run alone.
+    std::string DeviceIdentifierFromFiles(const std::vector<std::string>& machineIDPaths,
+                                          const std::string& storedIDPath, std::string_view application);
 } // namespace LinuxSystemInfo

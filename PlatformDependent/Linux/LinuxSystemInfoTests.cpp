@@ -1,6 +1,8 @@
 #include "PlatformDependent/Linux/LinuxSystemInfo.h"
 
+#include "PlatformDependent/Linux/PlayerPrefsFile.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "tests/LogRecorder.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/sysinfo.h>
@@ -141,26 +144,142 @@ TEST(LinuxSystemInfo, DeviceIdentifierIsAKeyedHashOfTheMachineID)
         EXPECT_EQ(DeviceIdentifierFromMachineID(bad, "fenra"), "") << '"' << bad << '"';
 }
 
+namespace
+{
+    std::string FileText(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        return contents.str();
+    }
+
+    bool IsMachineIDLine(const std::string& text)
+    {
+        return text.size() == 33 && text.back() == '\n' && text.find_first_not_of("0123456789abcdef") == 32;
+    }
+} // namespace
+
+TEST(LinuxSystemInfo, DeviceIdentifierComesFromTheFirstFileThatHoldsAMachineID)
+{
+    using Text = std::optional<std::string>; // nullopt: no such file
+    const std::string valid = "0123456789abcdef0123456789abcdef\n";
+    const std::string other = "fedcba9876543210fedcba9876543210\n";
+    struct Case
+    {
+        const char* what;
+        Text first;
+        Text second;
+        Text stored;
+        Text expectedMachineID; // nullopt: a new stand-in, stored
+    };
+    const Case cases[] = {
+        {"the first file", valid, other, {}, valid},
+        {"no first file", {}, other, {}, other},
+        {"an empty first file", "", other, {}, other},
+        {"a malformed first file", "not a machine id\n", other, {}, other},
+        {"a first file of a megabyte", std::string(1 << 20, 'a'), other, {}, other},
+        {"no files: a stand-in is stored", {}, {}, {}, {}},
+        {"empty files: a stand-in is stored", "", "", {}, {}},
+        {"the stored stand-in", {}, "", valid, valid},
+        {"an empty stored file is replaced", {}, {}, "", {}},
+        {"a malformed stored file is replaced", {}, {}, std::string("\x01\xff\0zz", 5), {}},
+        {"a stored all-zero ID is replaced", {}, {}, "00000000000000000000000000000000\n", {}},
+    };
+    const auto write = [](const TemporaryFolder& folder, const char* name, const Text& text)
+    {
+        if (text)
+            folder.Write(name, std::vector<uint8_t>(text->begin(), text->end()));
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder folder;
+        std::filesystem::create_directories(folder / "config/fenra");
+        write(folder, "machine-id", c.first);
+        write(folder, "dbus-machine-id", c.second);
+        write(folder, "config/fenra/deviceid", c.stored);
+        const std::string stored = folder / "config/fenra/deviceid";
+
+        const std::string identifier =
+            DeviceIdentifierFromFiles({folder / "machine-id", folder / "dbus-machine-id"}, stored, "fenra");
+        EXPECT_EQ(identifier.size(), 64u) << c.what;
+        if (c.expectedMachineID)
+        {
+            EXPECT_EQ(identifier, DeviceIdentifierFromMachineID(*c.expectedMachineID, "fenra")) << c.what;
+            EXPECT_EQ(std::filesystem::exists(stored), c.stored.has_value()) << c.what << ": nothing more is stored";
+            continue;
+        }
+        const std::string standIn = FileText(stored);
+        ASSERT_TRUE(IsMachineIDLine(standIn)) << c.what << ": \"" << standIn << '"';
+        EXPECT_EQ(identifier, DeviceIdentifierFromMachineID(standIn, "fenra")) << c.what;
+        EXPECT_EQ(identifier.find(standIn.substr(0, 32)), std::string::npos) << c.what;
+        EXPECT_EQ(std::filesystem::status(stored).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "config/fenra"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.what << ": no temporary file is left";
+    }
+}
+
+TEST(LinuxSystemInfo, AStandInDeviceIdentifierIsKeptPerDataFolder)
+{
+    TemporaryFolder folder;
+    const std::vector<std::string> noMachineID = {folder / "none"};
+    const std::string one = folder / "one/deviceid";
+    const std::string two = folder / "two/deviceid";
+
+    const std::string first = DeviceIdentifierFromFiles(noMachineID, one, "fenra");
+    EXPECT_EQ(DeviceIdentifierFromFiles(noMachineID, one, "fenra"), first) << "the same folder, the same identifier";
+    const std::string second = DeviceIdentifierFromFiles(noMachineID, two, "fenra");
+    EXPECT_NE(second, first) << "a fresh folder, another identifier";
+    EXPECT_EQ(DeviceIdentifierFromFiles(noMachineID, two, "fenra"), second);
+    EXPECT_NE(DeviceIdentifierFromFiles(noMachineID, one, "puzzle"), first) << "each application sees its own";
+}
+
+TEST(LinuxSystemInfo, ADeviceIdentifierThatCannotBeKeptServesOneRunWithOneWarning)
+{
+    TemporaryFolder folder;
+    // A file where the folder should be: no one, root included, can make the folder.
+    folder.Write("blocked", {'x'});
+    const std::string stored = folder / "blocked/fenra/deviceid";
+
+    ScopedLogRecorder log;
+    const std::string identifier = DeviceIdentifierFromFiles({folder / "none"}, stored, "fenra");
+    EXPECT_EQ(identifier.size(), 64u);
+    const std::vector<std::string> warnings = log.Messages(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(stored), std::string::npos) << warnings[0];
+    EXPECT_EQ(log.Count(), 1u);
+
+    EXPECT_EQ(DeviceIdentifierFromFiles({folder / "none"}, "", "fenra").size(), 64u)
+        << "no data folder at all still gives an identifier";
+}
+
 TEST(LinuxSystemInfo, DeviceIdentifierNeverShowsTheMachineID)
 {
     std::string text;
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
     {
-        std::ifstream file(path);
-        std::ostringstream contents;
-        contents << file.rdbuf();
-        text = contents.str();
+        text = FileText(path);
         if (!DeviceIdentifierFromMachineID(text, GetApplicationFolderName()).empty())
             break;
     }
+    if (DeviceIdentifierFromMachineID(text, GetApplicationFolderName()).empty())
+    {
+        // This machine has no machine ID: the identifier comes from the stand-in beside the preferences.
+        const std::string folder = GetPlayerPrefsFolderForApplication(GetApplicationFolderName());
+        ASSERT_FALSE(folder.empty());
+        ASSERT_EQ(GetDeviceUniqueIdentifier().size(), 64u);
+        text = FileText(folder + "/deviceid");
+        ASSERT_TRUE(IsMachineIDLine(text)) << text;
+    }
     const std::string identifier = GetDeviceUniqueIdentifier();
     EXPECT_EQ(identifier, DeviceIdentifierFromMachineID(text, GetApplicationFolderName()));
-    if (!identifier.empty())
-    {
-        const std::string machineID = text.substr(0, 32);
-        EXPECT_EQ(identifier.size(), 64u);
-        EXPECT_EQ(identifier.find(machineID), std::string::npos);
-    }
+    const std::string machineID = text.substr(0, 32);
+    EXPECT_EQ(identifier.size(), 64u);
+    EXPECT_EQ(identifier.find(machineID), std::string::npos);
 }
 
 TEST(LinuxSystemInfo, DeviceStringsComeFromTheKernel)

@@ -226,6 +226,12 @@ bool PlayerPrefsFile::Save(const PlayerPrefMap& entries)
 
 std::string GetPlayerPrefsPathForApplication(const std::string& applicationName)
 {
+    const std::string folder = GetPlayerPrefsFolderForApplication(applicationName);
+    return folder.empty() ? std::string() : folder + "/" + kFileName;
+}
+
+std::string GetPlayerPrefsFolderForApplication(const std::string& applicationName)
+{
     std::string component = applicationName;
     for (char& c : component)
     {
@@ -236,7 +242,5 @@ std::string GetPlayerPrefsPathForApplication(const std::string& applicationName)
         component.assign(1, '_');
 
     // The same base-directory rules as the application's data and cache folders.
-    const std::string folder =
-        LinuxSystemInfo::ApplicationFolder(getenv("XDG_CONFIG_HOME"), HomeFolder().c_str(), ".config", component);
-    return folder.empty() ? std::string() : folder + "/" + kFileName;
+    return LinuxSystemInfo::ApplicationFolder(getenv("XDG_CONFIG_HOME"), HomeFolder().c_str(), ".config", component);
 }

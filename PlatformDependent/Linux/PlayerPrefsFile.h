@@ -35,3 +35,5 @@ private:
 /// component: '/' and NUL are replaced by '_', and an empty name, "." and ".." by "_". Empty when no home folder can be
 /// found.
 std::string GetPlayerPrefsPathForApplication(const std::string& applicationName);
+/// The folder that holds that file, by the same rules; the player keeps its other per-machine files there too.
+std::string GetPlayerPrefsFolderForApplication(const std::string& applicationName);
