@@ -6,7 +6,7 @@
 #include "PlatformDependent/Linux/FirstSceneTestSupport.h"
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Audio/AudioClip.h"
 
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Export/WWW.h"

@@ -4,7 +4,7 @@
 // the heap allocations per steady frame, which must stay 0.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "tests/LogRecorder.h"
 

@@ -3,7 +3,7 @@
 // listeners, a frame clock at a fixed rate and filter components whose effect unit is a gain.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

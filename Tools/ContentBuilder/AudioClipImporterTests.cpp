@@ -2,7 +2,7 @@
 // clips of stream mode 2 stream from the built file's streaming resource image.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"

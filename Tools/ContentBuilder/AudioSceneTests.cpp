@@ -2,7 +2,7 @@
 // music that plays on awake. Started the way the player starts it, on the kit's loopback output, it is heard.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

@@ -3,7 +3,7 @@
 
 #include "tests/managed/AudioHooks.h"
 
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
