@@ -83,7 +83,7 @@ namespace
         std::vector<float> RenderOneFrame()
         {
             std::vector<float> out(2 * static_cast<size_t>(m_SamplesPerFrame));
-            EXPECT_EQ(GetAudioManager().GetSystem()->renderLoopback(out.data(), m_SamplesPerFrame), AudioKit::kOk);
+            EXPECT_EQ(GetAudioManager().GetSystem()->RenderLoopback(out.data(), m_SamplesPerFrame), AudioKit::kOk);
             return out;
         }
 

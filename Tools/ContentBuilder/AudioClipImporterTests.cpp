@@ -197,11 +197,11 @@ namespace
         std::vector<float> Play(AudioClip& clip, uint32_t frames)
         {
             AudioKit::Channel channel = clip.CreateChannel();
-            EXPECT_FALSE(channel.isNull());
-            channel.setPaused(false);
+            EXPECT_FALSE(channel.IsNull());
+            channel.SetPaused(false);
             std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
-            channel.stop();
+            EXPECT_EQ(m_Manager->GetSystem()->RenderLoopback(out.data(), frames), AudioKit::kOk);
+            channel.Stop();
             return out;
         }
 

@@ -93,7 +93,7 @@ TEST_F(AudioSceneTest, TheBuiltSceneHasAListenerOnTheCameraAndLoopingMusicThatIs
     // Longer than the clip: a looping source is still heard after its end.
     const uint32_t frames = 4 * AudioScene::kMusicFrames;
     std::vector<float> out(2 * static_cast<size_t>(frames));
-    ASSERT_EQ(manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
+    ASSERT_EQ(manager->GetSystem()->RenderLoopback(out.data(), frames), AudioKit::kOk);
     float firstQuarter = 0.0f;
     for (size_t i = 0; i < out.size() / 4; ++i)
         firstQuarter = std::max(firstQuarter, std::fabs(out[i]));

@@ -208,10 +208,10 @@ TEST(AudioDecoders, CorruptAndTruncatedInputGivesTheKitsErrorAndANullSound)
         Result result = kOk;
         const Sound sound = system.SoundFrom(bad[i], 0, &result);
         EXPECT_NE(result, kOk) << "case " << i;
-        EXPECT_TRUE(sound.isNull()) << "case " << i;
+        EXPECT_TRUE(sound.IsNull()) << "case " << i;
     }
     Channel channel;
-    EXPECT_EQ(system->playSound(-1, Sound(), false, &channel), kErrInvalidHandle);
+    EXPECT_EQ(system->PlaySound(-1, Sound(), false, &channel), kErrInvalidHandle);
     const std::vector<float> out = system.Render(1024);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; })) << "silence";
 }

@@ -10,7 +10,7 @@
 //   with a generation: a null handle, or one whose object ended, was stopped, released or stolen for another
 //   sound, answers kInvalidHandle and changes nothing.
 // - The DSP clock counts output frames mixed so far (64 bits, handed out as high and low halves). Holding
-//   lockDSP keeps the mixer between blocks, so every call made under it acts on one clock reading; setDelay
+//   LockDSP keeps the mixer between blocks, so every call made under it acts on one clock reading; SetDelay
 //   starts a voice on exactly the frame it names, also in the middle of a block.
 // - Callbacks (system, roll-off, file) run on kit threads. Stopping a channel or releasing a sound waits for a
 //   callback in progress on them.
@@ -79,7 +79,7 @@ namespace AudioKit
         constexpr int32_t kPlatformDecoded = 24;
     } // namespace SoundType
 
-    /// Sample formats of raw data and of what getFormat reports.
+    /// Sample formats of raw data and of what GetFormat reports.
     namespace SoundFormat
     {
         constexpr int32_t kNone = 0;
@@ -102,7 +102,7 @@ namespace AudioKit
     {
         constexpr int32_t kAutoDetect = 0;
         constexpr int32_t kNoSound = 2;
-        /// Renders only when asked (System::renderLoopback), through OpenAL Soft's loopback device.
+        /// Renders only when asked (System::RenderLoopback), through OpenAL Soft's loopback device.
         constexpr int32_t kLoopback = 3;
     } // namespace OutputType
 
@@ -118,7 +118,7 @@ namespace AudioKit
         constexpr int32_t kPrologic = 7;
     } // namespace SpeakerMode
 
-    /// Delay types of Channel::setDelay.
+    /// Delay types of Channel::SetDelay.
     namespace DelayType
     {
         constexpr int32_t kDSPClockStart = 1;
@@ -134,7 +134,7 @@ namespace AudioKit
     class Channel;
     class System;
 
-    // File callbacks for sounds fed by the engine. name is what createSound received.
+    // File callbacks for sounds fed by the engine. name is what CreateSound received.
     using FileOpenCallback = Result (*)(const char* name, int unicode, uint32_t* fileSize, void** handle,
                                         void** userData);
     using FileCloseCallback = Result (*)(void* handle, void* userData);
@@ -182,14 +182,14 @@ namespace AudioKit
     {
     public:
         Sound() = default;
-        bool isNull() const { return m_Handle.generation == 0; }
-        Result release();
-        Result getLength(uint32_t* length, uint32_t unit) const;
-        Result getFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits) const;
-        Result getDefaults(float* frequency, float* volume, float* pan, int32_t* priority) const;
-        Result setDefaults(float frequency, float volume, float pan, int32_t priority);
-        Result setMode(uint32_t mode);
-        Result getMode(uint32_t* mode) const;
+        bool IsNull() const { return m_Handle.generation == 0; }
+        Result Release();
+        Result GetLength(uint32_t* length, uint32_t unit) const;
+        Result GetFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits) const;
+        Result GetDefaults(float* frequency, float* volume, float* pan, int32_t* priority) const;
+        Result SetDefaults(float frequency, float volume, float pan, int32_t priority);
+        Result SetMode(uint32_t mode);
+        Result GetMode(uint32_t* mode) const;
         bool operator==(const Sound& other) const { return SameAs(other.m_Handle); }
 
         HandleData m_Handle;
@@ -205,45 +205,45 @@ namespace AudioKit
     {
     public:
         Channel() = default;
-        bool isNull() const { return m_Handle.generation == 0; }
-        Result stop();
-        Result setPaused(bool paused);
-        Result getPaused(bool* paused) const;
-        Result isPlaying(bool* playing) const;
-        Result setVolume(float volume);
-        Result getVolume(float* volume) const;
-        Result setFrequency(float frequency);
-        Result getFrequency(float* frequency) const;
-        Result setPan(float pan);
-        Result setMute(bool mute);
-        Result getMute(bool* mute) const;
+        bool IsNull() const { return m_Handle.generation == 0; }
+        Result Stop();
+        Result SetPaused(bool paused);
+        Result GetPaused(bool* paused) const;
+        Result IsPlaying(bool* playing) const;
+        Result SetVolume(float volume);
+        Result GetVolume(float* volume) const;
+        Result SetFrequency(float frequency);
+        Result GetFrequency(float* frequency) const;
+        Result SetPan(float pan);
+        Result SetMute(bool mute);
+        Result GetMute(bool* mute) const;
         /// 0 most important .. 256 least; a voice is only stolen for one at least as important.
-        Result setPriority(int32_t priority);
-        Result getPriority(int32_t* priority) const;
-        Result setPosition(uint32_t position, uint32_t unit);
-        Result getPosition(uint32_t* position, uint32_t unit) const;
+        Result SetPriority(int32_t priority);
+        Result GetPriority(int32_t* priority) const;
+        Result SetPosition(uint32_t position, uint32_t unit);
+        Result GetPosition(uint32_t* position, uint32_t unit) const;
         /// kDSPClockStart: the voice starts on DSP clock (high << 32 | low).
-        Result setDelay(int32_t type, uint32_t high, uint32_t low);
-        Result getDelay(int32_t type, uint32_t* high, uint32_t* low) const;
-        Result setMode(uint32_t mode);
-        Result getMode(uint32_t* mode) const;
-        Result setLoopCount(int32_t count);
-        Result setUserData(void* data);
-        Result getUserData(void** data) const;
-        Result setChannelGroup(const ChannelGroup& group);
-        Result getCurrentSound(Sound* sound) const;
-        Result set3DAttributes(const Vector* position, const Vector* velocity);
-        Result get3DAttributes(Vector* position, Vector* velocity) const;
-        Result set3DMinMaxDistance(float minDistance, float maxDistance);
-        Result set3DPanLevel(float level);
-        Result get3DPanLevel(float* level) const;
+        Result SetDelay(int32_t type, uint32_t high, uint32_t low);
+        Result GetDelay(int32_t type, uint32_t* high, uint32_t* low) const;
+        Result SetMode(uint32_t mode);
+        Result GetMode(uint32_t* mode) const;
+        Result SetLoopCount(int32_t count);
+        Result SetUserData(void* data);
+        Result GetUserData(void** data) const;
+        Result SetChannelGroup(const ChannelGroup& group);
+        Result GetCurrentSound(Sound* sound) const;
+        Result Set3DAttributes(const Vector* position, const Vector* velocity);
+        Result Get3DAttributes(Vector* position, Vector* velocity) const;
+        Result Set3DMinMaxDistance(float minDistance, float maxDistance);
+        Result Set3DPanLevel(float level);
+        Result Get3DPanLevel(float* level) const;
         /// Degrees 0..360 across which a 3D voice's two channels spread.
-        Result set3DSpread(float angle);
-        Result get3DSpread(float* angle) const;
-        Result set3DDopplerLevel(float level);
-        /// The voice's last output, as for System::getWaveData.
-        Result getWaveData(float* data, int32_t count, int32_t channelOffset) const;
-        Result getSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const;
+        Result Set3DSpread(float angle);
+        Result Get3DSpread(float* angle) const;
+        Result Set3DDopplerLevel(float level);
+        /// The voice's last output, as for System::GetWaveData.
+        Result GetWaveData(float* data, int32_t count, int32_t channelOffset) const;
+        Result GetSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const;
         bool operator==(const Channel& other) const;
 
         HandleData m_Handle;
@@ -253,18 +253,18 @@ namespace AudioKit
     {
     public:
         ChannelGroup() = default;
-        bool isNull() const { return m_Handle.generation == 0; }
+        bool IsNull() const { return m_Handle.generation == 0; }
         /// Voices of the group move to the master group; the master group itself cannot be released.
-        Result release();
-        Result setVolume(float volume);
-        Result getVolume(float* volume) const;
-        Result setMute(bool mute);
-        Result setPaused(bool paused);
-        Result addGroup(const ChannelGroup& child);
-        Result getParentGroup(ChannelGroup* parent) const;
+        Result Release();
+        Result SetVolume(float volume);
+        Result GetVolume(float* volume) const;
+        Result SetMute(bool mute);
+        Result SetPaused(bool paused);
+        Result AddGroup(const ChannelGroup& child);
+        Result GetParentGroup(ChannelGroup* parent) const;
         /// Appends a unit to the group's chain (applied in order, after the group's voices are mixed).
-        Result addDSP(const DSP& unit);
-        Result stop();
+        Result AddDSP(const DSP& unit);
+        Result Stop();
 
         HandleData m_Handle;
     };
@@ -279,14 +279,14 @@ namespace AudioKit
     {
     public:
         DSP() = default;
-        bool isNull() const { return m_Handle.generation == 0; }
-        Result release();
+        bool IsNull() const { return m_Handle.generation == 0; }
+        Result Release();
         /// Takes the unit out of the chain it is in.
-        Result remove();
-        Result setBypass(bool bypass);
-        Result getBypass(bool* bypass) const;
-        Result setParameter(int32_t index, float value);
-        Result getParameter(int32_t index, float* value) const;
+        Result Remove();
+        Result SetBypass(bool bypass);
+        Result GetBypass(bool* bypass) const;
+        Result SetParameter(int32_t index, float value);
+        Result GetParameter(int32_t index, float* value) const;
 
         HandleData m_Handle;
     };
@@ -303,68 +303,68 @@ namespace AudioKit
     class System
     {
     public:
-        /// The one way to make a system; release() destroys it.
+        /// The one way to make a system; Release() destroys it.
         static Result Create(System** system);
-        Result release();
+        Result Release();
 
-        Result setOutput(int32_t output);
-        Result getOutput(int32_t* output) const;
-        Result getNumDrivers(int32_t* count);
-        Result getDriver(int32_t* driver) const;
-        Result setDriver(int32_t driver);
-        Result getDriverInfo(int32_t driver, char* name, int32_t nameLength) const;
-        Result getDriverCaps(int32_t driver, uint32_t* caps, int32_t* minFrequency, int32_t* maxFrequency,
+        Result SetOutput(int32_t output);
+        Result GetOutput(int32_t* output) const;
+        Result GetNumDrivers(int32_t* count);
+        Result GetDriver(int32_t* driver) const;
+        Result SetDriver(int32_t driver);
+        Result GetDriverInfo(int32_t driver, char* name, int32_t nameLength) const;
+        Result GetDriverCaps(int32_t driver, uint32_t* caps, int32_t* minFrequency, int32_t* maxFrequency,
                              int32_t* speakerMode);
-        Result setSpeakerMode(int32_t mode);
-        Result getSpeakerMode(int32_t* mode) const;
+        Result SetSpeakerMode(int32_t mode);
+        Result GetSpeakerMode(int32_t* mode) const;
         /// Frames per mixed block and the number of blocks the output queues.
-        Result setDSPBufferSize(uint32_t length, int32_t count);
-        Result getDSPBufferSize(uint32_t* length, int32_t* count) const;
-        Result setStreamBufferSize(uint32_t size, uint32_t unit);
-        Result getStreamBufferSize(uint32_t* size, uint32_t* unit) const;
-        Result setSoftwareFormat(int32_t sampleRate);
-        Result getSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outputChannels) const;
-        Result setCallback(SystemCallback callback);
-        Result set3DRolloffCallback(RolloffCallback callback);
+        Result SetDSPBufferSize(uint32_t length, int32_t count);
+        Result GetDSPBufferSize(uint32_t* length, int32_t* count) const;
+        Result SetStreamBufferSize(uint32_t size, uint32_t unit);
+        Result GetStreamBufferSize(uint32_t* size, uint32_t* unit) const;
+        Result SetSoftwareFormat(int32_t sampleRate);
+        Result GetSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outputChannels) const;
+        Result SetCallback(SystemCallback callback);
+        Result Set3DRolloffCallback(RolloffCallback callback);
 
-        Result init(int32_t maxChannels, uint32_t flags, void* extraDriverData);
-        Result close();
+        Result Init(int32_t maxChannels, uint32_t flags, void* extraDriverData);
+        Result Close();
         /// Main-thread housekeeping: device changes reach the system callback here.
-        Result update();
+        Result Update();
 
-        Result getMasterChannelGroup(ChannelGroup* group);
-        Result createChannelGroup(const char* name, ChannelGroup* group);
-        Result createDSPByType(int32_t type, DSP* unit);
-        Result createSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
-        Result createStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
+        Result GetMasterChannelGroup(ChannelGroup* group);
+        Result CreateChannelGroup(const char* name, ChannelGroup* group);
+        Result CreateDSPByType(int32_t type, DSP* unit);
+        Result CreateSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
+        Result CreateStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
         /// channelIndex -1 takes a free voice (or steals the least important one).
-        Result playSound(int32_t channelIndex, const Sound& sound, bool paused, Channel* channel);
-        Result getChannelsPlaying(int32_t* count) const;
+        Result PlaySound(int32_t channelIndex, const Sound& sound, bool paused, Channel* channel);
+        Result GetChannelsPlaying(int32_t* count) const;
 
-        Result lockDSP();
-        Result unlockDSP();
-        Result getDSPClock(uint32_t* high, uint32_t* low) const;
+        Result LockDSP();
+        Result UnlockDSP();
+        Result GetDSPClock(uint32_t* high, uint32_t* low) const;
 
-        Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
-        Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
-        Result set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
+        Result Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+        Result Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
+        Result Set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
                                        const Vector* forward, const Vector* up);
-        Result get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
+        Result Get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
                                        Vector* up) const;
 
         /// The last mixed output frames of one output channel, oldest first.
-        Result getWaveData(float* data, int32_t count, int32_t channelOffset) const;
+        Result GetWaveData(float* data, int32_t count, int32_t channelOffset) const;
         /// Magnitudes of the last count*2... output frames' spectrum; count a power of two in 64..8192.
-        Result getSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const;
+        Result GetSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const;
 
         /// Loopback output only: mixes and renders exactly `frames` stereo float frames into out.
-        Result renderLoopback(float* out, uint32_t frames);
+        Result RenderLoopback(float* out, uint32_t frames);
 
-        /// The loopback output's pretend device, read by the next setOutput(kLoopback) system.
+        /// The loopback output's pretend device, read by the next SetOutput(kLoopback) system.
         static void SetLoopbackDevice(const LoopbackDevice& device);
         /// When set, every new system starts with the loopback output (tests).
         static void SetDefaultOutput(int32_t output);
-        /// Test support: the next call of that name (e.g. "init", "setCallback") answers `result`.
+        /// Test support: the next call of that name (e.g. "Init", "SetCallback") answers `result`.
         static void InjectFailure(const char* call, Result result);
         static void ClearInjectedFailures();
 

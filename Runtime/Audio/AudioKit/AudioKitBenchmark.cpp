@@ -40,30 +40,30 @@ namespace
     {
         System* system = nullptr;
         System::Create(&system);
-        system->setOutput(OutputType::kLoopback);
-        system->init(100, 0, nullptr);
+        system->SetOutput(OutputType::kLoopback);
+        system->Init(100, 0, nullptr);
         const std::vector<uint8_t> wav = AudioFixtures::Wav(Tone(), 1, 44100, 16);
         CreateSoundExInfo info;
         info.length = static_cast<uint32_t>(wav.size());
         Sound sound;
-        system->createSound(reinterpret_cast<const char*>(wav.data()),
+        system->CreateSound(reinterpret_cast<const char*>(wav.data()),
                             Mode::kOpenMemory | Mode::k3D | Mode::kLoopNormal, &info, &sound);
         for (int i = 0; i < state.range(0); ++i)
         {
             Channel channel;
-            system->playSound(-1, sound, true, &channel);
+            system->PlaySound(-1, sound, true, &channel);
             const Vector position = PositionOf(i);
-            channel.set3DAttributes(&position, nullptr);
-            channel.setPaused(false);
+            channel.Set3DAttributes(&position, nullptr);
+            channel.SetPaused(false);
         }
         std::vector<float> out(2 * kBlock);
         for (auto _ : state)
         {
-            system->renderLoopback(out.data(), kBlock);
+            system->RenderLoopback(out.data(), kBlock);
             benchmark::DoNotOptimize(out.data());
         }
         state.SetItemsProcessed(state.iterations() * kBlock);
-        system->release();
+        system->Release();
     }
 
     void OpenALMix3D(benchmark::State& state)

@@ -13,7 +13,7 @@ namespace AudioKit
                m_Handle.core.lock() == other.m_Handle.core.lock();
     }
 
-    Result Channel::stop()
+    Result Channel::Stop()
     {
         return WithVoice(m_Handle,
                          [&](SystemCore& core, VoiceSlot&, Lock&)
@@ -24,7 +24,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setPaused(bool paused)
+    Result Channel::SetPaused(bool paused)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -34,7 +34,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getPaused(bool* paused) const
+    Result Channel::GetPaused(bool* paused) const
     {
         if (paused == nullptr)
             return kErrInvalidParam;
@@ -46,7 +46,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::isPlaying(bool* playing) const
+    Result Channel::IsPlaying(bool* playing) const
     {
         if (playing == nullptr)
             return kErrInvalidParam;
@@ -59,7 +59,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setVolume(float volume)
+    Result Channel::SetVolume(float volume)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -69,7 +69,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getVolume(float* volume) const
+    Result Channel::GetVolume(float* volume) const
     {
         if (volume == nullptr)
             return kErrInvalidParam;
@@ -81,7 +81,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setFrequency(float frequency)
+    Result Channel::SetFrequency(float frequency)
     {
         if (!std::isfinite(frequency))
             return kErrInvalidParam;
@@ -96,7 +96,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getFrequency(float* frequency) const
+    Result Channel::GetFrequency(float* frequency) const
     {
         if (frequency == nullptr)
             return kErrInvalidParam;
@@ -108,7 +108,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setPan(float pan)
+    Result Channel::SetPan(float pan)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -118,7 +118,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setMute(bool mute)
+    Result Channel::SetMute(bool mute)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -128,7 +128,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getMute(bool* mute) const
+    Result Channel::GetMute(bool* mute) const
     {
         if (mute == nullptr)
             return kErrInvalidParam;
@@ -140,7 +140,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setPriority(int32_t priority)
+    Result Channel::SetPriority(int32_t priority)
     {
         if (priority < 0 || priority > 256)
             return kErrInvalidParam;
@@ -152,7 +152,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getPriority(int32_t* priority) const
+    Result Channel::GetPriority(int32_t* priority) const
     {
         if (priority == nullptr)
             return kErrInvalidParam;
@@ -187,7 +187,7 @@ namespace AudioKit
         }
     } // namespace
 
-    Result Channel::setPosition(uint32_t position, uint32_t unit)
+    Result Channel::SetPosition(uint32_t position, uint32_t unit)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore& core, VoiceSlot& voice, Lock&)
@@ -216,7 +216,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getPosition(uint32_t* position, uint32_t unit) const
+    Result Channel::GetPosition(uint32_t* position, uint32_t unit) const
     {
         if (position == nullptr)
             return kErrInvalidParam;
@@ -246,7 +246,7 @@ namespace AudioKit
             });
     }
 
-    Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low)
+    Result Channel::SetDelay(int32_t type, uint32_t high, uint32_t low)
     {
         if (type != DelayType::kDSPClockStart)
             return kErrInvalidParam;
@@ -258,7 +258,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getDelay(int32_t type, uint32_t* high, uint32_t* low) const
+    Result Channel::GetDelay(int32_t type, uint32_t* high, uint32_t* low) const
     {
         if (type != DelayType::kDSPClockStart || high == nullptr || low == nullptr)
             return kErrInvalidParam;
@@ -271,7 +271,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setMode(uint32_t mode)
+    Result Channel::SetMode(uint32_t mode)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -287,7 +287,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getMode(uint32_t* mode) const
+    Result Channel::GetMode(uint32_t* mode) const
     {
         if (mode == nullptr)
             return kErrInvalidParam;
@@ -299,7 +299,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setLoopCount(int32_t count)
+    Result Channel::SetLoopCount(int32_t count)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -309,7 +309,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setUserData(void* data)
+    Result Channel::SetUserData(void* data)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -319,7 +319,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getUserData(void** data) const
+    Result Channel::GetUserData(void** data) const
     {
         if (data == nullptr)
             return kErrInvalidParam;
@@ -332,7 +332,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::setChannelGroup(const ChannelGroup& group)
+    Result Channel::SetChannelGroup(const ChannelGroup& group)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore& core, VoiceSlot& voice, Lock&)
@@ -344,7 +344,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getCurrentSound(Sound* sound) const
+    Result Channel::GetCurrentSound(Sound* sound) const
     {
         if (sound == nullptr)
             return kErrInvalidParam;
@@ -357,7 +357,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
+    Result Channel::Set3DAttributes(const Vector* position, const Vector* velocity)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -370,7 +370,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::get3DAttributes(Vector* position, Vector* velocity) const
+    Result Channel::Get3DAttributes(Vector* position, Vector* velocity) const
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -383,7 +383,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+    Result Channel::Set3DMinMaxDistance(float minDistance, float maxDistance)
     {
         if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
             return kErrInvalidParam;
@@ -396,7 +396,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::set3DPanLevel(float level)
+    Result Channel::Set3DPanLevel(float level)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -406,7 +406,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::set3DSpread(float angle)
+    Result Channel::Set3DSpread(float angle)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -416,7 +416,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::get3DPanLevel(float* level) const
+    Result Channel::Get3DPanLevel(float* level) const
     {
         if (level == nullptr)
             return kErrInvalidParam;
@@ -428,7 +428,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::get3DSpread(float* angle) const
+    Result Channel::Get3DSpread(float* angle) const
     {
         if (angle == nullptr)
             return kErrInvalidParam;
@@ -440,7 +440,7 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::set3DDopplerLevel(float level)
+    Result Channel::Set3DDopplerLevel(float level)
     {
         return WithVoice(m_Handle,
                          [&](SystemCore&, VoiceSlot& voice, Lock&)
@@ -450,13 +450,13 @@ namespace AudioKit
                          });
     }
 
-    Result Channel::getWaveData(float* data, int32_t count, int32_t channelOffset) const
+    Result Channel::GetWaveData(float* data, int32_t count, int32_t channelOffset) const
     {
         return WithVoice(m_Handle, [&](SystemCore&, VoiceSlot& voice, Lock&)
                          { return WaveOf(voice.history, voice.historyWrite, data, count, channelOffset); });
     }
 
-    Result Channel::getSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const
+    Result Channel::GetSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const
     {
         (void)window;
         return WithVoice(m_Handle, [&](SystemCore&, VoiceSlot& voice, Lock&)

@@ -120,7 +120,7 @@ namespace AudioKit
         SystemCore();
         ~SystemCore();
 
-        // Everything below is guarded by m_Lock, recursive so that calls made under lockDSP nest.
+        // Everything below is guarded by m_Lock, recursive so that calls made under LockDSP nest.
         mutable std::recursive_mutex m_Lock;
 
         System* m_Owner = nullptr;

@@ -7,7 +7,7 @@
 
 namespace AudioKit
 {
-    Result DSP::remove()
+    Result DSP::Remove()
     {
         return WithDSP(m_Handle,
                        [&](SystemCore& core, DSPSlot& dsp, Lock&)
@@ -22,9 +22,9 @@ namespace AudioKit
                        });
     }
 
-    Result DSP::release()
+    Result DSP::Release()
     {
-        remove();
+        Remove();
         const Result result = WithDSP(m_Handle,
                                       [&](SystemCore&, DSPSlot& dsp, Lock&)
                                       {
@@ -36,7 +36,7 @@ namespace AudioKit
         return result;
     }
 
-    Result DSP::setBypass(bool bypass)
+    Result DSP::SetBypass(bool bypass)
     {
         return WithDSP(m_Handle,
                        [&](SystemCore&, DSPSlot& dsp, Lock&)
@@ -46,7 +46,7 @@ namespace AudioKit
                        });
     }
 
-    Result DSP::getBypass(bool* bypass) const
+    Result DSP::GetBypass(bool* bypass) const
     {
         if (bypass == nullptr)
             return kErrInvalidParam;
@@ -58,7 +58,7 @@ namespace AudioKit
                        });
     }
 
-    Result DSP::setParameter(int32_t index, float value)
+    Result DSP::SetParameter(int32_t index, float value)
     {
         return WithDSP(m_Handle,
                        [&](SystemCore&, DSPSlot& dsp, Lock&)
@@ -70,7 +70,7 @@ namespace AudioKit
                        });
     }
 
-    Result DSP::getParameter(int32_t index, float* value) const
+    Result DSP::GetParameter(int32_t index, float* value) const
     {
         if (value == nullptr || index != 0)
             return kErrInvalidParam;

@@ -7,7 +7,7 @@
 
 namespace AudioKit
 {
-    Result ChannelGroup::release()
+    Result ChannelGroup::Release()
     {
         return WithGroup(m_Handle,
                          [&](SystemCore& core, GroupSlot& group, Lock&)
@@ -31,7 +31,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::setVolume(float volume)
+    Result ChannelGroup::SetVolume(float volume)
     {
         return WithGroup(m_Handle,
                          [&](SystemCore&, GroupSlot& group, Lock&)
@@ -41,7 +41,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::getVolume(float* volume) const
+    Result ChannelGroup::GetVolume(float* volume) const
     {
         if (volume == nullptr)
             return kErrInvalidParam;
@@ -53,7 +53,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::setMute(bool mute)
+    Result ChannelGroup::SetMute(bool mute)
     {
         return WithGroup(m_Handle,
                          [&](SystemCore&, GroupSlot& group, Lock&)
@@ -63,7 +63,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::setPaused(bool paused)
+    Result ChannelGroup::SetPaused(bool paused)
     {
         return WithGroup(m_Handle,
                          [&](SystemCore&, GroupSlot& group, Lock&)
@@ -73,7 +73,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::addGroup(const ChannelGroup& child)
+    Result ChannelGroup::AddGroup(const ChannelGroup& child)
     {
         return WithGroup(m_Handle,
                          [&](SystemCore& core, GroupSlot&, Lock&)
@@ -91,7 +91,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::getParentGroup(ChannelGroup* parent) const
+    Result ChannelGroup::GetParentGroup(ChannelGroup* parent) const
     {
         if (parent == nullptr)
             return kErrInvalidParam;
@@ -106,7 +106,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::addDSP(const DSP& unit)
+    Result ChannelGroup::AddDSP(const DSP& unit)
     {
         return WithGroup(m_Handle,
                          [&](SystemCore& core, GroupSlot& group, Lock&)
@@ -126,7 +126,7 @@ namespace AudioKit
                          });
     }
 
-    Result ChannelGroup::stop()
+    Result ChannelGroup::Stop()
     {
         return WithGroup(m_Handle,
                          [&](SystemCore& core, GroupSlot&, Lock&)

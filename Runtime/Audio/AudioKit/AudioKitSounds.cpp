@@ -13,7 +13,7 @@ namespace AudioKit
                m_Handle.core.lock() == other.core.lock();
     }
 
-    Result Sound::release()
+    Result Sound::Release()
     {
         const Result result = WithSound(m_Handle,
                                         [&](SystemCore& core, SoundSlot&, Lock& lock)
@@ -25,7 +25,7 @@ namespace AudioKit
         return result;
     }
 
-    Result Sound::getLength(uint32_t* length, uint32_t unit) const
+    Result Sound::GetLength(uint32_t* length, uint32_t unit) const
     {
         if (length == nullptr)
             return kErrInvalidParam;
@@ -52,7 +52,7 @@ namespace AudioKit
             });
     }
 
-    Result Sound::getFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits) const
+    Result Sound::GetFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits) const
     {
         return WithSound(m_Handle,
                          [&](SystemCore&, SoundSlot& sound, Lock&)
@@ -69,7 +69,7 @@ namespace AudioKit
                          });
     }
 
-    Result Sound::getDefaults(float* frequency, float* volume, float* pan, int32_t* priority) const
+    Result Sound::GetDefaults(float* frequency, float* volume, float* pan, int32_t* priority) const
     {
         return WithSound(m_Handle,
                          [&](SystemCore&, SoundSlot& sound, Lock&)
@@ -86,7 +86,7 @@ namespace AudioKit
                          });
     }
 
-    Result Sound::setDefaults(float frequency, float volume, float pan, int32_t priority)
+    Result Sound::SetDefaults(float frequency, float volume, float pan, int32_t priority)
     {
         if (!std::isfinite(frequency) || priority < 0 || priority > 256)
             return kErrInvalidParam;
@@ -101,7 +101,7 @@ namespace AudioKit
                          });
     }
 
-    Result Sound::setMode(uint32_t mode)
+    Result Sound::SetMode(uint32_t mode)
     {
         return WithSound(m_Handle,
                          [&](SystemCore&, SoundSlot& sound, Lock&)
@@ -119,7 +119,7 @@ namespace AudioKit
                          });
     }
 
-    Result Sound::getMode(uint32_t* mode) const
+    Result Sound::GetMode(uint32_t* mode) const
     {
         if (mode == nullptr)
             return kErrInvalidParam;

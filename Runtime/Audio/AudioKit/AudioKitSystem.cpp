@@ -125,15 +125,15 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::release()
+    Result System::Release()
     {
         delete this;
         return kOk;
     }
 
-    Result System::setOutput(int32_t output)
+    Result System::SetOutput(int32_t output)
     {
-        AUDIOKIT_INJECTABLE("setOutput");
+        AUDIOKIT_INJECTABLE("SetOutput");
         Lock lock(m_Core->m_Lock);
         if (m_Core->m_Initialized)
             return kErrInitialized;
@@ -145,7 +145,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getOutput(int32_t* output) const
+    Result System::GetOutput(int32_t* output) const
     {
         if (output == nullptr)
             return kErrInvalidParam;
@@ -154,11 +154,11 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getNumDrivers(int32_t* count)
+    Result System::GetNumDrivers(int32_t* count)
     {
         if (count == nullptr)
             return kErrInvalidParam;
-        AUDIOKIT_INJECTABLE("getNumDrivers");
+        AUDIOKIT_INJECTABLE("GetNumDrivers");
         Lock lock(m_Core->m_Lock);
         if (m_Core->m_OutputType == OutputType::kLoopback)
             *count = m_Core->m_Loopback.drivers;
@@ -169,19 +169,19 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getDriver(int32_t* driver) const
+    Result System::GetDriver(int32_t* driver) const
     {
         if (driver == nullptr)
             return kErrInvalidParam;
-        AUDIOKIT_INJECTABLE("getDriver");
+        AUDIOKIT_INJECTABLE("GetDriver");
         Lock lock(m_Core->m_Lock);
         *driver = m_Core->m_Driver;
         return kOk;
     }
 
-    Result System::setDriver(int32_t driver)
+    Result System::SetDriver(int32_t driver)
     {
-        AUDIOKIT_INJECTABLE("setDriver");
+        AUDIOKIT_INJECTABLE("SetDriver");
         Lock lock(m_Core->m_Lock);
         if (driver < 0)
             return kErrInvalidParam;
@@ -189,7 +189,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getDriverInfo(int32_t driver, char* name, int32_t nameLength) const
+    Result System::GetDriverInfo(int32_t driver, char* name, int32_t nameLength) const
     {
         if (name == nullptr || nameLength <= 0)
             return kErrInvalidParam;
@@ -205,10 +205,10 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getDriverCaps(int32_t driver, uint32_t* caps, int32_t* minFrequency, int32_t* maxFrequency,
+    Result System::GetDriverCaps(int32_t driver, uint32_t* caps, int32_t* minFrequency, int32_t* maxFrequency,
                                  int32_t* speakerMode)
     {
-        AUDIOKIT_INJECTABLE("getDriverCaps");
+        AUDIOKIT_INJECTABLE("GetDriverCaps");
         Lock lock(m_Core->m_Lock);
         if (driver < 0)
             return kErrInvalidParam;
@@ -224,9 +224,9 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::setSpeakerMode(int32_t mode)
+    Result System::SetSpeakerMode(int32_t mode)
     {
-        AUDIOKIT_INJECTABLE("setSpeakerMode");
+        AUDIOKIT_INJECTABLE("SetSpeakerMode");
         Lock lock(m_Core->m_Lock);
         if (m_Core->m_Initialized)
             return kErrInitialized;
@@ -236,7 +236,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getSpeakerMode(int32_t* mode) const
+    Result System::GetSpeakerMode(int32_t* mode) const
     {
         if (mode == nullptr)
             return kErrInvalidParam;
@@ -245,9 +245,9 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::setDSPBufferSize(uint32_t length, int32_t count)
+    Result System::SetDSPBufferSize(uint32_t length, int32_t count)
     {
-        AUDIOKIT_INJECTABLE("setDSPBufferSize");
+        AUDIOKIT_INJECTABLE("SetDSPBufferSize");
         Lock lock(m_Core->m_Lock);
         if (m_Core->m_Initialized)
             return kErrInitialized;
@@ -258,7 +258,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getDSPBufferSize(uint32_t* length, int32_t* count) const
+    Result System::GetDSPBufferSize(uint32_t* length, int32_t* count) const
     {
         Lock lock(m_Core->m_Lock);
         if (length != nullptr)
@@ -268,9 +268,9 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::setStreamBufferSize(uint32_t size, uint32_t unit)
+    Result System::SetStreamBufferSize(uint32_t size, uint32_t unit)
     {
-        AUDIOKIT_INJECTABLE("setStreamBufferSize");
+        AUDIOKIT_INJECTABLE("SetStreamBufferSize");
         if (unit != TimeUnit::kRawBytes || size < 1024)
             return kErrInvalidParam;
         Lock lock(m_Core->m_Lock);
@@ -278,7 +278,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getStreamBufferSize(uint32_t* size, uint32_t* unit) const
+    Result System::GetStreamBufferSize(uint32_t* size, uint32_t* unit) const
     {
         Lock lock(m_Core->m_Lock);
         if (size != nullptr)
@@ -288,7 +288,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::setSoftwareFormat(int32_t sampleRate)
+    Result System::SetSoftwareFormat(int32_t sampleRate)
     {
         Lock lock(m_Core->m_Lock);
         if (m_Core->m_Initialized)
@@ -299,9 +299,9 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outputChannels) const
+    Result System::GetSoftwareFormat(int32_t* sampleRate, int32_t* format, int32_t* outputChannels) const
     {
-        AUDIOKIT_INJECTABLE("getSoftwareFormat");
+        AUDIOKIT_INJECTABLE("GetSoftwareFormat");
         Lock lock(m_Core->m_Lock);
         if (sampleRate != nullptr)
             *sampleRate = m_Core->m_SampleRate;
@@ -312,27 +312,27 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::setCallback(SystemCallback callback)
+    Result System::SetCallback(SystemCallback callback)
     {
-        AUDIOKIT_INJECTABLE("setCallback");
+        AUDIOKIT_INJECTABLE("SetCallback");
         Lock lock(m_Core->m_Lock);
         m_Core->m_Callback = callback;
         return kOk;
     }
 
-    Result System::set3DRolloffCallback(RolloffCallback callback)
+    Result System::Set3DRolloffCallback(RolloffCallback callback)
     {
-        AUDIOKIT_INJECTABLE("set3DRolloffCallback");
+        AUDIOKIT_INJECTABLE("Set3DRolloffCallback");
         Lock lock(m_Core->m_Lock);
         m_Core->m_Rolloff = callback;
         return kOk;
     }
 
-    Result System::init(int32_t maxChannels, uint32_t flags, void* extraDriverData)
+    Result System::Init(int32_t maxChannels, uint32_t flags, void* extraDriverData)
     {
         (void)flags;
         (void)extraDriverData; // the platform start data: nothing on this platform reads it
-        AUDIOKIT_INJECTABLE("init");
+        AUDIOKIT_INJECTABLE("Init");
         if (maxChannels < 1)
             return kErrInvalidParam;
         {
@@ -346,15 +346,15 @@ namespace AudioKit
         return result;
     }
 
-    Result System::close()
+    Result System::Close()
     {
         m_Core->Close();
         return kOk;
     }
 
-    Result System::update()
+    Result System::Update()
     {
-        AUDIOKIT_INJECTABLE("update");
+        AUDIOKIT_INJECTABLE("Update");
         SystemCallback callback = nullptr;
         {
             Lock lock(m_Core->m_Lock);
@@ -369,11 +369,11 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getMasterChannelGroup(ChannelGroup* group)
+    Result System::GetMasterChannelGroup(ChannelGroup* group)
     {
         if (group == nullptr)
             return kErrInvalidParam;
-        AUDIOKIT_INJECTABLE("getMasterChannelGroup");
+        AUDIOKIT_INJECTABLE("GetMasterChannelGroup");
         Lock lock(m_Core->m_Lock);
         if (!m_Core->m_Initialized)
             return kErrInitialization;
@@ -381,12 +381,12 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::createChannelGroup(const char* name, ChannelGroup* group)
+    Result System::CreateChannelGroup(const char* name, ChannelGroup* group)
     {
         (void)name;
         if (group == nullptr)
             return kErrInvalidParam;
-        AUDIOKIT_INJECTABLE("createChannelGroup");
+        AUDIOKIT_INJECTABLE("CreateChannelGroup");
         Lock lock(m_Core->m_Lock);
         if (!m_Core->m_Initialized)
             return kErrInitialization;
@@ -396,7 +396,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::createDSPByType(int32_t type, DSP* unit)
+    Result System::CreateDSPByType(int32_t type, DSP* unit)
     {
         if (unit == nullptr || type != DSPType::kGain)
             return kErrInvalidParam;
@@ -416,17 +416,17 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::createStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound)
+    Result System::CreateStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound)
     {
-        return createSound(nameOrData, mode | Mode::kCreateStream, info, sound);
+        return CreateSound(nameOrData, mode | Mode::kCreateStream, info, sound);
     }
 
-    Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound)
+    Result System::CreateSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound)
     {
         if (sound == nullptr)
             return kErrInvalidParam;
         *sound = Sound();
-        AUDIOKIT_INJECTABLE("createSound");
+        AUDIOKIT_INJECTABLE("CreateSound");
         if (nameOrData == nullptr)
             return kErrInvalidParam;
         const bool fromMemory = (mode & Mode::kOpenMemory) != 0;
@@ -556,12 +556,12 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::playSound(int32_t channelIndex, const Sound& sound, bool paused, Channel* channel)
+    Result System::PlaySound(int32_t channelIndex, const Sound& sound, bool paused, Channel* channel)
     {
         if (channel == nullptr)
             return kErrInvalidParam;
         *channel = Channel();
-        AUDIOKIT_INJECTABLE("playSound");
+        AUDIOKIT_INJECTABLE("PlaySound");
         Lock lock(m_Core->m_Lock);
         if (!m_Core->m_Initialized)
             return kErrInitialization;
@@ -648,7 +648,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getChannelsPlaying(int32_t* count) const
+    Result System::GetChannelsPlaying(int32_t* count) const
     {
         if (count == nullptr)
             return kErrInvalidParam;
@@ -658,19 +658,19 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::lockDSP()
+    Result System::LockDSP()
     {
         m_Core->m_Lock.lock();
         return kOk;
     }
 
-    Result System::unlockDSP()
+    Result System::UnlockDSP()
     {
         m_Core->m_Lock.unlock();
         return kOk;
     }
 
-    Result System::getDSPClock(uint32_t* high, uint32_t* low) const
+    Result System::GetDSPClock(uint32_t* high, uint32_t* low) const
     {
         if (high == nullptr || low == nullptr)
             return kErrInvalidParam;
@@ -680,7 +680,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
+    Result System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
     {
         if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f))
             return kErrInvalidParam;
@@ -691,7 +691,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const
+    Result System::Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const
     {
         Lock lock(m_Core->m_Lock);
         if (dopplerScale != nullptr)
@@ -703,7 +703,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
+    Result System::Set3DListenerAttributes(int32_t listener, const Vector* position, const Vector* velocity,
                                            const Vector* forward, const Vector* up)
     {
         if (listener != 0)
@@ -720,7 +720,7 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
+    Result System::Get3DListenerAttributes(int32_t listener, Vector* position, Vector* velocity, Vector* forward,
                                            Vector* up) const
     {
         if (listener != 0)
@@ -737,20 +737,20 @@ namespace AudioKit
         return kOk;
     }
 
-    Result System::getWaveData(float* data, int32_t count, int32_t channelOffset) const
+    Result System::GetWaveData(float* data, int32_t count, int32_t channelOffset) const
     {
         Lock lock(m_Core->m_Lock);
         return WaveOf(m_Core->m_History, m_Core->m_HistoryWrite, data, count, channelOffset);
     }
 
-    Result System::getSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const
+    Result System::GetSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const
     {
         (void)window;
         Lock lock(m_Core->m_Lock);
         return SpectrumOf(m_Core->m_History, m_Core->m_HistoryWrite, data, count, channelOffset);
     }
 
-    Result System::renderLoopback(float* out, uint32_t frames)
+    Result System::RenderLoopback(float* out, uint32_t frames)
     {
         if (out == nullptr)
             return kErrInvalidParam;

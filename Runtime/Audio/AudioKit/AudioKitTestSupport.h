@@ -17,11 +17,11 @@ namespace AudioKitTest
         explicit LoopbackSystem(int32_t channels = 100, uint32_t blockFrames = 1024)
         {
             AudioKit::System::Create(&m_System);
-            m_System->setOutput(AudioKit::OutputType::kLoopback);
-            m_System->setDSPBufferSize(blockFrames, 4);
-            m_Result = m_System->init(channels, 0, nullptr);
+            m_System->SetOutput(AudioKit::OutputType::kLoopback);
+            m_System->SetDSPBufferSize(blockFrames, 4);
+            m_Result = m_System->Init(channels, 0, nullptr);
         }
-        ~LoopbackSystem() { m_System->release(); }
+        ~LoopbackSystem() { m_System->Release(); }
         LoopbackSystem(const LoopbackSystem&) = delete;
         LoopbackSystem& operator=(const LoopbackSystem&) = delete;
 
@@ -35,7 +35,7 @@ namespace AudioKitTest
             std::vector<float> out(2 * static_cast<size_t>(frames));
             if (frames == 0)
                 return out;
-            EXPECT_EQ(m_System->renderLoopback(out.data(), frames), AudioKit::kOk);
+            EXPECT_EQ(m_System->RenderLoopback(out.data(), frames), AudioKit::kOk);
             m_Recording.insert(m_Recording.end(), out.begin(), out.end());
             return out;
         }
@@ -45,7 +45,7 @@ namespace AudioKitTest
         {
             uint32_t high = 0;
             uint32_t low = 0;
-            m_System->getDSPClock(&high, &low);
+            m_System->GetDSPClock(&high, &low);
             return (static_cast<uint64_t>(high) << 32) | low;
         }
 
@@ -56,7 +56,7 @@ namespace AudioKitTest
             AudioKit::CreateSoundExInfo info;
             info.length = static_cast<uint32_t>(bytes.size());
             AudioKit::Sound sound;
-            const AudioKit::Result r = m_System->createSound(reinterpret_cast<const char*>(bytes.data()),
+            const AudioKit::Result r = m_System->CreateSound(reinterpret_cast<const char*>(bytes.data()),
                                                              mode | AudioKit::Mode::kOpenMemory, &info, &sound);
             if (result != nullptr)
                 *result = r;

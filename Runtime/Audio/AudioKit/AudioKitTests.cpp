@@ -22,7 +22,7 @@ namespace
     Channel PlayPaused(LoopbackSystem& system, const Sound& sound)
     {
         Channel channel;
-        EXPECT_EQ(system->playSound(-1, sound, true, &channel), kOk);
+        EXPECT_EQ(system->PlaySound(-1, sound, true, &channel), kOk);
         return channel;
     }
 
@@ -57,34 +57,34 @@ TEST(AudioKitHandles, NullAndStaleHandlesAnswerInvalidHandleAndChangeNothing)
     ASSERT_EQ(system.InitResult(), kOk);
     Channel null;
     float volume = -1.0f;
-    EXPECT_EQ(null.setVolume(0.5f), kErrInvalidHandle);
-    EXPECT_EQ(null.getVolume(&volume), kErrInvalidHandle);
+    EXPECT_EQ(null.SetVolume(0.5f), kErrInvalidHandle);
+    EXPECT_EQ(null.GetVolume(&volume), kErrInvalidHandle);
     EXPECT_EQ(volume, -1.0f);
-    EXPECT_EQ(null.stop(), kErrInvalidHandle);
-    EXPECT_EQ(Sound().release(), kErrInvalidHandle);
-    EXPECT_EQ(ChannelGroup().setVolume(1.0f), kErrInvalidHandle);
-    EXPECT_EQ(DSP().setBypass(true), kErrInvalidHandle);
+    EXPECT_EQ(null.Stop(), kErrInvalidHandle);
+    EXPECT_EQ(Sound().Release(), kErrInvalidHandle);
+    EXPECT_EQ(ChannelGroup().SetVolume(1.0f), kErrInvalidHandle);
+    EXPECT_EQ(DSP().SetBypass(true), kErrInvalidHandle);
 
     const Sound sound = system.SoundFrom(ConstantWav(64, 0.5f));
     Channel channel = PlayPaused(system, sound);
     Channel copy = channel;
-    ASSERT_EQ(channel.stop(), kOk);
-    EXPECT_EQ(copy.setPaused(false), kErrInvalidHandle) << "a stopped channel's handle is stale";
+    ASSERT_EQ(channel.Stop(), kOk);
+    EXPECT_EQ(copy.SetPaused(false), kErrInvalidHandle) << "a stopped channel's handle is stale";
     bool playing = true;
-    EXPECT_EQ(copy.isPlaying(&playing), kErrInvalidHandle);
+    EXPECT_EQ(copy.IsPlaying(&playing), kErrInvalidHandle);
     EXPECT_FALSE(playing);
 
     // A new voice in the same slot does not answer to the old handle.
     Channel next = PlayPaused(system, sound);
     EXPECT_EQ(next.m_Handle.index, copy.m_Handle.index);
-    EXPECT_EQ(copy.setVolume(0.0f), kErrInvalidHandle);
-    ASSERT_EQ(next.getVolume(&volume), kOk);
+    EXPECT_EQ(copy.SetVolume(0.0f), kErrInvalidHandle);
+    ASSERT_EQ(next.GetVolume(&volume), kOk);
     EXPECT_EQ(volume, 1.0f);
 
     // A sound that ends frees its voice; a released system's handles are stale too.
-    ASSERT_EQ(next.setPaused(false), kOk);
+    ASSERT_EQ(next.SetPaused(false), kOk);
     system.Render(1024);
-    EXPECT_EQ(next.setVolume(0.5f), kErrInvalidHandle) << "the 64-frame sound ended";
+    EXPECT_EQ(next.SetVolume(0.5f), kErrInvalidHandle) << "the 64-frame sound ended";
 }
 
 TEST(AudioKitHandles, HandlesOutliveTheirSystemSafely)
@@ -96,8 +96,8 @@ TEST(AudioKitHandles, HandlesOutliveTheirSystemSafely)
         sound = system.SoundFrom(ConstantWav(64, 0.5f));
         channel = PlayPaused(system, sound);
     }
-    EXPECT_EQ(channel.setPaused(false), kErrInvalidHandle);
-    EXPECT_EQ(sound.release(), kErrInvalidHandle);
+    EXPECT_EQ(channel.SetPaused(false), kErrInvalidHandle);
+    EXPECT_EQ(sound.Release(), kErrInvalidHandle);
 }
 
 // [SECTION] The DSP clock and scheduled starts
@@ -119,21 +119,21 @@ TEST_P(AudioKitScheduledStart, ArmedVoiceStartsOnExactlyTheFrameNamed)
     LoopbackSystem system(100, c.blockFrames);
     ASSERT_EQ(system.InitResult(), kOk);
     const Sound sound = system.SoundFrom(ConstantWav(44100, 1.0f));
-    ASSERT_FALSE(sound.isNull());
+    ASSERT_FALSE(sound.IsNull());
     system.Render(c.warmUp);
 
     Channel first = PlayPaused(system, sound);
     Channel second = PlayPaused(system, sound);
-    ASSERT_EQ(system->lockDSP(), kOk);
+    ASSERT_EQ(system->LockDSP(), kOk);
     const uint64_t start = system.Clock() + c.delay;
     for (Channel* channel : {&first, &second})
     {
-        ASSERT_EQ(channel->setDelay(DelayType::kDSPClockStart, static_cast<uint32_t>(start >> 32),
+        ASSERT_EQ(channel->SetDelay(DelayType::kDSPClockStart, static_cast<uint32_t>(start >> 32),
                                     static_cast<uint32_t>(start)),
                   kOk);
-        ASSERT_EQ(channel->setPaused(false), kOk);
+        ASSERT_EQ(channel->SetPaused(false), kOk);
     }
-    ASSERT_EQ(system->unlockDSP(), kOk);
+    ASSERT_EQ(system->UnlockDSP(), kOk);
     system.Render(c.delay + 3 * c.blockFrames);
 
     const std::vector<float>& recording = system.Recording();
@@ -164,16 +164,16 @@ TEST(AudioKitVoices, FrequencyRatioResamplesAndNegativeFrequencyPlaysBackwards)
         ramp[i] = static_cast<float>(i) / 1000.0f;
     const Sound sound = system.SoundFrom(AudioFixtures::Wav(ramp, 1, 44100, -32));
     Channel channel = PlayPaused(system, sound);
-    ASSERT_EQ(channel.setFrequency(88200.0f), kOk);
-    ASSERT_EQ(channel.setPaused(false), kOk);
+    ASSERT_EQ(channel.SetFrequency(88200.0f), kOk);
+    ASSERT_EQ(channel.SetPaused(false), kOk);
     std::vector<float> out = system.Render(1024);
     EXPECT_NEAR(out[2 * 100], ramp[200], 1e-6f) << "twice the frequency steps two source frames per output frame";
     EXPECT_EQ(out[2 * 500], 0.0f) << "1000 frames at double speed end after 500 output frames";
 
     Channel backwards = PlayPaused(system, sound);
-    ASSERT_EQ(backwards.setPosition(999, TimeUnit::kPCM), kOk);
-    ASSERT_EQ(backwards.setFrequency(-22050.0f), kOk);
-    ASSERT_EQ(backwards.setPaused(false), kOk);
+    ASSERT_EQ(backwards.SetPosition(999, TimeUnit::kPCM), kOk);
+    ASSERT_EQ(backwards.SetFrequency(-22050.0f), kOk);
+    ASSERT_EQ(backwards.SetPaused(false), kOk);
     out = system.Render(2048);
     EXPECT_NEAR(out[0], ramp[999], 1e-6f);
     EXPECT_NEAR(out[2 * 100], ramp[949], 1e-6f) << "half speed backwards";
@@ -186,13 +186,13 @@ TEST(AudioKitVoices, VolumeMuteAndPanShapeTheOutput)
     LoopbackSystem system;
     const Sound sound = system.SoundFrom(ConstantWav(44100, 0.5f));
     Channel channel = PlayPaused(system, sound);
-    channel.setVolume(0.5f);
-    channel.setPan(1.0f);
-    channel.setPaused(false);
+    channel.SetVolume(0.5f);
+    channel.SetPan(1.0f);
+    channel.SetPaused(false);
     std::vector<float> out = system.Render(512);
     EXPECT_NEAR(out[2 * 10], 0.0f, 1e-6f) << "fully right: nothing left";
     EXPECT_NEAR(out[2 * 10 + 1], 0.25f, 1e-3f);
-    channel.setMute(true);
+    channel.SetMute(true);
     out = system.Render(2048);
     EXPECT_EQ(Peak(std::vector<float>(out.begin() + 2048, out.end()), 1), 0.0f);
 }
@@ -204,19 +204,19 @@ TEST(AudioKitVoices, TheLeastImportantVoiceIsStolenWhenAllAreBusy)
     std::vector<Channel> channels;
     for (int i = 0; i < 4; ++i)
         channels.push_back(PlayPaused(system, sound));
-    channels[2].setPriority(200);
+    channels[2].SetPriority(200);
     Channel extra;
-    ASSERT_EQ(system->playSound(-1, sound, true, &extra), kOk);
-    EXPECT_EQ(channels[2].setPaused(false), kErrInvalidHandle) << "the stolen voice's handle answers 36";
-    EXPECT_EQ(channels[1].setPaused(false), kOk);
+    ASSERT_EQ(system->PlaySound(-1, sound, true, &extra), kOk);
+    EXPECT_EQ(channels[2].SetPaused(false), kErrInvalidHandle) << "the stolen voice's handle answers 36";
+    EXPECT_EQ(channels[1].SetPaused(false), kOk);
 
     for (Channel& channel : channels)
-        channel.setPriority(0);
-    extra.setPriority(0);
+        channel.SetPriority(0);
+    extra.SetPriority(0);
     Channel refused;
-    EXPECT_EQ(system->playSound(-1, sound, true, &refused), kErrChannelAlloc)
+    EXPECT_EQ(system->PlaySound(-1, sound, true, &refused), kErrChannelAlloc)
         << "a default-priority sound may not steal from more important voices";
-    EXPECT_TRUE(refused.isNull());
+    EXPECT_TRUE(refused.IsNull());
 }
 
 TEST(AudioKitVoices, AHundredChannelsAreAvailable)
@@ -226,7 +226,7 @@ TEST(AudioKitVoices, AHundredChannelsAreAvailable)
     for (int i = 0; i < 100; ++i)
         PlayPaused(system, sound);
     int32_t playing = 0;
-    system->getChannelsPlaying(&playing);
+    system->GetChannelsPlaying(&playing);
     EXPECT_EQ(playing, 100);
 }
 
@@ -239,33 +239,33 @@ TEST(AudioKitGroups, VolumesMultiplyDownTheTreeAndAParentlessGroupMixesBesideThe
     ChannelGroup master;
     ChannelGroup child;
     ChannelGroup beside;
-    ASSERT_EQ(system->getMasterChannelGroup(&master), kOk);
-    ASSERT_EQ(system->createChannelGroup(nullptr, &child), kOk);
-    ASSERT_EQ(system->createChannelGroup(nullptr, &beside), kOk);
-    ASSERT_EQ(master.addGroup(child), kOk);
+    ASSERT_EQ(system->GetMasterChannelGroup(&master), kOk);
+    ASSERT_EQ(system->CreateChannelGroup(nullptr, &child), kOk);
+    ASSERT_EQ(system->CreateChannelGroup(nullptr, &beside), kOk);
+    ASSERT_EQ(master.AddGroup(child), kOk);
     ChannelGroup parent;
-    ASSERT_EQ(beside.getParentGroup(&parent), kOk);
-    EXPECT_TRUE(parent.isNull());
+    ASSERT_EQ(beside.GetParentGroup(&parent), kOk);
+    EXPECT_TRUE(parent.IsNull());
 
     Channel inChild = PlayPaused(system, sound);
     Channel inBeside = PlayPaused(system, sound);
-    inChild.setChannelGroup(child);
-    inBeside.setChannelGroup(beside);
-    inBeside.setPan(-1.0f); // left only
-    inChild.setPan(1.0f);   // right only
-    child.setVolume(0.5f);
-    master.setVolume(0.5f);
-    inChild.setPaused(false);
-    inBeside.setPaused(false);
+    inChild.SetChannelGroup(child);
+    inBeside.SetChannelGroup(beside);
+    inBeside.SetPan(-1.0f); // left only
+    inChild.SetPan(1.0f);   // right only
+    child.SetVolume(0.5f);
+    master.SetVolume(0.5f);
+    inChild.SetPaused(false);
+    inBeside.SetPaused(false);
     std::vector<float> out = system.Render(256);
     EXPECT_NEAR(out[2 * 10 + 1], 0.5f * 0.5f * 0.5f, 1e-3f) << "voice x child x master";
     EXPECT_NEAR(out[2 * 10], 0.5f, 1e-3f) << "the parentless group ignores the master's volume";
 
-    master.setVolume(0.0f);
+    master.SetVolume(0.0f);
     out = system.Render(2048);
     EXPECT_NEAR(out[2 * 2000], 0.5f, 1e-3f);
     EXPECT_NEAR(out[2 * 2000 + 1], 0.0f, 1e-6f);
-    EXPECT_EQ(master.release(), kErrInvalidParam) << "the master group stays";
+    EXPECT_EQ(master.Release(), kErrInvalidParam) << "the master group stays";
 }
 
 TEST(AudioKitGroups, TheGainUnitAppliesUntilBypassedOrRemoved)
@@ -273,23 +273,23 @@ TEST(AudioKitGroups, TheGainUnitAppliesUntilBypassedOrRemoved)
     LoopbackSystem system;
     const Sound sound = system.SoundFrom(ConstantWav(44100, 0.5f));
     ChannelGroup master;
-    system->getMasterChannelGroup(&master);
+    system->GetMasterChannelGroup(&master);
     DSP gain;
-    ASSERT_EQ(system->createDSPByType(DSPType::kGain, &gain), kOk);
-    ASSERT_EQ(gain.setParameter(0, 0.25f), kOk);
-    ASSERT_EQ(master.addDSP(gain), kOk);
+    ASSERT_EQ(system->CreateDSPByType(DSPType::kGain, &gain), kOk);
+    ASSERT_EQ(gain.SetParameter(0, 0.25f), kOk);
+    ASSERT_EQ(master.AddDSP(gain), kOk);
     Channel channel = PlayPaused(system, sound);
-    channel.setPaused(false);
+    channel.SetPaused(false);
     // Each render covers one queued block; the 1024-frame block after a change shows it.
     EXPECT_NEAR(system.Render(1024)[20], 0.125f, 1e-3f);
-    gain.setBypass(true);
+    gain.SetBypass(true);
     EXPECT_NEAR(system.Render(1024)[20], 0.5f, 1e-3f);
-    gain.setBypass(false);
+    gain.SetBypass(false);
     EXPECT_NEAR(system.Render(1024)[20], 0.125f, 1e-3f);
-    ASSERT_EQ(gain.remove(), kOk);
+    ASSERT_EQ(gain.Remove(), kOk);
     EXPECT_NEAR(system.Render(1024)[20], 0.5f, 1e-3f);
-    ASSERT_EQ(gain.release(), kOk);
-    EXPECT_EQ(gain.setBypass(true), kErrInvalidHandle);
+    ASSERT_EQ(gain.Release(), kOk);
+    EXPECT_EQ(gain.SetBypass(true), kErrInvalidHandle);
 }
 
 // [SECTION] Sounds from every source
@@ -303,12 +303,12 @@ TEST(AudioKitSounds, SamplesCompressedSamplesAndStreamsPlayTheSameFrames)
         SCOPED_TRACE(mode);
         LoopbackSystem system;
         const Sound sound = system.SoundFrom(wav, mode);
-        ASSERT_FALSE(sound.isNull());
+        ASSERT_FALSE(sound.IsNull());
         uint32_t length = 0;
-        ASSERT_EQ(sound.getLength(&length, TimeUnit::kPCM), kOk);
+        ASSERT_EQ(sound.GetLength(&length, TimeUnit::kPCM), kOk);
         EXPECT_EQ(length, 3000u);
         Channel channel = PlayPaused(system, sound);
-        channel.setPaused(false);
+        channel.SetPaused(false);
         const std::vector<float> out = system.Render(4096);
         for (size_t i = 0; i < 3000; i += 97)
             ASSERT_NEAR(out[2 * i], sine[i], 1e-6f) << "frame " << i;
@@ -322,8 +322,8 @@ TEST(AudioKitSounds, AStreamFeedsOneVoiceAtATime)
     const Sound sound = system.SoundFrom(ConstantWav(44100, 0.5f), Mode::kCreateStream);
     Channel first = PlayPaused(system, sound);
     Channel second = PlayPaused(system, sound);
-    EXPECT_EQ(first.setPaused(false), kErrInvalidHandle);
-    EXPECT_EQ(second.setPaused(false), kOk);
+    EXPECT_EQ(first.SetPaused(false), kErrInvalidHandle);
+    EXPECT_EQ(second.SetPaused(false), kOk);
 }
 
 TEST(AudioKitSounds, RawPCMAndFileParts)
@@ -337,13 +337,13 @@ TEST(AudioKitSounds, RawPCMAndFileParts)
     info.defaultFrequency = 22050;
     Sound sound;
     ASSERT_EQ(
-        system->createSound(reinterpret_cast<const char*>(raw), Mode::kOpenMemory | Mode::kOpenRaw, &info, &sound),
+        system->CreateSound(reinterpret_cast<const char*>(raw), Mode::kOpenMemory | Mode::kOpenRaw, &info, &sound),
         kOk);
     uint32_t length = 0;
-    sound.getLength(&length, TimeUnit::kPCM);
+    sound.GetLength(&length, TimeUnit::kPCM);
     EXPECT_EQ(length, 4u);
     float frequency = 0.0f;
-    sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
+    sound.GetDefaults(&frequency, nullptr, nullptr, nullptr);
     EXPECT_EQ(frequency, 22050.0f);
 
     // A file holding junk, then a WAV, then junk: opened by offset and length.
@@ -361,13 +361,13 @@ TEST(AudioKitSounds, RawPCMAndFileParts)
     part.fileOffset = 8;
     part.length = static_cast<uint32_t>(wav.size());
     Sound fromFile;
-    ASSERT_EQ(system->createSound(path.c_str(), 0, &part, &fromFile), kOk);
-    fromFile.getLength(&length, TimeUnit::kPCM);
+    ASSERT_EQ(system->CreateSound(path.c_str(), 0, &part, &fromFile), kOk);
+    fromFile.GetLength(&length, TimeUnit::kPCM);
     EXPECT_EQ(length, 100u);
     part.length = 1 << 20;
-    EXPECT_EQ(system->createSound(path.c_str(), 0, &part, &fromFile), kErrFileBad) << "a part beyond the file";
-    EXPECT_TRUE(fromFile.isNull());
-    EXPECT_EQ(system->createSound("/nonexistent/sound.wav", 0, nullptr, &fromFile), kErrFileNotFound);
+    EXPECT_EQ(system->CreateSound(path.c_str(), 0, &part, &fromFile), kErrFileBad) << "a part beyond the file";
+    EXPECT_TRUE(fromFile.IsNull());
+    EXPECT_EQ(system->CreateSound("/nonexistent/sound.wav", 0, nullptr, &fromFile), kErrFileNotFound);
     std::remove(path.c_str());
 }
 
@@ -428,15 +428,15 @@ TEST(AudioKitSounds, AStreamWhoseReadIsNotReadyPlaysSilenceUntilTheDataComes)
     info.userRead = &ReadFile;
     info.userSeek = &SeekFile;
     Sound sound;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(&file), Mode::kCreateStream, &info, &sound), kOk);
+    ASSERT_EQ(system->CreateSound(reinterpret_cast<const char*>(&file), Mode::kCreateStream, &info, &sound), kOk);
     Channel channel = PlayPaused(system, sound);
-    channel.setPaused(false);
+    channel.SetPaused(false);
     std::vector<float> out = system.Render(4096);
     EXPECT_GT(out[2 * 1000], 0.4f);
     const float silentTail = Peak(std::vector<float>(out.begin() + 2 * 2100, out.end()), 0);
     EXPECT_EQ(silentTail, 0.0f) << "an underrun plays silence";
     bool playing = false;
-    EXPECT_EQ(channel.isPlaying(&playing), kOk);
+    EXPECT_EQ(channel.IsPlaying(&playing), kOk);
     EXPECT_TRUE(playing) << "a stream waiting for data has not ended";
 
     file.available = file.bytes.size();
@@ -467,14 +467,14 @@ TEST(AudioKit3D, TheRolloffAnswerIsClampedToUnitVolume)
     {
         SCOPED_TRACE(c.answer);
         LoopbackSystem system;
-        system->set3DRolloffCallback(&Rolloff);
+        system->Set3DRolloffCallback(&Rolloff);
         s_RolloffAnswer = c.answer;
         const Sound sound =
             system.SoundFrom(ConstantWav(44100, 0.5f), Mode::k3D | Mode::k3DCustomRolloff | Mode::kSoftware);
         Channel channel = PlayPaused(system, sound);
         const Vector ahead{0.0f, 0.0f, 0.0f}; // distance 0: the answer 1/0.000001 a source gives there
-        channel.set3DAttributes(&ahead, nullptr);
-        channel.setPaused(false);
+        channel.Set3DAttributes(&ahead, nullptr);
+        channel.SetPaused(false);
         const std::vector<float> out = system.Render(512);
         EXPECT_NEAR(out[20], c.expected, 1e-3f);
     }
@@ -485,15 +485,15 @@ TEST(AudioKit3D, DistanceAttenuatesAndPositionPans)
     LoopbackSystem system;
     const Sound sound = system.SoundFrom(ConstantWav(44100, 0.5f), Mode::k3D);
     Channel channel = PlayPaused(system, sound);
-    channel.set3DMinMaxDistance(1.0f, 500.0f);
+    channel.Set3DMinMaxDistance(1.0f, 500.0f);
     const Vector right{4.0f, 0.0f, 0.0f};
-    channel.set3DAttributes(&right, nullptr);
-    channel.setPaused(false);
+    channel.Set3DAttributes(&right, nullptr);
+    channel.SetPaused(false);
     std::vector<float> out = system.Render(512);
     EXPECT_NEAR(out[21], 0.5f * 0.25f, 1e-3f) << "inverse distance: min 1 at distance 4";
     EXPECT_NEAR(out[20], 0.0f, 1e-6f) << "a source on the listener's right is heard on the right";
 
-    channel.set3DSpread(360.0f);
+    channel.Set3DSpread(360.0f);
     out = system.Render(2048);
     EXPECT_NEAR(out[2 * 2000], out[2 * 2000 + 1], 1e-6f) << "full spread is heard on both sides";
 }
@@ -505,10 +505,10 @@ TEST(AudioKit3D, PlacementReadsBackAsTheVoiceAndTheListenerHoldIt)
     Channel channel = PlayPaused(system, sound);
     const Vector position{1.0f, -2.0f, 3.0f};
     const Vector velocity{-4.0f, 5.0f, 0.5f};
-    ASSERT_EQ(channel.set3DAttributes(&position, &velocity), kOk);
+    ASSERT_EQ(channel.Set3DAttributes(&position, &velocity), kOk);
     Vector readPosition;
     Vector readVelocity;
-    ASSERT_EQ(channel.get3DAttributes(&readPosition, &readVelocity), kOk);
+    ASSERT_EQ(channel.Get3DAttributes(&readPosition, &readVelocity), kOk);
     EXPECT_EQ(readPosition.y, -2.0f);
     EXPECT_EQ(readVelocity.x, -4.0f);
     EXPECT_EQ(readVelocity.z, 0.5f);
@@ -524,35 +524,35 @@ TEST(AudioKit3D, PlacementReadsBackAsTheVoiceAndTheListenerHoldIt)
     const Case cases[] = {{0.25f, 90.0f, 0.25f, 90.0f}, {2.0f, 400.0f, 1.0f, 360.0f}, {-1.0f, -5.0f, 0.0f, 0.0f}};
     for (const Case& c : cases)
     {
-        channel.set3DPanLevel(c.level);
-        channel.set3DSpread(c.spread);
+        channel.Set3DPanLevel(c.level);
+        channel.Set3DSpread(c.spread);
         float level = -1.0f;
         float spread = -1.0f;
-        EXPECT_EQ(channel.get3DPanLevel(&level), kOk);
-        EXPECT_EQ(channel.get3DSpread(&spread), kOk);
+        EXPECT_EQ(channel.Get3DPanLevel(&level), kOk);
+        EXPECT_EQ(channel.Get3DSpread(&spread), kOk);
         EXPECT_EQ(level, c.expectedLevel) << c.level;
         EXPECT_EQ(spread, c.expectedSpread) << c.spread;
     }
-    EXPECT_EQ(channel.get3DPanLevel(nullptr), kErrInvalidParam);
-    channel.stop();
+    EXPECT_EQ(channel.Get3DPanLevel(nullptr), kErrInvalidParam);
+    channel.Stop();
     float level = -1.0f;
-    EXPECT_EQ(channel.get3DPanLevel(&level), kErrInvalidHandle);
-    EXPECT_EQ(channel.get3DAttributes(&readPosition, nullptr), kErrInvalidHandle);
+    EXPECT_EQ(channel.Get3DPanLevel(&level), kErrInvalidHandle);
+    EXPECT_EQ(channel.Get3DAttributes(&readPosition, nullptr), kErrInvalidHandle);
     EXPECT_EQ(level, -1.0f);
 
     Vector forward;
     Vector up;
-    ASSERT_EQ(system->get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
+    ASSERT_EQ(system->Get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
     EXPECT_EQ(forward.z, 1.0f) << "the listener starts looking along +z";
     EXPECT_EQ(up.y, 1.0f);
     const Vector facing{1.0f, 0.0f, 0.0f};
-    ASSERT_EQ(system->set3DListenerAttributes(0, &position, &velocity, &facing, nullptr), kOk);
-    ASSERT_EQ(system->get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
+    ASSERT_EQ(system->Set3DListenerAttributes(0, &position, &velocity, &facing, nullptr), kOk);
+    ASSERT_EQ(system->Get3DListenerAttributes(0, &readPosition, &readVelocity, &forward, &up), kOk);
     EXPECT_EQ(readPosition.z, 3.0f);
     EXPECT_EQ(readVelocity.y, 5.0f);
     EXPECT_EQ(forward.x, 1.0f);
     EXPECT_EQ(up.y, 1.0f) << "a null vector leaves its part as it was";
-    EXPECT_EQ(system->get3DListenerAttributes(1, &readPosition, nullptr, nullptr, nullptr), kErrInvalidParam);
+    EXPECT_EQ(system->Get3DListenerAttributes(1, &readPosition, nullptr, nullptr, nullptr), kErrInvalidParam);
 }
 
 TEST(AudioKit3D, AnApproachingSourceSoundsHigher)
@@ -565,9 +565,9 @@ TEST(AudioKit3D, AnApproachingSourceSoundsHigher)
     Channel channel = PlayPaused(system, sound);
     const Vector position{0.0f, 0.0f, 1.0f};
     const Vector towards{0.0f, 0.0f, -34.0f}; // a tenth of the speed of sound towards the listener
-    channel.set3DAttributes(&position, &towards);
-    channel.set3DMinMaxDistance(1.0f, 100.0f);
-    channel.setPaused(false);
+    channel.Set3DAttributes(&position, &towards);
+    channel.Set3DMinMaxDistance(1.0f, 100.0f);
+    channel.SetPaused(false);
     const std::vector<float> out = system.Render(1024);
     EXPECT_NEAR(out[2 * 1000] / ramp[1000], 1.0f / 0.9f, 1e-2f) << "the ramp advances faster";
 }
@@ -581,26 +581,26 @@ TEST(AudioKitAnalysis, SpectrumPeaksAtTheToneAndRefusesBadLengths)
     const std::vector<float> sine = AudioFixtures::Sine(44100, 1, 44100, 1378.125f, 1.0f);
     const Sound sound = system.SoundFrom(AudioFixtures::Wav(sine, 1, 44100, -32));
     Channel channel = PlayPaused(system, sound);
-    channel.setPaused(false);
+    channel.SetPaused(false);
     system.Render(8192);
 
     std::vector<float> spectrum(1024, -1.0f);
-    ASSERT_EQ(system->getSpectrum(spectrum.data(), 1024, 0, 0), kOk);
+    ASSERT_EQ(system->GetSpectrum(spectrum.data(), 1024, 0, 0), kOk);
     const auto peak = std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
     EXPECT_EQ(peak, 64);
     EXPECT_NEAR(spectrum[64], 1.0f, 0.05f);
     std::vector<float> channelSpectrum(64, 0.0f);
-    EXPECT_EQ(channel.getSpectrum(channelSpectrum.data(), 64, 1, 0), kOk);
+    EXPECT_EQ(channel.GetSpectrum(channelSpectrum.data(), 64, 1, 0), kOk);
 
     for (int32_t bad : {0, 32, 100, 16384, -64})
     {
         std::vector<float> untouched(16384, 7.0f);
-        EXPECT_EQ(system->getSpectrum(untouched.data(), bad, 0, 0), kErrInvalidParam) << bad;
+        EXPECT_EQ(system->GetSpectrum(untouched.data(), bad, 0, 0), kErrInvalidParam) << bad;
         EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](float v) { return v == 7.0f; })) << bad;
     }
 
     std::vector<float> wave(256);
-    ASSERT_EQ(system->getWaveData(wave.data(), 256, 0), kOk);
+    ASSERT_EQ(system->GetWaveData(wave.data(), 256, 0), kOk);
     EXPECT_GT(*std::max_element(wave.begin(), wave.end()), 0.9f);
 }
 
@@ -628,32 +628,32 @@ TEST(AudioKitThreads, EachOutputMixesOnItsOwnThreadAndStopWaitsForCallbacks)
         SCOPED_TRACE(type);
         System* system = nullptr;
         ASSERT_EQ(System::Create(&system), kOk);
-        ASSERT_EQ(system->setOutput(type), kOk);
-        ASSERT_EQ(system->setDSPBufferSize(256, 4), kOk);
-        ASSERT_EQ(system->init(100, 0, nullptr), kOk);
-        system->set3DRolloffCallback(&CountingRolloff);
+        ASSERT_EQ(system->SetOutput(type), kOk);
+        ASSERT_EQ(system->SetDSPBufferSize(256, 4), kOk);
+        ASSERT_EQ(system->Init(100, 0, nullptr), kOk);
+        system->Set3DRolloffCallback(&CountingRolloff);
         CreateSoundExInfo info;
         const std::vector<uint8_t> wav = ConstantWav(44100 * 10, 0.5f);
         info.length = static_cast<uint32_t>(wav.size());
         Sound sound;
-        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()),
+        ASSERT_EQ(system->CreateSound(reinterpret_cast<const char*>(wav.data()),
                                       Mode::kOpenMemory | Mode::k3D | Mode::k3DCustomRolloff, &info, &sound),
                   kOk);
         Channel channel;
-        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOk);
+        ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), kOk);
         {
             std::unique_lock<std::mutex> lock(s_ThreadMutex);
             s_ThreadCalls = 0;
             ASSERT_TRUE(s_ThreadCalled.wait_for(lock, std::chrono::seconds(30), [] { return s_ThreadCalls >= 3; }))
                 << "the mixer thread runs and calls the roll-off callback";
         }
-        EXPECT_EQ(channel.stop(), kOk);
-        EXPECT_EQ(sound.release(), kOk);
+        EXPECT_EQ(channel.Stop(), kOk);
+        EXPECT_EQ(sound.Release(), kOk);
         uint32_t high = 0;
         uint32_t low = 0;
-        system->getDSPClock(&high, &low);
+        system->GetDSPClock(&high, &low);
         EXPECT_GE(low, 3u * 256u);
-        EXPECT_EQ(system->release(), kOk);
+        EXPECT_EQ(system->Release(), kOk);
     }
 }
 
@@ -663,9 +663,9 @@ TEST(AudioKitThreads, ADeviceOutputReleasedAtOnceWaitsForItsThreadToMakeItsConte
     {
         System* system = nullptr;
         ASSERT_EQ(System::Create(&system), kOk);
-        ASSERT_EQ(system->setOutput(OutputType::kAutoDetect), kOk);
-        ASSERT_EQ(system->init(100, 0, nullptr), kOk);
-        EXPECT_EQ(system->release(), kOk);
+        ASSERT_EQ(system->SetOutput(OutputType::kAutoDetect), kOk);
+        ASSERT_EQ(system->Init(100, 0, nullptr), kOk);
+        EXPECT_EQ(system->Release(), kOk);
     }
 }
 
@@ -718,8 +718,8 @@ TEST(AudioKitThreads, ReleasingAStreamWaitsForTheWorkerAndClosesItsFile)
 {
     System* system = nullptr;
     ASSERT_EQ(System::Create(&system), kOk);
-    ASSERT_EQ(system->setOutput(OutputType::kNoSound), kOk);
-    ASSERT_EQ(system->init(100, 0, nullptr), kOk);
+    ASSERT_EQ(system->SetOutput(OutputType::kNoSound), kOk);
+    ASSERT_EQ(system->Init(100, 0, nullptr), kOk);
     s_StreamBytes = ConstantWav(4000, 0.25f);
     s_StreamReads = 0;
     s_StreamClosed = false;
@@ -729,21 +729,21 @@ TEST(AudioKitThreads, ReleasingAStreamWaitsForTheWorkerAndClosesItsFile)
     info.userRead = &CountedRead;
     info.userSeek = &CountedSeek;
     Sound sound;
-    ASSERT_EQ(system->createSound("counted", Mode::kCreateStream, &info, &sound), kOk);
+    ASSERT_EQ(system->CreateSound("counted", Mode::kCreateStream, &info, &sound), kOk);
     Channel channel;
-    ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOk);
+    ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), kOk);
     {
         std::unique_lock<std::mutex> lock(s_StreamMutex);
         ASSERT_TRUE(s_StreamRead.wait_for(lock, std::chrono::seconds(30), [] { return s_StreamReads >= 4; }))
             << "the worker decodes ahead";
     }
-    ASSERT_EQ(system->lockDSP(), kOk); // also under the mixer lock a release must not deadlock
-    EXPECT_EQ(sound.release(), kOk);
-    ASSERT_EQ(system->unlockDSP(), kOk);
+    ASSERT_EQ(system->LockDSP(), kOk); // also under the mixer lock a release must not deadlock
+    EXPECT_EQ(sound.Release(), kOk);
+    ASSERT_EQ(system->UnlockDSP(), kOk);
     {
         std::lock_guard<std::mutex> lock(s_StreamMutex);
         EXPECT_TRUE(s_StreamClosed) << "the file is closed before release returns";
     }
-    EXPECT_EQ(channel.setPaused(true), kErrInvalidHandle) << "the stream's voice went with it";
-    EXPECT_EQ(system->release(), kOk);
+    EXPECT_EQ(channel.SetPaused(true), kErrInvalidHandle) << "the stream's voice went with it";
+    EXPECT_EQ(system->Release(), kOk);
 }
