@@ -6,7 +6,7 @@
 #include "PlatformDependent/Linux/FirstSceneTestSupport.h"
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -83,7 +83,7 @@ namespace
         std::vector<float> RenderOneFrame()
         {
             std::vector<float> out(2 * static_cast<size_t>(m_SamplesPerFrame));
-            EXPECT_EQ(GetAudioManager().GetSystem()->renderLoopback(out.data(), m_SamplesPerFrame), AudioKit::kOk);
+            EXPECT_EQ(GetAudioManager().GetSystem()->RenderLoopback(out.data(), m_SamplesPerFrame), AudioKit::kOk);
             return out;
         }
 

@@ -142,7 +142,7 @@ AudioKit::Sound AudioClip::CreateSoundFromSource()
     {
         AudioKit::Sound sound =
             manager->CreateSound(m_ResourcePath.c_str(), BuildCreateInfo(), CalculateMode(), m_UseHardware);
-        if (sound.isNull() && manager->GetLastError() == AudioKit::kErrFileBad)
+        if (sound.IsNull() && manager->GetLastError() == AudioKit::kErrFileBad)
         {
             const std::string message = std::string("The audio clip '") + GetName() +
                                         "' names bytes outside its resource file '" + m_ResourcePath + "'";
@@ -183,7 +183,7 @@ AudioKit::Sound AudioClip::CreateSound()
         return manager->CreateWebStream(m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels);
     }
     AudioKit::Sound sound = CreateSoundFromSource();
-    if (!sound.isNull() && m_ResourcePath.empty() && !ModeStreams(CalculateMode()))
+    if (!sound.IsNull() && m_ResourcePath.empty() && !ModeStreams(CalculateMode()))
     {
         // The sound holds its own decoded copy: the clip's bytes are no longer needed.
         std::vector<uint8_t>().swap(m_AudioData);
@@ -195,19 +195,19 @@ bool AudioClip::Reload()
 {
     Cleanup();
     m_Sound = CreateSound();
-    if (m_Sound.isNull())
+    if (m_Sound.IsNull())
         return false;
     m_LoadState = kLoadStateLoaded;
     const uint32_t mode = CalculateMode();
     if (ModeStreams(mode) && !m_UseHardware && !m_StreamWhileDownloading)
         m_StreamInstances.push_back({m_Sound, AudioKit::Channel()});
-    m_Sound.getFormat(nullptr, nullptr, &m_Channels, &m_BitsPerSample);
+    m_Sound.GetFormat(nullptr, nullptr, &m_Channels, &m_BitsPerSample);
     float frequency = 0.0f;
-    m_Sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
+    m_Sound.GetDefaults(&frequency, nullptr, nullptr, nullptr);
     m_Frequency = static_cast<int32_t>(frequency);
     if (m_UseHardware && ModeStreams(mode))
     {
-        m_Sound.release();
+        m_Sound.Release();
         m_Sound = AudioKit::Sound();
     }
     return true;
@@ -227,13 +227,13 @@ AudioKit::Channel AudioClip::CreateChannel()
     else if (m_StreamWhileDownloading)
     {
         // Every playback restarts the download stream.
-        m_Sound.release();
+        m_Sound.Release();
         m_Sound = CreateSound();
         channel = manager->PlaySound(m_Sound, true);
     }
     else if (m_UseHardware)
     {
-        m_Sound.release();
+        m_Sound.Release();
         m_Sound = CreateSoundFromSource();
         channel = manager->PlaySound(m_Sound, true);
     }
@@ -245,35 +245,35 @@ AudioKit::Channel AudioClip::CreateChannel()
         {
             m_Sound = instance.sound;
             bool paused = false;
-            if (instance.channel.getPaused(&paused) == AudioKit::kOk)
+            if (instance.channel.GetPaused(&paused) == AudioKit::kOk)
                 continue; // still playing or paused
             void* owner = nullptr;
-            if (instance.channel.getUserData(&owner) == AudioKit::kOk && owner != nullptr && s_StopSource != nullptr)
+            if (instance.channel.GetUserData(&owner) == AudioKit::kOk && owner != nullptr && s_StopSource != nullptr)
                 s_StopSource(owner);
             AudioKit::Channel fresh;
-            if (manager->GetSystem()->playSound(-1, instance.sound, true, &fresh) != AudioKit::kOk)
+            if (manager->GetSystem()->PlaySound(-1, instance.sound, true, &fresh) != AudioKit::kOk)
                 continue;
             instance.channel = fresh;
             channel = fresh;
             break;
         }
-        if (channel.isNull())
+        if (channel.IsNull())
         {
             AudioKit::Sound sound = CreateStreamInstanceSound();
             AudioKit::Channel fresh = manager->PlaySound(sound, true);
-            if (!fresh.isNull())
+            if (!fresh.IsNull())
             {
                 m_StreamInstances.push_back({sound, fresh});
                 channel = fresh;
             }
             else
             {
-                sound.release();
+                sound.Release();
             }
         }
     }
-    if (!channel.isNull())
-        channel.setMode(m_3D ? AudioKit::Mode::k3D : AudioKit::Mode::k2D);
+    if (!channel.IsNull())
+        channel.SetMode(m_3D ? AudioKit::Mode::k3D : AudioKit::Mode::k2D);
     return channel;
 }
 
@@ -281,14 +281,14 @@ void AudioClip::Cleanup()
 {
     if (m_StreamInstances.empty())
     {
-        m_Sound.release();
+        m_Sound.Release();
     }
     else
     {
         for (StreamInstance& instance : m_StreamInstances)
         {
-            instance.channel.stop();
-            instance.sound.release();
+            instance.channel.Stop();
+            instance.sound.Release();
         }
         m_StreamInstances.clear();
     }
@@ -311,7 +311,7 @@ bool AudioClip::ReadyToPlay()
 float AudioClip::GetLength() const
 {
     uint32_t milliseconds = 0;
-    if (m_Sound.getLength(&milliseconds, AudioKit::TimeUnit::kMilliseconds) != AudioKit::kOk)
+    if (m_Sound.GetLength(&milliseconds, AudioKit::TimeUnit::kMilliseconds) != AudioKit::kOk)
         return 0.0f;
     return static_cast<float>(milliseconds) / 1000.0f;
 }
@@ -319,7 +319,7 @@ float AudioClip::GetLength() const
 uint32_t AudioClip::GetSampleCount() const
 {
     uint32_t samples = 0;
-    if (m_Sound.getLength(&samples, AudioKit::TimeUnit::kPCM) != AudioKit::kOk)
+    if (m_Sound.GetLength(&samples, AudioKit::TimeUnit::kPCM) != AudioKit::kOk)
         return 0;
     return samples;
 }

@@ -5,7 +5,7 @@
 // kit opens the data (decoded into memory, kept compressed, or streamed) and hands each playback a paused
 // channel. Main thread, except the after-load on the loading thread and the kit's calls of the web callbacks.
 
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializeObject.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Audio/AudioClip.h"
 
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Export/WWW.h"
@@ -86,7 +86,7 @@ namespace
         std::vector<float> Render(uint32_t frames)
         {
             std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), kOk);
+            EXPECT_EQ(m_Manager->GetSystem()->RenderLoopback(out.data(), frames), kOk);
             return out;
         }
 
@@ -277,7 +277,7 @@ TEST_F(AudioClipTest, ADecodedClipFreesItsDataAndStreamedClipsKeepTheirs)
         EXPECT_EQ(clip->GetLoadState(), AudioClip::kLoadStateLoaded);
         EXPECT_EQ(!clip->GetAudioData().empty(), c.keepsData);
         uint32_t mode = 0;
-        clip->GetSound().getMode(&mode);
+        clip->GetSound().GetMode(&mode);
         EXPECT_EQ(mode & (Mode::kCreateStream | Mode::kCreateCompressedSample), c.modeBit);
         EXPECT_EQ(clip->GetSampleCount(), 4000u);
         EXPECT_EQ(clip->GetChannelCount(), 1);
@@ -294,12 +294,12 @@ TEST_F(AudioClipTest, AStreamedMpegClipIsRetriedWithTheKitsOwnDecoder)
     info.suggestedSoundType = SoundType::kMPEG;
     const Sound sound = m_Manager->CreateSound(reinterpret_cast<const char*>(mp3.data()), info,
                                                Mode::kOpenMemory | Mode::kCreateStream, false);
-    ASSERT_FALSE(sound.isNull());
+    ASSERT_FALSE(sound.IsNull());
     int32_t type = 0;
-    sound.getFormat(&type, nullptr, nullptr, nullptr);
+    sound.GetFormat(&type, nullptr, nullptr, nullptr);
     EXPECT_EQ(type, SoundType::kMPEG);
     uint32_t mode = 0;
-    sound.getMode(&mode);
+    sound.GetMode(&mode);
     EXPECT_NE(mode & Mode::kLoopOff, 0u) << "made sounds do not loop";
 }
 
@@ -315,18 +315,18 @@ TEST_F(AudioClipTest, EachSimultaneousPlaybackOfAStreamedClipOwnsAnInstanceAndFi
     for (int i = 0; i < 3; ++i)
     {
         channels.push_back(clip->CreateChannel());
-        ASSERT_FALSE(channels.back().isNull());
+        ASSERT_FALSE(channels.back().IsNull());
     }
     EXPECT_EQ(clip->GetStreamInstanceCount(), 3u);
     for (Channel& channel : channels)
-        EXPECT_EQ(channel.setPaused(false), kOk) << "three at once";
+        EXPECT_EQ(channel.SetPaused(false), kOk) << "three at once";
 
-    channels[1].stop();
+    channels[1].Stop();
     const Channel fourth = clip->CreateChannel();
-    EXPECT_FALSE(fourth.isNull());
+    EXPECT_FALSE(fourth.IsNull());
     EXPECT_EQ(clip->GetStreamInstanceCount(), 3u) << "the finished instance is used again";
     uint32_t mode = 0;
-    fourth.getMode(&mode);
+    fourth.GetMode(&mode);
     EXPECT_NE(mode & Mode::k3D, 0u);
 }
 
@@ -341,23 +341,23 @@ TEST_F(AudioClipTest, TwoPlaybacksOfAWebClipAtOnceEachReadTheirOwnStreamOfTheDow
     ASSERT_TRUE(clip->ReadyToPlay());
     Channel first = clip->CreateChannel();
     Channel second = clip->CreateChannel();
-    ASSERT_FALSE(first.isNull());
-    ASSERT_FALSE(second.isNull()) << "the second playback gets a stream of its own";
+    ASSERT_FALSE(first.IsNull());
+    ASSERT_FALSE(second.IsNull()) << "the second playback gets a stream of its own";
     EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
     Sound firstSound;
     Sound secondSound;
-    first.getCurrentSound(&firstSound);
-    second.getCurrentSound(&secondSound);
+    first.GetCurrentSound(&firstSound);
+    second.GetCurrentSound(&secondSound);
     EXPECT_FALSE(firstSound == secondSound);
 
-    first.setPaused(false);
+    first.SetPaused(false);
     const float alone = Render(1024)[2 * 512];
     EXPECT_NEAR(alone, 0.25f, 1e-3f);
-    second.setPaused(false);
+    second.SetPaused(false);
     const float both = Render(1024)[2 * 512];
     EXPECT_NEAR(both, 2.0f * alone, 1e-3f) << "both are heard at once";
     bool playing = false;
-    EXPECT_EQ(first.isPlaying(&playing), kOk);
+    EXPECT_EQ(first.IsPlaying(&playing), kOk);
     EXPECT_TRUE(playing) << "the second stream did not take the first one's voice";
     EXPECT_EQ(download.m_Locks, 0);
 }
@@ -376,7 +376,7 @@ TEST_F(AudioClipTest, LengthInSecondsAndSamples)
     EXPECT_EQ(clip->GetSampleCount(), 66150u);
     const Channel channel = clip->CreateChannel();
     bool paused = false;
-    ASSERT_EQ(channel.getPaused(&paused), kOk);
+    ASSERT_EQ(channel.GetPaused(&paused), kOk);
     EXPECT_TRUE(paused) << "a clip hands out paused channels";
 }
 
@@ -399,7 +399,7 @@ TEST_F(AudioClipTest, AResourceRangeOutsideItsFileGivesNoSoundAndOneErrorNamingT
     outside->SetResourceStream(path, 100, static_cast<uint32_t>(wav.size()));
     ScopedLogRecorder log;
     EXPECT_FALSE(outside->Reload());
-    EXPECT_TRUE(outside->GetSound().isNull());
+    EXPECT_TRUE(outside->GetSound().IsNull());
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("'Thunder'"), std::string::npos) << log.Entries()[0].message;
     std::remove(path.c_str());

@@ -117,8 +117,8 @@ void AudioListener::ApplyFilters()
         if (component == nullptr || !Object::IsKindOf(component, kAudioFilterClassID))
             continue;
         AudioKit::DSP unit = filterDSP(*component);
-        unit.remove();
-        master.addDSP(unit);
+        unit.Remove();
+        master.AddDSP(unit);
     }
 }
 

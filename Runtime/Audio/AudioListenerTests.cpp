@@ -29,7 +29,7 @@ TEST_F(AudioListenerTest, TheKitHearsTheListenerUpdatedLastWhileSourcesMeasureFr
     const Vector heard = KitListenerPosition();
     EXPECT_EQ(heard.z, 100.0f) << "both update the kit's one listener in list order";
     float panLevel = -1.0f;
-    source->GetMainChannel().get3DPanLevel(&panLevel);
+    source->GetMainChannel().Get3DPanLevel(&panLevel);
     EXPECT_EQ(panLevel, 0.0f) << "measured from the first listener, on which the source stands";
     // Inverse-distance roll-off from the listener heard: 100 away at minimum distance 1.
     const float far = Peak(Render(1024));
@@ -66,7 +66,7 @@ TEST_F(AudioListenerTest, VelocityIsTheMovePerFrameOverTheFrameTime)
         Frame();
         Vector kitPosition;
         Vector velocity;
-        ASSERT_EQ(m_Manager->GetSystem()->get3DListenerAttributes(0, &kitPosition, &velocity, nullptr, nullptr), kOk);
+        ASSERT_EQ(m_Manager->GetSystem()->Get3DListenerAttributes(0, &kitPosition, &velocity, nullptr, nullptr), kOk);
         EXPECT_FLOAT_EQ(kitPosition.x, position.x);
         EXPECT_NEAR(velocity.x, step.velocity.x, 1e-3f);
         EXPECT_NEAR(velocity.y, step.velocity.y, 1e-3f);
@@ -94,7 +94,7 @@ TEST_F(AudioListenerTest, OrientationIsTheTransformsDirectionsAndANearZeroOneTak
         m_Manager->Update();
         Vector forward{9, 9, 9};
         Vector up{9, 9, 9};
-        ASSERT_EQ(m_Manager->GetSystem()->get3DListenerAttributes(0, nullptr, nullptr, &forward, &up), kOk);
+        ASSERT_EQ(m_Manager->GetSystem()->Get3DListenerAttributes(0, nullptr, nullptr, &forward, &up), kOk);
         EXPECT_NEAR(forward.x, c.forward.x, 1e-5f);
         EXPECT_NEAR(forward.y, c.forward.y, 1e-5f);
         EXPECT_NEAR(forward.z, c.forward.z, 1e-5f);

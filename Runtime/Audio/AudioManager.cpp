@@ -73,7 +73,7 @@ AudioManager::~AudioManager()
     CloseAudioSystem();
     if (m_System != nullptr)
     {
-        m_System->release();
+        m_System->Release();
         m_System = nullptr;
     }
     m_PlayingSources.clear();
@@ -127,22 +127,22 @@ bool AudioManager::InitAudioSystem()
     }
     if (!InitOutput())
         return false;
-    result = m_System->setStreamBufferSize(kStreamBufferBytes, AudioKit::TimeUnit::kRawBytes);
+    result = m_System->SetStreamBufferSize(kStreamBufferBytes, AudioKit::TimeUnit::kRawBytes);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to initialize ...");
-    result = m_System->setCallback(&AudioSystemCallback);
+    result = m_System->SetCallback(&AudioSystemCallback);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup system callbacks ...");
-    result = m_System->set3DRolloffCallback(s_Hooks.rolloff);
+    result = m_System->Set3DRolloffCallback(s_Hooks.rolloff);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup channel callbacks ...");
-    result = m_System->getMasterChannelGroup(&m_MasterGroup);
+    result = m_System->GetMasterChannelGroup(&m_MasterGroup);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup channel groups ...");
-    result = m_System->createChannelGroup(nullptr, &m_SecondGroup);
+    result = m_System->CreateChannelGroup(nullptr, &m_SecondGroup);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup channel groups ...");
-    m_SecondGroup.setVolume(1.0f);
+    m_SecondGroup.SetVolume(1.0f);
     m_ActiveSpeakerMode = m_SpeakerMode;
     ++m_StartCount;
     return true;
@@ -151,17 +151,17 @@ bool AudioManager::InitAudioSystem()
 bool AudioManager::InitOutput()
 {
     int32_t drivers = 0;
-    AudioKit::Result result = m_System->getNumDrivers(&drivers);
+    AudioKit::Result result = m_System->GetNumDrivers(&drivers);
     if (result == AudioKit::kOk && drivers == 0)
     {
-        result = m_System->setOutput(AudioKit::OutputType::kNoSound);
+        result = m_System->SetOutput(AudioKit::OutputType::kNoSound);
         if (result != AudioKit::kOk)
             return Fail(result, "FMOD failed to initialize nosound device...");
     }
 
     int32_t driver = 0;
-    m_System->getDriver(&driver);
-    result = m_System->getDriverCaps(driver, &m_DriverCaps, nullptr, nullptr, &m_DriverSpeakerMode);
+    m_System->GetDriver(&driver);
+    result = m_System->GetDriverCaps(driver, &m_DriverCaps, nullptr, nullptr, &m_DriverSpeakerMode);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to get driver capabilities ...");
 
@@ -169,7 +169,7 @@ bool AudioManager::InitOutput()
     m_ActiveSpeakerMode = m_SpeakerMode;
     if (m_DriverSpeakerMode < m_SpeakerMode && m_SpeakerMode != AudioKit::SpeakerMode::kPrologic)
         m_ActiveSpeakerMode = m_DriverSpeakerMode;
-    result = m_System->setSpeakerMode(m_ActiveSpeakerMode);
+    result = m_System->SetSpeakerMode(m_ActiveSpeakerMode);
     if (result != AudioKit::kOk)
     {
         m_LastError = result;
@@ -184,11 +184,11 @@ bool AudioManager::InitOutput()
 
     if (m_DSPBufferSize != 0)
     {
-        result = m_System->setDSPBufferSize(static_cast<uint32_t>(m_DSPBufferSize), 4);
+        result = m_System->SetDSPBufferSize(static_cast<uint32_t>(m_DSPBufferSize), 4);
         if (result != AudioKit::kOk)
             return Fail(result, "FMOD failed to set DSP Buffer size ...");
     }
-    result = m_System->init(kMaxChannels, 0, &startData);
+    result = m_System->Init(kMaxChannels, 0, &startData);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to initialize ...");
     return true;
@@ -201,12 +201,12 @@ AudioKit::Result AudioSystemCallback(AudioKit::System* system, int32_t type, voi
     if (type != 0 || system == nullptr)
         return AudioKit::kOk;
     int32_t drivers = 0;
-    const AudioKit::Result count = system->getNumDrivers(&drivers);
+    const AudioKit::Result count = system->GetNumDrivers(&drivers);
     if (count != AudioKit::kOk)
         return count;
     if (drivers == 0)
         return AudioKit::kOk;
-    const AudioKit::Result result = system->setDriver(0);
+    const AudioKit::Result result = system->SetDriver(0);
     if (result != AudioKit::kOk)
     {
         char message[512];
@@ -227,13 +227,13 @@ void AudioManager::CloseAudioSystem()
         s_Hooks.releaseAllListenerFilters();
     if (s_Hooks.releaseAllZoneReverbs != nullptr)
         s_Hooks.releaseAllZoneReverbs();
-    m_SecondGroup.release();
+    m_SecondGroup.Release();
     m_SecondGroup = AudioKit::ChannelGroup();
-    m_MasterGroup.release();
+    m_MasterGroup.Release();
     m_MasterGroup = AudioKit::ChannelGroup();
     for (Object* object : LoadedObjectsOf(AudioClip::kClassID))
         static_cast<AudioClip*>(object)->Cleanup();
-    m_System->close();
+    m_System->Close();
 }
 
 void AudioManager::ReloadAudioSystem()
@@ -262,24 +262,24 @@ void AudioManager::ReloadAudioSystem()
 void AudioManager::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
-    if (m_System == nullptr || m_MasterGroup.isNull())
+    if (m_System == nullptr || m_MasterGroup.IsNull())
     {
         InitAudioSystem();
         m_IsPaused = false;
-        if (m_System == nullptr || m_MasterGroup.isNull())
+        if (m_System == nullptr || m_MasterGroup.IsNull())
             return;
     }
     if (m_ActiveSpeakerMode != m_SpeakerMode)
     {
         ReloadAudioSystem();
-        if (m_System == nullptr || m_MasterGroup.isNull())
+        if (m_System == nullptr || m_MasterGroup.IsNull())
             return;
     }
     m_ListenerVolume = m_Volume;
     AudioKit::ChannelGroup master;
-    if (m_System->getMasterChannelGroup(&master) == AudioKit::kOk)
-        master.setVolume(m_ListenerVolume);
-    m_System->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale);
+    if (m_System->GetMasterChannelGroup(&master) == AudioKit::kOk)
+        master.SetVolume(m_ListenerVolume);
+    m_System->Set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale);
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)
@@ -293,7 +293,7 @@ int32_t AudioManager::GetOutputSampleRate() const
 {
     int32_t rate = 0;
     if (m_System != nullptr)
-        m_System->getSoftwareFormat(&rate, nullptr, nullptr);
+        m_System->GetSoftwareFormat(&rate, nullptr, nullptr);
     return rate;
 }
 
@@ -311,10 +311,10 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     // Under the mixer lock every start of this frame counts from the same clock reading.
-    m_System->lockDSP();
+    m_System->LockDSP();
     uint32_t high = 0;
     uint32_t low = 0;
-    m_System->getDSPClock(&high, &low);
+    m_System->GetDSPClock(&high, &low);
     for (auto it = m_ScheduledSources.begin(); it != m_ScheduledSources.end();)
     {
         AudioScheduleNode& node = static_cast<AudioScheduleNode&>(*it);
@@ -327,13 +327,13 @@ void AudioManager::Update()
             uint32_t startHigh = high;
             uint32_t startLow = low;
             AddDelayToDSPClock(startHigh, startLow, node.delay);
-            channel.setDelay(AudioKit::DelayType::kDSPClockStart, startHigh, startLow);
+            channel.SetDelay(AudioKit::DelayType::kDSPClockStart, startHigh, startLow);
         }
-        channel.setPaused(s_Hooks.sourcePaused != nullptr && s_Hooks.sourcePaused(source));
+        channel.SetPaused(s_Hooks.sourcePaused != nullptr && s_Hooks.sourcePaused(source));
         if (node.mainNode != nullptr)
             m_PlayingSources.push_back(*node.mainNode);
     }
-    m_System->unlockDSP();
+    m_System->UnlockDSP();
     m_ScheduledSources.clear();
 
     if (s_Hooks.listenerUpdate != nullptr)
@@ -349,7 +349,7 @@ void AudioManager::Update()
     if (s_Hooks.zoneUpdate != nullptr)
         for (ListNode<AudioReverbZone>& node : m_ReverbZones)
             s_Hooks.zoneUpdate(node.GetData());
-    m_System->update();
+    m_System->Update();
 }
 
 void AudioManager::FixedUpdate()
@@ -403,14 +403,14 @@ void AudioManager::SetListenerVolume(float volume)
     if (m_System == nullptr)
         return;
     m_ListenerVolume = volume;
-    m_MasterGroup.setVolume(volume);
+    m_MasterGroup.SetVolume(volume);
 }
 
 void AudioManager::SetListenerAttributes(const AudioKit::Vector& position, const AudioKit::Vector& velocity,
                                          const AudioKit::Vector& up, const AudioKit::Vector& forward)
 {
     if (m_System != nullptr)
-        m_System->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
+        m_System->Set3DListenerAttributes(0, &position, &velocity, &forward, &up);
 }
 
 // [SECTION] Lists
@@ -468,12 +468,12 @@ AudioKit::Sound AudioManager::CreateSound(const char* nameOrData, AudioKit::Crea
         info.suggestedSoundType = AudioKit::SoundType::kPlatformDecoded;
         info.platformHint = &softwareHint;
     }
-    AudioKit::Result result = m_System->createSound(nameOrData, mode, &info, &sound);
+    AudioKit::Result result = m_System->CreateSound(nameOrData, mode, &info, &sound);
     if (result == AudioKit::kErrFormat)
     {
         // No platform decoder here: the kit's own MPEG decoder takes it.
         info.suggestedSoundType = AudioKit::SoundType::kMPEG;
-        result = m_System->createSound(nameOrData, mode, &info, &sound);
+        result = m_System->CreateSound(nameOrData, mode, &info, &sound);
     }
     if (result != AudioKit::kOk)
     {
@@ -481,7 +481,7 @@ AudioKit::Sound AudioManager::CreateSound(const char* nameOrData, AudioKit::Crea
         m_LastErrorString = AudioKit::ErrorString(result);
         return AudioKit::Sound();
     }
-    sound.setMode(AudioKit::Mode::kLoopOff);
+    sound.SetMode(AudioKit::Mode::kLoopOff);
     return sound;
 }
 
@@ -510,14 +510,14 @@ AudioKit::Sound AudioManager::CreateWebStream(WWW* download, bool is3D, int32_t 
         mode |= AudioKit::Mode::kIgnoreTags;
     if (soundType == AudioKit::SoundType::kRaw)
         mode |= AudioKit::Mode::kOpenRaw;
-    const AudioKit::Result result = m_System->createSound(reinterpret_cast<const char*>(download), mode, &info, &sound);
+    const AudioKit::Result result = m_System->CreateSound(reinterpret_cast<const char*>(download), mode, &info, &sound);
     if (result != AudioKit::kOk)
     {
         m_LastError = result;
         m_LastErrorString = AudioKit::ErrorString(result);
         return AudioKit::Sound();
     }
-    sound.setMode(AudioKit::Mode::kLoopOff);
+    sound.SetMode(AudioKit::Mode::kLoopOff);
     return sound;
 }
 
@@ -526,7 +526,7 @@ AudioKit::Channel AudioManager::PlaySound(const AudioKit::Sound& sound, bool pau
     AudioKit::Channel channel;
     if (m_System == nullptr)
         return channel;
-    const AudioKit::Result result = m_System->playSound(-1, sound, paused, &channel);
+    const AudioKit::Result result = m_System->PlaySound(-1, sound, paused, &channel);
     if (result != AudioKit::kOk)
     {
         m_LastError = result;

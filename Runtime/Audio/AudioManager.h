@@ -8,7 +8,7 @@
 // What the manager needs of sources, listeners and zones reaches it through AudioClientHooks, installed by
 // those components; until then the lists hold nodes and their per-frame steps do nothing.
 
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"

@@ -4,7 +4,7 @@
 // the heap allocations per steady frame, which must stay 0.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -103,30 +103,30 @@ namespace
     // What the manager's frame asks of the kit, with the values worked out beforehand.
     void BareKitFrame(AudioKit::System& system, std::vector<AudioKit::Channel>& channels, int64_t frame)
     {
-        system.lockDSP();
+        system.LockDSP();
         uint32_t high = 0;
         uint32_t low = 0;
-        system.getDSPClock(&high, &low);
-        system.unlockDSP();
+        system.GetDSPClock(&high, &low);
+        system.UnlockDSP();
         const AudioKit::Vector origin{};
         const AudioKit::Vector up{0.0f, 1.0f, 0.0f};
         const AudioKit::Vector forward{0.0f, 0.0f, 1.0f};
-        system.set3DListenerAttributes(0, &origin, &origin, &forward, &up);
+        system.Set3DListenerAttributes(0, &origin, &origin, &forward, &up);
         for (size_t i = 0; i < channels.size(); ++i)
         {
             AudioKit::Channel& channel = channels[i];
             bool paused = false;
             bool playing = false;
-            channel.getPaused(&paused);
-            channel.isPlaying(&playing);
+            channel.GetPaused(&paused);
+            channel.IsPlaying(&playing);
             const Vector3f place = PlaceOf(static_cast<int>(i), frame);
             const AudioKit::Vector position{place.x, place.y, place.z};
             const AudioKit::Vector velocity{0.1f, 0.0f, 0.1f};
-            channel.set3DAttributes(&position, &velocity);
-            channel.set3DPanLevel(1.0f);
-            channel.set3DSpread(0.0f);
+            channel.Set3DAttributes(&position, &velocity);
+            channel.Set3DPanLevel(1.0f);
+            channel.Set3DSpread(0.0f);
         }
-        system.update();
+        system.Update();
     }
 
     void BM_AudioManagerUpdateWith64Playing3DSources(benchmark::State& state)

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "tests/LogRecorder.h"
 
@@ -41,14 +41,14 @@ namespace
         {
             uint32_t high = 0;
             uint32_t low = 0;
-            m_Manager->GetSystem()->getDSPClock(&high, &low);
+            m_Manager->GetSystem()->GetDSPClock(&high, &low);
             return (static_cast<uint64_t>(high) << 32) | low;
         }
 
         std::vector<float> Render(uint32_t frames)
         {
             std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), kOk);
+            EXPECT_EQ(m_Manager->GetSystem()->RenderLoopback(out.data(), frames), kOk);
             m_Recording.insert(m_Recording.end(), out.begin(), out.end());
             return out;
         }
@@ -92,20 +92,20 @@ TEST_P(AudioManagerStartFailure, LogsItsPrefixABlankAndTheKitsText)
 INSTANTIATE_TEST_SUITE_P(
     Calls, AudioManagerStartFailure,
     ::testing::Values(StartFailure{"Create", "FMOD failed to initialize ...", 0, 1},
-                      StartFailure{"setStreamBufferSize", "FMOD failed to initialize ...", 0, 1},
-                      StartFailure{"init", "FMOD failed to initialize ...", 0, 1},
-                      StartFailure{"setCallback", "FMOD failed to setup system callbacks ...", 0, 1},
-                      StartFailure{"set3DRolloffCallback", "FMOD failed to setup channel callbacks ...", 0, 1},
-                      StartFailure{"getMasterChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
-                      StartFailure{"createChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
-                      StartFailure{"getDriverCaps", "FMOD failed to get driver capabilities ...", 0, 1},
-                      StartFailure{"setDSPBufferSize", "FMOD failed to set DSP Buffer size ...", 512, 1},
-                      StartFailure{"setOutput", "FMOD failed to initialize nosound device...", 0, 0}),
+                      StartFailure{"SetStreamBufferSize", "FMOD failed to initialize ...", 0, 1},
+                      StartFailure{"Init", "FMOD failed to initialize ...", 0, 1},
+                      StartFailure{"SetCallback", "FMOD failed to setup system callbacks ...", 0, 1},
+                      StartFailure{"Set3DRolloffCallback", "FMOD failed to setup channel callbacks ...", 0, 1},
+                      StartFailure{"GetMasterChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
+                      StartFailure{"CreateChannelGroup", "FMOD failed to setup channel groups ...", 0, 1},
+                      StartFailure{"GetDriverCaps", "FMOD failed to get driver capabilities ...", 0, 1},
+                      StartFailure{"SetDSPBufferSize", "FMOD failed to set DSP Buffer size ...", 512, 1},
+                      StartFailure{"SetOutput", "FMOD failed to initialize nosound device...", 0, 0}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.call); });
 
 TEST_F(AudioManagerTest, AFailedSpeakerModeOnlyWarns)
 {
-    System::InjectFailure("setSpeakerMode", kErrInvalidParam);
+    System::InjectFailure("SetSpeakerMode", kErrInvalidParam);
     ScopedLogRecorder log;
     EXPECT_TRUE(m_Manager->InitAudioSystem());
     const std::vector<RecordedLogEntry> entries = log.Entries();
@@ -121,9 +121,9 @@ TEST_F(AudioManagerTest, WithoutADriverTheKitStartsOnTheNoSoundOutput)
     ScopedLogRecorder log;
     m_Manager->AfterLoad(AfterLoadMode::Default);
     ASSERT_NE(m_Manager->GetSystem(), nullptr);
-    EXPECT_FALSE(m_Manager->GetMasterGroup().isNull());
+    EXPECT_FALSE(m_Manager->GetMasterGroup().IsNull());
     int32_t output = -1;
-    m_Manager->GetSystem()->getOutput(&output);
+    m_Manager->GetSystem()->GetOutput(&output);
     EXPECT_EQ(output, OutputType::kNoSound);
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(m_Manager->GetOutputSampleRate(), 44100);
@@ -134,7 +134,7 @@ TEST_F(AudioManagerTest, TheDeviceListCallbackMovesToTheFirstDeviceAndLogsAFailu
     ASSERT_TRUE(m_Manager->InitAudioSystem());
     System* system = m_Manager->GetSystem();
     EXPECT_EQ(AudioSystemCallback(system, 5, nullptr, nullptr), kOk) << "other callback types do nothing";
-    System::InjectFailure("setDriver", kErrOutputInit);
+    System::InjectFailure("SetDriver", kErrOutputInit);
     ScopedLogRecorder log;
     EXPECT_EQ(AudioSystemCallback(system, 0, nullptr, nullptr), kErrOutputInit);
     const std::vector<RecordedLogEntry> entries = log.Entries();
@@ -143,7 +143,7 @@ TEST_F(AudioManagerTest, TheDeviceListCallbackMovesToTheFirstDeviceAndLogsAFailu
               std::string("FMOD failed to initialize default device...(") + ErrorString(kErrOutputInit) + ")");
     EXPECT_EQ(entries[0].file, "Runtime/Audio/AudioManager.Callbacks");
 
-    System::InjectFailure("getNumDrivers", kErrMemory);
+    System::InjectFailure("GetNumDrivers", kErrMemory);
     EXPECT_EQ(AudioSystemCallback(system, 0, nullptr, nullptr), kErrMemory);
 }
 
@@ -154,13 +154,13 @@ TEST_F(AudioManagerTest, ABufferSizeOfZeroLeavesTheKitsBufferAlone)
     m_Manager->AfterLoad(AfterLoadMode::Default);
     uint32_t length = 0;
     int32_t count = 0;
-    m_Manager->GetSystem()->getDSPBufferSize(&length, &count);
+    m_Manager->GetSystem()->GetDSPBufferSize(&length, &count);
     EXPECT_EQ(length, 1024u) << "the kit's default";
 
     m_Manager->CloseAudioSystem();
     m_Manager->SetDSPBufferSize(512);
     ASSERT_TRUE(m_Manager->InitAudioSystem());
-    m_Manager->GetSystem()->getDSPBufferSize(&length, &count);
+    m_Manager->GetSystem()->GetDSPBufferSize(&length, &count);
     EXPECT_EQ(length, 512u);
     EXPECT_EQ(count, 4);
 }
@@ -184,7 +184,7 @@ TEST_F(AudioManagerTest, SpeakerModesFollowTheDriverExceptSevenAndRestartOnlyOnC
         m_Manager->SetSpeakerMode(c.configured);
         m_Manager->AfterLoad(AfterLoadMode::Default);
         int32_t mode = -1;
-        m_Manager->GetSystem()->getSpeakerMode(&mode);
+        m_Manager->GetSystem()->GetSpeakerMode(&mode);
         EXPECT_EQ(mode, c.given);
         EXPECT_EQ(m_Manager->GetSpeakerModeCaps(), c.driver);
         m_Manager->AfterLoad(AfterLoadMode::Default);
@@ -195,7 +195,7 @@ TEST_F(AudioManagerTest, SpeakerModesFollowTheDriverExceptSevenAndRestartOnlyOnC
     EXPECT_EQ(m_Manager->GetStartCount(), 1) << "the active mode again does not restart";
     m_Manager->SetSpeakerMode(2);
     EXPECT_EQ(m_Manager->GetStartCount(), 2) << "another mode restarts the kit";
-    EXPECT_FALSE(m_Manager->GetMasterGroup().isNull());
+    EXPECT_FALSE(m_Manager->GetMasterGroup().IsNull());
 }
 
 TEST_F(AudioManagerTest, ARestartRebuildsEveryClipThatStillHasItsBytes)
@@ -215,8 +215,8 @@ TEST_F(AudioManagerTest, ARestartRebuildsEveryClipThatStillHasItsBytes)
 
     m_Manager->SetSpeakerMode(5);
     EXPECT_EQ(m_Manager->GetStartCount(), 2);
-    EXPECT_FALSE(streamed->GetSound().isNull()) << "rebuilt on the new system";
-    EXPECT_TRUE(decoded->GetSound().isNull()) << "not in a file here: nothing to read again, nothing to rebuild from";
+    EXPECT_FALSE(streamed->GetSound().IsNull()) << "rebuilt on the new system";
+    EXPECT_TRUE(decoded->GetSound().IsNull()) << "not in a file here: nothing to read again, nothing to rebuild from";
     DestroyObjectImmediate(decoded);
     DestroyObjectImmediate(streamed);
 }
@@ -267,13 +267,13 @@ TEST_F(AudioManagerTest, SourcesScheduledInOneFrameStartOnTheSameSampleAtClockPl
     m_Manager->AfterLoad(AfterLoadMode::Default);
     InstallFakeSourceHooks();
     const Sound sound = m_Manager->CreateSound(nullptr, CreateSoundExInfo(), 0, false);
-    EXPECT_TRUE(sound.isNull()) << "no data";
+    EXPECT_TRUE(sound.IsNull()) << "no data";
     const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(20000, 1.0f);
     CreateSoundExInfo info;
     info.length = static_cast<uint32_t>(wav.size());
     const Sound clip =
         m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), info, Mode::kOpenMemory, false);
-    ASSERT_FALSE(clip.isNull());
+    ASSERT_FALSE(clip.IsNull());
 
     Render(300); // the clock now stands after two 256-frame blocks
     FakeSource a;
@@ -297,7 +297,7 @@ TEST_F(AudioManagerTest, SourcesScheduledInOneFrameStartOnTheSameSampleAtClockPl
     EXPECT_EQ(first, static_cast<int64_t>(clock + 1000));
     EXPECT_NEAR(m_Recording[2 * first], 2.0f * 32767.0f / 32768.0f, 1e-4f) << "a and b start on one sample";
     bool paused = false;
-    c.channel.getPaused(&paused);
+    c.channel.GetPaused(&paused);
     EXPECT_TRUE(paused);
 }
 
@@ -355,8 +355,8 @@ TEST_F(AudioManagerTest, WithoutASystemEverythingDoesNothing)
     m_Manager->FixedUpdate();
     m_Manager->SetListenerVolume(0.5f);
     EXPECT_EQ(m_Manager->GetListenerVolume(), 1.0f);
-    EXPECT_TRUE(m_Manager->PlaySound(Sound(), false).isNull());
-    EXPECT_TRUE(m_Manager->CreateSound("x", CreateSoundExInfo(), 0, false).isNull());
+    EXPECT_TRUE(m_Manager->PlaySound(Sound(), false).IsNull());
+    EXPECT_TRUE(m_Manager->CreateSound("x", CreateSoundExInfo(), 0, false).IsNull());
     EXPECT_EQ(m_Manager->GetOutputSampleRate(), 0);
 }
 
@@ -366,12 +366,12 @@ TEST_F(AudioManagerTest, AfterLoadAppliesTheVolumeToTheMasterGroup)
     m_Manager->AfterLoad(AfterLoadMode::Default);
     EXPECT_EQ(m_Manager->GetListenerVolume(), 0.25f);
     float volume = 0.0f;
-    m_Manager->GetMasterGroup().getVolume(&volume);
+    m_Manager->GetMasterGroup().GetVolume(&volume);
     EXPECT_EQ(volume, 0.25f);
     m_Manager->SetListenerVolume(0.5f);
-    m_Manager->GetMasterGroup().getVolume(&volume);
+    m_Manager->GetMasterGroup().GetVolume(&volume);
     EXPECT_EQ(volume, 0.5f);
     float second = 0.0f;
-    m_Manager->GetSecondGroup().getVolume(&second);
+    m_Manager->GetSecondGroup().GetVolume(&second);
     EXPECT_EQ(second, 1.0f);
 }

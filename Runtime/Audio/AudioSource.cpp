@@ -261,18 +261,18 @@ void AudioSource::SetAudioClip(AudioClip* clip)
 void AudioSource::Play(uint64_t delay)
 {
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setPaused(false);
+        oneShot->channel.SetPaused(false);
     AudioClip* clip = GetAudioClip();
     AudioManager* manager = GetAudioManagerPtr();
     if (clip == nullptr || manager == nullptr || !clip->ReadyToPlay())
         return;
-    if (!m_Channel.isNull())
+    if (!m_Channel.IsNull())
     {
         bool paused = false;
-        if (m_Channel.getPaused(&paused) == AudioKit::kOk && paused)
+        if (m_Channel.GetPaused(&paused) == AudioKit::kOk && paused)
         {
             ApplyParameters();
-            m_Channel.setPaused(false);
+            m_Channel.SetPaused(false);
             m_Paused = false;
             manager->AddPlayingSource(m_Node);
             return;
@@ -280,9 +280,9 @@ void AudioSource::Play(uint64_t delay)
         Stop();
     }
     m_Channel = clip->CreateChannel();
-    if (m_Channel.isNull())
+    if (m_Channel.IsNull())
         return;
-    m_Channel.setUserData(this);
+    m_Channel.SetUserData(this);
     if (!SetupGroups(m_Channel))
     {
         m_Channel = AudioKit::Channel();
@@ -290,7 +290,7 @@ void AudioSource::Play(uint64_t delay)
     }
     ApplyParameters();
     UpdateChannel3D(m_Channel);
-    m_Channel.setPosition(m_StartPosition, AudioKit::TimeUnit::kPCM);
+    m_Channel.SetPosition(m_StartPosition, AudioKit::TimeUnit::kPCM);
     manager->ScheduleSource(this, m_ScheduleNode, m_Node, delay);
     m_Paused = false;
 }
@@ -301,20 +301,20 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     if (clip == nullptr || manager == nullptr || !clip->ReadyToPlay())
         return;
     auto* oneShot = new OneShot{clip->CreateChannel(), clip, volumeScale, this};
-    if (!oneShot->channel.isNull() && !SetupGroups(oneShot->channel))
+    if (!oneShot->channel.IsNull() && !SetupGroups(oneShot->channel))
         oneShot->channel = AudioKit::Channel();
-    if (oneShot->channel.isNull())
+    if (oneShot->channel.IsNull())
     {
         delete oneShot;
         return;
     }
-    oneShot->channel.setUserData(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(oneShot) | kOneShotTag));
+    oneShot->channel.SetUserData(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(oneShot) | kOneShotTag));
     const AudioKit::Vector position = ToKit(GetWorldPosition());
     const AudioKit::Vector still{};
-    oneShot->channel.set3DAttributes(&position, &still);
+    oneShot->channel.Set3DAttributes(&position, &still);
     m_OneShots.push_back(oneShot);
     ApplyParameters();
-    oneShot->channel.setPaused(false);
+    oneShot->channel.SetPaused(false);
     manager->AddPlayingSource(m_Node);
 }
 
@@ -322,7 +322,7 @@ void AudioSource::StopOneShots()
 {
     for (OneShot* oneShot : m_OneShots)
     {
-        oneShot->channel.stop();
+        oneShot->channel.Stop();
         delete oneShot;
     }
     m_OneShots.clear();
@@ -330,16 +330,16 @@ void AudioSource::StopOneShots()
 
 void AudioSource::ReleaseGroups()
 {
-    m_WetGroup.release();
+    m_WetGroup.Release();
     m_WetGroup = AudioKit::ChannelGroup();
-    m_DryGroup.release();
+    m_DryGroup.Release();
     m_DryGroup = AudioKit::ChannelGroup();
 }
 
 void AudioSource::Stop()
 {
-    if (!m_Channel.isNull())
-        m_Channel.stop();
+    if (!m_Channel.IsNull())
+        m_Channel.Stop();
     m_Channel = AudioKit::Channel();
     StopOneShots();
     ReleaseGroups();
@@ -355,20 +355,20 @@ void AudioSource::Stop()
 void AudioSource::Pause()
 {
     m_Paused = true;
-    if (!m_Channel.isNull())
-        m_Channel.setPaused(true);
+    if (!m_Channel.IsNull())
+        m_Channel.SetPaused(true);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setPaused(true);
+        oneShot->channel.SetPaused(true);
 }
 
 bool AudioSource::IsPlaying()
 {
-    if (m_Channel.isNull())
+    if (m_Channel.IsNull())
         return false;
     bool playing = false;
-    m_Channel.isPlaying(&playing);
+    m_Channel.IsPlaying(&playing);
     bool paused = false;
-    if (m_Channel.getPaused(&paused) != AudioKit::kOk)
+    if (m_Channel.GetPaused(&paused) != AudioKit::kOk)
         return false;
     if (!m_Paused)
         return true;
@@ -389,37 +389,37 @@ bool AudioSource::SetupGroups(AudioKit::Channel& channel)
     AudioKit::System* system = manager != nullptr ? manager->GetSystem() : nullptr;
     if (system == nullptr)
         return false;
-    if (m_DryGroup.isNull())
+    if (m_DryGroup.IsNull())
     {
-        const AudioKit::Result result = system->createChannelGroup("Dry Group", &m_DryGroup);
+        const AudioKit::Result result = system->CreateChannelGroup("Dry Group", &m_DryGroup);
         if (result != AudioKit::kOk)
             LogKitError(result);
     }
-    if (m_WetGroup.isNull())
+    if (m_WetGroup.IsNull())
     {
-        const AudioKit::Result result = system->createChannelGroup("Wet Group", &m_WetGroup);
+        const AudioKit::Result result = system->CreateChannelGroup("Wet Group", &m_WetGroup);
         if (result != AudioKit::kOk)
             LogKitError(result);
         ApplyFilters();
     }
-    if (channel.isNull())
+    if (channel.IsNull())
         return true;
     const AudioKit::ChannelGroup& parent =
         m_IgnoreListenerVolume ? manager->GetSecondGroup() : manager->GetMasterGroup();
     AudioKit::ChannelGroup parentGroup = parent;
     for (const AudioKit::ChannelGroup* group : {&m_DryGroup, &m_WetGroup})
     {
-        const AudioKit::Result result = parentGroup.addGroup(*group);
+        const AudioKit::Result result = parentGroup.AddGroup(*group);
         if (result != AudioKit::kOk)
             LogKitError(result);
     }
-    return channel.setChannelGroup(m_BypassEffects ? m_DryGroup : m_WetGroup) == AudioKit::kOk;
+    return channel.SetChannelGroup(m_BypassEffects ? m_DryGroup : m_WetGroup) == AudioKit::kOk;
 }
 
 void AudioSource::ApplyFilters()
 {
     Fenra::GameObject* gameObject = GetGameObject();
-    if (m_WetGroup.isNull() || s_FilterDSP == nullptr || gameObject == nullptr)
+    if (m_WetGroup.IsNull() || s_FilterDSP == nullptr || gameObject == nullptr)
         return;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
@@ -427,10 +427,10 @@ void AudioSource::ApplyFilters()
         if (component == nullptr || !Object::IsKindOf(component, kAudioFilterClassID))
             continue;
         AudioKit::DSP unit = s_FilterDSP(*component);
-        AudioKit::Result result = unit.remove();
+        AudioKit::Result result = unit.Remove();
         if (result != AudioKit::kOk)
             LogKitError(result);
-        result = m_WetGroup.addDSP(unit);
+        result = m_WetGroup.AddDSP(unit);
         if (result != AudioKit::kOk)
             LogKitError(result);
     }
@@ -451,79 +451,79 @@ void AudioSource::ApplyParameters()
     SetMute(m_Mute);
     SetBypassEffects(m_BypassEffects);
     AudioClip* clip = GetAudioClip();
-    if (clip != nullptr && !m_Channel.isNull())
-        m_Channel.setMode(clip->Is3D() ? AudioKit::Mode::k3D : AudioKit::Mode::k2D);
+    if (clip != nullptr && !m_Channel.IsNull())
+        m_Channel.SetMode(clip->Is3D() ? AudioKit::Mode::k3D : AudioKit::Mode::k2D);
 }
 
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = std::clamp(volume, 0.0f, 1.0f);
-    if (!m_Channel.isNull())
-        m_Channel.setVolume(m_Volume);
+    if (!m_Channel.IsNull())
+        m_Channel.SetVolume(m_Volume);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setVolume(m_Volume * oneShot->volumeScale);
+        oneShot->channel.SetVolume(m_Volume * oneShot->volumeScale);
 }
 
 void AudioSource::SetPitch(float pitch)
 {
     m_Pitch = pitch;
     AudioClip* clip = GetAudioClip();
-    if (!m_Channel.isNull() && clip != nullptr)
-        m_Channel.setFrequency(m_Pitch * static_cast<float>(clip->GetFrequency()));
+    if (!m_Channel.IsNull() && clip != nullptr)
+        m_Channel.SetFrequency(m_Pitch * static_cast<float>(clip->GetFrequency()));
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setFrequency(m_Pitch * static_cast<float>(oneShot->clip->GetFrequency()));
+        oneShot->channel.SetFrequency(m_Pitch * static_cast<float>(oneShot->clip->GetFrequency()));
 }
 
 void AudioSource::SetLoop(bool loop)
 {
     m_Loop = loop;
-    if (!m_Channel.isNull())
-        m_Channel.setMode(m_Loop ? AudioKit::Mode::kLoopNormal : AudioKit::Mode::kLoopOff);
+    if (!m_Channel.IsNull())
+        m_Channel.SetMode(m_Loop ? AudioKit::Mode::kLoopNormal : AudioKit::Mode::kLoopOff);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setMode(AudioKit::Mode::kLoopOff);
+        oneShot->channel.SetMode(AudioKit::Mode::kLoopOff);
 }
 
 void AudioSource::SetMute(bool mute)
 {
     m_Mute = mute;
-    if (!m_Channel.isNull())
+    if (!m_Channel.IsNull())
     {
-        m_Channel.setMute(mute);
+        m_Channel.SetMute(mute);
         bool stored = mute;
-        if (m_Channel.getMute(&stored) == AudioKit::kOk)
+        if (m_Channel.GetMute(&stored) == AudioKit::kOk)
             m_Mute = stored;
     }
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setMute(m_Mute);
+        oneShot->channel.SetMute(m_Mute);
 }
 
 void AudioSource::SetPriority(int32_t priority)
 {
-    if (!m_Channel.isNull() && m_Channel.setPriority(priority) == AudioKit::kOk)
-        m_Channel.getPriority(&m_Priority);
+    if (!m_Channel.IsNull() && m_Channel.SetPriority(priority) == AudioKit::kOk)
+        m_Channel.GetPriority(&m_Priority);
     else
         m_Priority = std::clamp(priority, 0, 255);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setPriority(m_Priority);
+        oneShot->channel.SetPriority(m_Priority);
 }
 
 void AudioSource::SetDopplerLevel(float level)
 {
     // The kit keeps no readable doppler level: the clamped value is what the channel holds.
     m_DopplerLevel = std::clamp(level, 0.0f, 5.0f);
-    if (!m_Channel.isNull())
-        m_Channel.set3DDopplerLevel(m_DopplerLevel);
+    if (!m_Channel.IsNull())
+        m_Channel.Set3DDopplerLevel(m_DopplerLevel);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.set3DDopplerLevel(m_DopplerLevel);
+        oneShot->channel.Set3DDopplerLevel(m_DopplerLevel);
 }
 
 void AudioSource::SetPan(float pan)
 {
     m_Pan = std::clamp(pan, -1.0f, 1.0f);
-    if (!m_Channel.isNull())
-        m_Channel.setPan(m_Pan);
+    if (!m_Channel.IsNull())
+        m_Channel.SetPan(m_Pan);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.setPan(m_Pan);
+        oneShot->channel.SetPan(m_Pan);
 }
 
 void AudioSource::SetMinDistance(float distance)
@@ -540,17 +540,17 @@ void AudioSource::SetMaxDistance(float distance)
 
 void AudioSource::ApplyMinMaxDistance()
 {
-    if (!m_Channel.isNull())
-        m_Channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    if (!m_Channel.IsNull())
+        m_Channel.Set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     for (OneShot* oneShot : m_OneShots)
-        oneShot->channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+        oneShot->channel.Set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     PublishRolloffSettings();
 }
 
 void AudioSource::SetBypassEffects(bool bypass)
 {
     m_BypassEffects = bypass;
-    if (!m_Channel.isNull() && !SetupGroups(m_Channel))
+    if (!m_Channel.IsNull() && !SetupGroups(m_Channel))
         m_Channel = AudioKit::Channel();
     for (auto it = m_OneShots.begin(); it != m_OneShots.end();)
     {
@@ -559,7 +559,7 @@ void AudioSource::SetBypassEffects(bool bypass)
             ++it;
             continue;
         }
-        (*it)->channel.stop();
+        (*it)->channel.Stop();
         delete *it;
         it = m_OneShots.erase(it);
     }
@@ -614,7 +614,7 @@ void AudioSource::PublishRolloffSettings()
 float AudioSource::RolloffCallback(AudioKit::Channel channel, float distance)
 {
     void* data = nullptr;
-    if (channel.getUserData(&data) != AudioKit::kOk || data == nullptr)
+    if (channel.GetUserData(&data) != AudioKit::kOk || data == nullptr)
         return 0.0f;
     const uintptr_t bits = reinterpret_cast<uintptr_t>(data);
     AudioSource* source = (bits & kOneShotTag) != 0 ? reinterpret_cast<OneShot*>(bits & ~kOneShotTag)->source
@@ -664,7 +664,7 @@ float AudioSource::CurveAtListener(AnimationCurve& curve, float distance)
 bool AudioSource::UpdateChannel3D(AudioKit::Channel& channel)
 {
     bool playing = false;
-    if (channel.isPlaying(&playing) == AudioKit::kErrInvalidHandle)
+    if (channel.IsPlaying(&playing) == AudioKit::kErrInvalidHandle)
         return false;
     const Vector3f position = GetWorldPosition();
     Vector3f velocity = (position - m_LastPosition) * InverseFrameTime();
@@ -675,14 +675,14 @@ bool AudioSource::UpdateChannel3D(AudioKit::Channel& channel)
     }
     const AudioKit::Vector kitPosition = ToKit(position);
     const AudioKit::Vector kitVelocity = ToKit(velocity);
-    channel.set3DAttributes(&kitPosition, &kitVelocity);
+    channel.Set3DAttributes(&kitPosition, &kitVelocity);
     AudioManager* manager = GetAudioManagerPtr();
     if (AudioListener* listener = manager != nullptr ? manager->GetFirstListener() : nullptr)
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
-        channel.set3DPanLevel(CurveAtListener(m_PanLevelCustomCurve, distance));
+        channel.Set3DPanLevel(CurveAtListener(m_PanLevelCustomCurve, distance));
         if (GetAudioClip() != nullptr)
-            channel.set3DSpread(CurveAtListener(m_SpreadCustomCurve, distance) * 360.0f);
+            channel.Set3DSpread(CurveAtListener(m_SpreadCustomCurve, distance) * 360.0f);
     }
     m_LastPosition = position;
     return true;
@@ -693,19 +693,19 @@ void AudioSource::DoUpdate()
     for (auto it = m_OneShots.begin(); it != m_OneShots.end();)
     {
         bool playing = false;
-        if ((*it)->channel.isPlaying(&playing) == AudioKit::kOk && playing && UpdateChannel3D((*it)->channel))
+        if ((*it)->channel.IsPlaying(&playing) == AudioKit::kOk && playing && UpdateChannel3D((*it)->channel))
         {
             ++it;
             continue;
         }
-        (*it)->channel.stop();
+        (*it)->channel.Stop();
         delete *it;
         it = m_OneShots.erase(it);
     }
-    if (m_Channel.isNull())
+    if (m_Channel.IsNull())
         return;
     bool paused = false;
-    const AudioKit::Result result = m_Channel.getPaused(&paused);
+    const AudioKit::Result result = m_Channel.GetPaused(&paused);
     if (result == AudioKit::kErrInvalidHandle)
         m_Channel = AudioKit::Channel();
     else if (!paused)
@@ -736,10 +736,10 @@ void AudioSource::FixedUpdate()
 
 float AudioSource::GetSecPosition()
 {
-    if (!m_Channel.isNull())
+    if (!m_Channel.IsNull())
     {
         uint32_t milliseconds = 0;
-        m_Channel.getPosition(&milliseconds, AudioKit::TimeUnit::kMilliseconds);
+        m_Channel.GetPosition(&milliseconds, AudioKit::TimeUnit::kMilliseconds);
         return static_cast<float>(milliseconds) / 1000.0f;
     }
     AudioClip* clip = GetAudioClip();
@@ -750,9 +750,9 @@ float AudioSource::GetSecPosition()
 
 void AudioSource::SetSecPosition(float seconds)
 {
-    if (!m_Channel.isNull())
+    if (!m_Channel.IsNull())
     {
-        m_Channel.setPosition(ToKitPosition(static_cast<double>(seconds) * 1000.0), AudioKit::TimeUnit::kMilliseconds);
+        m_Channel.SetPosition(ToKitPosition(static_cast<double>(seconds) * 1000.0), AudioKit::TimeUnit::kMilliseconds);
         return;
     }
     AudioClip* clip = GetAudioClip();
@@ -763,27 +763,27 @@ void AudioSource::SetSecPosition(float seconds)
 uint32_t AudioSource::GetSamplePosition()
 {
     uint32_t samples = m_StartPosition;
-    if (!m_Channel.isNull())
-        m_Channel.getPosition(&samples, AudioKit::TimeUnit::kPCM);
+    if (!m_Channel.IsNull())
+        m_Channel.GetPosition(&samples, AudioKit::TimeUnit::kPCM);
     return samples;
 }
 
 void AudioSource::SetSamplePosition(uint32_t samples)
 {
-    if (!m_Channel.isNull())
-        m_Channel.setPosition(samples, AudioKit::TimeUnit::kPCM);
+    if (!m_Channel.IsNull())
+        m_Channel.SetPosition(samples, AudioKit::TimeUnit::kPCM);
     else
         m_StartPosition = samples;
 }
 
 void AudioSource::GetSpectrumData(float* out, int32_t count, int32_t channel, int32_t window)
 {
-    if (!m_Channel.isNull())
-        m_Channel.getSpectrum(out, count, channel, window);
+    if (!m_Channel.IsNull())
+        m_Channel.GetSpectrum(out, count, channel, window);
 }
 
 void AudioSource::GetOutputData(float* out, int32_t count, int32_t channel)
 {
-    if (!m_Channel.isNull())
-        m_Channel.getWaveData(out, count, channel);
+    if (!m_Channel.IsNull())
+        m_Channel.GetWaveData(out, count, channel);
 }

@@ -11,7 +11,7 @@
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/AudioBehaviour.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Vector3.h"

@@ -3,7 +3,7 @@
 // listeners, a frame clock at a fixed rate and filter components whose effect unit is a gain.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -39,10 +39,10 @@ namespace AudioSourceTestSupport
     {
         AudioKit::DSP& unit = FilterUnits()[filter.GetInstanceID()];
         AudioManager* manager = GetAudioManagerPtr();
-        if (unit.isNull() && manager != nullptr && manager->GetSystem() != nullptr)
+        if (unit.IsNull() && manager != nullptr && manager->GetSystem() != nullptr)
         {
-            manager->GetSystem()->createDSPByType(AudioKit::DSPType::kGain, &unit);
-            unit.setParameter(0, NextFilterGain());
+            manager->GetSystem()->CreateDSPByType(AudioKit::DSPType::kGain, &unit);
+            unit.SetParameter(0, NextFilterGain());
         }
         return unit;
     }
@@ -69,7 +69,7 @@ namespace AudioSourceTestSupport
                 DestroyObjectImmediate(*it);
             m_Objects.clear();
             for (auto& [id, unit] : FilterUnits())
-                unit.release();
+                unit.Release();
             FilterUnits().clear();
             SetAudioFilterDSPFunction(nullptr);
             m_Manager->CloseAudioSystem();
@@ -140,7 +140,7 @@ namespace AudioSourceTestSupport
         AudioKit::Vector KitListenerPosition()
         {
             AudioKit::Vector position;
-            EXPECT_EQ(m_Manager->GetSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr),
+            EXPECT_EQ(m_Manager->GetSystem()->Get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr),
                       AudioKit::kOk);
             return position;
         }
@@ -149,7 +149,7 @@ namespace AudioSourceTestSupport
         {
             uint32_t high = 0;
             uint32_t low = 0;
-            m_Manager->GetSystem()->getDSPClock(&high, &low);
+            m_Manager->GetSystem()->GetDSPClock(&high, &low);
             return (static_cast<uint64_t>(high) << 32) | low;
         }
 
@@ -157,7 +157,7 @@ namespace AudioSourceTestSupport
         {
             EXPECT_EQ(frames % 256, 0u);
             std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
+            EXPECT_EQ(m_Manager->GetSystem()->RenderLoopback(out.data(), frames), AudioKit::kOk);
             m_Recording.insert(m_Recording.end(), out.begin(), out.end());
             return out;
         }

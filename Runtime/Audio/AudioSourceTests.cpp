@@ -86,7 +86,7 @@ TEST_F(AudioSourceTest, PlayPauseAndStopInEveryOrder)
     source->Stop();
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(source->GetOneShotCount(), 0u);
-    EXPECT_TRUE(source->GetDryGroup().isNull()) << "the groups go with the channels";
+    EXPECT_TRUE(source->GetDryGroup().IsNull()) << "the groups go with the channels";
 }
 
 TEST_F(AudioSourceTest, AnEndedChannelIsForgottenAtTheNextUpdate)
@@ -96,7 +96,7 @@ TEST_F(AudioSourceTest, AnEndedChannelIsForgottenAtTheNextUpdate)
     m_Manager->Update();
     Render(2048);
     m_Manager->Update();
-    EXPECT_TRUE(source->GetMainChannel().isNull());
+    EXPECT_TRUE(source->GetMainChannel().IsNull());
     EXPECT_FALSE(source->IsPlaying());
 }
 
@@ -123,7 +123,7 @@ TEST_F(AudioSourceTest, TheRolloffFunctionFollowsTheModes)
     AudioSource* source = NewSource(NewClip(44100, 0.5f, true));
     source->Play(0);
     const Channel channel = source->GetMainChannel();
-    ASSERT_FALSE(channel.isNull());
+    ASSERT_FALSE(channel.IsNull());
     struct Case
     {
         int32_t mode;
@@ -338,8 +338,8 @@ TEST_F(AudioSourceTest, PanLevelAndSpreadFollowTheirCurvesAtTheDistanceToTheFirs
         m_Manager->Update();
         float readLevel = -1.0f;
         float readSpread = -1.0f;
-        ASSERT_EQ(channel.get3DPanLevel(&readLevel), kOk);
-        ASSERT_EQ(channel.get3DSpread(&readSpread), kOk);
+        ASSERT_EQ(channel.Get3DPanLevel(&readLevel), kOk);
+        ASSERT_EQ(channel.Get3DSpread(&readSpread), kOk);
         EXPECT_NEAR(readLevel, c.level, 1e-5f) << "at " << c.distance;
         EXPECT_NEAR(readSpread, c.spreadDegrees, 1e-3f) << "at " << c.distance;
     }
@@ -353,8 +353,8 @@ TEST_F(AudioSourceTest, PanLevelAndSpreadFollowTheirCurvesAtTheDistanceToTheFirs
         m_Manager->Update();
         float readLevel = -1.0f;
         float readSpread = -1.0f;
-        channel.get3DPanLevel(&readLevel);
-        channel.get3DSpread(&readSpread);
+        channel.Get3DPanLevel(&readLevel);
+        channel.Get3DSpread(&readSpread);
         EXPECT_NEAR(readLevel, 0.3f, 1e-6f) << "at " << distance;
         EXPECT_NEAR(readSpread, 36.0f, 1e-4f) << "at " << distance;
     }
@@ -382,7 +382,7 @@ TEST_F(AudioSourceTest, VelocityIsThePositionChangeTimesTheInverseFrameDelta)
         Frame();
         Vector position;
         Vector velocity;
-        ASSERT_EQ(channel.get3DAttributes(&position, &velocity), kOk);
+        ASSERT_EQ(channel.Get3DAttributes(&position, &velocity), kOk);
         EXPECT_FLOAT_EQ(position.x, step.position.x);
         EXPECT_FLOAT_EQ(position.y, step.position.y);
         EXPECT_FLOAT_EQ(position.z, step.position.z);

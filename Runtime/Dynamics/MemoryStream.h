@@ -4,7 +4,7 @@
 // as their native bytes. Reading is bounded by the capacity, not by what was written: the kit reads back exactly
 // what it stored.
 
-#include "Runtime/Dynamics/PhysicsKitStream.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/MeshCollisionCooking.h"
-#include "Runtime/Dynamics/PhysicsKitCollisionMesh.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitCollisionMesh.h"
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 

@@ -4,7 +4,7 @@
 // collider (kept in the mesh's slots, released when the mesh goes). Mesh data comes from files: everything is
 // checked here before the kit sees it, because the loading thread cooks before the mesh's own checks run.
 
-#include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>

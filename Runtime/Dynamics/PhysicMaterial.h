@@ -6,7 +6,7 @@
 // store the fields.
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeObject.h"
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/PhysicsKitInternal.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"

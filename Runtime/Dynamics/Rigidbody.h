@@ -7,7 +7,7 @@
 // Without a kit body every operation does nothing and every getter answers zero. Main thread only.
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Dynamics/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"

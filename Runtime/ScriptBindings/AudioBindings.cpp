@@ -120,22 +120,22 @@ namespace
     {
         AudioKit::System* system = RunningSystem();
         AudioKit::ChannelGroup master;
-        if (system == nullptr || system->getMasterChannelGroup(&master) != AudioKit::kOk || master.isNull())
+        if (system == nullptr || system->GetMasterChannelGroup(&master) != AudioKit::kOk || master.IsNull())
             return;
         int32_t count = 0;
         float* out = FloatElements(samples, count);
-        system->getWaveData(out, count, channel);
+        system->GetWaveData(out, count, channel);
     }
 
     void AudioListener_GetSpectrumDataHelper(MonoArray* samples, int32_t channel, int32_t window)
     {
         AudioKit::System* system = RunningSystem();
         AudioKit::ChannelGroup master;
-        if (system == nullptr || system->getMasterChannelGroup(&master) != AudioKit::kOk || master.isNull())
+        if (system == nullptr || system->GetMasterChannelGroup(&master) != AudioKit::kOk || master.IsNull())
             return;
         int32_t count = 0;
         float* out = FloatElements(samples, count);
-        system->getSpectrum(out, count, channel, window);
+        system->GetSpectrum(out, count, channel, window);
     }
 
     // [SECTION] AudioClip

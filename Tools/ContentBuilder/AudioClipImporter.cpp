@@ -6,7 +6,7 @@
 // A clip of stream mode 2 streams from the built file's streaming resource image: its bytes go there, and the
 // object holds where they are. The other modes keep the bytes in the object.
 
-#include "Runtime/Audio/AudioDecoder.h"
+#include "Runtime/Audio/AudioKit/AudioDecoder.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // clips of stream mode 2 stream from the built file's streaming resource image.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -197,11 +197,11 @@ namespace
         std::vector<float> Play(AudioClip& clip, uint32_t frames)
         {
             AudioKit::Channel channel = clip.CreateChannel();
-            EXPECT_FALSE(channel.isNull());
-            channel.setPaused(false);
+            EXPECT_FALSE(channel.IsNull());
+            channel.SetPaused(false);
             std::vector<float> out(2 * static_cast<size_t>(frames));
-            EXPECT_EQ(m_Manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
-            channel.stop();
+            EXPECT_EQ(m_Manager->GetSystem()->RenderLoopback(out.data(), frames), AudioKit::kOk);
+            channel.Stop();
             return out;
         }
 

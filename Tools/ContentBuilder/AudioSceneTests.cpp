@@ -2,7 +2,7 @@
 // music that plays on awake. Started the way the player starts it, on the kit's loopback output, it is heard.
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -93,7 +93,7 @@ TEST_F(AudioSceneTest, TheBuiltSceneHasAListenerOnTheCameraAndLoopingMusicThatIs
     // Longer than the clip: a looping source is still heard after its end.
     const uint32_t frames = 4 * AudioScene::kMusicFrames;
     std::vector<float> out(2 * static_cast<size_t>(frames));
-    ASSERT_EQ(manager->GetSystem()->renderLoopback(out.data(), frames), AudioKit::kOk);
+    ASSERT_EQ(manager->GetSystem()->RenderLoopback(out.data(), frames), AudioKit::kOk);
     float firstQuarter = 0.0f;
     for (size_t i = 0; i < out.size() / 4; ++i)
         firstQuarter = std::max(firstQuarter, std::fabs(out[i]));

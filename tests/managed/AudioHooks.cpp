@@ -3,7 +3,7 @@
 
 #include "tests/managed/AudioHooks.h"
 
-#include "Runtime/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -49,7 +49,7 @@ namespace
         if (!manager->InitAudioSystem())
             return 0;
         manager->CloseAudioSystem();
-        if (manager->GetSystem()->setSoftwareFormat(outputRate) != AudioKit::kOk)
+        if (manager->GetSystem()->SetSoftwareFormat(outputRate) != AudioKit::kOk)
             return 0;
         return manager->InitAudioSystem() ? 1 : 0;
     }
@@ -72,7 +72,7 @@ namespace
             return 0;
         uint32_t high = 0;
         uint32_t low = 0;
-        system->getDSPClock(&high, &low);
+        system->GetDSPClock(&high, &low);
         return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
     }
 
@@ -86,7 +86,7 @@ namespace
     std::vector<float> Render(AudioKit::System& system, int32_t frames)
     {
         std::vector<float> out(2 * static_cast<size_t>(frames));
-        if (frames > 0 && system.renderLoopback(out.data(), static_cast<uint32_t>(frames)) != AudioKit::kOk)
+        if (frames > 0 && system.RenderLoopback(out.data(), static_cast<uint32_t>(frames)) != AudioKit::kOk)
             RaiseFenraException("The loopback output did not render");
         return out;
     }
@@ -126,7 +126,7 @@ namespace
         return -1;
     }
 
-    // The kit's next call of that name fails (for example "getSoftwareFormat"), to show whether a call is made.
+    // The kit's next call of that name fails (for example "GetSoftwareFormat"), to show whether a call is made.
     void AudioHooks_FailNextKitCall(MonoString* call)
     {
         AudioKit::System::InjectFailure(MonoStringToStd(call).c_str(), AudioKit::kErrInvalidParam);

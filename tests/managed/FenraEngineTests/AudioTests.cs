@@ -150,7 +150,7 @@ namespace FenraEngineTests
             WithAudio(22050, scene =>
             {
                 AudioSource source = Source(scene, Clip(Constant(4410, 0.5f)));
-                AudioHooks.FailNextKitCall("getSoftwareFormat");
+                AudioHooks.FailNextKitCall("GetSoftwareFormat");
                 source.Play();
                 Assert.AreEqual(0, AudioSettings.outputSampleRate, "the failure was still waiting for its call");
                 Assert.AreEqual(22050, AudioSettings.outputSampleRate, "and was used up by it");

@@ -1,0 +1,8 @@
+// The Ogg Vorbis decoder over arbitrary bytes.
+
+#include "Runtime/Audio/AudioKit/AudioDecoderFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzAudioDecoder(&AudioKit::OpenVorbisDecoder, data, size);
+}

@@ -1,8 +1,0 @@
-// The MPEG audio decoder over arbitrary bytes.
-
-#include "Runtime/Audio/AudioDecoderFuzzing.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return FuzzAudioDecoder(&AudioKit::OpenMpegDecoder, data, size);
-}

@@ -1,0 +1,404 @@
+// The kit takes its settings, actor and shape descriptions, forces and body state from scripts and loaded files.
+// Input: a script of bytes that sets SDK parameters and scene settings, creates static actors and bodies with
+// shapes, pokes forces and state at them between a few steps. Whatever the values (non-finite ones included),
+// every body's pose, velocities and centre of mass stay finite after every step.
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using namespace PhysicsKit;
+
+    class QuietOutput final : public OutputStream
+    {
+    public:
+        void ReportError(ErrorCode, const char*, const char*, int32_t) override {}
+        void Print(const char*) override {}
+    };
+
+    /// Reads the input front to back; past its end every read answers zero.
+    class Input
+    {
+    public:
+        Input(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+
+        bool AtEnd() const { return m_Offset >= m_Size; }
+        uint8_t Byte() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
+        uint16_t Word()
+        {
+            const uint8_t low = Byte();
+            return static_cast<uint16_t>(low | (Byte() << 8));
+        }
+        bool Bool() { return (Byte() & 1) != 0; }
+
+        /// Mostly moderate values, with the edges a script can reach: zero, non-finite, large and tiny.
+        float Float()
+        {
+            const uint8_t kind = Byte();
+            switch (kind % 16)
+            {
+                case 0:
+                    return 0.0f;
+                case 1:
+                    return std::numeric_limits<float>::quiet_NaN();
+                case 2:
+                    return std::numeric_limits<float>::infinity();
+                case 3:
+                    return -std::numeric_limits<float>::infinity();
+                case 4:
+                    return 1.0f;
+                case 5:
+                    return -1.0f;
+                case 6:
+                    return 1e6f;
+                case 7:
+                    return -1e6f;
+                case 8:
+                    return 1e-6f;
+                default:
+                    return static_cast<float>(static_cast<int16_t>(Word())) / 64.0f;
+            }
+        }
+        // Each read is a statement of its own: the order of a call's arguments is the compiler's choice.
+        Vector3f Vector()
+        {
+            Vector3f v;
+            v.x = Float();
+            v.y = Float();
+            v.z = Float();
+            return v;
+        }
+        Pose AnyPose()
+        {
+            Pose pose;
+            pose.position = Vector();
+            pose.rotation.x = Float();
+            pose.rotation.y = Float();
+            pose.rotation.z = Float();
+            pose.rotation.w = Float();
+            return pose;
+        }
+
+    private:
+        const uint8_t* m_Data;
+        size_t m_Size;
+        size_t m_Offset = 0;
+    };
+
+    constexpr Parameter kParameters[] = {Parameter::SkinWidth,
+                                         Parameter::DefaultSleepLinearVelocitySquared,
+                                         Parameter::DefaultSleepAngularVelocitySquared,
+                                         Parameter::BounceThreshold,
+                                         Parameter::MaxAngularVelocity,
+                                         Parameter::ContinuousCollisionDetection,
+                                         Parameter::ContinuousCollisionEpsilon,
+                                         Parameter::AdaptiveForce};
+    constexpr int32_t kParameterKinds = static_cast<int32_t>(sizeof(kParameters) / sizeof(kParameters[0]));
+    constexpr int32_t kMaxActors = 8;
+    constexpr int32_t kMaxOperations = 24;
+
+    bool Finite(const Vector3f& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    bool Finite(const Quaternionf& q)
+    {
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    }
+
+    void CheckBodies(const std::vector<Actor*>& actors)
+    {
+        for (const Actor* actor : actors)
+        {
+            if (!actor->IsDynamic())
+                continue;
+            const Pose pose = actor->GetGlobalPose();
+            const char* bad = nullptr;
+            if (!Finite(pose.position))
+                bad = "position";
+            else if (!Finite(pose.rotation))
+                bad = "rotation";
+            else if (!Finite(actor->GetLinearVelocity()))
+                bad = "velocity";
+            else if (!Finite(actor->GetAngularVelocity()))
+                bad = "angular velocity";
+            else if (!Finite(actor->GetWorldCenterOfMass()))
+                bad = "centre of mass";
+            if (bad != nullptr)
+            {
+                std::fprintf(stderr, "a body's %s is not finite after a step\n", bad);
+                std::abort();
+            }
+        }
+    }
+
+    ShapeDesc ReadShape(Input& in, MaterialIndex materials)
+    {
+        ShapeDesc desc;
+        // Three primitive kinds, and a mesh kind without its mesh (always refused).
+        const uint8_t kind = in.Byte() % 8;
+        desc.type = kind < 3 ? static_cast<ShapeType>(kind) : kind == 3 ? ShapeType::Convex : ShapeType::Box;
+        desc.dimensions = in.Vector();
+        desc.localPose = in.AnyPose();
+        desc.group = static_cast<uint16_t>(in.Byte() % 40);
+        desc.material = static_cast<MaterialIndex>(in.Byte() % (materials + 2));
+        const uint8_t flags = in.Byte();
+        desc.flags = ((flags & 1) ? ShapeFlag::kTrigger : 0u) | ((flags & 2) ? ShapeFlag::kDisableRaycasting : 0u) |
+                     ((flags & 4) ? ShapeFlag::kDynamicDynamicCCD : 0u);
+        desc.typeFlags = (flags & 8) ? CapsuleFlag::kSweptShape : 0u;
+        return desc;
+    }
+
+    BodyDesc ReadBody(Input& in)
+    {
+        BodyDesc desc;
+        desc.pose = in.AnyPose();
+        desc.mass = in.Float();
+        desc.massFrame = in.AnyPose();
+        desc.inertia = in.Vector();
+        desc.linearDamping = in.Float();
+        desc.angularDamping = in.Float();
+        desc.bodyFlags = in.Byte();
+        desc.actorFlags = in.Bool() ? ActorFlag::kDisableCollision : 0u;
+        desc.solverIterationCount = in.Byte();
+        desc.linearVelocity = in.Vector();
+        desc.angularVelocity = in.Vector();
+        desc.maxAngularVelocity = in.Float();
+        desc.sleepLinearVelocity = in.Float();
+        desc.sleepAngularVelocity = in.Float();
+        desc.actorGroup = static_cast<uint16_t>(in.Byte() % 4);
+        return desc;
+    }
+
+    ActorDesc ReadActor(Input& in, MaterialIndex materials)
+    {
+        ActorDesc desc;
+        desc.position = in.Vector();
+        for (float& component : desc.rotation)
+            component = in.Float();
+        desc.mass = in.Float();
+        desc.shape = static_cast<ShapeType>(in.Byte() % 4);
+        desc.dimensions = in.Vector();
+        desc.group = static_cast<uint16_t>(in.Byte() % 40);
+        desc.actorGroup = static_cast<uint16_t>(in.Byte() % 4);
+        desc.material = static_cast<MaterialIndex>(in.Byte() % (materials + 2));
+        desc.trigger = in.Bool();
+        return desc;
+    }
+
+    void Operate(Input& in, Actor& actor)
+    {
+        const ForceMode mode = static_cast<ForceMode>(in.Byte() % 7);
+        switch (in.Byte() % 20)
+        {
+            case 0:
+            {
+                const Vector3f force = in.Vector();
+                actor.AddForce(force, mode, in.Bool());
+                break;
+            }
+            case 1:
+            {
+                const Vector3f torque = in.Vector();
+                actor.AddTorque(torque, mode, in.Bool());
+                break;
+            }
+            case 2:
+            {
+                const Vector3f force = in.Vector();
+                actor.AddForceAtPosition(force, in.Vector(), mode);
+                break;
+            }
+            case 3:
+                actor.SetLinearVelocity(in.Vector());
+                break;
+            case 4:
+                actor.SetAngularVelocity(in.Vector());
+                break;
+            case 5:
+                actor.SetMass(in.Float());
+                break;
+            case 6:
+                actor.SetInertia(in.Vector());
+                break;
+            case 7:
+                actor.SetMassFrame(in.AnyPose());
+                break;
+            case 8:
+                actor.SetLinearDamping(in.Float());
+                break;
+            case 9:
+                actor.SetAngularDamping(in.Float());
+                break;
+            case 10:
+            {
+                const uint32_t flag = 1u << (in.Byte() % 8);
+                actor.SetBodyFlag(flag, in.Bool());
+                break;
+            }
+            case 11:
+                actor.SetGlobalPose(in.AnyPose());
+                break;
+            case 12:
+                actor.SetKinematicTarget(in.AnyPose());
+                break;
+            case 13:
+                actor.SetMaxAngularVelocity(in.Float());
+                break;
+            case 14:
+                actor.SetSleepLinearVelocity(in.Float());
+                actor.SetSleepAngularVelocity(in.Float());
+                break;
+            case 15:
+                if (in.Bool())
+                    actor.PutToSleep();
+                else
+                    actor.WakeUp(in.Float());
+                break;
+            case 16:
+                actor.SetSolverIterationCount(static_cast<int32_t>(in.Byte()) - 8);
+                break;
+            case 17:
+            {
+                const float density = in.Float();
+                actor.UpdateMassFromShapes(density, in.Float());
+                break;
+            }
+            case 18:
+            {
+                SweepHit hits[4];
+                const Vector3f motion = in.Vector();
+                actor.LinearSweep(motion, in.Bool(), hits, 4);
+                break;
+            }
+            default:
+                actor.SetActorFlag(ActorFlag::kDisableCollision, in.Bool());
+                break;
+        }
+    }
+
+    float ReadStep(Input& in)
+    {
+        switch (in.Byte() % 4)
+        {
+            case 0:
+                return 0.02f;
+            case 1:
+                return 0.0f;
+            case 2:
+                return 0.005f;
+            default:
+                return in.Float();
+        }
+    }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QuietOutput s_Output;
+    static std::unique_ptr<SDK> s_SDK = CreateSDK(s_Output);
+    static std::vector<float> s_Defaults = []
+    {
+        std::vector<float> values;
+        for (Parameter parameter : kParameters)
+            values.push_back(s_SDK->GetParameter(parameter));
+        return values;
+    }();
+    // Every input starts from the SDK's defaults, so one input's outcome never depends on the one before.
+    for (int32_t i = 0; i < kParameterKinds; ++i)
+        s_SDK->SetParameter(kParameters[i], s_Defaults[i]);
+
+    Input in(data, size);
+    for (int32_t count = in.Byte() % 4; count > 0; --count)
+    {
+        const uint8_t which = in.Byte();
+        // Now and then a parameter number the SDK does not know.
+        const Parameter parameter = which % 9 == 8 ? static_cast<Parameter>(which) : kParameters[which % 9];
+        s_SDK->SetParameter(parameter, in.Float());
+    }
+
+    Scene* scene = s_SDK->CreateScene();
+    scene->SetGravity(in.Bool() ? Vector3f(0.0f, -9.81f, 0.0f) : in.Vector());
+    for (int32_t count = in.Byte() % 4; count > 0; --count)
+    {
+        const int32_t a = in.Byte() % 34;
+        const int32_t b = in.Byte() % 34;
+        scene->SetGroupCollisionFlag(a, b, in.Bool());
+        scene->SetActorGroupPairFlags(a % 4, b % 4, in.Byte());
+    }
+    MaterialIndex materials = 0;
+    for (int32_t count = in.Byte() % 3; count > 0; --count)
+    {
+        MaterialDesc desc;
+        desc.dynamicFriction = in.Float();
+        desc.staticFriction = in.Float();
+        desc.restitution = in.Float();
+        desc.dirOfAnisotropy = in.Vector();
+        desc.flags = in.Bool() ? MaterialFlag::kAnisotropic : 0u;
+        desc.frictionCombineMode = static_cast<CombineMode>(in.Byte() % 5);
+        desc.restitutionCombineMode = static_cast<CombineMode>(in.Byte() % 5);
+        if (scene->CreateMaterial(desc) != nullptr)
+            ++materials;
+    }
+
+    std::vector<Actor*> actors;
+    for (int32_t count = 1 + in.Byte() % kMaxActors; count > 0 && !in.AtEnd(); --count)
+    {
+        Actor* actor = nullptr;
+        switch (in.Byte() % 3)
+        {
+            case 0:
+                actor = scene->CreateActor(ReadActor(in, materials));
+                break;
+            case 1:
+                actor = scene->CreateBody(ReadBody(in));
+                for (int32_t shapes = in.Byte() % 4; actor != nullptr && shapes > 0; --shapes)
+                    actor->CreateShape(ReadShape(in, materials));
+                if (actor != nullptr && in.Bool())
+                {
+                    const float density = in.Float();
+                    actor->UpdateMassFromShapes(density, in.Float());
+                }
+                break;
+            default:
+            {
+                const ShapeDesc shape = ReadShape(in, materials);
+                actor = scene->CreateStaticActor(shape, in.AnyPose());
+                break;
+            }
+        }
+        if (actor != nullptr)
+            actors.push_back(actor);
+    }
+    CheckBodies(actors);
+
+    for (int32_t count = in.Byte() % kMaxOperations; count > 0 && !in.AtEnd() && !actors.empty(); --count)
+    {
+        Actor& actor = *actors[in.Byte() % actors.size()];
+        if (in.Byte() % 4 == 0)
+        {
+            scene->Simulate(ReadStep(in));
+            CheckBodies(actors);
+        }
+        Operate(in, actor);
+    }
+    for (int32_t steps = 1 + in.Byte() % 4; steps > 0; --steps)
+    {
+        scene->Simulate(ReadStep(in));
+        CheckBodies(actors);
+    }
+
+    for (Actor* actor : actors)
+        scene->ReleaseActor(*actor);
+    s_SDK->ReleaseScene(*scene);
+    return 0;
+}
