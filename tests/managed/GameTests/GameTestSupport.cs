@@ -60,3 +60,77 @@ namespace GameTests
         }
     }
 }
+
+namespace GameTests
+{
+    // A scene's prefab bank with digit prefabs of the tests' own: "Digit0" to "Digit9", each an inactive root with
+    // one tinted child, as the game's digit prefabs are roots with their segments below.
+    public static class Bank
+    {
+        private const string kTinted = @"Shader ""Test/Tinted"" {
+	Properties { _TintColor (""Tint"", Color) = (0.5,0.5,0.5,0.5) }
+	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_TintColor] combine constant } } }
+}";
+
+        public static Material Tinted()
+        {
+            return new Material(kTinted);
+        }
+
+        /// A tinted square in the scene, drawn by the renderer of its own object.
+        public static GameObject Square(TestScene scene, string name)
+        {
+            GameObject square = scene.Make(name);
+            square.AddComponent<MeshFilter>();
+            Renderer renderer = (Renderer)square.AddComponent("MeshRenderer");
+            renderer.material = Tinted();
+            return square;
+        }
+
+        /// An object whose components wake only once it is activated, so fields can be set first.
+        public static GameObject Asleep(TestScene scene, string name)
+        {
+            GameObject gameObject = scene.Make(name);
+            gameObject.active = false;
+            return gameObject;
+        }
+
+        public static GameObject Child(TestScene scene, GameObject parent, string name, Vector3 localPosition)
+        {
+            GameObject child = scene.Make(name);
+            child.transform.parent = parent.transform;
+            child.transform.localPosition = localPosition;
+            return child;
+        }
+
+        /// The scene's PrefabBank with the ten digits and, when given, the popup prefab.
+        public static PrefabBank Make(TestScene scene, GameObject popup)
+        {
+            GameObject holder = Asleep(scene, "Bank");
+            PrefabBank bank = holder.AddComponent<PrefabBank>();
+            for (int digit = 0; digit < 10; digit++)
+            {
+                GameObject prefab = scene.Make("Digit" + digit);
+                GameObject segment = Square(scene, "Segment");
+                segment.transform.parent = prefab.transform;
+                prefab.active = false;
+                bank.digits[digit] = prefab;
+            }
+            bank.scorePopup = popup;
+            holder.active = true;
+            return bank;
+        }
+
+        /// The digit each child of the object shows, in child order, as "<digit>@<local x>" joined by spaces.
+        public static string Shown(GameObject display)
+        {
+            System.Collections.Generic.List<string> shown = new System.Collections.Generic.List<string>();
+            foreach (Transform child in display.transform)
+            {
+                string name = child.gameObject.name;
+                shown.Add(name.Substring(5, 1) + "@" + child.localPosition.x.ToString("0.###"));
+            }
+            return string.Join(" ", shown.ToArray());
+        }
+    }
+}
