@@ -40,8 +40,8 @@ public static class DigitRow
         if (prefab == null)
             return null;
         GameObject copy = (GameObject)Object.Instantiate(prefab);
-        // The prefabs stay inactive so that they never draw where they lie.
-        copy.active = true;
+        // The prefabs stay inactive, segments included, so that they never draw where they lie.
+        copy.SetActiveRecursively(true);
         Transform placed = copy.transform;
         placed.parent = parent;
         placed.localPosition = position;

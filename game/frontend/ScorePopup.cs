@@ -30,7 +30,7 @@ public class ScorePopup : MonoBehaviour
         if (prefab == null)
             return null;
         GameObject copy = (GameObject)Instantiate(prefab, position, new Quaternion(0, 0, 0, 0));
-        copy.active = true;
+        copy.SetActiveRecursively(true);
         ScorePopup popup = copy.GetComponent<ScorePopup>();
         if (popup == null)
             return null;

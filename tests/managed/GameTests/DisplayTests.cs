@@ -39,6 +39,7 @@ namespace GameTests
                 Assert.AreEqual(new Vector3(2, 2, 2), digit.localScale, "the template's scale");
                 Assert.AreEqual(1.0f, digit.localPosition.y, "and height");
                 Assert.IsTrue(digit.gameObject.active, "the copy of the inactive prefab is shown");
+                Assert.IsTrue(digit.GetChild(0).gameObject.active, "with its segments");
 
                 display.SetText("1234567890123456");
                 NativeHooks.StepFrames(1);

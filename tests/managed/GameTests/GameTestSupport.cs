@@ -64,7 +64,7 @@ namespace GameTests
 namespace GameTests
 {
     // A scene's prefab bank with digit prefabs of the tests' own: "Digit0" to "Digit9", each an inactive root with
-    // one tinted child, as the game's digit prefabs are roots with their segments below.
+    // one inactive tinted child, as the game's digit prefabs are roots with their segments below.
     public static class Bank
     {
         private const string kTinted = @"Shader ""Test/Tinted"" {
@@ -113,6 +113,7 @@ namespace GameTests
                 GameObject prefab = scene.Make("Digit" + digit);
                 GameObject segment = Square(scene, "Segment");
                 segment.transform.parent = prefab.transform;
+                segment.active = false;
                 prefab.active = false;
                 bank.digits[digit] = prefab;
             }
