@@ -40,8 +40,12 @@ namespace
 
     // The centres of a digit's segments in the digit prefabs' cell (Assets/Prefabs/Digit*.yaml).
     constexpr Segment kSegments[] = {
-        {"top", 0.0, 0.43, true},          {"upper right", 0.25, 0.215, true}, {"lower right", 0.25, -0.215, true},
-        {"bottom", 0.0, -0.43, true},      {"middle", 0.0, 0.0, true},         {"upper left", -0.25, 0.215, false},
+        {"top", 0.0, 0.43, true},
+        {"upper right", 0.25, 0.215, true},
+        {"lower right", 0.25, -0.215, true},
+        {"bottom", 0.0, -0.43, true},
+        {"middle", 0.0, 0.0, true},
+        {"upper left", -0.25, 0.215, false},
         {"lower left", -0.25, -0.215, false},
     };
 
