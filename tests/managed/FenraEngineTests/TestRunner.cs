@@ -8,6 +8,12 @@ namespace FenraEngineTests
     {
     }
 
+    // A measurement rather than a test: it runs only when its class is named (the host's --tests=<class>).
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class BenchmarkAttribute : Attribute
+    {
+    }
+
     public sealed class AssertionException : Exception
     {
         public AssertionException(string message) : base(message)
@@ -62,8 +68,8 @@ namespace FenraEngineTests
     }
 
     // Runs every [Test] method of this assembly (static, or instance with a parameterless constructor), or those of
-    // the one class named testClass, and prints one line per failure and the closing "N passed, N failed". Returns
-    // the number of failures.
+    // the one class named testClass with its [Benchmark] methods, and prints one line per failure and the closing
+    // "N passed, N failed". Returns the number of failures.
     public static class TestRunner
     {
         public static int Run(string testClass)
@@ -79,7 +85,9 @@ namespace FenraEngineTests
                                                               BindingFlags.Static | BindingFlags.Instance |
                                                               BindingFlags.DeclaredOnly))
                 {
-                    if (method.GetCustomAttributes(typeof(TestAttribute), false).Length == 0)
+                    bool measured = testClass != null &&
+                                    method.GetCustomAttributes(typeof(BenchmarkAttribute), false).Length != 0;
+                    if (method.GetCustomAttributes(typeof(TestAttribute), false).Length == 0 && !measured)
                         continue;
                     string name = type.Name + "." + method.Name;
                     try
