@@ -1,6 +1,6 @@
 // Building a project with the engine's built-in resources folder: every project gets the same "fenra default
 // resources", its materials may use the built-in shaders by name, and a folder that is missing or has no list stops
-// the build with a message naming it.
+// the build with a message naming it. A shader's "Fallback" or "UsePass" naming no shader of the build fails it.
 
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace
@@ -135,3 +136,64 @@ TEST_F(BuiltinResourcesBuildTest, EveryProjectGetsTheSameBuiltinResourcesFile)
     EXPECT_GT(bytes.size(), 1000u);
     EXPECT_EQ(bytes, ContentTest::ReadBytes(emptyData / "fenra default resources"));
 }
+
+namespace
+{
+    struct FallbackCase
+    {
+        const char* label;
+        /// The body of the project's shader "Project/Mine", after its header line.
+        const char* body;
+        /// Empty when the build succeeds; else the message after "Shaders/Mine.shader:".
+        const char* error;
+    };
+
+    void PrintTo(const FallbackCase& c, std::ostream* out)
+    {
+        *out << c.label;
+    }
+
+    class ShaderReferenceCheck : public ::testing::TestWithParam<FallbackCase>
+    {
+    };
+} // namespace
+
+// The player finds a shader's "Fallback" and "UsePass" shaders by name; the build finds a missing one first, at the
+// line of the shader text.
+TEST_P(ShaderReferenceCheck, AFallbackOrUsePassNamingNoShaderOfTheBuildFailsIt)
+{
+    const FallbackCase& c = GetParam();
+    ObjectTest::StartClassRegistry();
+    TempFolder sources;
+    TempFolder data;
+    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                                     {"Scene.yaml", "objects:\n  - class: GameObject\n    id: 1\n"},
+                                     {"Shaders.yaml", "objects:\n  - class: Shader\n    id: 1\n"
+                                                      "    import: Shaders/Mine.shader\n"},
+                                     {"Shaders/Mine.shader", std::string("Shader \"Project/Mine\" {\n") + c.body}});
+    std::string messages;
+    const bool built = ContentTest::BuildData(sources, data, messages, ContentTest::BuiltinFolder());
+    if (std::string(c.error).empty())
+    {
+        EXPECT_TRUE(built) << messages;
+        return;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_EQ(messages, sources / "Shaders/Mine.shader" + ":" + c.error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShaderReferenceCheck,
+    ::testing::Values(
+        FallbackCase{"BuiltinFallback", "SubShader { Pass { } }\nFallback \"Diffuse\"\n}", ""},
+        FallbackCase{"FallbackOff", "SubShader { Pass { } }\nFallback Off\n}", ""},
+        FallbackCase{"ProjectFallback", "SubShader { Pass { } }\nFallback \"Project/Mine\"\n}", ""},
+        FallbackCase{"BuiltinUsePass", "SubShader { UsePass \"VertexLit/BASE\" }\n}", ""},
+        FallbackCase{"MissingFallback", "SubShader { Pass { } }\n\nFallback \"Difuse\"\n}",
+                     "4: error: Shader 1: the Fallback names no shader of the build: 'Difuse'"},
+        FallbackCase{"MissingUsePass", "SubShader {\n  Pass { }\n  UsePass \"Nowhere/Shader/BASE\"\n}\n}",
+                     "4: error: Shader 1: the UsePass 'Nowhere/Shader/BASE' names no shader of the build: "
+                     "'Nowhere/Shader'"},
+        FallbackCase{"UsePassWithoutShader", "SubShader { UsePass \"BASE\" }\n}",
+                     "2: error: Shader 1: the UsePass 'BASE' names no shader and pass"}),
+    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.label); });

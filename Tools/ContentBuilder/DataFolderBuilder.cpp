@@ -234,6 +234,7 @@ namespace
             AssignRoles();
             ResolveShortFormsOfAll();
             ResolveShaderNamesOfMaterials();
+            CheckShaderFallbacks();
             ListScriptsInTheScriptManager();
             ListShadersInTheShaderMap();
             CheckManagers();
@@ -469,6 +470,28 @@ namespace
             const ReferenceRule rule = [&](const SourceFile& from, const SourceFile& to)
             { return RoleProblem(*entries.at(&from), *entries.at(&to)); };
             ResolveShaderNames(files, rule, m_Diagnostics);
+        }
+
+        /// A shader's "Fallback" and "UsePass" find their shaders by name in the player; a name no shader of the
+        /// build has is found here, at the line of the shader text.
+        void CheckShaderFallbacks()
+        {
+            std::vector<const SourceFile*> files;
+            std::map<const SourceFile*, const SourceEntry*> entries;
+            for (const auto& entry : m_Sources)
+            {
+                files.push_back(&entry->file);
+                entries.emplace(&entry->file, entry.get());
+            }
+            const ReferenceRule rule = [&](const SourceFile& from, const SourceFile& to)
+            { return RoleProblem(*entries.at(&from), *entries.at(&to)); };
+            const ShaderTextPath textPath = [&](const SourceFile& file, const SourceObject& shader)
+            {
+                if (shader.importPath.empty())
+                    return file.displayPath;
+                return (fs::path(entries.at(&file)->root) / shader.importPath).generic_string();
+            };
+            CheckShaderReferences(files, rule, textPath, m_Diagnostics);
         }
 
         /// The shader-name map of "mainData" lists every shader the build ships by its name, whatever its
