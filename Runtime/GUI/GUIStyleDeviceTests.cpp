@@ -52,9 +52,9 @@ namespace
             Tintforge::InitializeShaderLibrary();
             world = std::make_unique<GUIDrawTest::World>();
             s_Shaders.clip = world->shaders.MakeFromText(
-                GUIDrawTest::ReadSourceFile("Assets/DefaultShaders/Internal-GUITextureClip.shader"));
+                GUIDrawTest::ReadSourceFile("BuiltinResources/Shaders/Internal-GUITextureClip.shader"));
             s_Shaders.clipText = world->shaders.MakeFromText(
-                GUIDrawTest::ReadSourceFile("Assets/DefaultShaders/Internal-GUITextureClipText.shader"));
+                GUIDrawTest::ReadSourceFile("BuiltinResources/Shaders/Internal-GUITextureClipText.shader"));
             SetGUIShaderLookup(&LookUpInstalled);
             CreateScreenManager();
             GetScreenManager().SetSize(kTarget, kTarget);

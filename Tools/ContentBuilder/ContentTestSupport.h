@@ -105,22 +105,36 @@ namespace ContentTest
     inline const char* const kOneSceneSettings =
         "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
 
-    /// The game's built-in resources file with every file it imports, as source-tree entries, so a test's tree
-    /// builds the built-in resources the way the game does.
-    inline std::map<std::string, std::string> DefaultResourceSources()
+    /// The engine's built-in resources folder of this tree, the one every project is built with.
+    inline std::string BuiltinFolder()
     {
-        std::map<std::string, std::string> tree;
-        AddGameSource(tree, "DefaultResources.yaml");
-        return tree;
+        return std::string(FENRA_SOURCE_DIR) + "/BuiltinResources";
     }
 
-    /// Builds the data folder from a source tree with the engine's own classes; the builder's messages, formatted,
-    /// in `messages`.
-    inline bool BuildData(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages)
+    /// A file of the built-in resources folder, empty when it cannot be read.
+    inline std::string ReadBuiltinSource(const std::string& name)
+    {
+        std::ifstream in(BuiltinFolder() + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    /// Copies the built-in resources folder into `folder`, so a test can change its list.
+    inline void CopyBuiltinFolder(const TempFolder& folder)
+    {
+        std::filesystem::copy(BuiltinFolder(), folder.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+
+    /// Builds the data folder from a source tree with the engine's own classes, and with the built-in resources of
+    /// `builtinFolder` (empty: none); the builder's messages, formatted, in `messages`.
+    inline bool BuildData(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages,
+                          const std::string& builtinFolder = std::string())
     {
         DataFolderOptions options;
         options.sourceRoot = sourceRoot;
         options.dataFolder = dataFolder;
+        options.builtinFolder = builtinFolder;
         BuildDiagnostics diagnostics;
         ClassCatalog catalog;
         CommitReport report;
@@ -128,14 +142,16 @@ namespace ContentTest
         messages = diagnostics.FormatAll();
         return built;
     }
-    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages,
+                          const std::string& builtinFolder = std::string())
     {
-        return BuildData(sources.Path().string(), data.Path().string(), messages);
+        return BuildData(sources.Path().string(), data.Path().string(), messages, builtinFolder);
     }
 
     /// BuildData in a child process, the builder's messages coming back through a pipe: for tests that go on to
     /// draw, whose leak checker would otherwise trip over the builder's worker threads outliving the build.
-    inline bool BuildDataInChild(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages)
+    inline bool BuildDataInChild(const std::string& sourceRoot, const std::string& dataFolder, std::string& messages,
+                                 const std::string& builtinFolder = std::string())
     {
         int channel[2];
         if (pipe(channel) != 0)
@@ -145,7 +161,7 @@ namespace ContentTest
         {
             close(channel[0]);
             std::string text;
-            const bool built = BuildData(sourceRoot, dataFolder, text);
+            const bool built = BuildData(sourceRoot, dataFolder, text, builtinFolder);
             const ssize_t written = write(channel[1], text.data(), text.size());
             _exit(built && written == static_cast<ssize_t>(text.size()) ? 0 : 1);
         }
@@ -158,9 +174,10 @@ namespace ContentTest
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages)
+    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages,
+                                 const std::string& builtinFolder = std::string())
     {
-        return BuildDataInChild(sources.Path().string(), data.Path().string(), messages);
+        return BuildDataInChild(sources.Path().string(), data.Path().string(), messages, builtinFolder);
     }
 
     inline std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -176,13 +193,13 @@ namespace ContentTest
     class LoadedObjectFile
     {
     public:
-        explicit LoadedObjectFile(const std::string& path)
+        explicit LoadedObjectFile(const std::string& path) : m_FirstInstanceID(NextFirstInstanceID())
         {
             ObjectTest::StartClassRegistry();
             m_Opened = m_File.InitFromFile(path, {}, 16384, 2, 0);
             if (!m_Opened)
                 return;
-            Resolver resolver;
+            Resolver resolver(m_FirstInstanceID);
             FileReferenceResolver* previous = GetFileReferenceResolver();
             SetFileReferenceResolver(&resolver);
             for (const ObjectTableEntry& entry : m_File.GetObjectTable())
@@ -224,26 +241,41 @@ namespace ContentTest
             }
             return nullptr;
         }
-        static int32_t InstanceIDOf(int32_t pathID) { return kFirstInstanceID + 2 * pathID; }
+        int32_t InstanceIDOf(int32_t pathID) const { return m_FirstInstanceID + 2 * pathID; }
 
     private:
         static constexpr int32_t kFirstInstanceID = 2000000;
+        /// Each file open at once has instance IDs of its own, for path IDs below 2^20.
+        static constexpr int32_t kInstanceIDsPerFile = 2 << 20;
+        static int32_t NextFirstInstanceID()
+        {
+            static std::atomic<int32_t> s_Files{0};
+            return kFirstInstanceID + (s_Files++ % 256) * kInstanceIDsPerFile;
+        }
 
         class Resolver : public FileReferenceResolver
         {
         public:
+            explicit Resolver(int32_t first) : m_First(first) {}
             int32_t FileReferenceToInstanceID(int32_t fileID, int32_t pathID) override
             {
-                return fileID == 0 && pathID > 0 ? InstanceIDOf(pathID) : 0;
+                return fileID == 0 && pathID > 0 && pathID < kInstanceIDsPerFile / 2 ? m_First + 2 * pathID : 0;
             }
             void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
             {
                 fileID = 0;
-                pathID = instanceID > kFirstInstanceID ? (instanceID - kFirstInstanceID) / 2 : 0;
+                pathID = IsFileBacked(instanceID) ? (instanceID - m_First) / 2 : 0;
             }
-            bool IsFileBacked(int32_t instanceID) override { return instanceID > kFirstInstanceID; }
+            bool IsFileBacked(int32_t instanceID) override
+            {
+                return instanceID > m_First && instanceID < m_First + kInstanceIDsPerFile;
+            }
+
+        private:
+            int32_t m_First;
         };
 
+        const int32_t m_FirstInstanceID;
         SerializedFile m_File;
         bool m_Opened = false;
         std::map<int32_t, Object*> m_Objects;

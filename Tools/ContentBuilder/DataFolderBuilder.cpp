@@ -67,11 +67,24 @@ namespace
 
     struct SourceText
     {
-        /// The path below the source root.
+        /// The path below its root.
         std::string name;
+        /// The folder its name and its imports' paths are below: the source root, or the built-in folder.
+        std::string root;
         std::vector<uint8_t> bytes;
         std::string hash;
+        bool builtin = false;
     };
+
+    bool ReadSource(SourceText& source, BuildDiagnostics& diagnostics)
+    {
+        const std::string path = (fs::path(source.root) / source.name).generic_string();
+        const bool read = ReadWholeFile(path, source.bytes);
+        if (!read)
+            diagnostics.Error(path, 0, std::string(), "cannot read the file");
+        source.hash = HashBytes(source.bytes);
+        return read;
+    }
 
     /// Every "*.yaml" below the root, read and hashed, by name.
     bool ReadSourceTree(const std::string& root, BuildDiagnostics& diagnostics, std::vector<SourceText>& sources)
@@ -94,14 +107,52 @@ namespace
         {
             SourceText& source = sources.emplace_back();
             source.name = name;
-            if (!ReadWholeFile((fs::path(root) / name).string(), source.bytes))
-            {
-                diagnostics.Error((fs::path(root) / name).generic_string(), 0, std::string(), "cannot read the file");
-                readAll = false;
-            }
-            source.hash = HashBytes(source.bytes);
+            source.root = root;
+            readAll = ReadSource(source, diagnostics) && readAll;
         }
         return readAll;
+    }
+
+    /// The project's sources and, unless `builtinFolder` is empty, the built-in list among them in name order.
+    bool ReadSources(const std::string& root, const std::string& builtinFolder, BuildDiagnostics& diagnostics,
+                     std::vector<SourceText>& sources)
+    {
+        if (!ReadSourceTree(root, diagnostics, sources))
+            return false;
+        if (builtinFolder.empty())
+            return true;
+        const std::string list = DataFolderNames::kBuiltinResourcesList;
+        std::error_code ec;
+        if (!fs::is_directory(builtinFolder, ec))
+        {
+            diagnostics.Error(builtinFolder, 0, std::string(), "the built-in resources folder does not exist");
+            return false;
+        }
+        if (!fs::is_regular_file(fs::path(builtinFolder) / list, ec))
+        {
+            diagnostics.Error(builtinFolder, 0, std::string(),
+                              "the built-in resources folder has no list '" + list + "'");
+            return false;
+        }
+        for (const SourceText& source : sources)
+        {
+            if (source.name == list)
+            {
+                diagnostics.Error((fs::path(root) / source.name).generic_string(), 0, std::string(),
+                                  "the name '" + list + "' belongs to the built-in resources");
+                return false;
+            }
+        }
+        SourceText builtin;
+        builtin.name = list;
+        builtin.root = builtinFolder;
+        builtin.builtin = true;
+        if (!ReadSource(builtin, diagnostics))
+            return false;
+        const auto at = std::lower_bound(sources.begin(), sources.end(), builtin.name,
+                                         [](const SourceText& a, const std::string& name) { return a.name < name; });
+        sources.insert(at, std::move(builtin));
+        return true;
     }
 
     struct SourceEntry
@@ -110,6 +161,9 @@ namespace
         std::string hash;
         /// The outside files its importers read: path below the root -> content hash.
         std::map<std::string, std::string> imports;
+        /// The folder of its imports.
+        std::string root;
+        bool builtin = false;
         SourceRole role = SourceRole::Asset;
         /// Assets: the scene whose shared-assets file holds them; -1 while unused.
         int sharedAssetsIndex = -1;
@@ -159,12 +213,12 @@ namespace
 
         /// The files built; those the previous state lets it keep go to `carriedOver` by name instead. `state`
         /// receives what this build read and made.
-        bool Run(const std::string& root, const std::vector<SourceText>& sources, std::vector<OutputFile>& files,
+        bool Run(const std::vector<SourceText>& sources, std::vector<OutputFile>& files,
                  std::vector<std::string>& carriedOver, BuildState& state)
         {
             const size_t errorsBefore = m_Diagnostics.ErrorCount();
             auto failed = [&] { return m_Diagnostics.ErrorCount() != errorsBefore; };
-            LoadSources(root, sources);
+            LoadSources(sources);
             if (failed())
                 return false;
             std::vector<SourceFile*> parsed;
@@ -180,6 +234,7 @@ namespace
             AssignRoles();
             ResolveShortFormsOfAll();
             ResolveShaderNamesOfMaterials();
+            CheckShaderFallbacks();
             ListScriptsInTheScriptManager();
             ListShadersInTheShaderMap();
             CheckManagers();
@@ -202,7 +257,7 @@ namespace
     private:
         // [SECTION] Reading the tree
 
-        void LoadSources(const std::string& root, const std::vector<SourceText>& sources)
+        void LoadSources(const std::vector<SourceText>& sources)
         {
             // Script components of any file are laid out by the scripts they name, wherever those are.
             for (const SourceText& source : sources)
@@ -211,18 +266,20 @@ namespace
             {
                 auto entry = std::make_unique<SourceEntry>();
                 entry->file.name = source.name;
-                entry->file.displayPath = (fs::path(root) / source.name).generic_string();
+                entry->file.displayPath = (fs::path(source.root) / source.name).generic_string();
                 entry->hash = source.hash;
+                entry->root = source.root;
+                entry->builtin = source.builtin;
                 ParseSourceText(std::string(source.bytes.begin(), source.bytes.end()), SourceForm::Project, m_Catalog,
                                 entry->file, m_Diagnostics);
-                Import(root, *entry);
+                Import(*entry);
                 m_ByName.emplace(source.name, entry.get());
                 m_Sources.push_back(std::move(entry));
             }
         }
 
         /// Runs the importers of the file's objects over the outside files they name.
-        void Import(const std::string& root, SourceEntry& entry)
+        void Import(SourceEntry& entry)
         {
             for (SourceObject& object : entry.file.objects)
             {
@@ -242,7 +299,7 @@ namespace
                 }
                 std::vector<uint8_t> bytes;
                 std::error_code ec;
-                const fs::path path = fs::path(root) / object.importPath;
+                const fs::path path = fs::path(entry.root) / object.importPath;
                 if (!fs::is_regular_file(path, ec) || !ReadWholeFile(path.string(), bytes))
                 {
                     m_Diagnostics.Error(entry.file.displayPath, object.importLine,
@@ -266,9 +323,14 @@ namespace
             m_Settings = FindSource(DataFolderNames::kProjectSettingsSource);
             if (m_Settings != nullptr)
                 m_Settings->role = SourceRole::Settings;
-            m_DefaultResources = FindSource(DataFolderNames::kDefaultResourcesSource);
-            if (m_DefaultResources != nullptr)
-                m_DefaultResources->role = SourceRole::DefaultResources;
+            for (const auto& entry : m_Sources)
+            {
+                if (entry->builtin)
+                {
+                    m_DefaultResources = entry.get();
+                    m_DefaultResources->role = SourceRole::DefaultResources;
+                }
+            }
             if (m_Settings == nullptr)
                 return;
 
@@ -408,6 +470,28 @@ namespace
             const ReferenceRule rule = [&](const SourceFile& from, const SourceFile& to)
             { return RoleProblem(*entries.at(&from), *entries.at(&to)); };
             ResolveShaderNames(files, rule, m_Diagnostics);
+        }
+
+        /// A shader's "Fallback" and "UsePass" find their shaders by name in the player; a name no shader of the
+        /// build has is found here, at the line of the shader text.
+        void CheckShaderFallbacks()
+        {
+            std::vector<const SourceFile*> files;
+            std::map<const SourceFile*, const SourceEntry*> entries;
+            for (const auto& entry : m_Sources)
+            {
+                files.push_back(&entry->file);
+                entries.emplace(&entry->file, entry.get());
+            }
+            const ReferenceRule rule = [&](const SourceFile& from, const SourceFile& to)
+            { return RoleProblem(*entries.at(&from), *entries.at(&to)); };
+            const ShaderTextPath textPath = [&](const SourceFile& file, const SourceObject& shader)
+            {
+                if (shader.importPath.empty())
+                    return file.displayPath;
+                return (fs::path(entries.at(&file)->root) / shader.importPath).generic_string();
+            };
+            CheckShaderReferences(files, rule, textPath, m_Diagnostics);
         }
 
         /// The shader-name map of "mainData" lists every shader the build ships by its name, whatever its
@@ -967,17 +1051,17 @@ namespace
     };
 } // namespace
 
-bool BuildDataFolderFiles(const std::string& sourceRoot, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
-                          std::vector<OutputFile>& files)
+bool BuildDataFolderFiles(const std::string& sourceRoot, const std::string& builtinFolder, ClassCatalog& catalog,
+                          BuildDiagnostics& diagnostics, std::vector<OutputFile>& files)
 {
     files.clear();
     std::vector<SourceText> sources;
-    if (!ReadSourceTree(sourceRoot, diagnostics, sources))
+    if (!ReadSources(sourceRoot, builtinFolder, diagnostics, sources))
         return false;
     DataFolderPlanner planner(catalog, diagnostics);
     std::vector<std::string> carriedOver;
     BuildState state;
-    if (planner.Run(sourceRoot, sources, files, carriedOver, state))
+    if (planner.Run(sources, files, carriedOver, state))
         return true;
     files.clear();
     return false;
@@ -996,7 +1080,7 @@ namespace
 
     /// The previous build read exactly these sources and outside files, and its files are all still there as it
     /// left them: nothing needs building.
-    bool NothingChanged(const BuildState& previous, const std::string& root, const std::string& dataFolder,
+    bool NothingChanged(const BuildState& previous, const std::string& dataFolder,
                         const std::vector<SourceText>& sources, const std::vector<OutputFile>& assemblies)
     {
         if (previous.builder != BuilderIdentity() || previous.sources.size() != sources.size())
@@ -1009,7 +1093,7 @@ namespace
             for (const auto& [path, hash] : found->second.imports)
             {
                 std::vector<uint8_t> bytes;
-                if (!ReadWholeFile((fs::path(root) / path).string(), bytes) || HashBytes(bytes) != hash)
+                if (!ReadWholeFile((fs::path(source.root) / path).string(), bytes) || HashBytes(bytes) != hash)
                     return false;
             }
         }
@@ -1040,7 +1124,7 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
 {
     report = CommitReport();
     std::vector<SourceText> sources;
-    if (!ReadSourceTree(options.sourceRoot, diagnostics, sources))
+    if (!ReadSources(options.sourceRoot, options.builtinFolder, diagnostics, sources))
         return false;
     std::vector<OutputFile> assemblies;
     for (const std::string& assembly : options.assemblies)
@@ -1056,7 +1140,7 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     // Script components are laid out by their scripts, which the runtime finds in these assemblies.
     catalog.SetScriptAssemblies(options.assemblies);
     const BuildState previous = ReadPreviousState(options.dataFolder);
-    if (NothingChanged(previous, options.sourceRoot, options.dataFolder, sources, assemblies))
+    if (NothingChanged(previous, options.dataFolder, sources, assemblies))
     {
         for (const auto& [path, output] : previous.outputs)
             report.unchanged.push_back(path);
@@ -1067,7 +1151,7 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     std::vector<std::string> carriedOver;
     BuildState state;
     DataFolderPlanner planner(catalog, diagnostics, &previous, options.dataFolder);
-    if (!planner.Run(options.sourceRoot, sources, files, carriedOver, state))
+    if (!planner.Run(sources, files, carriedOver, state))
         return false;
     for (const OutputFile& file : files)
         report.rebuilt.push_back(file.path);

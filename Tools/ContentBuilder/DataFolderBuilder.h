@@ -4,9 +4,14 @@
 // The source tree (every "*.yaml" below its root; names are paths below the root):
 // - "ProjectSettings.yaml": the global managers. Each one left out is written with its class's defaults.
 // - the scenes: the files that the BuildSettings manager's "levels" lists, in build order.
-// - "DefaultResources.yaml": the built-in resources; its ids are the fixed path IDs the engine looks them up by.
 // - every other file: assets, written into the shared-assets file of the first scene that uses them (directly or
 //   through other assets; what only the managers use goes with the first scene). Unused assets are left out.
+//
+// The built-in resources come from a folder of their own, the same for every project: its list
+// "BuiltinResources.yaml" (whose ids are the fixed path IDs the engine looks the objects up by) with the files it
+// imports, named below that folder. The project's sources know the list as "BuiltinResources.yaml", so they may
+// reference its objects ("BuiltinResources.yaml:10202") and use its shaders by name; no source of the project may
+// take that name.
 //
 // The data folder:
 // - "mainData": the global managers at path IDs 1 to 17 in manager-slot order (a slot whose class this build does
@@ -30,7 +35,8 @@
 namespace DataFolderNames
 {
     constexpr const char* kProjectSettingsSource = "ProjectSettings.yaml";
-    constexpr const char* kDefaultResourcesSource = "DefaultResources.yaml";
+    /// The list of the built-in resources folder, and the name the project's sources reference it by.
+    constexpr const char* kBuiltinResourcesList = "BuiltinResources.yaml";
     constexpr const char* kMainData = "mainData";
     constexpr const char* kDefaultResources = "fenra default resources";
     /// The logical path the engine maps onto the built-in resources file.
@@ -47,13 +53,17 @@ struct DataFolderOptions
 {
     std::string sourceRoot;
     std::string dataFolder;
+    /// The built-in resources folder; empty builds the data folder without built-in resources (an empty
+    /// "fenra default resources").
+    std::string builtinFolder;
     /// Files copied into the data folder's "Managed" folder.
     std::vector<std::string> assemblies;
 };
 
-/// Every object file of the data folder, built in memory from the source tree. False when any source has an error.
-bool BuildDataFolderFiles(const std::string& sourceRoot, ClassCatalog& catalog, BuildDiagnostics& diagnostics,
-                          std::vector<OutputFile>& files);
+/// Every object file of the data folder, built in memory from the source tree and the built-in resources folder
+/// (empty: none). False when any source has an error.
+bool BuildDataFolderFiles(const std::string& sourceRoot, const std::string& builtinFolder, ClassCatalog& catalog,
+                          BuildDiagnostics& diagnostics, std::vector<OutputFile>& files);
 
 /// Builds the files and writes what changed into the data folder; nothing is written when any source has an error.
 /// Scene files of an earlier build that this one no longer makes are removed.

@@ -90,7 +90,7 @@ namespace
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             std::vector<OutputFile> files;
-            if (!BuildDataFolderFiles(root, catalog, diagnostics, files))
+            if (!BuildDataFolderFiles(root, std::string(), catalog, diagnostics, files))
             {
                 std::fputs(diagnostics.FormatAll().c_str(), stderr);
                 std::abort();
@@ -136,7 +136,8 @@ namespace
                 ClassCatalog catalog;
                 BuildDiagnostics diagnostics;
                 std::vector<OutputFile> files;
-                benchmark::DoNotOptimize(BuildDataFolderFiles(options.sourceRoot, catalog, diagnostics, files));
+                benchmark::DoNotOptimize(
+                    BuildDataFolderFiles(options.sourceRoot, std::string(), catalog, diagnostics, files));
             }
             const Clock::time_point middle = Clock::now();
             ClassCatalog catalog;

@@ -97,6 +97,8 @@ namespace
     {
         TempFolder sources;
         TempFolder data;
+        /// Empty: no built-in resources.
+        std::string builtinFolder;
         BuildDiagnostics diagnostics;
         CommitReport report;
         bool succeeded = false;
@@ -107,6 +109,7 @@ namespace
         DataFolderOptions options;
         options.sourceRoot = built.sources.Path().string();
         options.dataFolder = built.data.Path().string();
+        options.builtinFolder = built.builtinFolder;
         built.diagnostics = BuildDiagnostics();
         built.succeeded = BuildDataFolder(options, catalog, built.diagnostics, built.report);
     }
@@ -201,7 +204,8 @@ namespace
                                     DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
                                    scriptsError))
             << scriptsError;
-        ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", m_Catalog, diagnostics, files))
+        ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", ContentTest::BuiltinFolder(),
+                                         m_Catalog, diagnostics, files))
             << diagnostics.FormatAll();
         EXPECT_TRUE(diagnostics.Entries().empty()) << diagnostics.FormatAll();
 
@@ -325,7 +329,7 @@ namespace
         ASSERT_NE(preload, nullptr);
         ASSERT_EQ(preload->m_Assets.size(), 4u);
         for (int32_t i = 0; i < 4; i++)
-            EXPECT_EQ(preload->m_Assets[static_cast<size_t>(i)].GetInstanceID(), LoadedObjectFile::InstanceIDOf(i + 2));
+            EXPECT_EQ(preload->m_Assets[static_cast<size_t>(i)].GetInstanceID(), shared1.InstanceIDOf(i + 2));
         ASSERT_EQ(holder->GetComponentCount(), 2);
         EXPECT_EQ(holder->GetComponentAtIndex(0), shared1.Get<Transform>(3));
         EXPECT_EQ(holder->GetComponentAtIndex(1), shared1.Get<Transform>(5));
@@ -400,19 +404,21 @@ namespace
     TEST_F(DataFolderBuilderTest, DefaultResourcesKeepTheirPathIDsAndOthersNameThemByTheEnginesLogicalPath)
     {
         Built built;
-        auto tree = SmallTree();
-        tree["DefaultResources.yaml"] = R"(objects:
+        TempFolder builtin;
+        built.builtinFolder = builtin.Path().string();
+        builtin.Write("BuiltinResources.yaml", R"(objects:
   - class: GameObject
     id: 10102
     m_Name: "Arial.ttf"
   - class: Transform
     id: 10200
     m_GameObject: 10102
-)";
+)");
+        auto tree = SmallTree();
         tree["Scenes/Second.yaml"] = R"(objects:
   - class: GameObject
     id: 1
-    m_Component: [{first: 4, second: "DefaultResources.yaml:10200"}]
+    m_Component: [{first: 4, second: "BuiltinResources.yaml:10200"}]
 )";
         ContentTest::WriteTree(built.sources, tree);
         Build(built, m_Catalog);

@@ -97,12 +97,14 @@ namespace
         }
 
         /// Builds the tree into the fixture's folder, which relative paths resolve against.
-        void BuildFolder(const std::map<std::string, std::string>& tree)
+        void BuildFolder(const std::map<std::string, std::string>& tree,
+                         const std::string& builtinFolder = std::string())
         {
             ContentTest::WriteTree(m_Sources, tree);
             DataFolderOptions options;
             options.sourceRoot = m_Sources.Path().string();
             options.dataFolder = m_Loading.Folder();
+            options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             CommitReport report;
@@ -272,23 +274,20 @@ namespace
         ExpectNoMessageButTheMissingScriptRuntime(log);
     }
 
-    /// The two scenes and their assets, beside the game's built-in resources and the files they import.
-    std::map<std::string, std::string> WithDefaultResources()
+    /// The two scenes and their assets, to build with the engine's built-in resources.
+    std::map<std::string, std::string> TwoScenes()
     {
-        std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
-        EXPECT_FALSE(tree["DefaultResources.yaml"].empty());
-        tree.insert({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
-                     {"Assets/Stone.yaml", kStone},
-                     {"Assets/Lamp.yaml", kLamp}});
-        return tree;
+        return {{"ProjectSettings.yaml", kSettings},
+                {"Scenes/Main.yaml", kMainScene},
+                {"Scenes/Second.yaml", kSecondScene},
+                {"Assets/Stone.yaml", kStone},
+                {"Assets/Lamp.yaml", kLamp}};
     }
 
     // The game's built-in resources file, looked up by class and name the way engine code asks for it.
     TEST_F(DataFolderLoadingTest, TheBuiltinScriptsAndMeshesAreFoundByClassAndName)
     {
-        BuildFolder(WithDefaultResources());
+        BuildFolder(TwoScenes(), ContentTest::BuiltinFolder());
         ObjectTest::LogRecorder log;
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
@@ -330,7 +329,7 @@ namespace
     // The built-in font as the game's sources make it: found as "Arial.ttf", the font of every text without one.
     TEST_F(DataFolderLoadingTest, TheBuiltinFontIsTheImportedFaceAndTextsWithoutAFontUseIt)
     {
-        BuildFolder(WithDefaultResources());
+        BuildFolder(TwoScenes(), ContentTest::BuiltinFolder());
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
         InitializeBuiltinResources();
@@ -359,7 +358,7 @@ namespace
     // Spot lights without a cookie of their own take the built-in soft one.
     TEST_F(DataFolderLoadingTest, TheSpotCookieFallsBackToTheBuiltInSoftTexture)
     {
-        BuildFolder(WithDefaultResources());
+        BuildFolder(TwoScenes(), ContentTest::BuiltinFolder());
         Start();
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
         InitializeBuiltinResources();

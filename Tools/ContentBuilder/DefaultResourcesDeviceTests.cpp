@@ -49,11 +49,10 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
-            tree.insert({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
-            ContentTest::WriteTree(m_Sources, tree);
+            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
             std::string messages;
-            ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages)) << messages;
+            ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages, ContentTest::BuiltinFolder()))
+                << messages;
             GLES20DrawTest::SetUp();
             if (IsSkipped())
                 return;

@@ -33,15 +33,28 @@ namespace
     m_Name: "Sans"
 )";
 
-    std::map<std::string, std::string> FontTree()
+    /// A project of one empty scene, and built-in resources of one font (`face` its file).
+    struct FontProject
     {
-        ObjectTest::StartClassRegistry();
-        return {{"ProjectSettings.yaml",
-                 "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/Main.yaml\"]\n"},
-                {"Scenes/Main.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Empty\"\n"},
-                {"DefaultResources.yaml", kFontSource},
-                {"Fonts/Sans.ttf", FaceBytes()}};
-    }
+        ContentTest::TempFolder sources;
+        ContentTest::TempFolder builtin;
+        ContentTest::TempFolder data;
+
+        explicit FontProject(const std::string& face = FaceBytes())
+        {
+            ObjectTest::StartClassRegistry();
+            ContentTest::WriteTree(
+                sources, {{"ProjectSettings.yaml",
+                           "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/Main.yaml\"]\n"},
+                          {"Scenes/Main.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Empty\"\n"}});
+            ContentTest::WriteTree(builtin, {{"BuiltinResources.yaml", kFontSource}, {"Fonts/Sans.ttf", face}});
+        }
+
+        bool Build(std::string& messages)
+        {
+            return ContentTest::BuildData(sources, data, messages, builtin.Path().string());
+        }
+    };
 
     /// What FreeType itself renders for one character: rows top-down.
     struct FreeTypeGlyph
@@ -139,13 +152,11 @@ TEST(FontAtlas, BadFacesAndSizesAreRefusedWithTheReason)
 
 TEST(FontImporter, AFontSourceBuildsTheFontAndItsAtlasTexture)
 {
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
-    ContentTest::WriteTree(sources, FontTree());
+    FontProject project;
     std::string messages;
-    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    ASSERT_TRUE(project.Build(messages)) << messages;
 
-    ContentTest::LoadedObjectFile file(data / "fenra default resources");
+    ContentTest::LoadedObjectFile file(project.data / "fenra default resources");
     ASSERT_TRUE(file.IsOpen());
     Font* font = file.FindFirst<Font>();
     ASSERT_NE(font, nullptr);
@@ -177,12 +188,10 @@ TEST(FontImporter, RebuildingGivesTheSameBytes)
     std::vector<uint8_t> built[2];
     for (std::vector<uint8_t>& bytes : built)
     {
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder data;
-        ContentTest::WriteTree(sources, FontTree());
+        FontProject project;
         std::string messages;
-        ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
-        bytes = ContentTest::ReadBytes(data / "fenra default resources");
+        ASSERT_TRUE(project.Build(messages)) << messages;
+        bytes = ContentTest::ReadBytes(project.data / "fenra default resources");
     }
     ASSERT_FALSE(built[0].empty());
     EXPECT_EQ(built[0], built[1]);
@@ -190,13 +199,9 @@ TEST(FontImporter, RebuildingGivesTheSameBytes)
 
 TEST(FontImporter, AFileThatIsNoFaceFailsTheBuildAtItsSourceLine)
 {
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
-    auto tree = FontTree();
-    tree["Fonts/Sans.ttf"] = "not a font";
-    ContentTest::WriteTree(sources, tree);
+    FontProject project("not a font");
     std::string messages;
-    EXPECT_FALSE(ContentTest::BuildData(sources, data, messages));
-    EXPECT_NE(messages.find("DefaultResources.yaml:7"), std::string::npos) << messages;
+    EXPECT_FALSE(project.Build(messages));
+    EXPECT_NE(messages.find("BuiltinResources.yaml:7"), std::string::npos) << messages;
     EXPECT_NE(messages.find("not a font face"), std::string::npos) << messages;
 }

@@ -1,5 +1,7 @@
 // fenra_build: the content builder.
-//   fenra_build <source folder> <data folder> [--assembly <file>]...   the player's data folder from a source tree
+//   fenra_build <source folder> <data folder> [--builtin <folder>] [--assembly <file>]...
+//       the player's data folder from a source tree, with the built-in resources of the folder given (by default
+//       "BuiltinResources" beside this program)
 //   fenra_build --file <source.yaml> <object file> [--assembly <file>]...   one object file from a single-file source
 // Script components are laid out by their scripts, which the script runtime finds in the assemblies; in the
 // single-file form their scripts may lie in object files beside the output.
@@ -34,9 +36,20 @@ namespace
 
     int Usage()
     {
-        std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--assembly <file>]...\n"
+        std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--builtin <folder>] "
+                             "[--assembly <file>]...\n"
                              "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n");
         return 2;
+    }
+
+    /// The built-in resources installed beside this program.
+    std::string InstalledBuiltinFolder()
+    {
+        std::error_code ec;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec)
+            return "BuiltinResources";
+        return (program.parent_path() / "BuiltinResources").string();
     }
 
     int Finish(const BuildDiagnostics& diagnostics, bool succeeded)
@@ -91,6 +104,8 @@ int main(int argc, char** argv)
     {
         if (arguments[i] == "--assembly" && i + 1 < arguments.size())
             options.assemblies.push_back(arguments[++i]);
+        else if (arguments[i] == "--builtin" && i + 1 < arguments.size())
+            options.builtinFolder = arguments[++i];
         else if (arguments[i] == "--file" && i == 0)
             singleFile = true;
         else if (arguments[i].starts_with("--"))
@@ -104,6 +119,8 @@ int main(int argc, char** argv)
         return BuildOneFile(positional[0], positional[1], options.assemblies);
     options.sourceRoot = positional[0];
     options.dataFolder = positional[1];
+    if (options.builtinFolder.empty())
+        options.builtinFolder = InstalledBuiltinFolder();
 
     ClassCatalog catalog;
     BuildDiagnostics diagnostics;

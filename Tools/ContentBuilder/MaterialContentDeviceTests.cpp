@@ -80,14 +80,13 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
-            tree.insert({{"ProjectSettings.yaml", kSettings},
-                         {"Scene.yaml", kScene},
-                         {"Textures/Quarters.png", Quarters()},
-                         {"Shaders/Unlit.shader", kUnlitShader}});
-            ContentTest::WriteTree(m_Sources, tree);
+            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings},
+                                               {"Scene.yaml", kScene},
+                                               {"Textures/Quarters.png", Quarters()},
+                                               {"Shaders/Unlit.shader", kUnlitShader}});
             std::string messages;
-            ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages)) << messages;
+            ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages, ContentTest::BuiltinFolder()))
+                << messages;
             GLES20DrawTest::SetUp();
             if (IsSkipped())
                 return;
@@ -175,9 +174,11 @@ TEST_F(MaterialContentTest, TheBuiltInDefaultMaterialDrawsLitByTheAmbientLight)
     EXPECT_EQ(std::string(material->GetShader()->GetName()), "Diffuse");
     EXPECT_EQ(material->GetTexture(FastPropertyName("_MainTex")), nullptr) << "the white default draws";
 
-    // No lights: ambient times the colour, doubled by the combiner.
+    // The fixed-function subshader (what a device without programs draws), with no lights: ambient times the
+    // colour, doubled by the combiner. The quad has no normals, which the per-pixel subshader's lighting needs.
     m_Device->GetBuiltinParamValues().SetVector(BuiltinVector::LightModelAmbient, Vector4f(0.25f, 0.5f, 0.125f, 1));
-    const Tintforge::ChannelBindings* channels = material->SetPass(0);
+    ASSERT_GE(material->GetShader()->GetSubShaderCount(), 2);
+    const Tintforge::ChannelBindings* channels = material->SetPassWithShader(0, material->GetShader(), 1);
     ASSERT_NE(channels, nullptr);
     MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(32, 32), Rgba(128, 255, 64, 255), 2);

@@ -21,14 +21,14 @@ namespace
         }
     };
 
-    /// The game's built-in resources file without its default material.
+    /// The engine's built-in resources without their default material.
     class WithoutDefaultMaterialTest : public MaterialInstanceContentTest
     {
     protected:
-        std::map<std::string, std::string> Sources() const override
+        std::string BuiltinFolder() const override
         {
-            std::map<std::string, std::string> tree = MaterialInstanceContentTest::Sources();
-            std::string resources = ContentTest::ReadGameSource("DefaultResources.yaml");
+            ContentTest::CopyBuiltinFolder(m_Builtin);
+            std::string resources = ContentTest::ReadBuiltinSource(DataFolderNames::kBuiltinResourcesList);
             const size_t start = resources.find("  - class: Material\n    id: 10302\n");
             EXPECT_NE(start, std::string::npos) << "the game's file lists the default material";
             if (start != std::string::npos)
@@ -36,9 +36,11 @@ namespace
                 const size_t end = resources.find("  - class: ", start + 1);
                 resources.erase(start, end == std::string::npos ? std::string::npos : end - start);
             }
-            tree["DefaultResources.yaml"] = resources;
-            return tree;
+            m_Builtin.Write(DataFolderNames::kBuiltinResourcesList, resources);
+            return m_Builtin.Path().string();
         }
+
+        ContentTest::TempFolder m_Builtin;
     };
 } // namespace
 

@@ -266,11 +266,13 @@ objects:
                                 "  - class: Transform\n    id: 2\n    m_GameObject: \"Shared.yaml:1\"\n");
         sources.Write("B.yaml", "objects:\n  - class: Transform\n    id: 1\n    m_GameObject: \"Shared.yaml:1\"\n");
         sources.Write("Shared.yaml", "objects:\n  - class: GameObject\n    id: 1\n"
-                                     "    m_Component: [{first: 4, second: \"DefaultResources.yaml:10102\"}]\n");
-        sources.Write("DefaultResources.yaml", "objects:\n  - class: Transform\n    id: 10102\n");
+                                     "    m_Component: [{first: 4, second: \"BuiltinResources.yaml:10102\"}]\n");
+        ContentTest::TempFolder builtin;
+        builtin.Write("BuiltinResources.yaml", "objects:\n  - class: Transform\n    id: 10102\n");
         BuildDiagnostics diagnostics;
         std::vector<OutputFile> files;
-        ASSERT_TRUE(BuildDataFolderFiles(sources.Path().string(), m_Catalog, diagnostics, files))
+        ASSERT_TRUE(
+            BuildDataFolderFiles(sources.Path().string(), builtin.Path().string(), m_Catalog, diagnostics, files))
             << diagnostics.FormatAll();
         const auto file = std::find_if(files.begin(), files.end(),
                                        [](const OutputFile& output) { return output.path == GetParam(); });

@@ -52,8 +52,8 @@ TEST_F(PrimitiveContentTest, ACubeShowsTheBuiltInMeshAndDefaultDiffuse)
     ASSERT_EQ(material, builtinMaterial);
     EXPECT_EQ(std::string(material->GetShader()->GetName()), "Diffuse");
 
-    // The unit cube three units ahead. Its one pass lights by the ambient alone: the device's ambient is half
-    // the scene's, which the pass doubles, on the white default texture.
+    // The unit cube three units ahead, with no light: its forward base pass shows the scene's ambient on the white
+    // default texture.
     cube->GetComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 3.0f));
     Frame();
     EXPECT_TRUE(renderer->IsInScene());

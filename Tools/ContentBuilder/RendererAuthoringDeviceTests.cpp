@@ -35,7 +35,7 @@ namespace
   - class: MeshFilter
     id: 6
     m_GameObject: 4
-    m_Mesh: "DefaultResources.yaml:10202"
+    m_Mesh: "BuiltinResources.yaml:10202"
   - class: MeshRenderer
     id: 7
     m_GameObject: 4

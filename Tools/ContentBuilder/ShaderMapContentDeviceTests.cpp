@@ -118,7 +118,7 @@ TEST_F(ShaderMapContentTest, TheBuiltInDiffuseFallsBackToVertexLit)
     ASSERT_TRUE(diffuse != nullptr && vertexLit != nullptr);
     EXPECT_EQ(diffuse, GetBuiltinResourceManager().GetResource(Shader::kClassID, "Normal-Diffuse.shader"));
     EXPECT_EQ(vertexLit, GetBuiltinResourceManager().GetResource(Shader::kClassID, "Normal-VertexLit.shader"));
-    ASSERT_EQ(diffuse->GetSubShaderCount(), 2) << "its own subshader and the vertex-lit one";
+    ASSERT_EQ(diffuse->GetSubShaderCount(), 4) << "its own two subshaders and the vertex-lit one's two";
     EXPECT_EQ(diffuse->GetParsedShader()->GetUsedShaders(), std::vector<int32_t>{vertexLit->GetInstanceID()});
     const Tintforge::PropertySheet* defaults = diffuse->GetDefaultProperties();
     ASSERT_NE(defaults, nullptr);

@@ -1,5 +1,9 @@
 #include "Tools/ContentBuilder/SourceShaders.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/Tintforge/ShaderErrors.h"
+#include "Runtime/Shaders/Tintforge/ShaderParser.h"
+
 namespace
 {
     struct NamedShader
@@ -102,6 +106,60 @@ bool ResolveShaderNames(const std::vector<SourceFile*>& files, const ReferenceRu
         }
     }
     return resolvedAll;
+}
+
+bool CheckShaderReferences(const std::vector<const SourceFile*>& files, const ReferenceRule& mayReference,
+                           const ShaderTextPath& textPath, BuildDiagnostics& diagnostics)
+{
+    const std::vector<NamedShader> shaders = CollectShaders(files);
+    bool foundAll = true;
+    for (const NamedShader& shader : shaders)
+    {
+        const FieldValue* script = RootField(*shader.object, "m_Script");
+        if (script == nullptr || script->text.empty())
+            continue;
+        Tintforge::ShaderErrors errors;
+        const Tintforge::ShaderParseOutput parsed =
+            Tintforge::ParseShaderText(script->text.data(), script->text.size(), GfxRenderer::OpenGLES20, errors);
+        if (parsed.tree == nullptr)
+            continue;
+        auto known = [&](const std::string& name)
+        {
+            for (const NamedShader& other : shaders)
+            {
+                if (other.name == name && mayReference(*shader.file, *other.file).empty())
+                    return true;
+            }
+            return false;
+        };
+        auto missing = [&](int line, const std::string& message)
+        {
+            diagnostics.Error(textPath(*shader.file, *shader.object), line,
+                              ObjectContext(shader.object->className, shader.object->localID), message);
+            foundAll = false;
+        };
+        const Tintforge::ParserShader& tree = *parsed.tree;
+        if (!tree.fallback.empty() && !known(tree.fallback))
+            missing(tree.fallbackLine, "the Fallback names no shader of the build: '" + tree.fallback + "'");
+        for (const std::unique_ptr<Tintforge::ParserSubShader>& subShader : tree.subShaders)
+        {
+            for (const std::unique_ptr<Tintforge::ParserBasePass>& pass : subShader->passes)
+            {
+                if (pass->GetKind() != Tintforge::ParserPassKind::UsePass)
+                    continue;
+                const auto& usePass = static_cast<const Tintforge::ParserUsePass&>(*pass);
+                const size_t slash = usePass.reference.rfind('/');
+                const std::string name =
+                    slash == std::string::npos ? std::string() : usePass.reference.substr(0, slash);
+                if (name.empty())
+                    missing(usePass.line, "the UsePass '" + usePass.reference + "' names no shader and pass");
+                else if (!known(name))
+                    missing(usePass.line,
+                            "the UsePass '" + usePass.reference + "' names no shader of the build: '" + name + "'");
+            }
+        }
+    }
+    return foundAll;
 }
 
 std::vector<FieldValue> ListShaderNames(const std::vector<const SourceFile*>& files, const SourceFile& from,

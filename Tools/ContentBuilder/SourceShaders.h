@@ -21,6 +21,14 @@ using ReferenceRule = std::function<std::string(const SourceFile& from, const So
 bool ResolveShaderNames(const std::vector<SourceFile*>& files, const ReferenceRule& mayReference,
                         BuildDiagnostics& diagnostics);
 
+/// Where a shader's text came from, for messages about lines of the text.
+using ShaderTextPath = std::function<std::string(const SourceFile& file, const SourceObject& shader)>;
+
+/// Every "Fallback" and "UsePass" of a shader's text must name a shader of the build that the shader's file may
+/// reference; otherwise an error at the text's path and line names the missing shader. False when there was any.
+bool CheckShaderReferences(const std::vector<const SourceFile*>& files, const ReferenceRule& mayReference,
+                           const ShaderTextPath& textPath, BuildDiagnostics& diagnostics);
+
 /// The entries of the shader-name map's "m_ObjectToName" for every shader of `files` (each a {first: reference
 /// from `from`, second: name} value of `pairLayout`), in file then source order.
 std::vector<FieldValue> ListShaderNames(const std::vector<const SourceFile*>& files, const SourceFile& from,

@@ -57,16 +57,17 @@ class StartedDataDeviceTest : public GLES20DrawTest
 protected:
     /// The test's own sources; "ProjectSettings.yaml" names the scenes.
     virtual std::map<std::string, std::string> Sources() const = 0;
+    /// The built-in resources folder the sources are built with.
+    virtual std::string BuiltinFolder() const { return ContentTest::BuiltinFolder(); }
 
     void SetUp() override
     {
         ResetLoadingServices();
-        std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
-        for (const auto& [name, text] : Sources())
-            tree[name] = text;
-        ContentTest::WriteTree(m_Sources, tree);
+        ContentTest::WriteTree(m_Sources, Sources());
         std::string messages;
-        ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources.Path().string(), m_Loading.Folder(), messages)) << messages;
+        ASSERT_TRUE(
+            ContentTest::BuildDataInChild(m_Sources.Path().string(), m_Loading.Folder(), messages, BuiltinFolder()))
+            << messages;
         EXPECT_EQ(messages, "") << "every class reads back what was built for it";
         GLES20DrawTest::SetUp();
         if (IsSkipped())

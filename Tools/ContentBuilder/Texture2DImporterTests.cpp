@@ -188,7 +188,8 @@ TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
                                       DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
                                      scriptsError))
         << scriptsError;
-    ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", catalog, diagnostics, files))
+    ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", ContentTest::BuiltinFolder(), catalog,
+                                     diagnostics, files))
         << diagnostics.FormatAll();
     TempFolder data;
     for (const OutputFile& file : files)

@@ -40,7 +40,7 @@ namespace GUIDrawTest
         explicit World(const std::string& guiShaderText = std::string())
         {
             InstalledShader() = shaders.MakeFromText(
-                guiShaderText.empty() ? ReadSourceFile("Assets/DefaultShaders/Internal-GUITexture.shader")
+                guiShaderText.empty() ? ReadSourceFile("BuiltinResources/Shaders/Internal-GUITexture.shader")
                                       : guiShaderText);
             GUITexture::SetShaderLookup([] { return InstalledShader(); });
         }

@@ -83,6 +83,8 @@ namespace Tintforge
 
         /// "ShaderName/PASSNAME" as written.
         std::string reference;
+        /// The source line it was written on.
+        int line = 0;
     };
 
     class ParserGrabPass : public ParserBasePass
@@ -112,6 +114,8 @@ namespace Tintforge
         std::string name;
         /// Empty when none.
         std::string fallback;
+        /// The source line of the fallback; 0 when none.
+        int fallbackLine = 0;
         /// (dependency name, shader name) in source order.
         std::vector<std::pair<std::string, std::string>> dependencies;
         /// "Fallback Off".

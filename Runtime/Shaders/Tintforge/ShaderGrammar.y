@@ -78,7 +78,7 @@ using namespace Tintforge::CombinerEncoding;
 %type <floatRef> float_value
 %type <vectorRef> colour_value
 %type <literal> literal_vector
-%type <code> on_off texture_property_head
+%type <code> on_off texture_property_head source_line
 %type <code> source scale binary_operator
 %type <combiner> combiner
 
@@ -98,12 +98,16 @@ shader_items
 shader_item
     : category
     | subshader
-    | FALLBACK STRING { ctx.SetFallback($2); }
-    | FALLBACK STRING ',' NUMBER { ctx.SetFallback($2); }
+    | FALLBACK source_line STRING { ctx.SetFallback($3, $2); }
+    | FALLBACK source_line STRING ',' NUMBER { ctx.SetFallback($3, $2); }
     | FALLBACK OFF { ctx.SetFallbackOff(); }
     | DEPENDENCY STRING '=' STRING { ctx.AddDependency($2, $4); }
     ;
 
+/* The line of the token after it, read before the empty rule is reduced. */
+source_line
+    : %empty { $$ = ctx.GetLine(); }
+    ;
 category
     : CATEGORY '{' { ctx.PushState(); } state_statements shader_items '}' { ctx.PopState(); }
     ;

@@ -152,9 +152,10 @@ namespace Tintforge
         LastTextureDefault().matrix = Take(name);
     }
 
-    void ShaderParseContext::SetFallback(char* name)
+    void ShaderParseContext::SetFallback(char* name, int line)
     {
         m_Shader.fallback = Take(name);
+        m_Shader.fallbackLine = line;
     }
 
     void ShaderParseContext::AddDependency(char* name, char* shader)
@@ -273,7 +274,9 @@ namespace Tintforge
 
     void ShaderParseContext::AddUsePass(char* reference)
     {
-        m_SubShader->passes.push_back(std::make_unique<ParserUsePass>(Take(reference)));
+        auto pass = std::make_unique<ParserUsePass>(Take(reference));
+        pass->line = GetLine();
+        m_SubShader->passes.push_back(std::move(pass));
     }
 
     // -- channel bindings

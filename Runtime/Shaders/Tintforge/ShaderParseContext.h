@@ -74,7 +74,8 @@ namespace Tintforge
         void AddTextureProperty(char* name, char* description, int dimension, char* defaultTexture);
         ParserTexEnv& LastTextureDefault() { return m_Shader.properties.back().textureDefault; }
         void SetTextureOptionMatrix(char* name);
-        void SetFallback(char* name);
+        /// `line`: where the name was written.
+        void SetFallback(char* name, int line);
         void SetFallbackOff() { m_Shader.fallbackOff = true; }
         void AddDependency(char* name, char* shader);
 

@@ -1,0 +1,162 @@
+// "Diffuse" of a base texture with a second texture laid over it by the second one's alpha.
+Shader "Decal" {
+	Properties {
+		_Color ("Main Color", Color) = (1,1,1,1)
+		_MainTex ("Base (RGB)", 2D) = "white" {}
+		_DecalTex ("Decal (RGBA)", 2D) = "black" {}
+	}
+	SubShader {
+		Tags { "RenderType" = "Opaque" }
+		LOD 250
+		Pass {
+			Name "FORWARD"
+			Tags { "LightMode" = "ForwardBase" }
+			Program "vp" {
+				SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+uniform vec4 _DecalTex_ST;
+uniform vec4 fenra_SHAr;
+uniform vec4 fenra_SHAg;
+uniform vec4 fenra_SHAb;
+uniform vec4 fenra_SHBr;
+uniform vec4 fenra_SHBg;
+uniform vec4 fenra_SHBb;
+uniform vec4 fenra_SHC;
+varying mediump vec4 xlv_UV;
+varying mediump vec3 xlv_WORLD;
+varying mediump vec3 xlv_NORMAL;
+varying lowp vec3 xlv_AMBIENT;
+void main() {
+  vec4 world = _Object2World * _glesVertex;
+  vec3 n = normalize(mat3(_Object2World) * _glesNormal);
+  xlv_WORLD = world.xyz;
+  xlv_NORMAL = n;
+  xlv_UV = vec4(_glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw, _glesMultiTexCoord0.xy * _DecalTex_ST.xy + _DecalTex_ST.zw);
+  // Ambient and the lights folded into the harmonics.
+  vec4 n1 = vec4(n, 1.0);
+  vec3 sh = vec3(dot(fenra_SHAr, n1), dot(fenra_SHAg, n1), dot(fenra_SHAb, n1));
+  vec4 nn = n.xyzz * n.yzzx;
+  sh += vec3(dot(fenra_SHBr, nn), dot(fenra_SHBg, nn), dot(fenra_SHBb, nn));
+  sh += fenra_SHC.rgb * (n.x * n.x - n.y * n.y);
+  xlv_AMBIENT = max(sh, vec3(0.0));
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform sampler2D _DecalTex;
+uniform lowp vec4 _Color;
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform mediump vec3 _WorldSpaceCameraPos;
+varying mediump vec4 xlv_UV;
+varying mediump vec3 xlv_WORLD;
+varying mediump vec3 xlv_NORMAL;
+varying lowp vec3 xlv_AMBIENT;
+void main() {
+  mediump vec3 view = normalize(_WorldSpaceCameraPos - xlv_WORLD);
+  mediump vec2 uv = xlv_UV.xy;
+  // The decal over the base by its alpha.
+  lowp vec4 base = texture2D(_MainTex, uv);
+  lowp vec4 decal = texture2D(_DecalTex, xlv_UV.zw);
+  lowp vec4 albedo = vec4(mix(base.rgb, decal.rgb, decal.a), base.a) * _Color;
+  mediump vec3 n = normalize(xlv_NORMAL);
+  mediump vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLD * _WorldSpaceLightPos0.w;
+  lowp float attenuation = 1.0;
+  mediump vec3 l = normalize(toLight);
+  mediump float diffuse = max(0.0, dot(n, l));
+  lowp vec3 light = _LightColor0.rgb * (attenuation * 2.0);
+  lowp vec3 colour = albedo.rgb * light * diffuse;
+  colour += albedo.rgb * xlv_AMBIENT;
+  gl_FragColor = vec4(colour, 1.0);
+}
+#endif
+"
+				}
+			}
+		}
+		Pass {
+			Name "FORWARDADD"
+			Tags { "LightMode" = "ForwardAdd" }
+			ZWrite Off
+			Blend One One
+			Fog { Color (0,0,0,0) }
+			Program "vp" {
+				SubProgram "gles " {
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+uniform vec4 _DecalTex_ST;
+varying mediump vec4 xlv_UV;
+varying mediump vec3 xlv_WORLD;
+varying mediump vec3 xlv_NORMAL;
+void main() {
+  vec4 world = _Object2World * _glesVertex;
+  vec3 n = normalize(mat3(_Object2World) * _glesNormal);
+  xlv_WORLD = world.xyz;
+  xlv_NORMAL = n;
+  xlv_UV = vec4(_glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw, _glesMultiTexCoord0.xy * _DecalTex_ST.xy + _DecalTex_ST.zw);
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform sampler2D _DecalTex;
+uniform lowp vec4 _Color;
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform mediump vec3 _WorldSpaceCameraPos;
+uniform sampler2D _LightTexture0;
+uniform mediump mat4 _LightMatrix0;
+varying mediump vec4 xlv_UV;
+varying mediump vec3 xlv_WORLD;
+varying mediump vec3 xlv_NORMAL;
+void main() {
+  mediump vec3 view = normalize(_WorldSpaceCameraPos - xlv_WORLD);
+  mediump vec2 uv = xlv_UV.xy;
+  lowp vec4 base = texture2D(_MainTex, uv);
+  lowp vec4 decal = texture2D(_DecalTex, xlv_UV.zw);
+  lowp vec4 albedo = vec4(mix(base.rgb, decal.rgb, decal.a), base.a) * _Color;
+  mediump vec3 n = normalize(xlv_NORMAL);
+  mediump vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLD * _WorldSpaceLightPos0.w;
+  mediump vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLD, 1.0)).xyz;
+  mediump float squared = dot(lightCoord, lightCoord);
+  lowp float attenuation = _WorldSpaceLightPos0.w == 0.0 ? 1.0 : texture2D(_LightTexture0, vec2(squared, squared)).a;
+  mediump vec3 l = normalize(toLight);
+  mediump float diffuse = max(0.0, dot(n, l));
+  lowp vec3 light = _LightColor0.rgb * (attenuation * 2.0);
+  lowp vec3 colour = albedo.rgb * light * diffuse;
+  gl_FragColor = vec4(colour, 1.0);
+}
+#endif
+"
+				}
+			}
+		}
+	}
+	// Fixed function: the decal blended over the base, then the device's vertex lighting.
+	SubShader {
+		Tags { "RenderType" = "Opaque" }
+		Pass {
+			Tags { "LightMode" = "Vertex" }
+			Material { Diffuse [_Color] Ambient [_Color] }
+			Lighting On
+			SetTexture [_MainTex] { combine texture }
+			SetTexture [_DecalTex] { combine texture lerp (texture) previous }
+			SetTexture [_MainTex] { combine previous * primary DOUBLE, previous * primary }
+		}
+	}
+	Fallback "Diffuse"
+}
