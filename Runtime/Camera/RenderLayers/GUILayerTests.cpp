@@ -3,7 +3,7 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 
 #include "Runtime/Camera/CameraTestSupport.h"
-#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUIElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +11,8 @@
 
 namespace
 {
-    std::vector<int32_t>& DrawOrder()
-    {
-        static std::vector<int32_t> s_Order;
-        return s_Order;
-    }
-
-    /// An element with a fixed screen rectangle that records when it is drawn.
-    class RecordingElement : public GUIElement
-    {
-    public:
-        RecordingElement(BaseAllocator* allocator, ObjectCreationMode mode) : GUIElement(allocator, mode) {}
-        void RenderGUIElement(const Rectf&) override { DrawOrder().push_back(GetInstanceID()); }
-        Rectf GetElementScreenRect(const Rectf&) override { return rect; }
-        Rectf rect;
-    };
+    using GUIElementTest::DrawOrder;
+    using GUIElementTest::RecordingElement;
 
     class GUILayerTest : public ::testing::Test
     {
