@@ -7,7 +7,6 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -58,16 +57,8 @@ namespace
         void AddGUILayerAndElement(Camera& camera)
         {
             camera.GetGameObject()->AddComponentInternal(ObjectTest::Create<GUILayer>(GUILayer::kClassID));
-            auto* gameObject = ObjectTest::Create<Fenra::GameObject>(Fenra::GameObject::kClassID);
-            gameObject->Reset();
-            m_Elements.push_back(gameObject->GetInstanceID());
-            auto* transform = ObjectTest::Create<Transform>(Transform::kClassID);
-            transform->Reset();
-            gameObject->AddComponentInternal(transform);
-            auto* element = ObjectTest::CreateUnregistered<GUIElementTest::RecordingElement>();
-            element->rect = Rectf(0.0f, 0.0f, GLES20TestSupport::kSize, GLES20TestSupport::kSize);
-            gameObject->AddComponentInternal(element);
-            gameObject->Activate();
+            GUIElementTest::AddRecordingElement(m_Elements, 0.0f,
+                                                Rectf(0.0f, 0.0f, GLES20TestSupport::kSize, GLES20TestSupport::kSize));
             GUIElementTest::DrawOrder().clear();
         }
 

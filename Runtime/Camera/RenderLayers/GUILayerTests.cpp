@@ -39,19 +39,7 @@ namespace
         /// An active element on a game object of its own at local z, on the layer, covering rect.
         RecordingElement& AddElement(float z, const Rectf& rect, uint32_t gameObjectLayer = 0)
         {
-            auto* gameObject = ObjectTest::Create<Fenra::GameObject>(Fenra::GameObject::kClassID);
-            gameObject->Reset();
-            gameObject->SetLayer(gameObjectLayer);
-            m_GameObjects.push_back(gameObject->GetInstanceID());
-            auto* transform = ObjectTest::Create<Transform>(Transform::kClassID);
-            transform->Reset();
-            gameObject->AddComponentInternal(transform);
-            transform->SetLocalPosition(Vector3f(0.5f, 0.5f, z));
-            auto* element = ObjectTest::CreateUnregistered<RecordingElement>();
-            element->rect = rect;
-            gameObject->AddComponentInternal(element);
-            gameObject->Activate();
-            return *element;
+            return GUIElementTest::AddRecordingElement(m_GameObjects, z, rect, gameObjectLayer);
         }
 
         CameraTest::Cameras cameras;
