@@ -56,12 +56,6 @@ namespace
         FindBuiltinVector(name, &index);
         return index;
     }
-
-    Rectf WindowRect()
-    {
-        const RenderManager* manager = GetRenderManagerPtr();
-        return manager != nullptr ? manager->GetWindowRect() : Rectf();
-    }
 } // namespace
 
 CameraRenderServices& GetCameraRenderServices()
@@ -339,7 +333,7 @@ Rectf Camera::TargetRect() const
 {
     if (const RenderTexture* target = GetTargetTexture())
         return Rectf(0.0f, 0.0f, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
-    return WindowRect();
+    return GetCameraOrWindowPixelRect(nullptr);
 }
 
 Rectf Camera::GetPixelRect() const
