@@ -24,7 +24,7 @@ namespace
     bool s_GraphicsInitialized = false;
 } // namespace
 
-bool InitializeEngine()
+void InitializeClassRegistry()
 {
     CurrentThread::RecordAsMainThread();
     RegisterAllClasses();
@@ -32,7 +32,11 @@ bool InitializeEngine()
     MessageHandler::NumberMessages();
     InitializeManagerClassIDs();
     RegisterDefaultTagsAndLayers();
+}
 
+bool InitializeEngine()
+{
+    InitializeClassRegistry();
     InitRenderBufferManager();
     CreateScreenManager();
     GUIManager::Create();
