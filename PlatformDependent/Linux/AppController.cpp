@@ -2,16 +2,16 @@
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyboardOnScreen.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
@@ -122,7 +122,7 @@ AppController::~AppController()
     // A shell that never quit (one driven frame by frame) still owns a running player, whose audio output and
     // loading threads would otherwise outlive it and meet the process's exit handlers.
     if (m_PlayerRunning && !m_Quit)
-        iPhoneQuitPlayer();
+        QuitPlayer();
     m_PlayerRunning = false;
     SetPresentRoutine(nullptr);
     SetScreenshotSources(nullptr, nullptr);
@@ -179,7 +179,9 @@ bool AppController::Launch()
     if (started)
     {
         PlayerWindow window;
-        window.created = CreateWindowAndSurface(window.width, window.height, window.api);
+        GfxApi api = GfxApi::None;
+        window.created = CreateWindowAndSurface(window.width, window.height, api);
+        window.createDevice = [api] { return CreateGfxDevice(api) != nullptr; };
         started = StartPlayerWithWindow(window);
     }
     if (!started)
@@ -365,14 +367,14 @@ void AppController::Repaint()
         const int32_t frame = m_FrameCount + 1;
         m_Replay.DeliverFrame(frame, frame * kFramePeriod);
     }
-    iPhoneUpdateInput();
+    UpdatePlayerInput();
     // The last frame asked for is the one in which the quit is requested, as a script would.
     if (running && m_Options.frames > 0 && m_FrameCount + 1 >= m_Options.frames)
     {
         if (InputManager* input = GetInputManagerPtr())
             input->QuitApplication();
     }
-    const bool quit = iPhonePlayerLoop();
+    const bool quit = RunPlayerFrame();
     if (running)
         ++m_FrameCount;
     if (quit)
@@ -418,8 +420,8 @@ void AppController::ApplyRequestedOrientation()
         RecreateSurface();
         // Two frames at the new size, shown once.
         SetSuppressPresent(true);
-        iPhonePlayerLoop();
-        iPhonePlayerLoop();
+        RunPlayerFrame();
+        RunPlayerFrame();
         if (IsGfxDevice())
             GetGfxDevice().FinishRendering();
         SetSuppressPresent(false);
@@ -465,7 +467,7 @@ void AppController::WillResignActive()
     PrintLifeCycle("-> applicationDidResignActive()");
     if (m_PausedByResign)
         return;
-    iPhoneSetPause(true);
+    PausePlayer(true);
     m_PausedByResign = true;
 }
 
@@ -473,7 +475,7 @@ void AppController::DidBecomeActive()
 {
     PrintLifeCycle("-> applicationDidBecomeActive()");
     if (m_PausedByResign)
-        iPhoneSetPause(false);
+        PausePlayer(false);
     m_PausedByResign = false;
 }
 
@@ -482,7 +484,7 @@ void AppController::WillTerminate()
     PrintLifeCycle("-> applicationWillTerminate()");
     if (m_Quit)
         return;
-    iPhoneQuitPlayer();
+    QuitPlayer();
     FinishQuit();
 }
 

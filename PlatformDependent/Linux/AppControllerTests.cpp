@@ -1,7 +1,6 @@
 #include "PlatformDependent/Linux/AppController.h"
 
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -13,8 +12,9 @@
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 // Start-up steps that can be run inside the test process.
 
-#include "PlatformDependent/Linux/PlayerStartup.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -21,7 +21,7 @@ TEST(PlayerStartup, AFirstSceneTheLoaderCannotStartFailsStartUpInsteadOfWaiting)
         loaded = PlayerLoadFirstLevel();
         errors = ::testing::internal::GetCapturedStderr();
     }
-    EXPECT_FALSE(loaded) << "iPhoneStartPlayer then reports the engine's start-up failure and the player exits 1";
+    EXPECT_FALSE(loaded) << "StartPlayerWithWindow then reports the engine's start-up failure and the player exits 1";
     EXPECT_NE(errors.find("PlayerLoadFirstLevel: The background loading thread could not be started\n"),
               std::string::npos)
         << errors;

@@ -1,6 +1,6 @@
 #include "PlatformDependent/Linux/RegisterMonoModules.h"
 
-#include "PlatformDependent/Linux/PlayerStartup.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 const void* RegisterMonoModules()
 {

@@ -1,6 +1,5 @@
 #include "PlatformDependent/Linux/ViewSurface.h"
 
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/GfxDevice/GLExtensions.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -2,29 +2,14 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/Player.h"
 
 FENRA_IMPLEMENT_CLASS(AnimationManager)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(AnimationManager)
-
-namespace
-{
-    void UpdateHook()
-    {
-        if (AnimationManager* manager = GetAnimationManagerPtr())
-            manager->Update();
-    }
-} // namespace
 
 AnimationManager* GetAnimationManagerPtr()
 {
     Object* manager = GetGameManager(ManagerSlot::kAnimationManager);
     return Object::IsKindOf(manager, AnimationManager::kClassID) ? static_cast<AnimationManager*>(manager) : nullptr;
-}
-
-void InstallAnimationManagerServices()
-{
-    GetPlayerLoopServices().animationUpdate = &UpdateHook;
 }
 
 bool AnimationManager::Holds(List<Animation>& list, const ListNode<Animation>& node)

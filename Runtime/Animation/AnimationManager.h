@@ -35,5 +35,3 @@ private:
 };
 
 AnimationManager* GetAnimationManagerPtr();
-/// The player loop's animation step.
-void InstallAnimationManagerServices();

@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/Log.h"
@@ -29,22 +28,6 @@ namespace
         uint8_t reserved;
         uint8_t mixWithOthers;
     };
-
-    void FixedUpdateHook()
-    {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->FixedUpdate();
-    }
-    void UpdateHook()
-    {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->Update();
-    }
-    void PauseHook(bool paused)
-    {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->SetPause(paused);
-    }
 
     std::vector<Object*> LoadedObjectsOf(int32_t classID)
     {
@@ -91,14 +74,6 @@ AudioManager* GetAudioManagerPtr()
 AudioManager& GetAudioManager()
 {
     return *GetAudioManagerPtr();
-}
-
-void InstallAudioManagerServices()
-{
-    PlayerLoopServices& loop = GetPlayerLoopServices();
-    loop.audioFixedUpdate = &FixedUpdateHook;
-    loop.audioUpdate = &UpdateHook;
-    loop.setAudioPause = &PauseHook;
 }
 
 bool AudioManager::Fail(AudioKit::Result result, const char* prefix)

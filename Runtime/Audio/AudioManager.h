@@ -181,6 +181,3 @@ AudioKit::Result AudioSystemCallback(AudioKit::System* system, int32_t type, voi
 
 /// The DSP clock (high, low) plus a delay, with the carry from the low half into the high half.
 void AddDelayToDSPClock(uint32_t& high, uint32_t& low, uint64_t delay);
-
-/// Installs the manager's player-loop hooks (fixed update, update, pause).
-void InstallAudioManagerServices();

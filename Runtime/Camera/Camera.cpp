@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -54,12 +55,6 @@ namespace
         int index = -1;
         FindBuiltinVector(name, &index);
         return index;
-    }
-
-    Rectf WindowRect()
-    {
-        const RenderManager* manager = GetRenderManagerPtr();
-        return manager != nullptr ? manager->GetWindowRect() : Rectf();
     }
 } // namespace
 
@@ -338,7 +333,7 @@ Rectf Camera::TargetRect() const
 {
     if (const RenderTexture* target = GetTargetTexture())
         return Rectf(0.0f, 0.0f, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
-    return WindowRect();
+    return GetCameraOrWindowPixelRect(nullptr);
 }
 
 Rectf Camera::GetPixelRect() const
@@ -594,8 +589,6 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
         const float inverseDelta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetInvDeltaTime() : 1.0f;
         m_Velocity = (position - m_LastPosition) * inverseDelta;
         m_LastPosition = position;
-        if (RenderManager* manager = GetRenderManagerPtr())
-            manager->SetCurrentCamera(this);
         PrepareRenderState(explicitReplacement ? flags : flags | CameraRenderFlags::kPrepareImageFilters);
         const int32_t instanceID = GetInstanceID();
         RenderScene(explicitReplacement, shader, tag);
@@ -608,19 +601,14 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
 
         if ((flags & CameraRenderFlags::kRenderDisabled) != 0 || GetEnabled())
         {
-            const CameraRenderServices& services = GetCameraRenderServices();
             if (shader == nullptr)
             {
-                if (services.renderFlares != nullptr)
-                    services.renderFlares(*this);
                 if (RenderManager* manager = GetRenderManagerPtr())
                     manager->InvokeOnRenderObjectCallbacks();
             }
-            if (!explicitReplacement && services.renderImageFilters != nullptr)
-                services.renderImageFilters(*this);
             m_CurrentTargetTexture = m_TargetTexture;
-            if (!explicitReplacement && services.renderGUILayer != nullptr)
-                services.renderGUILayer(*this);
+            if (!explicitReplacement)
+                RenderCameraGUILayer(*this);
         }
         else
             m_CurrentTargetTexture = m_TargetTexture;
@@ -631,16 +619,18 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
 
 void Camera::SetupCurrent()
 {
-    if (RenderManager* manager = GetRenderManagerPtr())
-        manager->SetCurrentCamera(this);
     PrepareRenderState(CameraRenderFlags::kRenderDisabled | CameraRenderFlags::kSetupTarget);
 }
 
 void Camera::PrepareRenderState(int32_t flags)
 {
+    // The render manager's record of what is being drawn: this camera, over its viewport.
     const RectInt viewport = RoundPixelRect(GetPixelRect());
     if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        manager->SetCurrentCamera(this);
         manager->SetCurrentViewport(viewport);
+    }
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -712,16 +702,10 @@ void Camera::RenderScene(bool skipMessages, Shader* replacementShader, const std
     const bool skyboxFollows = replacementShader == nullptr && HasSkybox();
     ClearWithClearFlags(m_ClearFlags, GetPixelRect(), m_BackGroundColor, skyboxFollows, 1.0f, 0);
 
-    const CameraRenderServices& services = GetCameraRenderServices();
     if (replacementShader != nullptr)
-    {
-        if (services.renderWithReplacement != nullptr)
-            services.renderWithReplacement(*this, m_VisibleRenderers, replacementShader, replacementTag);
-    }
-    else if (services.runRenderLoop != nullptr)
-        services.runRenderLoop(*this, GetActualRenderingPath(), m_VisibleRenderers);
+        RenderSceneWithReplacement(m_VisibleRenderers, replacementShader, replacementTag);
     else
-        RenderSkybox();
+        RunRenderLoop(*this, GetRenderLoop(), GetActualRenderingPath(), m_VisibleRenderers, false);
     if (IsGfxDevice())
         GetGfxDevice().SetNormalizationBackface(NormalizationMode::None, false);
     if (!skipMessages)

@@ -304,19 +304,9 @@ private:
     RenderLoop* m_RenderLoop = nullptr;
 };
 
-/// What a camera's render calls of the systems that draw inside its frame. Every entry may be null: that step
-/// draws nothing.
+/// What a camera's culling calls above its layer: terrains are culled by scripts, which sit above the cameras.
 struct CameraRenderServices
 {
-    /// The render loop of the rendering path over the visible list: the opaque objects, the skybox
-    /// (Camera::RenderSkybox), the transparent ones. Without it only the skybox is drawn.
-    void (*runRenderLoop)(Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible);
-    /// The visible list drawn with a replacement shader and tag.
-    void (*renderWithReplacement)(Camera& camera, const std::vector<SceneSlot*>& visible, Shader* shader,
-                                  const std::string& tag);
-    void (*renderFlares)(Camera& camera);
-    void (*renderImageFilters)(Camera& camera);
-    void (*renderGUILayer)(Camera& camera);
     /// The scripts' terrain culling, given the camera's culling mask; null when no terrain class is loaded.
     void (*cullAllTerrains)(uint32_t cullingMask);
 };

@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RenderLayers/GUIElementTestSupport.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/Input/TimeManager.h"
@@ -51,7 +53,26 @@ namespace
             return Pixel(x, y) == kQuadBytes;
         }
 
+        /// A GUI layer on the camera and one recording element over the whole window.
+        void AddGUILayerAndElement(Camera& camera)
+        {
+            camera.GetGameObject()->AddComponentInternal(ObjectTest::Create<GUILayer>(GUILayer::kClassID));
+            GUIElementTest::AddRecordingElement(m_Elements, 0.0f,
+                                                Rectf(0.0f, 0.0f, GLES20TestSupport::kSize, GLES20TestSupport::kSize));
+            GUIElementTest::DrawOrder().clear();
+        }
+
+        void TearDown() override
+        {
+            for (int32_t instanceID : m_Elements)
+                if (auto* gameObject = static_cast<Fenra::GameObject*>(InstanceIDToObject(instanceID)))
+                    DestroyGameObjectHierarchy(*gameObject);
+            GetGUIElementRegistry().ApplyChanges();
+            GLES20DeviceTest::TearDown();
+        }
+
         CameraTest::Cameras m_Scene{Rectf(0.0f, 0.0f, GLES20TestSupport::kSize, GLES20TestSupport::kSize)};
+        std::vector<int32_t> m_Elements;
     };
 } // namespace
 
@@ -146,62 +167,30 @@ TEST_F(CameraRenderTest, ARenderPublishesTheCamerasShaderValues)
 
 TEST_F(CameraRenderTest, AnExplicitReplacementSendsNoMessagesAndDrawsNoGUILayer)
 {
-    static int s_GUILayers = 0;
-    static int s_Replacements = 0;
-    s_GUILayers = 0;
-    s_Replacements = 0;
-    CameraRenderServices& services = GetCameraRenderServices();
-    services.renderGUILayer = [](Camera&) { ++s_GUILayers; };
-    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader*, const std::string& tag)
-    {
-        EXPECT_EQ(tag, "RenderType");
-        ++s_Replacements;
-    };
     Camera& camera = AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
-    // Only its address is used here: a render passes the replacement on without reading it.
-    alignas(8) unsigned char storage[8] = {};
-    Shader* replacement = reinterpret_cast<Shader*>(storage);
+    AddGUILayerAndElement(camera);
+    // Never parsed: the replacement draws nothing, and only the GUI layer is watched here.
+    auto* replacement = ObjectTest::Create<Shader>(Shader::kClassID);
 
     camera.Render(CameraRenderFlags::kSetupTarget);
-    EXPECT_EQ(s_GUILayers, 1) << "an ordinary render draws the GUI layer";
+    EXPECT_EQ(GUIElementTest::DrawOrder().size(), 1u) << "an ordinary render draws the GUI layer";
     camera.Render(CameraRenderFlags::kSetupTarget, replacement, "RenderType");
-    EXPECT_EQ(s_GUILayers, 1);
-    EXPECT_EQ(s_Replacements, 1);
-    services.renderGUILayer = nullptr;
-    services.renderWithReplacement = nullptr;
+    EXPECT_EQ(GUIElementTest::DrawOrder().size(), 1u);
+    DestroyObjectImmediate(replacement);
 }
 
-TEST_F(CameraRenderTest, TheCamerasOwnReplacementDrawsEveryRenderButKeepsTheGUILayer)
+TEST_F(CameraRenderTest, TheCamerasOwnReplacementKeepsTheGUILayer)
 {
-    static int s_GUILayers = 0;
-    static Shader* s_Drawn = nullptr;
-    static std::string s_Tag;
-    s_GUILayers = 0;
-    s_Drawn = nullptr;
-    CameraRenderServices& services = GetCameraRenderServices();
-    services.renderGUILayer = [](Camera&) { ++s_GUILayers; };
-    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader* shader, const std::string& tag)
-    {
-        s_Drawn = shader;
-        s_Tag = tag;
-    };
     Camera& camera = AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    AddGUILayerAndElement(camera);
     // A real shader object: the camera keeps it by reference.
     auto* own = ObjectTest::Create<Shader>(Shader::kClassID);
     camera.SetReplacementShader(own, "RenderType");
     EXPECT_EQ(camera.GetReplacementShader(), own);
 
     m_Scene.Manager().RenderCameras();
-    EXPECT_EQ(s_Drawn, own) << "the camera's own replacement, with no replacement given";
-    EXPECT_EQ(s_Tag, "RenderType");
-    EXPECT_EQ(s_GUILayers, 1) << "not an explicit replacement: the GUI layer still draws";
-
+    EXPECT_EQ(GUIElementTest::DrawOrder().size(), 1u) << "not an explicit replacement: the GUI layer still draws";
     camera.SetReplacementShader(nullptr, "");
-    s_Drawn = nullptr;
-    m_Scene.Manager().RenderCameras();
-    EXPECT_EQ(s_Drawn, nullptr) << "back to the materials' own shaders";
-    services.renderGUILayer = nullptr;
-    services.renderWithReplacement = nullptr;
     DestroyObjectImmediate(own);
 }
 

@@ -91,8 +91,9 @@ void GLLoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityVi
 
 void SetupPixelCorrectCoordinates()
 {
+    // A frame without a device (a headless run that renders nothing) has no viewport to set.
     const RenderManager* manager = GetRenderManagerPtr();
-    if (manager == nullptr)
+    if (manager == nullptr || !IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     const Rectf rect = manager->GetWindowRect();

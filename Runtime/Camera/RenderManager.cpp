@@ -4,7 +4,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Misc/NeighbourServices.h"
-#include "Runtime/Misc/Player.h"
 
 #include <algorithm>
 
@@ -34,18 +33,6 @@ namespace
     void Erase(std::vector<int32_t>& list, int32_t instanceID)
     {
         list.erase(std::remove(list.begin(), list.end(), instanceID), list.end());
-    }
-
-    void RenderOffscreen()
-    {
-        if (RenderManager* manager = GetRenderManagerPtr())
-            manager->RenderOffscreenCameras();
-    }
-
-    void RenderOnscreen()
-    {
-        if (RenderManager* manager = GetRenderManagerPtr())
-            manager->RenderCameras();
     }
 
     void SetWindowRectOfManager(float x, float y, float width, float height)
@@ -213,9 +200,5 @@ RenderManager& GetRenderManager()
 
 void InstallRenderManagerServices()
 {
-    PlayerLoopServices& loop = GetPlayerLoopServices();
-    loop.renderOffscreenCameras = &RenderOffscreen;
-    loop.renderCameras = &RenderOnscreen;
-    loop.setupPixelCorrectCoordinates = &SetupPixelCorrectCoordinates;
     GetNeighbourServices().setWindowRect = &SetWindowRectOfManager;
 }

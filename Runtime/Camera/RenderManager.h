@@ -118,5 +118,5 @@ template <class Function> void RenderManager::ForEachCamera(Function&& function)
 RenderManager* GetRenderManagerPtr();
 RenderManager& GetRenderManager();
 
-/// Connects the render manager to the player loop's rendering step and to the screen manager's window updates.
+/// Connects the render manager to the screen manager's window updates.
 void InstallRenderManagerServices();

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Misc/NeighbourServices.h"
-#include "Runtime/Misc/Player.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
 
@@ -161,23 +161,16 @@ TEST_F(RenderManagerTest, ACameraDestroyedInItsOwnPostRenderLeavesAfterThePass)
 
 TEST_F(RenderManagerTest, AnExplicitReplacementRenderSendsNeitherPreNorPostRender)
 {
-    static int s_Replacements = 0;
-    s_Replacements = 0;
-    CameraRenderServices& services = GetCameraRenderServices();
-    services.renderWithReplacement = [](Camera&, const std::vector<SceneSlot*>&, Shader*, const std::string&)
-    { ++s_Replacements; };
     Camera& camera = m_Scene.Add(0.0f);
     camera.Render(CameraRenderFlags::kSetupTarget);
     EXPECT_EQ(s_Messages.entries, (std::vector<std::string>{"0:OnPreRender", "0:OnPostRender"}));
-    EXPECT_EQ(s_Replacements, 0);
 
     s_Messages.entries.clear();
-    // Only its address is used: the render hands the replacement on without reading it.
-    alignas(8) unsigned char storage[8] = {};
-    camera.Render(CameraRenderFlags::kSetupTarget, reinterpret_cast<Shader*>(storage), "RenderType");
-    services.renderWithReplacement = nullptr;
+    // Never parsed, so it draws nothing: only the messages are watched here.
+    auto* replacement = ObjectTest::Create<Shader>(Shader::kClassID);
+    camera.Render(CameraRenderFlags::kSetupTarget, replacement, "RenderType");
     EXPECT_TRUE(s_Messages.entries.empty()) << s_Messages.entries.front();
-    EXPECT_EQ(s_Replacements, 1) << "the scene was drawn with the replacement";
+    DestroyObjectImmediate(replacement);
 }
 
 TEST_F(RenderManagerTest, GUIElementsPlaceThemselvesInTheCamerasPixelRectOrElseTheWindow)
@@ -198,16 +191,12 @@ TEST_F(RenderManagerTest, TheOffscreenPassKeepsTheCurrentViewport)
     EXPECT_EQ(m_Scene.Manager().GetCurrentViewport(), (RectInt{0, 0, 64, 48})) << "the camera's pixel rect";
 }
 
-TEST_F(RenderManagerTest, ThePlayerLoopAndTheScreenReachTheManagerThroughTheirHooks)
+TEST_F(RenderManagerTest, TheScreenReachesTheManagerThroughItsHook)
 {
     m_Scene.Add();
     InstallRenderManagerServices();
     GetNeighbourServices().setWindowRect(0.0f, 0.0f, 20.0f, 10.0f);
     EXPECT_EQ(m_Scene.Manager().GetWindowRect(), Rectf(0.0f, 0.0f, 20.0f, 10.0f));
-    GetPlayerLoopServices().renderOffscreenCameras();
-    GetPlayerLoopServices().renderCameras();
-    EXPECT_EQ(s_Messages.entries.size(), 3u);
-    ResetPlayerLoopServices();
     ResetNeighbourServices();
 }
 

@@ -7,7 +7,6 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CreatePrimitive.h"
 #include "Runtime/Misc/LoadingServices.h"
-#include "Runtime/Misc/Player.h"
 
 namespace
 {
@@ -58,7 +57,6 @@ namespace
 
 void InstallRendererServices()
 {
-    GetPlayerLoopServices().updateAllDirtyRenderers = &Renderer::UpdateAllDirtyRenderers;
     LoadingServices& loading = GetLoadingServices();
     loading.updateSceneAfterLoad = &Renderer::UpdateAllDirtyRenderers;
     loading.destroyStaticBatchTransform = &Renderer::DestroyStaticBatchIdentityTransform;

@@ -1,8 +1,8 @@
 #pragma once
-// What the renderers and lightmap settings lend the player loop, loading and primitive creation through their
-// service tables. The composition installs them at start-up.
+// What the renderers and lightmap settings lend loading and primitive creation through their service tables. The
+// composition installs them at start-up.
 
-/// Fills the renderer operations of the player-loop and loading tables.
+/// Fills the renderer operations of the loading table.
 void InstallRendererServices();
 
 /// Lets CreatePrimitive give its shapes the built-in mesh in their mesh filter and the built-in material in their

@@ -5,7 +5,6 @@
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/Player.h"
 #include "tests/LogRecorder.h"
 
 #include <gtest/gtest.h>

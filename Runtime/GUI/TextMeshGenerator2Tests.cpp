@@ -5,7 +5,6 @@
 #include "Runtime/Filters/Misc/FontTestSupport.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/LoadingServices.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "tests/LogRecorder.h"
 
@@ -130,17 +129,15 @@ TEST_F(TextMeshCache, AnEntryLivesSixFramesAfterItsLastUse)
     EXPECT_EQ(InstanceIDToObject(meshID), nullptr) << "its mesh goes with it";
 }
 
-TEST_F(TextMeshCache, ThePlayerCollectsEveryFrameAndALevelLoadFlushes)
+TEST_F(TextMeshCache, ALevelLoadFlushes)
 {
     InstallPlayerServices();
-    EXPECT_EQ(GetPlayerLoopServices().garbageCollectTextMeshes, &TextMeshGenerator2::GarbageCollect);
     EXPECT_EQ(GetLoadingServices().flushTextMeshCache, &TextMeshGenerator2::Flush);
     Font* font = PixelFont(m_Objects);
     Get("AB", font);
     Get("CD", font);
     GetLoadingServices().flushTextMeshCache();
     EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 0u);
-    ResetPlayerLoopServices();
     ResetLoadingServices();
 }
 

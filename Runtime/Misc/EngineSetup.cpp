@@ -1,20 +1,12 @@
 #include "Runtime/Misc/EngineSetup.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LoadingServices.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Threads/JobScheduler.h"
-#include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <vector>
@@ -25,7 +17,6 @@ namespace
     constexpr int32_t kPreloadedSlots[] = {ManagerSlot::kPlayerSettings, ManagerSlot::kInputManager,
                                            ManagerSlot::kBuildSettings, ManagerSlot::kRenderManager,
                                            ManagerSlot::kQualitySettings};
-    bool s_GraphicsInitialized = false;
 
     Object* ReadManager(const std::string& path, int32_t slot)
     {
@@ -59,39 +50,6 @@ namespace
             Object::DeleteWithAllocator(InstanceIDToObject(instanceID));
     }
 } // namespace
-
-bool InitializeEngine()
-{
-    CurrentThread::RecordAsMainThread();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    MessageHandler::NumberMessages();
-    InitializeManagerClassIDs();
-    RegisterDefaultTagsAndLayers();
-
-    LoadingServices& services = GetLoadingServices();
-    services.createRenderBufferManager();
-    CreateScreenManager();
-    services.createGUIManager();
-    services.createGUIClipState();
-    return true;
-}
-
-bool InitializeEngineGraphics()
-{
-    if (s_GraphicsInitialized)
-        return true;
-    s_GraphicsInitialized = true;
-
-    LoadingServices& services = GetLoadingServices();
-    CreateJobScheduler();
-    services.initializeShaderLibrary();
-    Object::CallPostInitializeClasses();
-    MessageHandler::BuildTables();
-    InitializeBuiltinResources();
-    services.createDefaultShader();
-    return true;
-}
 
 std::string PreloadGlobalManagers(const std::string& path)
 {
@@ -206,23 +164,4 @@ void UnloadAllObjects()
     }
     DeleteRegistered(RegisteredObjects(Object::kClassID, [](Object&) { return true; }));
     Object::UnlockInstanceIDMap();
-}
-
-void ShutdownEngine()
-{
-    LoadingServices& services = GetLoadingServices();
-    services.flushTextMeshCache();
-    UnloadAllObjects();
-    // The list's instance IDs are those of the persistent manager deleted after shutdown.
-    CleanupBuiltinResources();
-    DeleteMessageIdentifierList();
-    Object::CleanupAllClasses();
-    services.cleanupShaderLibrary();
-    services.deleteRenderBufferManager();
-    services.destroyGUIManager();
-    DestroyJobScheduler();
-    services.deleteGUIClipState();
-    ReleaseScreenManager();
-    SetLogCallback(nullptr, false);
-    s_GraphicsInitialized = false;
 }

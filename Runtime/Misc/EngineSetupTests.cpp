@@ -38,31 +38,6 @@ namespace
         }
         fixture.Write(mainData, "mainData");
     }
-
-    std::vector<std::string>& ServiceCalls()
-    {
-        static std::vector<std::string> s_Calls;
-        return s_Calls;
-    }
-
-    /// Every set-up and teardown hook records its name.
-    void RecordServiceCalls()
-    {
-        ServiceCalls().clear();
-        LoadingServices& services = GetLoadingServices();
-        services.createRenderBufferManager = [] { ServiceCalls().push_back("render buffers"); };
-        services.deleteRenderBufferManager = [] { ServiceCalls().push_back("~render buffers"); };
-        services.createGUIManager = [] { ServiceCalls().push_back("GUI"); };
-        services.destroyGUIManager = [] { ServiceCalls().push_back("~GUI"); };
-        services.createGUIClipState = [] { ServiceCalls().push_back("clip"); };
-        services.deleteGUIClipState = [] { ServiceCalls().push_back("~clip"); };
-        services.initializeShaderLibrary = [] { ServiceCalls().push_back("shaders"); };
-        services.cleanupShaderLibrary = [] { ServiceCalls().push_back("~shaders"); };
-        services.createDefaultShader = [] { ServiceCalls().push_back("default shader"); };
-        services.flushTextMeshCache = [] { ServiceCalls().push_back("flush text"); };
-        services.destroyStaticBatchTransform = [] { ServiceCalls().push_back("~batch transform"); };
-        services.releasePooledRenderTextures = [] { ServiceCalls().push_back("~pooled textures"); };
-    }
 } // namespace
 
 TEST(EngineSetup, AManagerMissingFromMainDataIsCreatedWithDefaultsAndTheFloorFollows)
@@ -173,64 +148,4 @@ TEST(EngineSetup, UnloadAllObjectsLeavesNothingRegistered)
     EXPECT_EQ(Object::FindAllDerivedObjects(Object::kClassID, nullptr), 0);
     for (int32_t slot = 0; slot < ManagerSlot::kManagerCount; ++slot)
         EXPECT_EQ(GetGameManager(slot), nullptr) << "slot " << slot;
-}
-
-// A fresh process runs start-up and shutdown once, with only the engine's real classes: LeakSanitizer checks
-// that teardown leaves nothing behind.
-TEST(EngineSetup, StartUpAndShutdownOfTheWholeEngine)
-{
-    ScopedPlayerPrefsFile preferences;
-    RecordServiceCalls();
-    ASSERT_TRUE(InitializeEngine());
-    EXPECT_EQ(ServiceCalls(), (std::vector<std::string>{"render buffers", "GUI", "clip"}));
-    EXPECT_NE(GetScreenManagerPtr(), nullptr);
-
-    TemporaryFolder folder;
-    SetBaseDirectory(folder.Path());
-    auto* manager = new PathNamePersistentManager(2);
-    {
-        FileBuilder mainData;
-        mainData.Create(PlayerSettings::kClassID, 1);
-        mainData.Create(InputManager::kClassID, 2);
-        mainData.Create(RenderManager::kClassID, 7);
-        mainData.Create(BuildSettings::kClassID, 12);
-        mainData.Create(QualitySettings::kClassID, 14);
-        mainData.CreateGameObject("Start", 18);
-        mainData.Write(folder / "mainData");
-    }
-    EXPECT_EQ(PreloadGlobalManagers("mainData"), "");
-    ServiceCalls().clear();
-    ASSERT_TRUE(InitializeEngineGraphics());
-    EXPECT_EQ(ServiceCalls(), (std::vector<std::string>{"shaders", "default shader"}));
-    EXPECT_NE(GetJobScheduler(), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResources().size(), 110u);
-    ServiceCalls().clear();
-    EXPECT_TRUE(InitializeEngineGraphics()) << "a second call does nothing";
-    EXPECT_TRUE(ServiceCalls().empty());
-    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
-
-    GetLevelState().Reset(0);
-    CollectLevelManagers({});
-    PreloadLevelOperation* operation =
-        PreloadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0, LevelLoadMode::FirstScene, true);
-    GetPreloadManager().WaitForAllOperations();
-    operation->Release();
-    EXPECT_NE(FindGameObject("Start"), nullptr);
-
-    ServiceCalls().clear();
-    StopPreloadManager();
-    DeletePreloadManager();
-    ShutdownEngine();
-    EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty())
-        << "the list's instance IDs go with this persistent manager; the next start registers it again";
-    EXPECT_EQ(ServiceCalls(),
-              (std::vector<std::string>{"flush text", "~batch transform", "flush text", "~pooled textures", "~shaders",
-                                        "~render buffers", "~GUI", "~clip"}));
-    EXPECT_EQ(Object::FindAllDerivedObjects(Object::kClassID, nullptr), 0);
-    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
-    EXPECT_EQ(GetJobScheduler(), nullptr);
-    delete manager;
-    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
-    SetBaseDirectory("");
-    ResetLoadingServices();
 }

@@ -46,15 +46,6 @@ namespace
         services.getLightmapCount = NoLightmaps;
         services.appendLightmaps = IgnoreLightmaps;
         services.shiftLightmapIndex = IgnoreShift;
-        services.createRenderBufferManager = Nothing;
-        services.deleteRenderBufferManager = Nothing;
-        services.createGUIManager = Nothing;
-        services.destroyGUIManager = Nothing;
-        services.createGUIClipState = Nothing;
-        services.deleteGUIClipState = Nothing;
-        services.initializeShaderLibrary = Nothing;
-        services.cleanupShaderLibrary = Nothing;
-        services.createDefaultShader = Nothing;
         return services;
     }
 

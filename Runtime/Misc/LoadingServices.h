@@ -1,5 +1,5 @@
 #pragma once
-// Operations of other subsystems that loading, the level switch, the unused-asset collection and engine set-up
+// Operations of other subsystems that loading, the level switch, the unused-asset collection and unloading
 // call: the script host, textures and fonts, the graphics device, particles and renderers, culling, lightmaps,
 // the on-screen keyboard and the GUI. Each owner installs its functions at start-up; until then the defaults
 // below hold: every call does nothing, the managed runtime has no domain and no script component has a script.
@@ -8,6 +8,7 @@
 
 class Object;
 
+/// A table because loading sits below the script host and the scene systems it calls back into.
 struct LoadingServices
 {
     // [SECTION] Script host
@@ -57,19 +58,6 @@ struct LoadingServices
     void (*appendLightmaps)(Object* target, Object* source);
     /// Raises a lightmapped renderer's index (below 254) by offset; other objects are left alone.
     void (*shiftLightmapIndex)(Object* object, int32_t offset);
-
-    // [SECTION] Engine set-up
-    /// Created by InitializeEngine after the screen manager, destroyed by ShutdownEngine.
-    void (*createRenderBufferManager)();
-    void (*deleteRenderBufferManager)();
-    void (*createGUIManager)();
-    void (*destroyGUIManager)();
-    void (*createGUIClipState)();
-    void (*deleteGUIClipState)();
-    /// Starts the shader library with the job scheduler, and releases its global state.
-    void (*initializeShaderLibrary)();
-    void (*cleanupShaderLibrary)();
-    void (*createDefaultShader)();
 };
 
 /// The installed operations; owners assign their members.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+/// A table because the settings and screen managers sit below the player, the platform and the systems they reach.
 struct NeighbourServices
 {
     /// Texture::SetAnisoFilteringMode: the anisotropic filtering mode 0..3 for every texture from now on.

@@ -24,7 +24,10 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -228,6 +231,23 @@ MonoImage* MonoManager::GetImage(int32_t index) const
 }
 
 // [SECTION] Loading the assemblies
+
+AssemblyLoadResult MonoManager::LoadAssembliesOfFolder(const std::string& managedFolder)
+{
+    constexpr const char* kEngineAssembly = "FenraEngine.dll";
+    std::vector<std::string> scripts;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(managedFolder, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && entry.path().extension() == ".dll" && name != kEngineAssembly)
+            scripts.push_back(name);
+    }
+    std::sort(scripts.begin(), scripts.end());
+    m_AssemblyNames = {kEngineAssembly, std::string()};
+    m_AssemblyNames.insert(m_AssemblyNames.end(), scripts.begin(), scripts.end());
+    return LoadAssemblies(GetAssembliesToLoad());
+}
 
 AssemblyLoadResult MonoManager::LoadAssemblies(const AssemblyMask& assemblies)
 {

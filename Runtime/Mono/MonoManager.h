@@ -58,6 +58,11 @@ public:
 
     AssemblyMask GetAssembliesToLoad() const;
     AssemblyLoadResult LoadAssemblies(const AssemblyMask& assemblies);
+    /// False for a manager made with defaults, which the data did not bring.
+    bool KnowsAssemblies() const { return !m_AssemblyNames.empty(); }
+    /// Takes the assemblies of the folder as the name list (the engine assembly first, the unused second slot,
+    /// then every other ".dll" of the folder by name) and loads them.
+    AssemblyLoadResult LoadAssembliesOfFolder(const std::string& managedFolder);
 
     /// "Managed/<name of that index>", relative to the data folder.
     std::string GetAssemblyPath(int32_t index) const;

@@ -1,23 +1,16 @@
 #include "Runtime/Player/PlayerServices.h"
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Animation/AnimationManager.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderLayers/GUILayer.h"
-#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/RendererServices.h"
-#include "Runtime/GUI/GUIClip.h"
-#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -26,8 +19,6 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Misc/NeighbourServices.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Mono/AnimationEventDelivery.h"
@@ -36,24 +27,20 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
-#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <mono/metadata/threads.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace
 {
-    constexpr const char* kEngineAssembly = "FenraEngine.dll";
-
     MonoBehaviour* AsScript(Object* object)
     {
         return ObjectCast<MonoBehaviour>(object);
@@ -112,12 +99,6 @@ namespace
         CallStaticMonoMethod(method, arguments);
     }
 
-    void UpdatePreloading()
-    {
-        if (PreloadManager* preload = GetPreloadManagerPtr())
-            preload->UpdatePreloading();
-    }
-
     void EnsureManager(int32_t slot, int32_t classID)
     {
         if (GetGameManager(slot) != nullptr)
@@ -128,46 +109,10 @@ namespace
         SetGameManager(slot, manager);
     }
 
-    /// The engine assembly first, the unused second slot, then every other assembly of the folder by name.
-    std::vector<std::string> AssemblyNames(const std::string& managedFolder)
-    {
-        std::vector<std::string> scripts;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(managedFolder, error))
-        {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(error) && entry.path().extension() == ".dll" && name != kEngineAssembly)
-                scripts.push_back(name);
-        }
-        std::sort(scripts.begin(), scripts.end());
-        std::vector<std::string> names = {kEngineAssembly, std::string()};
-        names.insert(names.end(), scripts.begin(), scripts.end());
-        return names;
-    }
-
     void ReleasePooledRenderTextures()
     {
         if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
             pool->Cleanup();
-    }
-
-    void GarbageCollectTempBuffers()
-    {
-        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
-            pool->GarbageCollect();
-    }
-
-    // The built-in textures belong to the render settings' class start-up; until that class exists the shader
-    // library's start-up makes them, once the device is there.
-    void InitializeShaderLibraryAndBuiltinTextures()
-    {
-        Tintforge::InitializeShaderLibrary();
-        InitializeBuiltinTextures();
-    }
-
-    void CreateDefaultShader()
-    {
-        Shader::GetDefault();
     }
 
     // A grid font without its own texture draws from its material's main texture.
@@ -175,13 +120,6 @@ namespace
     {
         const Material* fontMaterial = ObjectCast<Material>(&material);
         return fontMaterial != nullptr ? fontMaterial->GetTexture(FastPropertyName("_MainTex")) : nullptr;
-    }
-
-    void CleanupShaderLibraryAndBuiltinTextures()
-    {
-        CleanupBuiltinTextures();
-        // Deletes the default parsed shader, then shuts the library down.
-        Shader::ShutdownShaders();
     }
 } // namespace
 
@@ -210,24 +148,11 @@ void InstallPlayerServices()
     loading.callDisableMessages = &CallDisableMessages;
     loading.rebuildScriptInstance = &RebuildScriptInstance;
     loading.getScript = &GetScript;
-    loading.initializeShaderLibrary = &InitializeShaderLibraryAndBuiltinTextures;
-    loading.cleanupShaderLibrary = &CleanupShaderLibraryAndBuiltinTextures;
-    loading.createDefaultShader = &CreateDefaultShader;
     loading.resetInput = &ResetInput;
-    loading.createGUIManager = &GUIManager::Create;
-    loading.destroyGUIManager = &GUIManager::Destroy;
-    loading.createGUIClipState = &GUIClip::InitializeGUIClip;
-    loading.deleteGUIClipState = &GUIClip::CleanupGUIClip;
     loading.uploadPreparedTextures = &Texture2D::ProcessPendingUploads;
-
-    loading.createRenderBufferManager = &InitRenderBufferManager;
-    loading.deleteRenderBufferManager = &CleanupRenderBufferManager;
     loading.releasePooledRenderTextures = &ReleasePooledRenderTextures;
     loading.resetGrabTextures = &Tintforge::ResetGrabTextures;
     loading.releaseRenderTextureSurfaces = &RenderTexture::ReleaseAll;
-    GetPlayerLoopServices().garbageCollectTempBuffers = &GarbageCollectTempBuffers;
-    GetPlayerLoopServices().garbageCollectTextMeshes = &TextMeshGenerator2::GarbageCollect;
-    GetPlayerLoopServices().incrementFontFrameCounter = &IncrementFontFrameCounter;
     loading.flushTextMeshCache = &TextMeshGenerator2::Flush;
     SetFontMaterialTextureLookup(&FontMaterialMainTexture);
 
@@ -243,23 +168,12 @@ void InstallPlayerServices()
     // The screen's sleep timeout is the system's idle-dimming switch.
     GetNeighbourServices().getScreenCanDarken = &GetScreenCanDarken;
     GetNeighbourServices().setScreenCanDarken = &SetScreenCanDarken;
-    GetPlayerLoopServices().updatePreloading = &UpdatePreloading;
     InstallRenderManagerServices();
     InstallRendererServices();
     RenderManager::SetInvokeRenderObjectScripts(&InvokeRenderObjectScripts);
     InstallSceneCulling();
-    GetPlayerLoopServices().notifyInvisibleRenderers = &ReleaseInvisibleSlots;
     loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
-    GetCameraRenderServices().runRenderLoop =
-        [](Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible)
-    { RunRenderLoop(camera, camera.GetRenderLoop(), path, visible, false); };
-    GetCameraRenderServices().renderWithReplacement =
-        [](Camera&, const std::vector<SceneSlot*>& visible, Shader* shader, const std::string& tag)
-    { RenderSceneWithReplacement(visible, shader, tag); };
-    GetCameraRenderServices().renderGUILayer = &RenderCameraGUILayer;
-    InstallAudioManagerServices();
-    InstallAnimationManagerServices();
     InstallAnimationEventDelivery();
     InstallAnimationRendererCulling();
     InstallAnimationBoundsCulling();
@@ -276,9 +190,8 @@ void StartScriptHost(const std::string& dataFolder)
     // takes those of the data folder.
     EnsureManager(ManagerSlot::kMonoManager, MonoManager::kClassID);
     MonoManager* scripts = GetMonoManagerPtr();
-    if (scripts == nullptr || !scripts->m_AssemblyNames.empty())
+    if (scripts == nullptr || scripts->KnowsAssemblies())
         return;
-    scripts->m_AssemblyNames = AssemblyNames(dataFolder + "/Managed");
-    if (scripts->LoadAssemblies(scripts->GetAssembliesToLoad()) == AssemblyLoadResult::EngineAssemblyMissing)
+    if (scripts->LoadAssembliesOfFolder(dataFolder + "/Managed") == AssemblyLoadResult::EngineAssemblyMissing)
         FENRA_WARNING("The data folder has no Managed/FenraEngine.dll: no script runs");
 }

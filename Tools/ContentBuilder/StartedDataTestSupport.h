@@ -86,9 +86,6 @@ protected:
         InstallRendererServices();
         InstallPrimitiveServices();
         InstallSceneCulling();
-        GetCameraRenderServices().runRenderLoop =
-            [](Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible)
-        { RunRenderLoop(camera, camera.GetRenderLoop(), path, visible, false); };
 
         ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
         m_Loading.Manager().SetPathRemap("library/fenra default resources", m_Loading.File("fenra default resources"));
@@ -101,7 +98,6 @@ protected:
 
     void TearDown() override
     {
-        GetCameraRenderServices().runRenderLoop = nullptr;
         SetPrimitiveServices({});
         DeletePreloadManager();
         UnloadAllObjects();

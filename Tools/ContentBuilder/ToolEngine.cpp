@@ -1,21 +1,12 @@
 #include "Tools/ContentBuilder/ToolEngine.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Player/EngineStartup.h"
 
 void StartToolEngine()
 {
     static const bool s_Started = []
     {
-        CurrentThread::RecordAsMainThread();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        MessageHandler::NumberMessages();
-        InitializeManagerClassIDs();
-        RegisterDefaultTagsAndLayers();
+        InitializeClassRegistry();
         return true;
     }();
     (void)s_Started;

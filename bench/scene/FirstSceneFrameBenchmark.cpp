@@ -21,12 +21,12 @@
 #include "PlatformDependent/Linux/AppController.h"
 #include "PlatformDependent/Linux/FirstSceneTouches.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
 #include "Runtime/Misc/LevelLoading.h"
-#include "Runtime/Misc/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +89,7 @@ namespace
     void EngineFrameWithoutRendering()
     {
         SleepForSeconds(AppController::kFramePeriod);
-        iPhoneUpdateInput();
+        UpdatePlayerInput();
         PlayerLoop(true, true);
     }
 

@@ -16,7 +16,6 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
-#include "PlatformDependent/Linux/PlayerStartup.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -40,7 +39,6 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -59,7 +57,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -261,7 +261,7 @@ namespace
     {
         PumpWebRequests();
         ManagedReleaseQueue::Drain();
-        iPhoneUpdateInput();
+        UpdatePlayerInput();
         PlayerLoop(false, true);
     }
 
@@ -1137,7 +1137,7 @@ int main(int argc, char** argv)
     CreateTestPhysicsManager();
     // The player's operations, with the test host watching the frame's script parts.
     InstallPlayerServices();
-    GetPlayerLoopServices().enterPhase = &EnterPhase;
+    SetPlayerLoopPhaseObserver(&EnterPhase);
     // The download cache lives in the Documents folder, which is the XDG data folder on this platform.
     char documents[] = "/tmp/fenra-managed-tests-XXXXXX";
     if (mkdtemp(documents) == nullptr)

@@ -3,7 +3,7 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 
 #include "Runtime/Camera/CameraTestSupport.h"
-#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUIElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +11,8 @@
 
 namespace
 {
-    std::vector<int32_t>& DrawOrder()
-    {
-        static std::vector<int32_t> s_Order;
-        return s_Order;
-    }
-
-    /// An element with a fixed screen rectangle that records when it is drawn.
-    class RecordingElement : public GUIElement
-    {
-    public:
-        RecordingElement(BaseAllocator* allocator, ObjectCreationMode mode) : GUIElement(allocator, mode) {}
-        void RenderGUIElement(const Rectf&) override { DrawOrder().push_back(GetInstanceID()); }
-        Rectf GetElementScreenRect(const Rectf&) override { return rect; }
-        Rectf rect;
-    };
+    using GUIElementTest::DrawOrder;
+    using GUIElementTest::RecordingElement;
 
     class GUILayerTest : public ::testing::Test
     {
@@ -52,19 +39,7 @@ namespace
         /// An active element on a game object of its own at local z, on the layer, covering rect.
         RecordingElement& AddElement(float z, const Rectf& rect, uint32_t gameObjectLayer = 0)
         {
-            auto* gameObject = ObjectTest::Create<Fenra::GameObject>(Fenra::GameObject::kClassID);
-            gameObject->Reset();
-            gameObject->SetLayer(gameObjectLayer);
-            m_GameObjects.push_back(gameObject->GetInstanceID());
-            auto* transform = ObjectTest::Create<Transform>(Transform::kClassID);
-            transform->Reset();
-            gameObject->AddComponentInternal(transform);
-            transform->SetLocalPosition(Vector3f(0.5f, 0.5f, z));
-            auto* element = ObjectTest::CreateUnregistered<RecordingElement>();
-            element->rect = rect;
-            gameObject->AddComponentInternal(element);
-            gameObject->Activate();
-            return *element;
+            return GUIElementTest::AddRecordingElement(m_GameObjects, z, rect, gameObjectLayer);
         }
 
         CameraTest::Cameras cameras;

@@ -130,13 +130,9 @@ namespace RenderLoopTest
             m_Quality = ObjectTest::Create<QualitySettings>(QualitySettings::kClassID);
             SetGameManager(ManagerSlot::kQualitySettings, m_Quality);
             m_Quality->SetPixelLightCount(1);
-            GetCameraRenderServices().runRenderLoop =
-                [](Camera& camera, RenderingPath path, const std::vector<SceneSlot*>& visible)
-            { RunRenderLoop(camera, camera.GetRenderLoop(), path, visible, false); };
         }
         ~World()
         {
-            GetCameraRenderServices().runRenderLoop = nullptr;
             for (auto it = m_Materials.rbegin(); it != m_Materials.rend(); ++it)
                 if (Object* material = InstanceIDToObject(*it))
                     DestroyObjectImmediate(material);

@@ -207,12 +207,13 @@ TEST_F(RenderLoopDispatchTest, TheDeferredPathLogsOnceAndDrawsOnlyTheTransparent
     m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 3.0f), {&MaterialAtQueue(2000)});
     m_World->AddRenderer(square, Vector3f(0.0f, 0.0f, 5.0f), {&MaterialAtQueue(3000)});
     Camera& camera = m_World->AddCamera();
-    GetCameraRenderServices().runRenderLoop = [](Camera& c, RenderingPath, const std::vector<SceneSlot*>& visible)
-    { RunRenderLoop(c, c.GetRenderLoop(), RenderingPath::Deferred, visible, false); };
+    // No camera chooses the deferred path on this device: the loop is run on it over the camera's visible list.
+    m_World->Frame();
 
     ScopedLogRecorder log;
     GetGfxDevice().GetFrameStats().ClearCounters();
-    m_World->Frame();
+    camera.SetupCurrent();
+    RunRenderLoop(camera, camera.GetRenderLoop(), RenderingPath::Deferred, camera.GetVisibleRenderers(), false);
     EXPECT_EQ(log.Messages(),
               std::vector<std::string>{"Pre-pass rendering loop should never happen on this platform!"});
     EXPECT_EQ(GetGfxDevice().GetFrameStats().draws.calls, 1) << "the opaque object is not drawn";
@@ -353,15 +354,19 @@ TEST_F(RenderLoopDispatchTest, AReplacementShaderDrawsBySubShaderThenNearestFirs
     m_World->AddRenderer(square, Vector3f(2.5f, 0.0f, 5.0f), {&cutoutBlue});
     m_World->AddRenderer(square, Vector3f(-1.5f, 0.0f, 3.0f), {&untagged});
     Camera& camera = m_World->AddCamera();
-    GetCameraRenderServices().renderWithReplacement =
-        [](Camera&, const std::vector<SceneSlot*>& visible, Shader* shader, const std::string& tag)
-    { RenderSceneWithReplacement(visible, shader, tag); };
     m_World->Frame();
     camera.Render(0, replacement, "RenderType");
-    GetCameraRenderServices().renderWithReplacement = nullptr;
 
     EXPECT_EQ(Pixel(32, 32), (std::vector<uint8_t>{255, 0, 0, 255}))
         << "the opaque subshader draws after the cutout one";
     EXPECT_EQ(Pixel(58, 32), (std::vector<uint8_t>{0, 0, 255, 255})) << "nearest first: the farther one shows";
     EXPECT_EQ(Pixel(8, 32), (std::vector<uint8_t>{0, 0, 0, 255})) << "an untagged material is skipped";
+
+    // The camera's own replacement draws every frame the same way.
+    camera.SetReplacementShader(replacement, "RenderType");
+    m_World->Frame();
+    EXPECT_EQ(Pixel(32, 32), (std::vector<uint8_t>{255, 0, 0, 255})) << "the camera's own replacement";
+    EXPECT_EQ(Pixel(58, 32), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(8, 32), (std::vector<uint8_t>{0, 0, 0, 255}));
+    camera.SetReplacementShader(nullptr, "");
 }

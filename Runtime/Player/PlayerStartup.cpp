@@ -1,9 +1,9 @@
-#include "PlatformDependent/Linux/PlayerStartup.h"
+#include "Runtime/Player/PlayerStartup.h"
 
-#include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/DeviceMotion.h"
 #include "Runtime/Input/InputManager.h"
@@ -13,14 +13,14 @@
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
-#include "Runtime/Misc/NeighbourServices.h"
-#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Player/EngineStartup.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -80,9 +80,10 @@ namespace
             return false;
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetSize(window.width, window.height);
-        GetNeighbourServices().setWindowRect(0.0f, 0.0f, static_cast<float>(window.width),
-                                             static_cast<float>(window.height));
-        return CreateGfxDevice(window.api) != nullptr;
+        if (RenderManager* cameras = GetRenderManagerPtr())
+            cameras->SetWindowRect(
+                Rectf(0.0f, 0.0f, static_cast<float>(window.width), static_cast<float>(window.height)));
+        return window.createDevice && window.createDevice();
     }
 
     void DeletePersistentManager()
@@ -157,15 +158,6 @@ bool StartPlayerWithWindow(const PlayerWindow& window)
         GetGfxDevice().GetFrameStats().StartFrameTimer();
     s_PlayerStarted = true;
     return true;
-}
-
-bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow)
-{
-    if (!StartPlayerBeforeWindow(dataFolder))
-        return false;
-    PlayerWindow window;
-    window.created = createWindow && createWindow(window.width, window.height, window.api);
-    return StartPlayerWithWindow(window);
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
@@ -282,18 +274,18 @@ bool ShutdownPlayer(bool cleanupEngine, bool forced)
     return true;
 }
 
-void iPhoneQuitPlayer()
+void QuitPlayer()
 {
     ShutdownPlayer(true, true);
 }
 
-void iPhoneSetPause(bool pause)
+void PausePlayer(bool pause)
 {
     SetPlayerPause(pause ? PlayerPause::kPaused : PlayerPause::kRunning);
     PlayerPrefs::Sync();
 }
 
-bool iPhonePlayerLoop()
+bool RunPlayerFrame()
 {
     if (GetPlayerPause() != PlayerPause::kRunning)
         return false;
@@ -301,11 +293,11 @@ bool iPhonePlayerLoop()
     const InputManager* input = GetInputManagerPtr();
     if (input == nullptr || !input->GetShouldQuit())
         return false;
-    iPhoneQuitPlayer();
+    QuitPlayer();
     return true;
 }
 
-void iPhoneUpdateInput()
+void UpdatePlayerInput()
 {
     if (GetPlayerPause() != PlayerPause::kRunning)
         return;

@@ -1,16 +1,26 @@
-#include "Runtime/Misc/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Utilities/Log.h"
@@ -22,18 +32,7 @@
 
 namespace
 {
-    void DoNothing() {}
-    void DoNothingWithFrame(int32_t) {}
-    void DoNothingWithPause(bool) {}
-    void DoNothingWithPhase(PlayerLoopPhase) {}
-
-    constexpr PlayerLoopServices kDefaultServices = {
-        &DoNothing, &DoNothingWithFrame, &DoNothing, &DoNothing,          &DoNothing,          &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothing,          &DoNothing,          &DoNothing,
-        &DoNothing, &DoNothing,          &DoNothing, &DoNothingWithPause, &DoNothingWithPhase,
-    };
-
-    PlayerLoopServices s_Services = kDefaultServices;
+    PlayerLoopPhaseObserver s_PhaseObserver = nullptr;
     FrameTimings s_FrameTimings;
     bool s_InsidePlayerLoop = false;
     bool s_FirstPlayerLoop = true;
@@ -57,9 +56,11 @@ namespace
     /// Runs a script part of the frame, telling the phase observer where the frame is.
     template <class Step> void InPhase(PlayerLoopPhase phase, Step step)
     {
-        s_Services.enterPhase(phase);
+        if (s_PhaseObserver != nullptr)
+            s_PhaseObserver(phase);
         step();
-        s_Services.enterPhase(PlayerLoopPhase::Idle);
+        if (s_PhaseObserver != nullptr)
+            s_PhaseObserver(PlayerLoopPhase::Idle);
     }
 
     GameManager* ManagerInSlot(int32_t slot)
@@ -70,6 +71,19 @@ namespace
     GameManager* PhysicsManager()
     {
         return ManagerInSlot(ManagerSlot::kPhysicsManager);
+    }
+
+    void UpdateAudio(bool fixedStep)
+    {
+        if (AudioManager* audio = GetAudioManagerPtr())
+            fixedStep ? audio->FixedUpdate() : audio->Update();
+    }
+
+    /// In a fixed step the fixed-step animation list, otherwise the per-frame list.
+    void UpdateAnimation()
+    {
+        if (AnimationManager* animation = GetAnimationManagerPtr())
+            Timed(s_FrameTimings.animationTime, [animation] { animation->Update(); });
     }
 
     void RunDelayedCalls(int32_t mask, PlayerLoopPhase phase)
@@ -125,10 +139,10 @@ namespace
                 GameManager* physics = PhysicsManager();
                 if (steps == 0 && physics != nullptr)
                     physics->BeginFixedSteps();
-                s_Services.audioFixedUpdate();
+                UpdateAudio(true);
                 RunBehaviourPass(GetFixedBehaviourManagerPtr(), s_FrameTimings.fixedBehaviourTime,
                                  PlayerLoopPhase::FixedUpdate);
-                Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
+                UpdateAnimation();
                 if (GameManager* stepping = PhysicsManager())
                     Timed(s_FrameTimings.physicsTime, [stepping] { stepping->FixedStep(); });
                 RunDelayedCalls(DelayedCallMode::kFixedStep, PlayerLoopPhase::FixedStep);
@@ -154,13 +168,16 @@ namespace
             Timed(s_FrameTimings.renderTime,
                   []
                   {
-                      s_Services.renderOffscreenCameras();
-                      s_Services.renderCameras();
-                      s_Services.setupPixelCorrectCoordinates();
+                      if (RenderManager* cameras = GetRenderManagerPtr())
+                      {
+                          cameras->RenderOffscreenCameras();
+                          cameras->RenderCameras();
+                      }
+                      // The viewport and pixel projection over the whole window, for the GUI drawn next.
+                      SetupPixelCorrectCoordinates();
                       if (GUIManager* gui = GetGUIManagerPtr())
                           InPhase(PlayerLoopPhase::GUI, [gui] { gui->Repaint(); });
                       RunEndOfFrameCalls();
-                      s_Services.deletePendingSceneObjects();
                   });
         }
         else if (!valid)
@@ -181,14 +198,9 @@ void ResetFrameTimings()
     s_FrameTimings = FrameTimings();
 }
 
-PlayerLoopServices& GetPlayerLoopServices()
+void SetPlayerLoopPhaseObserver(PlayerLoopPhaseObserver observer)
 {
-    return s_Services;
-}
-
-void ResetPlayerLoopServices()
-{
-    s_Services = kDefaultServices;
+    s_PhaseObserver = observer;
 }
 
 void RunEndOfFrameCalls()
@@ -220,14 +232,20 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         time->Update();
     }
     UpdateAllWebStreams();
-    s_Services.updatePreloading();
+    // The background loader integrates what its thread finished.
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
     if (time != nullptr)
     {
-        s_Services.notifyInvisibleRenderers(time->GetCullFrameCount() & 0xFFFF);
+        // The culling scene learns which renderers went unseen, by the culling frame's low 16 bits.
+        ReleaseInvisibleSlots(time->GetCullFrameCount() & 0xFFFF);
         time->IncreaseCullFrameCount();
     }
-    s_Services.garbageCollectTempBuffers();
-    s_Services.garbageCollectTextMeshes();
+    // Temporary render textures idle for more than 15 frames are destroyed, cached text meshes idle for 6 frames
+    // or more deleted.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect();
+    TextMeshGenerator2::GarbageCollect();
 
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
@@ -248,14 +266,13 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         InPhase(PlayerLoopPhase::GUI, [gui] { gui->DoGUIEvents(); });
     RunBehaviourPass(GetBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::Update);
     RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::Frame);
-    Timed(s_FrameTimings.animationTime, [] { s_Services.animationUpdate(); });
+    UpdateAnimation();
     if (GameManager* physics = PhysicsManager())
         physics->FrameUpdate();
     NetworkUpdates();
     RunBehaviourPass(GetLateBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::LateUpdate);
     RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::LateFrame);
-    s_Services.audioUpdate();
-    s_Services.updateAllParticleSystems();
+    UpdateAudio(false);
 
     const bool renderable = performRendering && IsDeviceValid();
     if (renderable)
@@ -263,11 +280,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         if (GameManager* physics = PhysicsManager())
             physics->BeforeRender();
     }
-    s_Services.updateAllDirtyRenderers();
-    const uint64_t rendererStart = Ticks();
-    if (renderable)
-        s_Services.updateSkinnedMeshes();
-    s_FrameTimings.rendererTime += Ticks() - rendererStart;
+    Renderer::UpdateAllDirtyRenderers();
 
     GetScriptMessageQueue().SendMessage();
     if (UpdateManager* updates = GetUpdateManagerPtr())
@@ -281,7 +294,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         screen->ApplyPendingChanges();
     if (input != nullptr)
         input->InputEndFrame();
-    s_Services.incrementFontFrameCounter();
+    IncrementFontFrameCounter();
     if (input != nullptr && input->GetTextFieldInput() && !textFieldInputBefore)
         input->ResetInputAxes();
     gFrameScratch.ReleaseBlocks(false);
@@ -296,7 +309,8 @@ void SetPlayerPause(int32_t pause)
         return;
     if (GetBuildSettingsPtr() == nullptr)
         return;
-    s_Services.setAudioPause(pause != PlayerPause::kRunning);
+    if (AudioManager* audio = GetAudioManagerPtr())
+        audio->SetPause(pause != PlayerPause::kRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->UsePauseStepNext();
 

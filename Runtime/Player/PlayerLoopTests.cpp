@@ -1,10 +1,13 @@
-#include "Runtime/Misc/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include "PlatformDependent/Linux/FixedFrameClock.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BehaviourTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestSupport.h"
 #include "Runtime/Graphics/Transform.h"
@@ -79,24 +82,10 @@ namespace
         return true;
     }
 
-    void InstallRecordingServices()
+    /// The render manager's cameras: each one culled records its depth.
+    void RecordCull(Fenra::Component* receiver, int32_t, MessageData&)
     {
-        PlayerLoopServices& services = GetPlayerLoopServices();
-        services.updatePreloading = [] { Record("preloading@" + std::to_string(GetTimeManager().GetFrameCount())); };
-        services.notifyInvisibleRenderers = [](int32_t frame) { Record("invisible:" + std::to_string(frame)); };
-        services.garbageCollectTempBuffers = [] { Record("tempBuffers"); };
-        services.garbageCollectTextMeshes = [] { Record("textMeshes"); };
-        services.audioFixedUpdate = [] { Record("audio.FixedUpdate"); };
-        services.audioUpdate = [] { Record("audio.Update"); };
-        services.animationUpdate = [] { Record("animation"); };
-        services.updateAllParticleSystems = [] { Record("particles"); };
-        services.updateAllDirtyRenderers = [] { Record("dirtyRenderers"); };
-        services.updateSkinnedMeshes = [] { Record("skinning"); };
-        services.renderOffscreenCameras = [] { Record("offscreenCameras"); };
-        services.renderCameras = [] { Record("cameras"); };
-        services.setupPixelCorrectCoordinates = [] { Record("pixelCorrectCoordinates"); };
-        services.deletePendingSceneObjects = [] { Record("deletePending"); };
-        services.incrementFontFrameCounter = [] { Record("fontFrame"); };
+        Record("camera " + std::to_string(static_cast<int>(static_cast<Camera&>(*receiver).GetDepth())) + ":OnPreCull");
     }
 
     class PlayerLoopTest : public ::testing::Test
@@ -105,7 +94,7 @@ namespace
         void SetUp() override
         {
             ResetPlayerLoopState();
-            ResetPlayerLoopServices();
+            SetPlayerLoopPhaseObserver(nullptr);
             MessageHandler::BuildTables();
             SetManager(ManagerSlot::kTimeManager, TimeManager::kClassID);
             SetManager(ManagerSlot::kDelayedCallManager, DelayedCallManager::kClassID);
@@ -116,7 +105,7 @@ namespace
 
         void TearDown() override
         {
-            ResetPlayerLoopServices();
+            SetPlayerLoopPhaseObserver(nullptr);
             SetSendMessageToScriptsFunction(nullptr);
             for (int32_t slot : m_Slots)
             {
@@ -174,7 +163,10 @@ namespace
 
 TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInItsOrder)
 {
-    InstallRecordingServices();
+    MessageHandler::RegisterMessageHandler(Camera::kClassID, kPreCull, &RecordCull, 0);
+    MessageHandler::BuildTables();
+    CameraTest::Cameras cameras;
+    cameras.Add(1.0f);
     SetRecordingManager(ManagerSlot::kPhysicsManager, "physics");
     SetRecordingManager(ManagerSlot::kNetworkManager, "network");
     SetRecordingManager(ManagerSlot::kMasterServerInterface, "masterServer");
@@ -213,40 +205,25 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInItsOrder)
     Frame(0.02);
 
     const std::vector<std::string> expected = {
-        "preloading@3",
-        "invisible:2",
-        "tempBuffers",
-        "textMeshes",
         "delayed:4",
         "physics.BeginFixedSteps",
-        "audio.FixedUpdate",
         "B:FixedUpdate",
-        "animation",
         "physics.FixedStep",
         "delayed:1",
         "physics.EndFixedSteps",
         "B:Update",
         "guiQueue:0",
         "delayed:2",
-        "animation",
         "physics.FrameUpdate",
         "network.NetworkUpdate",
         "masterServer.NetworkUpdate",
         "B:LateUpdate",
         "delayed:2",
-        "audio.Update",
-        "particles",
         "physics.BeforeRender",
-        "dirtyRenderers",
-        "skinning",
         "message:OnPing",
         "Generic:Update",
-        "offscreenCameras",
-        "cameras",
-        "pixelCorrectCoordinates",
+        "camera 1:OnPreCull",
         "delayed:32",
-        "deletePending",
-        "fontFrame",
     };
     EXPECT_EQ(Runs(), expected);
     EXPECT_EQ(GetFrameTimings().fixedStepCount, 1);
@@ -264,12 +241,13 @@ TEST_F(PlayerLoopTest, TheObserverIsToldEachScriptPartAsItBeginsAndEnds)
                          DelayedCallMode::kEndOfFrame})
         GetDelayedCallManager().CallDelayed(&RecordDelayedCall, PPtr<Object>(&gameObject), 0.0f,
                                             reinterpret_cast<void*>(static_cast<intptr_t>(mode)), 0.0f, nullptr, mode);
-    GetPlayerLoopServices().enterPhase = [](PlayerLoopPhase phase)
-    {
-        static const char* const kNames[] = {"Idle",  "FrameStart", "FixedUpdate", "FixedStep", "Update",
-                                             "Frame", "LateUpdate", "LateFrame",   "GUI",       "EndOfFrame"};
-        Record(phase == PlayerLoopPhase::Idle ? "]" : std::string("[") + kNames[static_cast<int>(phase)]);
-    };
+    SetPlayerLoopPhaseObserver(
+        [](PlayerLoopPhase phase)
+        {
+            static const char* const kNames[] = {"Idle",  "FrameStart", "FixedUpdate", "FixedStep", "Update",
+                                                 "Frame", "LateUpdate", "LateFrame",   "GUI",       "EndOfFrame"};
+            Record(phase == PlayerLoopPhase::Idle ? "]" : std::string("[") + kNames[static_cast<int>(phase)]);
+        });
 
     Frame(0.0);
     Frame(0.02);
@@ -394,7 +372,6 @@ TEST_F(PlayerLoopTest, TextFieldTakingInputDuringTheFrameResetsTheAxes)
 namespace
 {
     std::vector<int32_t> s_PauseMessages;
-    bool s_AudioPaused = false;
     void RecordPause(Fenra::Component*, int32_t, MessageData& data)
     {
         s_PauseMessages.push_back(data.GetInt());
@@ -417,20 +394,20 @@ TEST_F(PlayerLoopTest, PauseChangesSendOnApplicationPauseOnce)
 
     SetManager(ManagerSlot::kBuildSettings, BuildSettings::kClassID);
     CreateScreenManager();
-    GetPlayerLoopServices().setAudioPause = [](bool paused) { s_AudioPaused = paused; };
+    SetManager(ManagerSlot::kAudioManager, AudioManager::kClassID);
     GetScreenManager().SetMouseInsideWindow(true);
 
     SetPlayerPause(PlayerPause::kPaused);
     SetPlayerPause(PlayerPause::kPaused);
     SetPlayerPause(PlayerPause::kPausedQuietly);
     EXPECT_EQ(GetPlayerPause(), PlayerPause::kPaused);
-    EXPECT_TRUE(s_AudioPaused);
+    EXPECT_TRUE(GetAudioManager().GetPause());
     EXPECT_FALSE(GetScreenManager().GetMouseInsideWindow());
     EXPECT_FALSE(GetScreenManager().GetAllowCursorLock());
     EXPECT_EQ(s_PauseMessages, std::vector<int32_t>{1}) << "pausing twice sends one message";
 
     SetPlayerPause(PlayerPause::kRunning);
-    EXPECT_FALSE(s_AudioPaused);
+    EXPECT_FALSE(GetAudioManager().GetPause());
     EXPECT_EQ(s_PauseMessages, (std::vector<int32_t>{1, 0}));
 
     // A quiet pause sends nothing either way in.

@@ -1,13 +1,12 @@
 #pragma once
 // One frame of the engine (PlayerLoop), the player's pause state and the frame's profile record.
 //
-// The order of the steps in PlayerLoop is what scripts, physics, animation and rendering rely on. Subsystems
-// that are not part of this tree yet (rendering, animation, audio, particles, text meshes, preloading) are
-// reached through PlayerLoopServices; each owner installs its functions when it starts, and until then the
-// step does nothing. The graphics device, the time, input and screen managers, the delayed calls, the behaviour
-// lists, the GUI and the queued script messages and the streamed bundles are called directly; the physics, network and
-// master-server steps are the hooks of the managers in their table slots, skipped while a slot is empty. Main thread
-// only.
+// The order of the steps in PlayerLoop is what scripts, physics, animation and rendering rely on. Every step is a
+// direct call of its subsystem (the device, time, input, screen, render, audio and animation managers, the
+// background loader, the culling scene, the render-buffer pool, text meshes and fonts, the delayed calls, the
+// behaviour lists, the GUI, the queued script messages, the streamed bundles), skipped while its manager does not
+// exist; the physics, network and master-server steps are the hooks of the managers in their table slots. Main
+// thread only.
 
 #include <cstdint>
 
@@ -18,6 +17,7 @@ struct FrameTimings
     uint64_t physicsTime = 0;
     uint64_t behaviourTime = 0;
     uint64_t delayedCallTime = 0;
+    /// The skinned meshes' update; nothing skins yet, so it stays zero.
     uint64_t rendererTime = 0;
     uint64_t animationTime = 0;
     uint64_t renderTime = 0;
@@ -50,39 +50,11 @@ enum class PlayerLoopPhase
     EndOfFrame,
 };
 
-struct PlayerLoopServices
-{
-    /// The background loader integrates what its thread finished.
-    void (*updatePreloading)();
-    /// The culling scene learns which renderers went unseen; the argument is the culling frame's low 16 bits.
-    void (*notifyInvisibleRenderers)(int32_t cullFrame);
-    /// Temporary render textures idle for more than 15 frames are destroyed.
-    void (*garbageCollectTempBuffers)();
-    /// Cached text meshes idle for 6 frames or more are deleted.
-    void (*garbageCollectTextMeshes)();
-    void (*audioFixedUpdate)();
-    void (*audioUpdate)();
-    /// In a fixed step the fixed-step animation list, otherwise the per-frame list.
-    void (*animationUpdate)();
-    void (*updateAllParticleSystems)();
-    void (*updateAllDirtyRenderers)();
-    void (*updateSkinnedMeshes)();
-    void (*renderOffscreenCameras)();
-    void (*renderCameras)();
-    /// The viewport and pixel projection over the whole window, for the GUI drawn next.
-    void (*setupPixelCorrectCoordinates)();
-    void (*deletePendingSceneObjects)();
-    void (*incrementFontFrameCounter)();
-    /// The audio system's pause.
-    void (*setAudioPause)(bool paused);
-    /// Told as each script part of the frame begins, and with Idle as it ends.
-    void (*enterPhase)(PlayerLoopPhase phase);
-};
-
-/// The installed operations; owners assign their members.
-PlayerLoopServices& GetPlayerLoopServices();
-/// Every operation back to its default (tests use this).
-void ResetPlayerLoopServices();
+/// Told as each script part of the frame begins, and with Idle as it ends; null for none.
+using PlayerLoopPhaseObserver = void (*)(PlayerLoopPhase phase);
+/// The one hook of the frame, and it points up for a reason: the script test host, above every layer, watches
+/// which script part is running.
+void SetPlayerLoopPhaseObserver(PlayerLoopPhaseObserver observer);
 
 /// One frame. batchMode skips presenting, the mouse-inside update and the rendering of cameras; performRendering
 /// false skips rendering altogether. Always true; a call from inside a frame logs an error and does nothing.

@@ -1,5 +1,7 @@
 #pragma once
-// Player start-up and shutdown, and the platform's frame entries around PlayerLoop.
+// Player start-up and shutdown, and the shell's frame entries around PlayerLoop. The shell (the platform layer)
+// makes the window and its context and owns events, pacing, preferences and web requests; everything between
+// belongs here.
 //
 // Start-up runs, in this order: the script runtime over the data folder's "Managed" folder, the engine without
 // graphics (its settings from "mainData"), the orientation rules, the window with its context and the graphics
@@ -9,20 +11,19 @@
 // console shows them only once the player settings exist, so every start-up failure is written to standard
 // error as well. Main thread only.
 
-#include "PlatformDependent/Linux/GLContext.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 
 /// What the shell made between the two halves of start-up: the window, the view and its context, with the
-/// surface size in pixels and the API. created is false when any of it failed.
+/// surface size in pixels. created is false when any of it failed. createDevice makes the graphics device for the
+/// context's API; start-up calls it once the screen knows its size.
 struct PlayerWindow
 {
     bool created = false;
     int32_t width = 0;
     int32_t height = 0;
-    GfxApi api = GfxApi::None;
+    std::function<bool()> createDevice;
 };
 
 // Start-up runs in two halves because the window takes its shape (the starting orientation) and its colour depth
@@ -34,11 +35,6 @@ struct PlayerWindow
 bool StartPlayerBeforeWindow(const std::string& dataFolder);
 /// The graphics device over the shell's window, the engine's graphics half, the touch tables and the first scene.
 bool StartPlayerWithWindow(const PlayerWindow& window);
-
-/// The shell's window step, for a shell that makes its window when start-up asks for it.
-using CreateWindowAndSurfaceFunction = std::function<bool(int32_t& width, int32_t& height, GfxApi& api)>;
-/// The whole start-up in one call: the first half, the window step, the second half.
-bool iPhoneStartPlayer(const std::string& dataFolder, const CreateWindowAndSurfaceFunction& createWindow);
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool PlayerInitEngineGraphics();
@@ -55,15 +51,15 @@ bool ShutdownPlayer(bool cleanupEngine, bool forced);
 bool SendApplicationQuit(bool forced);
 
 /// A quit that no script can cancel (a script's quit request, a signal, the system).
-void iPhoneQuitPlayer();
+void QuitPlayer();
 /// Pauses (2) or resumes (0) the player and saves the preferences.
-void iPhoneSetPause(bool pause);
+void PausePlayer(bool pause);
 /// One engine frame unless paused. True when the frame ended with a quit request, after which the player has
 /// been shut down and the process must end with status 0.
-bool iPhonePlayerLoop();
+bool RunPlayerFrame();
 /// The input of the frame: the location service's news, device motion, then the touch frame; nothing while
 /// paused.
-void iPhoneUpdateInput();
+void UpdatePlayerInput();
 
 /// True once start-up has finished, until shutdown.
 bool IsPlayerStarted();
