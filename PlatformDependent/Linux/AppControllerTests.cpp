@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "PlatformDependent/Linux/PlayerStartup.h"
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
