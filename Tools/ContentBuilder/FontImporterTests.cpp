@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/FontAtlas.h"
+#include "tests/TemporaryFolder.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -139,8 +140,8 @@ TEST(FontAtlas, BadFacesAndSizesAreRefusedWithTheReason)
 
 TEST(FontImporter, AFontSourceBuildsTheFontAndItsAtlasTexture)
 {
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, FontTree());
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
@@ -177,8 +178,8 @@ TEST(FontImporter, RebuildingGivesTheSameBytes)
     std::vector<uint8_t> built[2];
     for (std::vector<uint8_t>& bytes : built)
     {
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         ContentTest::WriteTree(sources, FontTree());
         std::string messages;
         ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
@@ -190,8 +191,8 @@ TEST(FontImporter, RebuildingGivesTheSameBytes)
 
 TEST(FontImporter, AFileThatIsNoFaceFailsTheBuildAtItsSourceLine)
 {
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     auto tree = FontTree();
     tree["Fonts/Sans.ttf"] = "not a font";
     ContentTest::WriteTree(sources, tree);

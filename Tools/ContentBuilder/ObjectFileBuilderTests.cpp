@@ -3,6 +3,7 @@
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ objects:
     id: 1
     m_Component: [{first: 4, second: "b:5"}, {first: 4, second: "a:6"}, {first: 4, second: "b:7"}]
 )");
-        ContentTest::TempFolder folder;
+        TemporaryFolder folder;
         folder.Write("file", std::string(bytes.begin(), bytes.end()));
         ContentTest::LoadedObjectFile file(folder / "file");
         ASSERT_TRUE(file.IsOpen());
@@ -258,7 +259,7 @@ objects:
     // Every file of a data folder dumps to text that builds the same bytes.
     TEST_P(BuiltFileRoundTrip, DumpThenBuildGivesTheSameBytes)
     {
-        ContentTest::TempFolder sources;
+        TemporaryFolder sources;
         sources.Write("ProjectSettings.yaml", "objects:\n  - class: BuildSettings\n    id: 1\n"
                                               "    levels: [\"A.yaml\", \"B.yaml\"]\n");
         sources.Write("A.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"A\"\n"
@@ -270,8 +271,7 @@ objects:
         sources.Write("DefaultResources.yaml", "objects:\n  - class: Transform\n    id: 10102\n");
         BuildDiagnostics diagnostics;
         std::vector<OutputFile> files;
-        ASSERT_TRUE(BuildDataFolderFiles(sources.Path().string(), m_Catalog, diagnostics, files))
-            << diagnostics.FormatAll();
+        ASSERT_TRUE(BuildDataFolderFiles(sources.Path(), m_Catalog, diagnostics, files)) << diagnostics.FormatAll();
         const auto file = std::find_if(files.begin(), files.end(),
                                        [](const OutputFile& output) { return output.path == GetParam(); });
         ASSERT_NE(file, files.end());
