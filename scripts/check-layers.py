@@ -13,7 +13,8 @@ LAYERS = [
     ("core", ["Runtime/Utilities", "Runtime/Threads", "Runtime/Math", "Runtime/Geometry"]),
     ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
     ("components and subsystems", ["Runtime"]),
-    ("scripting", ["Runtime/Mono", "Runtime/Scripting", "Runtime/ScriptBindings"]),
+    ("script boundary", ["Runtime/Scripting"]),
+    ("script host and bindings", ["Runtime/Mono", "Runtime/ScriptBindings"]),
     ("the player's composition", ["Runtime/Player"]),
     ("platform", ["PlatformDependent"]),
 ]

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,17 +33,41 @@ public:
     const std::string& Path() const { return m_Path; }
     std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
 
-    /// Writes the bytes to a file of this folder; its path.
+    /// Writes the bytes to a file of this folder (a name may hold folders, which are made); its path.
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
+        return WriteBytes(name, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        return WriteBytes(name, text.data(), text.size());
+    }
+
+    /// Every regular file below the folder, by path relative to it, in order.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Path))
+        {
+            if (entry.is_regular_file())
+                names.push_back(std::filesystem::relative(entry.path(), m_Path).generic_string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string WriteBytes(const std::string& name, const char* data, size_t size) const
+    {
         const std::string path = *this / name;
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(data, static_cast<std::streamsize>(size));
         if (!out)
             ADD_FAILURE() << "could not write " << path;
         return path;
     }
 
-private:
     std::string m_Path;
 };

@@ -1,7 +1,6 @@
 #include "PlatformDependent/Linux/AppController.h"
 
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -242,7 +242,7 @@ TEST(LinuxSystemInfo, ADeviceIdentifierThatCannotBeKeptServesOneRunWithOneWarnin
 {
     TemporaryFolder folder;
     // A file where the folder should be: no one, root included, can make the folder.
-    folder.Write("blocked", {'x'});
+    folder.Write("blocked", std::string("x"));
     const std::string stored = folder / "blocked/fenra/deviceid";
 
     ScopedLogRecorder log;

@@ -3,10 +3,10 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <cstring>

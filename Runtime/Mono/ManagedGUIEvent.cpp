@@ -3,8 +3,9 @@
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ManagedIDList.h"
 
 #include "Runtime/GUI/GUIState.h"
-#include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -3,7 +3,7 @@
 // wrapper holds the list's address; the list keeps a strong handle on the wrapper, so the wrapper lives as long
 // as the list and the list's owner clears the address when it goes.
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 
 class IDList;
 

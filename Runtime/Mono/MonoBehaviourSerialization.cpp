@@ -2,10 +2,10 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
 namespace

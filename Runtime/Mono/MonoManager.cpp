@@ -9,15 +9,16 @@
 #include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/Mono/ManagedIDList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
 #include "Runtime/Mono/ScriptFieldRules.h"
 #include "Runtime/Mono/ScriptGUICalls.h"
 #include "Runtime/Mono/WWWScriptWaits.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -32,13 +33,9 @@
 namespace
 {
     std::vector<std::string> s_SearchFolders;
-    bool s_RuntimeRunning = false;
     // The runtime cannot start a second time in one process, not even after a clean shutdown.
     bool s_RuntimeEverStarted = false;
     std::string s_JitOptimizations;
-
-    // Published for CreateManagedObjectForClassID, which must not need the manager.
-    const std::vector<MonoVTable*>* s_PublishedVTables = nullptr;
 
     constexpr uint32_t kAssemblyLoadErrorMode = 0x44;
 
@@ -94,7 +91,7 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
     RegisterAllInternalCalls();
     InstallWWWScriptWaits();
     InstallManagedGUIEvents();
-    s_RuntimeRunning = true;
+    ScriptingRuntime::SetRunning(true);
     return true;
 }
 
@@ -105,7 +102,7 @@ void MonoManager::SetJitOptimizations(const std::string& options)
 
 void MonoManager::CleanupRuntime()
 {
-    if (!s_RuntimeRunning)
+    if (!ScriptingRuntime::IsRunning())
         return;
     SetLogPreprocessCallback(nullptr);
     // The in-game windows' list outlives every domain; its wrapper goes with the runtime.
@@ -115,12 +112,12 @@ void MonoManager::CleanupRuntime()
     mono_runtime_set_shutting_down();
     // mono_jit_cleanup stops the runtime's threads and its thread pool itself.
     mono_jit_cleanup(mono_get_root_domain());
-    s_RuntimeRunning = false;
+    ScriptingRuntime::SetRunning(false);
 }
 
 bool MonoManager::IsRuntimeRunning()
 {
-    return s_RuntimeRunning;
+    return ScriptingRuntime::IsRunning();
 }
 
 const std::vector<std::string>& MonoManager::GetSearchFolders()
@@ -156,8 +153,7 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
 MonoManager::~MonoManager()
 {
-    if (s_PublishedVTables == &m_ClassIDToVTable)
-        s_PublishedVTables = nullptr;
+    ScriptingRuntime::WithdrawEngineClasses(&m_ClassIDToVTable);
     SetLogPreprocessCallback(nullptr);
     UninstallScriptGUICalls();
 }
@@ -382,7 +378,7 @@ void MonoManager::BuildClassIDTable(MonoImage* engineImage)
     const size_t count = highest >= 0 ? static_cast<size_t>(highest) + 1 : 0;
     m_ClassIDToClass.assign(count, nullptr);
     m_ClassIDToVTable.assign(count, nullptr);
-    s_PublishedVTables = &m_ClassIDToVTable;
+    ScriptingRuntime::PublishEngineClasses(engineImage, &m_ClassIDToVTable);
     if (engineImage == nullptr)
         return;
 
@@ -419,19 +415,6 @@ MonoClass* MonoManager::ClassIDToScriptClass(int32_t classID) const
     if (classID < 0 || static_cast<size_t>(classID) >= m_ClassIDToClass.size())
         return nullptr;
     return m_ClassIDToClass[static_cast<size_t>(classID)];
-}
-
-MonoObject* CreateManagedObjectForClassID(int32_t classID)
-{
-    if (s_PublishedVTables == nullptr || classID < 0 || static_cast<size_t>(classID) >= s_PublishedVTables->size())
-        return nullptr;
-    MonoVTable* vtable = (*s_PublishedVTables)[static_cast<size_t>(classID)];
-    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
-}
-
-MonoObject* MonoObjectNew(MonoClass* klass)
-{
-    return klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
 }
 
 MonoClass* MonoManager::GetScriptClass(const std::string& assemblyName, const std::string& space,

@@ -122,11 +122,6 @@ private:
 /// The manager in slot 5 of the manager table, or null when none exists.
 MonoManager* GetMonoManagerPtr();
 
-/// A new managed object of the class registered for the class ID, without running a constructor;
-/// null when the ID has no class.
-MonoObject* CreateManagedObjectForClassID(int32_t classID);
-/// A new object of the class in the current domain, without running a constructor; null class gives null.
-MonoObject* MonoObjectNew(MonoClass* klass);
 /// Searches the class in "FenraEngine", "FenraEditor" and "FenraEditorInternal" across all loaded assemblies,
 /// then the method by name with any parameter count.
 MonoMethod* FindMethodInEngineNamespaces(const char* className, const char* methodName);

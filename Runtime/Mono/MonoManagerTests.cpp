@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"

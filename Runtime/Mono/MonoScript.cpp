@@ -1,9 +1,9 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Log.h"

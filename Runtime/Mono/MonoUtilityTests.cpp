@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 using namespace ScriptHostTesting;

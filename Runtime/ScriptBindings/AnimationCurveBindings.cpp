@@ -2,10 +2,10 @@
 // engine's Keyframe byte for byte, so key arrays cross as one block.
 
 #include "Runtime/Animation/AnimationCurve.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 

@@ -4,10 +4,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/AssetBundleCreateRequest.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/AsyncOperationHandle.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 

@@ -12,10 +12,11 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -40,18 +41,6 @@ namespace
     }
 
     // [SECTION] Settings
-
-    template <class V, V (Camera::*Getter)() const> V GetValue(MonoObject* self)
-    {
-        Camera* camera = Resolve(self);
-        return camera != nullptr ? (camera->*Getter)() : V();
-    }
-
-    template <class V, void (Camera::*Setter)(V)> void SetValue(MonoObject* self, V value)
-    {
-        if (Camera* camera = Resolve(self))
-            (camera->*Setter)(value);
-    }
 
     ScriptingBool Camera_get_orthographic(MonoObject* self)
     {
@@ -474,20 +463,22 @@ namespace
 
 void RegisterCameraBindings()
 {
-    InternalCalls::Register("FenraEngine.Camera::get_fieldOfView", GetValue<float, &Camera::GetFov>);
-    InternalCalls::Register("FenraEngine.Camera::set_fieldOfView", SetValue<float, &Camera::SetFov>);
-    InternalCalls::Register("FenraEngine.Camera::get_nearClipPlane", GetValue<float, &Camera::GetNear>);
-    InternalCalls::Register("FenraEngine.Camera::set_nearClipPlane", SetValue<float, &Camera::SetNear>);
-    InternalCalls::Register("FenraEngine.Camera::get_farClipPlane", GetValue<float, &Camera::GetFar>);
-    InternalCalls::Register("FenraEngine.Camera::set_farClipPlane", SetValue<float, &Camera::SetFar>);
-    InternalCalls::Register("FenraEngine.Camera::get_orthographicSize", GetValue<float, &Camera::GetOrthographicSize>);
-    InternalCalls::Register("FenraEngine.Camera::set_orthographicSize", SetValue<float, &Camera::SetOrthographicSize>);
+    using PropertyAccessors::Get;
+    using PropertyAccessors::Set;
+    InternalCalls::Register("FenraEngine.Camera::get_fieldOfView", Get<Resolve, &Camera::GetFov>);
+    InternalCalls::Register("FenraEngine.Camera::set_fieldOfView", Set<Resolve, &Camera::SetFov>);
+    InternalCalls::Register("FenraEngine.Camera::get_nearClipPlane", Get<Resolve, &Camera::GetNear>);
+    InternalCalls::Register("FenraEngine.Camera::set_nearClipPlane", Set<Resolve, &Camera::SetNear>);
+    InternalCalls::Register("FenraEngine.Camera::get_farClipPlane", Get<Resolve, &Camera::GetFar>);
+    InternalCalls::Register("FenraEngine.Camera::set_farClipPlane", Set<Resolve, &Camera::SetFar>);
+    InternalCalls::Register("FenraEngine.Camera::get_orthographicSize", Get<Resolve, &Camera::GetOrthographicSize>);
+    InternalCalls::Register("FenraEngine.Camera::set_orthographicSize", Set<Resolve, &Camera::SetOrthographicSize>);
     InternalCalls::Register("FenraEngine.Camera::get_orthographic", Camera_get_orthographic);
     InternalCalls::Register("FenraEngine.Camera::set_orthographic", Camera_set_orthographic);
-    InternalCalls::Register("FenraEngine.Camera::get_aspect", GetValue<float, &Camera::GetAspect>);
-    InternalCalls::Register("FenraEngine.Camera::set_aspect", SetValue<float, &Camera::SetAspect>);
-    InternalCalls::Register("FenraEngine.Camera::get_depth", GetValue<float, &Camera::GetDepth>);
-    InternalCalls::Register("FenraEngine.Camera::set_depth", SetValue<float, &Camera::SetDepth>);
+    InternalCalls::Register("FenraEngine.Camera::get_aspect", Get<Resolve, &Camera::GetAspect>);
+    InternalCalls::Register("FenraEngine.Camera::set_aspect", Set<Resolve, &Camera::SetAspect>);
+    InternalCalls::Register("FenraEngine.Camera::get_depth", Get<Resolve, &Camera::GetDepth>);
+    InternalCalls::Register("FenraEngine.Camera::set_depth", Set<Resolve, &Camera::SetDepth>);
     InternalCalls::Register("FenraEngine.Camera::get_cullingMask", Camera_get_cullingMask);
     InternalCalls::Register("FenraEngine.Camera::set_cullingMask", Camera_set_cullingMask);
     InternalCalls::Register("FenraEngine.Camera::get_clearFlags", Camera_get_clearFlags);

@@ -5,8 +5,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "bench/ManagedLoops.h"
 
 #include <benchmark/benchmark.h>

@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -114,49 +115,15 @@ namespace
         PhysicsBindings::WriteHit(*hit, found, self);
         return 1;
     }
-
-    // [SECTION] Dimensions of the kinds: the stored field, and the kind's setter
-
-    template <class T, const Vector3f& (T::*Getter)() const> void GetVector(MonoObject* self, Vector3f* value)
-    {
-        if (T* collider = Resolve<T>(self))
-            *value = (collider->*Getter)();
-    }
-
-    template <class T, void (T::*Setter)(const Vector3f&)> void SetVector(MonoObject* self, const Vector3f* value)
-    {
-        if (T* collider = Resolve<T>(self))
-            (collider->*Setter)(*value);
-    }
-
-    template <class T, class V, V (T::*Getter)() const> V GetValue(MonoObject* self)
-    {
-        T* collider = Resolve<T>(self);
-        return collider != nullptr ? (collider->*Getter)() : V();
-    }
-
-    template <class T, class V, void (T::*Setter)(V)> void SetValue(MonoObject* self, V value)
-    {
-        if (T* collider = Resolve<T>(self))
-            (collider->*Setter)(value);
-    }
-
-    template <class T, bool (T::*Getter)() const> ScriptingBool GetFlag(MonoObject* self)
-    {
-        T* collider = Resolve<T>(self);
-        return collider != nullptr && (collider->*Getter)() ? 1 : 0;
-    }
-
-    template <class T, void (T::*Setter)(bool)> void SetFlag(MonoObject* self, ScriptingBool value)
-    {
-        if (T* collider = Resolve<T>(self))
-            (collider->*Setter)(value != 0);
-    }
 } // namespace
 
 void PhysicsBindings::RegisterColliderBindings()
 {
     using InternalCalls::Register;
+    using PropertyAccessors::Get;
+    using PropertyAccessors::GetInto;
+    using PropertyAccessors::Set;
+    using PropertyAccessors::SetFrom;
     Register("FenraEngine.Collider::get_enabled", Collider_get_enabled);
     Register("FenraEngine.Collider::set_enabled", Collider_set_enabled);
     Register("FenraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
@@ -171,36 +138,36 @@ void PhysicsBindings::RegisterColliderBindings()
     Register("FenraEngine.Collider::INTERNAL_CALL_Internal_Raycast", Collider_INTERNAL_CALL_Internal_Raycast);
 
     using B = BoxCollider;
-    Register("FenraEngine.BoxCollider::INTERNAL_get_center", GetVector<B, &B::GetCenter>);
-    Register("FenraEngine.BoxCollider::INTERNAL_set_center", SetVector<B, &B::SetCenter>);
-    Register("FenraEngine.BoxCollider::INTERNAL_get_size", GetVector<B, &B::GetSize>);
-    Register("FenraEngine.BoxCollider::INTERNAL_set_size", SetVector<B, &B::SetSize>);
+    Register("FenraEngine.BoxCollider::INTERNAL_get_center", GetInto<Resolve<B>, &B::GetCenter>);
+    Register("FenraEngine.BoxCollider::INTERNAL_set_center", SetFrom<Resolve<B>, &B::SetCenter>);
+    Register("FenraEngine.BoxCollider::INTERNAL_get_size", GetInto<Resolve<B>, &B::GetSize>);
+    Register("FenraEngine.BoxCollider::INTERNAL_set_size", SetFrom<Resolve<B>, &B::SetSize>);
 
     using S = SphereCollider;
-    Register("FenraEngine.SphereCollider::INTERNAL_get_center", GetVector<S, &S::GetCenter>);
-    Register("FenraEngine.SphereCollider::INTERNAL_set_center", SetVector<S, &S::SetCenter>);
-    Register("FenraEngine.SphereCollider::get_radius", GetValue<S, float, &S::GetRadius>);
-    Register("FenraEngine.SphereCollider::set_radius", SetValue<S, float, &S::SetRadius>);
+    Register("FenraEngine.SphereCollider::INTERNAL_get_center", GetInto<Resolve<S>, &S::GetCenter>);
+    Register("FenraEngine.SphereCollider::INTERNAL_set_center", SetFrom<Resolve<S>, &S::SetCenter>);
+    Register("FenraEngine.SphereCollider::get_radius", Get<Resolve<S>, &S::GetRadius>);
+    Register("FenraEngine.SphereCollider::set_radius", Set<Resolve<S>, &S::SetRadius>);
 
     using C = CapsuleCollider;
-    Register("FenraEngine.CapsuleCollider::INTERNAL_get_center", GetVector<C, &C::GetCenter>);
-    Register("FenraEngine.CapsuleCollider::INTERNAL_set_center", SetVector<C, &C::SetCenter>);
-    Register("FenraEngine.CapsuleCollider::get_radius", GetValue<C, float, &C::GetRadius>);
-    Register("FenraEngine.CapsuleCollider::set_radius", SetValue<C, float, &C::SetRadius>);
-    Register("FenraEngine.CapsuleCollider::get_height", GetValue<C, float, &C::GetHeight>);
-    Register("FenraEngine.CapsuleCollider::set_height", SetValue<C, float, &C::SetHeight>);
-    Register("FenraEngine.CapsuleCollider::get_direction", GetValue<C, int32_t, &C::GetDirection>);
-    Register("FenraEngine.CapsuleCollider::set_direction", SetValue<C, int32_t, &C::SetDirection>);
+    Register("FenraEngine.CapsuleCollider::INTERNAL_get_center", GetInto<Resolve<C>, &C::GetCenter>);
+    Register("FenraEngine.CapsuleCollider::INTERNAL_set_center", SetFrom<Resolve<C>, &C::SetCenter>);
+    Register("FenraEngine.CapsuleCollider::get_radius", Get<Resolve<C>, &C::GetRadius>);
+    Register("FenraEngine.CapsuleCollider::set_radius", Set<Resolve<C>, &C::SetRadius>);
+    Register("FenraEngine.CapsuleCollider::get_height", Get<Resolve<C>, &C::GetHeight>);
+    Register("FenraEngine.CapsuleCollider::set_height", Set<Resolve<C>, &C::SetHeight>);
+    Register("FenraEngine.CapsuleCollider::get_direction", Get<Resolve<C>, &C::GetDirection>);
+    Register("FenraEngine.CapsuleCollider::set_direction", Set<Resolve<C>, &C::SetDirection>);
 
     using M = MeshCollider;
-    Register("FenraEngine.MeshCollider::get_convex", GetFlag<M, &M::GetConvex>);
-    Register("FenraEngine.MeshCollider::set_convex", SetFlag<M, &M::SetConvex>);
-    Register("FenraEngine.MeshCollider::get_smoothSphereCollisions", GetFlag<M, &M::GetSmoothSphereCollisions>);
-    Register("FenraEngine.MeshCollider::set_smoothSphereCollisions", SetFlag<M, &M::SetSmoothSphereCollisions>);
+    Register("FenraEngine.MeshCollider::get_convex", Get<Resolve<M>, &M::GetConvex>);
+    Register("FenraEngine.MeshCollider::set_convex", Set<Resolve<M>, &M::SetConvex>);
+    Register("FenraEngine.MeshCollider::get_smoothSphereCollisions", Get<Resolve<M>, &M::GetSmoothSphereCollisions>);
+    Register("FenraEngine.MeshCollider::set_smoothSphereCollisions", Set<Resolve<M>, &M::SetSmoothSphereCollisions>);
 
     using R = RaycastCollider;
-    Register("FenraEngine.RaycastCollider::INTERNAL_get_center", GetVector<R, &R::GetCenter>);
-    Register("FenraEngine.RaycastCollider::INTERNAL_set_center", SetVector<R, &R::SetCenter>);
-    Register("FenraEngine.RaycastCollider::get_length", GetValue<R, float, &R::GetLength>);
-    Register("FenraEngine.RaycastCollider::set_length", SetValue<R, float, &R::SetLength>);
+    Register("FenraEngine.RaycastCollider::INTERNAL_get_center", GetInto<Resolve<R>, &R::GetCenter>);
+    Register("FenraEngine.RaycastCollider::INTERNAL_set_center", SetFrom<Resolve<R>, &R::SetCenter>);
+    Register("FenraEngine.RaycastCollider::get_length", Get<Resolve<R>, &R::GetLength>);
+    Register("FenraEngine.RaycastCollider::set_length", Set<Resolve<R>, &R::SetLength>);
 }

@@ -1,10 +1,10 @@
 // Bindings of FenraEngine.Debug (scripting-api/core/Debug.cs).
 
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
 

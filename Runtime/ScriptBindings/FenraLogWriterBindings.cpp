@@ -1,8 +1,8 @@
 // Bindings of FenraEngine.FenraLogWriter (scripting-api/core/FenraLogWriter.cs).
 
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace

@@ -2,10 +2,10 @@
 
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/Mono/ManagedGUIEvent.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 #include <cstdint>

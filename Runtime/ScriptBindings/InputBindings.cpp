@@ -2,10 +2,10 @@
 // the input manager's keys, buttons and axes, as the input layer recorded them before the frame.
 
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/InputRecords.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"

@@ -6,10 +6,11 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
@@ -113,16 +114,14 @@ namespace
     }
 
     // The shadow values are stored unchecked.
-    template <float ShadowSettings::*Field> float GetShadowValue(MonoObject* self)
+    template <float ShadowSettings::*Field> float ShadowValue(Light& light)
     {
-        Light* light = Resolve(self);
-        return light != nullptr ? light->GetShadowSettings().*Field : 0.0f;
+        return light.GetShadowSettings().*Field;
     }
 
-    template <float ShadowSettings::*Field> void SetShadowValue(MonoObject* self, float value)
+    template <float ShadowSettings::*Field> void SetShadowValue(Light& light, float value)
     {
-        if (Light* light = Resolve(self))
-            light->GetWritableShadowSettings().*Field = value;
+        light.GetWritableShadowSettings().*Field = value;
     }
 
     MonoObject* Light_get_cookie(MonoObject* self)
@@ -200,6 +199,8 @@ namespace
 
 void RegisterLightBindings()
 {
+    using PropertyAccessors::Get;
+    using PropertyAccessors::Set;
     InternalCalls::Register("FenraEngine.Light::get_type", Light_get_type);
     InternalCalls::Register("FenraEngine.Light::set_type", Light_set_type);
     InternalCalls::Register("FenraEngine.Light::INTERNAL_get_color", Light_INTERNAL_get_color);
@@ -212,16 +213,21 @@ void RegisterLightBindings()
     InternalCalls::Register("FenraEngine.Light::set_spotAngle", Light_set_spotAngle);
     InternalCalls::Register("FenraEngine.Light::get_shadows", Light_get_shadows);
     InternalCalls::Register("FenraEngine.Light::set_shadows", Light_set_shadows);
-    InternalCalls::Register("FenraEngine.Light::get_shadowStrength", GetShadowValue<&ShadowSettings::m_Strength>);
-    InternalCalls::Register("FenraEngine.Light::set_shadowStrength", SetShadowValue<&ShadowSettings::m_Strength>);
-    InternalCalls::Register("FenraEngine.Light::get_shadowBias", GetShadowValue<&ShadowSettings::m_Bias>);
-    InternalCalls::Register("FenraEngine.Light::set_shadowBias", SetShadowValue<&ShadowSettings::m_Bias>);
-    InternalCalls::Register("FenraEngine.Light::get_shadowSoftness", GetShadowValue<&ShadowSettings::m_Softness>);
-    InternalCalls::Register("FenraEngine.Light::set_shadowSoftness", SetShadowValue<&ShadowSettings::m_Softness>);
+    InternalCalls::Register("FenraEngine.Light::get_shadowStrength",
+                            Get<Resolve, &ShadowValue<&ShadowSettings::m_Strength>>);
+    InternalCalls::Register("FenraEngine.Light::set_shadowStrength",
+                            Set<Resolve, &SetShadowValue<&ShadowSettings::m_Strength>>);
+    InternalCalls::Register("FenraEngine.Light::get_shadowBias", Get<Resolve, &ShadowValue<&ShadowSettings::m_Bias>>);
+    InternalCalls::Register("FenraEngine.Light::set_shadowBias",
+                            Set<Resolve, &SetShadowValue<&ShadowSettings::m_Bias>>);
+    InternalCalls::Register("FenraEngine.Light::get_shadowSoftness",
+                            Get<Resolve, &ShadowValue<&ShadowSettings::m_Softness>>);
+    InternalCalls::Register("FenraEngine.Light::set_shadowSoftness",
+                            Set<Resolve, &SetShadowValue<&ShadowSettings::m_Softness>>);
     InternalCalls::Register("FenraEngine.Light::get_shadowSoftnessFade",
-                            GetShadowValue<&ShadowSettings::m_SoftnessFade>);
+                            Get<Resolve, &ShadowValue<&ShadowSettings::m_SoftnessFade>>);
     InternalCalls::Register("FenraEngine.Light::set_shadowSoftnessFade",
-                            SetShadowValue<&ShadowSettings::m_SoftnessFade>);
+                            Set<Resolve, &SetShadowValue<&ShadowSettings::m_SoftnessFade>>);
     InternalCalls::Register("FenraEngine.Light::get_cookie", Light_get_cookie);
     InternalCalls::Register("FenraEngine.Light::set_cookie", Light_set_cookie);
     InternalCalls::Register("FenraEngine.Light::get_renderMode", Light_get_renderMode);

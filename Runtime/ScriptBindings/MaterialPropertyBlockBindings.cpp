@@ -3,10 +3,10 @@
 // interface reports nothing for it.
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -33,53 +34,34 @@ namespace
         ConnectManagedWrapper(self, material);
     }
 
-    template <class V, V (PhysicMaterial::*Getter)() const> V GetValue(MonoObject* self)
-    {
-        PhysicMaterial* material = Resolve(self);
-        return material != nullptr ? (material->*Getter)() : V();
-    }
-
-    template <class V, void (PhysicMaterial::*Setter)(V)> void SetValue(MonoObject* self, V value)
-    {
-        if (PhysicMaterial* material = Resolve(self))
-            (material->*Setter)(value);
-    }
-
-    void PhysicMaterial_INTERNAL_get_frictionDirection2(MonoObject* self, Vector3f* value)
-    {
-        if (PhysicMaterial* material = Resolve(self))
-            *value = material->GetFrictionDirection2();
-    }
-
-    void PhysicMaterial_INTERNAL_set_frictionDirection2(MonoObject* self, const Vector3f* value)
-    {
-        if (PhysicMaterial* material = Resolve(self))
-            material->SetFrictionDirection2(*value);
-    }
 } // namespace
 
 void PhysicsBindings::RegisterPhysicMaterialBindings()
 {
     using InternalCalls::Register;
+    using PropertyAccessors::Get;
+    using PropertyAccessors::GetInto;
+    using PropertyAccessors::Set;
+    using PropertyAccessors::SetFrom;
     using P = PhysicMaterial;
     Register("FenraEngine.PhysicMaterial::Internal_CreateDynamicsMaterial",
              PhysicMaterial_Internal_CreateDynamicsMaterial);
-    Register("FenraEngine.PhysicMaterial::get_dynamicFriction", GetValue<float, &P::GetDynamicFriction>);
-    Register("FenraEngine.PhysicMaterial::set_dynamicFriction", SetValue<float, &P::SetDynamicFriction>);
-    Register("FenraEngine.PhysicMaterial::get_staticFriction", GetValue<float, &P::GetStaticFriction>);
-    Register("FenraEngine.PhysicMaterial::set_staticFriction", SetValue<float, &P::SetStaticFriction>);
-    Register("FenraEngine.PhysicMaterial::get_bounciness", GetValue<float, &P::GetBounciness>);
-    Register("FenraEngine.PhysicMaterial::set_bounciness", SetValue<float, &P::SetBounciness>);
-    Register("FenraEngine.PhysicMaterial::get_dynamicFriction2", GetValue<float, &P::GetDynamicFriction2>);
-    Register("FenraEngine.PhysicMaterial::set_dynamicFriction2", SetValue<float, &P::SetDynamicFriction2>);
-    Register("FenraEngine.PhysicMaterial::get_staticFriction2", GetValue<float, &P::GetStaticFriction2>);
-    Register("FenraEngine.PhysicMaterial::set_staticFriction2", SetValue<float, &P::SetStaticFriction2>);
+    Register("FenraEngine.PhysicMaterial::get_dynamicFriction", Get<Resolve, &P::GetDynamicFriction>);
+    Register("FenraEngine.PhysicMaterial::set_dynamicFriction", Set<Resolve, &P::SetDynamicFriction>);
+    Register("FenraEngine.PhysicMaterial::get_staticFriction", Get<Resolve, &P::GetStaticFriction>);
+    Register("FenraEngine.PhysicMaterial::set_staticFriction", Set<Resolve, &P::SetStaticFriction>);
+    Register("FenraEngine.PhysicMaterial::get_bounciness", Get<Resolve, &P::GetBounciness>);
+    Register("FenraEngine.PhysicMaterial::set_bounciness", Set<Resolve, &P::SetBounciness>);
+    Register("FenraEngine.PhysicMaterial::get_dynamicFriction2", Get<Resolve, &P::GetDynamicFriction2>);
+    Register("FenraEngine.PhysicMaterial::set_dynamicFriction2", Set<Resolve, &P::SetDynamicFriction2>);
+    Register("FenraEngine.PhysicMaterial::get_staticFriction2", Get<Resolve, &P::GetStaticFriction2>);
+    Register("FenraEngine.PhysicMaterial::set_staticFriction2", Set<Resolve, &P::SetStaticFriction2>);
     Register("FenraEngine.PhysicMaterial::INTERNAL_get_frictionDirection2",
-             PhysicMaterial_INTERNAL_get_frictionDirection2);
+             GetInto<Resolve, &P::GetFrictionDirection2>);
     Register("FenraEngine.PhysicMaterial::INTERNAL_set_frictionDirection2",
-             PhysicMaterial_INTERNAL_set_frictionDirection2);
-    Register("FenraEngine.PhysicMaterial::get_frictionCombine", GetValue<int32_t, &P::GetFrictionCombine>);
-    Register("FenraEngine.PhysicMaterial::set_frictionCombine", SetValue<int32_t, &P::SetFrictionCombine>);
-    Register("FenraEngine.PhysicMaterial::get_bounceCombine", GetValue<int32_t, &P::GetBounceCombine>);
-    Register("FenraEngine.PhysicMaterial::set_bounceCombine", SetValue<int32_t, &P::SetBounceCombine>);
+             SetFrom<Resolve, &P::SetFrictionDirection2>);
+    Register("FenraEngine.PhysicMaterial::get_frictionCombine", Get<Resolve, &P::GetFrictionCombine>);
+    Register("FenraEngine.PhysicMaterial::set_frictionCombine", Set<Resolve, &P::SetFrictionCombine>);
+    Register("FenraEngine.PhysicMaterial::get_bounceCombine", Get<Resolve, &P::GetBounceCombine>);
+    Register("FenraEngine.PhysicMaterial::set_bounceCombine", Set<Resolve, &P::SetBounceCombine>);
 }

@@ -1,8 +1,8 @@
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
 
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 #include <vector>
 

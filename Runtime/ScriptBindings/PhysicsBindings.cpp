@@ -4,11 +4,12 @@
 
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
@@ -39,19 +40,6 @@ namespace
     {
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->SetGravity(*value);
-    }
-
-    // The float settings that are one getter and one setter of the manager.
-    template <float (PhysicsManager::*Getter)() const> float GetSetting()
-    {
-        PhysicsManager* manager = GetPhysicsManagerPtr();
-        return manager != nullptr ? (manager->*Getter)() : 0.0f;
-    }
-
-    template <void (PhysicsManager::*Setter)(float)> void SetSetting(float value)
-    {
-        if (PhysicsManager* manager = GetPhysicsManagerPtr())
-            (manager->*Setter)(value);
     }
 
     int32_t Physics_get_solverIterationCount()
@@ -204,21 +192,31 @@ namespace
 
 void RegisterPhysicsBindings()
 {
+    using PropertyAccessors::GetGlobal;
+    using PropertyAccessors::SetGlobal;
     using M = PhysicsManager;
     InternalCalls::Register("FenraEngine.Physics::INTERNAL_get_gravity", Physics_INTERNAL_get_gravity);
     InternalCalls::Register("FenraEngine.Physics::INTERNAL_set_gravity", Physics_INTERNAL_set_gravity);
     InternalCalls::Register("FenraEngine.Physics::get_minPenetrationForPenalty",
-                            GetSetting<&M::GetMinPenetrationForPenalty>);
+                            GetGlobal<GetPhysicsManagerPtr, &M::GetMinPenetrationForPenalty>);
     InternalCalls::Register("FenraEngine.Physics::set_minPenetrationForPenalty",
-                            SetSetting<&M::SetMinPenetrationForPenalty>);
-    InternalCalls::Register("FenraEngine.Physics::get_bounceThreshold", GetSetting<&M::GetBounceThreshold>);
-    InternalCalls::Register("FenraEngine.Physics::set_bounceThreshold", SetSetting<&M::SetBounceThreshold>);
-    InternalCalls::Register("FenraEngine.Physics::get_sleepVelocity", GetSetting<&M::GetSleepVelocity>);
-    InternalCalls::Register("FenraEngine.Physics::set_sleepVelocity", SetSetting<&M::SetSleepVelocity>);
-    InternalCalls::Register("FenraEngine.Physics::get_sleepAngularVelocity", GetSetting<&M::GetSleepAngularVelocity>);
-    InternalCalls::Register("FenraEngine.Physics::set_sleepAngularVelocity", SetSetting<&M::SetSleepAngularVelocity>);
-    InternalCalls::Register("FenraEngine.Physics::get_maxAngularVelocity", GetSetting<&M::GetMaxAngularVelocity>);
-    InternalCalls::Register("FenraEngine.Physics::set_maxAngularVelocity", SetSetting<&M::SetMaxAngularVelocity>);
+                            SetGlobal<GetPhysicsManagerPtr, &M::SetMinPenetrationForPenalty>);
+    InternalCalls::Register("FenraEngine.Physics::get_bounceThreshold",
+                            GetGlobal<GetPhysicsManagerPtr, &M::GetBounceThreshold>);
+    InternalCalls::Register("FenraEngine.Physics::set_bounceThreshold",
+                            SetGlobal<GetPhysicsManagerPtr, &M::SetBounceThreshold>);
+    InternalCalls::Register("FenraEngine.Physics::get_sleepVelocity",
+                            GetGlobal<GetPhysicsManagerPtr, &M::GetSleepVelocity>);
+    InternalCalls::Register("FenraEngine.Physics::set_sleepVelocity",
+                            SetGlobal<GetPhysicsManagerPtr, &M::SetSleepVelocity>);
+    InternalCalls::Register("FenraEngine.Physics::get_sleepAngularVelocity",
+                            GetGlobal<GetPhysicsManagerPtr, &M::GetSleepAngularVelocity>);
+    InternalCalls::Register("FenraEngine.Physics::set_sleepAngularVelocity",
+                            SetGlobal<GetPhysicsManagerPtr, &M::SetSleepAngularVelocity>);
+    InternalCalls::Register("FenraEngine.Physics::get_maxAngularVelocity",
+                            GetGlobal<GetPhysicsManagerPtr, &M::GetMaxAngularVelocity>);
+    InternalCalls::Register("FenraEngine.Physics::set_maxAngularVelocity",
+                            SetGlobal<GetPhysicsManagerPtr, &M::SetMaxAngularVelocity>);
     InternalCalls::Register("FenraEngine.Physics::get_solverIterationCount", Physics_get_solverIterationCount);
     InternalCalls::Register("FenraEngine.Physics::set_solverIterationCount", Physics_set_solverIterationCount);
     InternalCalls::Register("FenraEngine.Physics::get_penetrationPenaltyForce", Physics_get_penetrationPenaltyForce);

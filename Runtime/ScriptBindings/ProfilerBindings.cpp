@@ -1,9 +1,9 @@
 // Bindings of FenraEngine.Profiler (scripting-api/core/Profiler.cs). This player has no profiler: it reads as off
 // and switching it on is refused with an error.
 
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace

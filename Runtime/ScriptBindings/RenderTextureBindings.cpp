@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -37,33 +38,10 @@ namespace
         texture->AfterLoad(AfterLoadMode::CreatedOrCopied);
     }
 
-    template <class V, V (RenderTexture::*Getter)() const> V Get(MonoObject* self)
-    {
-        RenderTexture* texture = Resolve(self);
-        return texture != nullptr ? (texture->*Getter)() : V();
-    }
-
-    template <class V, void (RenderTexture::*Setter)(V)> void Set(MonoObject* self, V value)
-    {
-        if (RenderTexture* texture = Resolve(self))
-            (texture->*Setter)(value);
-    }
-
     ScriptingBool RenderTexture_get_bool(MonoObject* self, bool (RenderTexture::*getter)() const)
     {
         RenderTexture* texture = Resolve(self);
         return texture != nullptr && (texture->*getter)() ? 1 : 0;
-    }
-
-    template <bool (RenderTexture::*Getter)() const> ScriptingBool GetFlag(MonoObject* self)
-    {
-        return RenderTexture_get_bool(self, Getter);
-    }
-
-    template <void (RenderTexture::*Setter)(bool)> void SetFlag(MonoObject* self, ScriptingBool value)
-    {
-        if (RenderTexture* texture = Resolve(self))
-            (texture->*Setter)(value != 0);
     }
 
     int32_t RenderTexture_get_depth(MonoObject* self)
@@ -177,22 +155,24 @@ namespace
 void RegisterRenderTextureBindings()
 {
     using InternalCalls::Register;
+    using PropertyAccessors::Get;
+    using PropertyAccessors::Set;
     using R = RenderTexture;
     Register("FenraEngine.RenderTexture::Internal_CreateRenderTexture", RenderTexture_Internal_CreateRenderTexture);
-    Register("FenraEngine.RenderTexture::Internal_GetWidth", Get<int, &R::GetWidth>);
-    Register("FenraEngine.RenderTexture::Internal_SetWidth", Set<int, &R::SetWidth>);
-    Register("FenraEngine.RenderTexture::Internal_GetHeight", Get<int, &R::GetHeight>);
-    Register("FenraEngine.RenderTexture::Internal_SetHeight", Set<int, &R::SetHeight>);
+    Register("FenraEngine.RenderTexture::Internal_GetWidth", Get<Resolve, &R::GetWidth>);
+    Register("FenraEngine.RenderTexture::Internal_SetWidth", Set<Resolve, &R::SetWidth>);
+    Register("FenraEngine.RenderTexture::Internal_GetHeight", Get<Resolve, &R::GetHeight>);
+    Register("FenraEngine.RenderTexture::Internal_SetHeight", Set<Resolve, &R::SetHeight>);
     Register("FenraEngine.RenderTexture::get_depth", RenderTexture_get_depth);
     Register("FenraEngine.RenderTexture::set_depth", RenderTexture_set_depth);
-    Register("FenraEngine.RenderTexture::get_format", Get<RenderTextureFormat, &R::GetColorFormat>);
-    Register("FenraEngine.RenderTexture::set_format", Set<RenderTextureFormat, &R::SetColorFormat>);
-    Register("FenraEngine.RenderTexture::get_isPowerOfTwo", GetFlag<&R::IsPowerOfTwo>);
+    Register("FenraEngine.RenderTexture::get_format", Get<Resolve, &R::GetColorFormat>);
+    Register("FenraEngine.RenderTexture::set_format", Set<Resolve, &R::SetColorFormat>);
+    Register("FenraEngine.RenderTexture::get_isPowerOfTwo", Get<Resolve, &R::IsPowerOfTwo>);
     Register("FenraEngine.RenderTexture::set_isPowerOfTwo", RenderTexture_set_isPowerOfTwo);
-    Register("FenraEngine.RenderTexture::get_isCubemap", GetFlag<&R::IsCubemap>);
-    Register("FenraEngine.RenderTexture::set_isCubemap", SetFlag<&R::SetCubemap>);
-    Register("FenraEngine.RenderTexture::get_useMipMap", GetFlag<&R::GetMipMap>);
-    Register("FenraEngine.RenderTexture::set_useMipMap", SetFlag<&R::SetMipMap>);
+    Register("FenraEngine.RenderTexture::get_isCubemap", Get<Resolve, &R::IsCubemap>);
+    Register("FenraEngine.RenderTexture::set_isCubemap", Set<Resolve, &R::SetCubemap>);
+    Register("FenraEngine.RenderTexture::get_useMipMap", Get<Resolve, &R::GetMipMap>);
+    Register("FenraEngine.RenderTexture::set_useMipMap", Set<Resolve, &R::SetMipMap>);
     Register("FenraEngine.RenderTexture::INTERNAL_CALL_Create", RenderTexture_INTERNAL_CALL_Create);
     Register("FenraEngine.RenderTexture::INTERNAL_CALL_Release", RenderTexture_INTERNAL_CALL_Release);
     Register("FenraEngine.RenderTexture::INTERNAL_CALL_IsCreated", RenderTexture_INTERNAL_CALL_IsCreated);

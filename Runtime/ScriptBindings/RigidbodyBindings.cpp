@@ -6,6 +6,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -25,43 +26,7 @@ namespace
         return body;
     }
 
-    // [SECTION] Properties, each a getter and a setter of the component
-
-    template <class T, T (Rigidbody::*Getter)() const> void GetRecord(MonoObject* self, T* value)
-    {
-        if (Rigidbody* body = Resolve(self))
-            *value = (body->*Getter)();
-    }
-
-    template <class T, void (Rigidbody::*Setter)(const T&)> void SetRecord(MonoObject* self, const T* value)
-    {
-        if (Rigidbody* body = Resolve(self))
-            (body->*Setter)(*value);
-    }
-
-    template <class T, T (Rigidbody::*Getter)() const> T GetValue(MonoObject* self)
-    {
-        Rigidbody* body = Resolve(self);
-        return body != nullptr ? (body->*Getter)() : T();
-    }
-
-    template <class T, void (Rigidbody::*Setter)(T)> void SetValue(MonoObject* self, T value)
-    {
-        if (Rigidbody* body = Resolve(self))
-            (body->*Setter)(value);
-    }
-
-    template <bool (Rigidbody::*Getter)() const> ScriptingBool GetFlag(MonoObject* self)
-    {
-        Rigidbody* body = Resolve(self);
-        return body != nullptr && (body->*Getter)() ? 1 : 0;
-    }
-
-    template <void (Rigidbody::*Setter)(bool)> void SetFlag(MonoObject* self, ScriptingBool value)
-    {
-        if (Rigidbody* body = Resolve(self))
-            (body->*Setter)(value != 0);
-    }
+    // [SECTION] Properties (those that are one getter and one setter of the component are PropertyAccessors)
 
     // Settings the kit body holds alone: zero, and nothing set, without one.
     PhysicsKit::Actor* ActorOf(MonoObject* self)
@@ -231,47 +196,51 @@ namespace
 
 void PhysicsBindings::RegisterRigidbodyBindings()
 {
+    using PropertyAccessors::Get;
+    using PropertyAccessors::GetInto;
+    using PropertyAccessors::Set;
+    using PropertyAccessors::SetFrom;
     using R = Rigidbody;
     using InternalCalls::Register;
-    Register("FenraEngine.Rigidbody::INTERNAL_get_position", GetRecord<Vector3f, &R::GetPosition>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_position", SetRecord<Vector3f, &R::SetPosition>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_rotation", GetRecord<Quaternionf, &R::GetRotation>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_rotation", SetRecord<Quaternionf, &R::SetRotation>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_velocity", GetRecord<Vector3f, &R::GetVelocity>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_velocity", SetRecord<Vector3f, &R::SetVelocity>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_angularVelocity", GetRecord<Vector3f, &R::GetAngularVelocity>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_angularVelocity", SetRecord<Vector3f, &R::SetAngularVelocity>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_centerOfMass", GetRecord<Vector3f, &R::GetCenterOfMass>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_centerOfMass", SetRecord<Vector3f, &R::SetCenterOfMass>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_worldCenterOfMass", GetRecord<Vector3f, &R::GetWorldCenterOfMass>);
-    Register("FenraEngine.Rigidbody::INTERNAL_get_inertiaTensor", GetRecord<Vector3f, &R::GetInertiaTensor>);
-    Register("FenraEngine.Rigidbody::INTERNAL_set_inertiaTensor", SetRecord<Vector3f, &R::SetInertiaTensor>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_position", GetInto<Resolve, &R::GetPosition>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_position", SetFrom<Resolve, &R::SetPosition>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_rotation", GetInto<Resolve, &R::GetRotation>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_rotation", SetFrom<Resolve, &R::SetRotation>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_velocity", GetInto<Resolve, &R::GetVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_velocity", SetFrom<Resolve, &R::SetVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_angularVelocity", GetInto<Resolve, &R::GetAngularVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_angularVelocity", SetFrom<Resolve, &R::SetAngularVelocity>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_centerOfMass", GetInto<Resolve, &R::GetCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_centerOfMass", SetFrom<Resolve, &R::SetCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_worldCenterOfMass", GetInto<Resolve, &R::GetWorldCenterOfMass>);
+    Register("FenraEngine.Rigidbody::INTERNAL_get_inertiaTensor", GetInto<Resolve, &R::GetInertiaTensor>);
+    Register("FenraEngine.Rigidbody::INTERNAL_set_inertiaTensor", SetFrom<Resolve, &R::SetInertiaTensor>);
     Register("FenraEngine.Rigidbody::INTERNAL_get_inertiaTensorRotation",
-             GetRecord<Quaternionf, &R::GetInertiaTensorRotation>);
+             GetInto<Resolve, &R::GetInertiaTensorRotation>);
     Register("FenraEngine.Rigidbody::INTERNAL_set_inertiaTensorRotation",
-             SetRecord<Quaternionf, &R::SetInertiaTensorRotation>);
-    Register("FenraEngine.Rigidbody::get_mass", GetValue<float, &R::GetMass>);
-    Register("FenraEngine.Rigidbody::set_mass", SetValue<float, &R::SetMass>);
-    Register("FenraEngine.Rigidbody::get_drag", GetValue<float, &R::GetDrag>);
-    Register("FenraEngine.Rigidbody::set_drag", SetValue<float, &R::SetDrag>);
-    Register("FenraEngine.Rigidbody::get_angularDrag", GetValue<float, &R::GetAngularDrag>);
-    Register("FenraEngine.Rigidbody::set_angularDrag", SetValue<float, &R::SetAngularDrag>);
-    Register("FenraEngine.Rigidbody::get_useGravity", GetFlag<&R::GetUseGravity>);
-    Register("FenraEngine.Rigidbody::set_useGravity", SetFlag<&R::SetUseGravity>);
-    Register("FenraEngine.Rigidbody::get_isKinematic", GetFlag<&R::GetIsKinematic>);
-    Register("FenraEngine.Rigidbody::set_isKinematic", SetFlag<&R::SetIsKinematic>);
-    Register("FenraEngine.Rigidbody::get_freezeRotation", GetFlag<&R::GetFreezeRotation>);
-    Register("FenraEngine.Rigidbody::set_freezeRotation", SetFlag<&R::SetFreezeRotation>);
-    Register("FenraEngine.Rigidbody::get_constraints", GetValue<int32_t, &R::GetConstraints>);
-    Register("FenraEngine.Rigidbody::set_constraints", SetValue<int32_t, &R::SetConstraints>);
-    Register("FenraEngine.Rigidbody::get_collisionDetectionMode", GetValue<int32_t, &R::GetCollisionDetectionMode>);
-    Register("FenraEngine.Rigidbody::set_collisionDetectionMode", SetValue<int32_t, &R::SetCollisionDetectionMode>);
-    Register("FenraEngine.Rigidbody::get_interpolation", GetValue<int32_t, &R::GetInterpolation>);
-    Register("FenraEngine.Rigidbody::set_interpolation", SetValue<int32_t, &R::SetInterpolation>);
-    Register("FenraEngine.Rigidbody::get_detectCollisions", GetFlag<&R::GetDetectCollisions>);
-    Register("FenraEngine.Rigidbody::set_detectCollisions", SetFlag<&R::SetDetectCollisions>);
-    Register("FenraEngine.Rigidbody::get_useConeFriction", GetFlag<&R::GetUseConeFriction>);
-    Register("FenraEngine.Rigidbody::set_useConeFriction", SetFlag<&R::SetUseConeFriction>);
+             SetFrom<Resolve, &R::SetInertiaTensorRotation>);
+    Register("FenraEngine.Rigidbody::get_mass", Get<Resolve, &R::GetMass>);
+    Register("FenraEngine.Rigidbody::set_mass", Set<Resolve, &R::SetMass>);
+    Register("FenraEngine.Rigidbody::get_drag", Get<Resolve, &R::GetDrag>);
+    Register("FenraEngine.Rigidbody::set_drag", Set<Resolve, &R::SetDrag>);
+    Register("FenraEngine.Rigidbody::get_angularDrag", Get<Resolve, &R::GetAngularDrag>);
+    Register("FenraEngine.Rigidbody::set_angularDrag", Set<Resolve, &R::SetAngularDrag>);
+    Register("FenraEngine.Rigidbody::get_useGravity", Get<Resolve, &R::GetUseGravity>);
+    Register("FenraEngine.Rigidbody::set_useGravity", Set<Resolve, &R::SetUseGravity>);
+    Register("FenraEngine.Rigidbody::get_isKinematic", Get<Resolve, &R::GetIsKinematic>);
+    Register("FenraEngine.Rigidbody::set_isKinematic", Set<Resolve, &R::SetIsKinematic>);
+    Register("FenraEngine.Rigidbody::get_freezeRotation", Get<Resolve, &R::GetFreezeRotation>);
+    Register("FenraEngine.Rigidbody::set_freezeRotation", Set<Resolve, &R::SetFreezeRotation>);
+    Register("FenraEngine.Rigidbody::get_constraints", Get<Resolve, &R::GetConstraints>);
+    Register("FenraEngine.Rigidbody::set_constraints", Set<Resolve, &R::SetConstraints>);
+    Register("FenraEngine.Rigidbody::get_collisionDetectionMode", Get<Resolve, &R::GetCollisionDetectionMode>);
+    Register("FenraEngine.Rigidbody::set_collisionDetectionMode", Set<Resolve, &R::SetCollisionDetectionMode>);
+    Register("FenraEngine.Rigidbody::get_interpolation", Get<Resolve, &R::GetInterpolation>);
+    Register("FenraEngine.Rigidbody::set_interpolation", Set<Resolve, &R::SetInterpolation>);
+    Register("FenraEngine.Rigidbody::get_detectCollisions", Get<Resolve, &R::GetDetectCollisions>);
+    Register("FenraEngine.Rigidbody::set_detectCollisions", Set<Resolve, &R::SetDetectCollisions>);
+    Register("FenraEngine.Rigidbody::get_useConeFriction", Get<Resolve, &R::GetUseConeFriction>);
+    Register("FenraEngine.Rigidbody::set_useConeFriction", Set<Resolve, &R::SetUseConeFriction>);
     Register("FenraEngine.Rigidbody::get_solverIterationCount", Rigidbody_get_solverIterationCount);
     Register("FenraEngine.Rigidbody::set_solverIterationCount", Rigidbody_set_solverIterationCount);
     Register("FenraEngine.Rigidbody::get_sleepVelocity", Rigidbody_get_sleepVelocity);

@@ -1,6 +1,6 @@
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
 
-#include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 void ScriptPropertyBlock::Retain()
 {

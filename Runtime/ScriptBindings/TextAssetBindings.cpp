@@ -1,8 +1,8 @@
 // Bindings of FenraEngine.TextAsset (scripting-api/core/TextAsset.cs).
 
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"

@@ -3,6 +3,7 @@
 
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -44,18 +45,6 @@ namespace
         return texture != nullptr ? static_cast<int32_t>(texture->GetNativeTextureID()) : 0;
     }
 
-    template <class V, V (Texture::*Getter)() const> V GetSetting(MonoObject* self)
-    {
-        Texture* texture = Resolve(self);
-        return texture != nullptr ? (texture->*Getter)() : V();
-    }
-
-    template <class V, void (Texture::*Setter)(V)> void SetSetting(MonoObject* self, V value)
-    {
-        if (Texture* texture = Resolve(self))
-            (texture->*Setter)(value);
-    }
-
     int32_t Texture_get_anisotropicFiltering()
     {
         return Texture::GetAnisoFilteringMode();
@@ -81,19 +70,21 @@ namespace
 void RegisterTextureBindings()
 {
     using InternalCalls::Register;
+    using PropertyAccessors::Get;
+    using PropertyAccessors::Set;
     using T = Texture;
     Register("FenraEngine.Texture::Internal_GetWidth", Texture_Internal_GetWidth);
     Register("FenraEngine.Texture::Internal_GetHeight", Texture_Internal_GetHeight);
     Register("FenraEngine.Texture::Internal_GetTexelSize", Texture_Internal_GetTexelSize);
     Register("FenraEngine.Texture::GetNativeTextureID", Texture_GetNativeTextureID);
-    Register("FenraEngine.Texture::get_filterMode", GetSetting<int32_t, &T::GetFilterMode>);
-    Register("FenraEngine.Texture::set_filterMode", SetSetting<int32_t, &T::SetFilterMode>);
-    Register("FenraEngine.Texture::get_anisoLevel", GetSetting<int32_t, &T::GetAnisoLevel>);
-    Register("FenraEngine.Texture::set_anisoLevel", SetSetting<int32_t, &T::SetAnisoLevel>);
-    Register("FenraEngine.Texture::get_mipMapBias", GetSetting<float, &T::GetMipMapBias>);
-    Register("FenraEngine.Texture::set_mipMapBias", SetSetting<float, &T::SetMipMapBias>);
-    Register("FenraEngine.Texture::get_wrapMode", GetSetting<int32_t, &T::GetWrapMode>);
-    Register("FenraEngine.Texture::set_wrapMode", SetSetting<int32_t, &T::SetWrapMode>);
+    Register("FenraEngine.Texture::get_filterMode", Get<Resolve, &T::GetFilterMode>);
+    Register("FenraEngine.Texture::set_filterMode", Set<Resolve, &T::SetFilterMode>);
+    Register("FenraEngine.Texture::get_anisoLevel", Get<Resolve, &T::GetAnisoLevel>);
+    Register("FenraEngine.Texture::set_anisoLevel", Set<Resolve, &T::SetAnisoLevel>);
+    Register("FenraEngine.Texture::get_mipMapBias", Get<Resolve, &T::GetMipMapBias>);
+    Register("FenraEngine.Texture::set_mipMapBias", Set<Resolve, &T::SetMipMapBias>);
+    Register("FenraEngine.Texture::get_wrapMode", Get<Resolve, &T::GetWrapMode>);
+    Register("FenraEngine.Texture::set_wrapMode", Set<Resolve, &T::SetWrapMode>);
     Register("FenraEngine.Texture::get_anisotropicFiltering", Texture_get_anisotropicFiltering);
     Register("FenraEngine.Texture::set_anisotropicFiltering", Texture_set_anisotropicFiltering);
     Register("FenraEngine.Texture::get_masterTextureLimit", Texture_get_masterTextureLimit);

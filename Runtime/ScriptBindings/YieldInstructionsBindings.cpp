@@ -1,10 +1,10 @@
 // Bindings of FenraEngine.Coroutine (scripting-api/core/YieldInstructions.cs).
 
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 namespace
 {

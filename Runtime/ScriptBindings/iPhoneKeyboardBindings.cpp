@@ -4,10 +4,10 @@
 // record is given back through the release queue.
 
 #include "Runtime/Input/KeyboardOnScreen.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 namespace

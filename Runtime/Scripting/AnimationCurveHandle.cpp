@@ -1,9 +1,8 @@
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 namespace
 {
@@ -21,16 +20,6 @@ namespace
 AnimationCurve* AnimationCurveOfHandle(MonoObject* handle)
 {
     return handle != nullptr ? static_cast<AnimationCurve*>(CurveSlot(handle)) : nullptr;
-}
-
-MonoObject* CreateAnimationCurveHandle()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* klass = manager != nullptr ? manager->GetCommonClasses().animationCurve : nullptr;
-    MonoObject* handle = klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
-    if (handle != nullptr)
-        CurveSlot(handle) = new AnimationCurve();
-    return handle;
 }
 
 void InitAnimationCurveHandle(MonoObject* handle)

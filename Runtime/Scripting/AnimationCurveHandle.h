@@ -9,9 +9,6 @@ typedef struct _MonoObject MonoObject;
 
 /// The handle's curve; null for a null handle or one whose curve was freed.
 AnimationCurve* AnimationCurveOfHandle(MonoObject* handle);
-/// A new handle owning a new empty curve, made without running the managed constructor; null when the engine
-/// classes are not loaded. Any thread attached to the runtime.
-MonoObject* CreateAnimationCurveHandle();
 /// Gives the handle a new empty curve; the one it had is released first.
 void InitAnimationCurveHandle(MonoObject* handle);
 /// Clears the handle and frees its curve (on the main thread, also when asked from the finalizer).

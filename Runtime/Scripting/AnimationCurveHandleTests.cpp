@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <gtest/gtest.h>

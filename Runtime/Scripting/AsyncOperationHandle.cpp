@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/AsyncOperationHandle.h"
 
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/ManagedReleaseQueue.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 namespace
 {

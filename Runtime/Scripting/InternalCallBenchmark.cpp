@@ -1,9 +1,9 @@
 // Cost of one call from managed code into the engine: an empty internal call registered through the engine's
 // registry, against a plain P/Invoke of an empty exported C function (the baseline), in the same run.
 
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <benchmark/benchmark.h>

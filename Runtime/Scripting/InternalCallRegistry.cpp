@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/ScriptMessageArgumentToManaged.h"
 
 #include "Runtime/Misc/ScriptMessageQueue.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 namespace
@@ -24,7 +24,7 @@ namespace
 MonoObject* ScriptMessageArgumentToManaged(const ScriptMessageArgument& argument)
 {
     NestingLevel level;
-    if (s_NestingDepth > ScriptMessageQueue::kMaxArgumentDepth || !MonoManager::IsRuntimeRunning())
+    if (s_NestingDepth > ScriptMessageQueue::kMaxArgumentDepth || !ScriptingRuntime::IsRunning())
         return nullptr;
 
     MonoDomain* domain = mono_domain_get();

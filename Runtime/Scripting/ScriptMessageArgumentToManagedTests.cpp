@@ -5,6 +5,7 @@
 #include "Runtime/Misc/ScriptMessageQueue.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 #include <cstdio>
 
@@ -68,8 +68,7 @@ void RaiseSystemException(const char* className, const char* format, ...)
 
 void RaiseFenraException(const char* format, ...)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoImage* engineImage = manager != nullptr ? manager->GetEngineImage() : nullptr;
+    MonoImage* engineImage = ScriptingRuntime::GetEngineImage();
     va_list args;
     va_start(args, format);
     if (engineImage != nullptr)

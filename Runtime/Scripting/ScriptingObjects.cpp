@@ -1,19 +1,22 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassTable.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <cstring>
 
 namespace
 {
+    // A script component's handle is its script instance, which only the component makes.
+    constexpr int32_t kMonoBehaviourClassID = ClassTable::IDOf("MonoBehaviour");
+
     ScriptingObjectLayout* AsLayout(MonoObject* managed)
     {
         return reinterpret_cast<ScriptingObjectLayout*>(managed);
@@ -101,7 +104,7 @@ MonoObject* ObjectToManagedWrapper(Object* object)
     ScriptingObjectLayout* existing = object->GetCachedScriptingObject();
     if (existing != nullptr)
         return AsManaged(existing);
-    if (object->GetDynamicClassID() == NativeClassTables::kMonoBehaviourClassID)
+    if (object->GetDynamicClassID() == kMonoBehaviourClassID)
         return nullptr;
     MonoObject* managed = CreateManagedObjectForClassID(object->GetDynamicClassID());
     return managed != nullptr ? ConnectManagedWrapper(managed, object) : nullptr;
@@ -112,6 +115,17 @@ MonoObject* InstanceIDToManagedWrapper(int32_t instanceID)
     if (instanceID == 0)
         return nullptr;
     return ObjectToManagedWrapper(FindOrLoadObjectByInstanceID(instanceID));
+}
+
+MonoObject* CreateManagedObjectForClassID(int32_t classID)
+{
+    MonoVTable* vtable = ScriptingRuntime::GetClassVTable(classID);
+    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* MonoObjectNew(MonoClass* klass)
+{
+    return klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
 }
 
 MonoObject* NativeRefToManagedObject(void* record, uint32_t& gcHandle, MonoClass* klass)

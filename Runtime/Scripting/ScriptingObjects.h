@@ -33,6 +33,12 @@ MonoObject* ConnectManagedWrapper(MonoObject* managed, Object* object);
 /// The handle of the object with that ID (loaded from its file when needed); ID 0 gives null.
 MonoObject* InstanceIDToManagedWrapper(int32_t instanceID);
 
+/// A new managed object of the class registered for the class ID, without running a constructor;
+/// null when the ID has no class.
+MonoObject* CreateManagedObjectForClassID(int32_t classID);
+/// A new object of the class in the current domain, without running a constructor; null class gives null.
+MonoObject* MonoObjectNew(MonoClass* klass);
+
 /// The managed handle object of a native record that is no engine object (its native pointer after the header is
 /// the record's address). `gcHandle` is the record's handle slot: while its target lives that object is returned;
 /// otherwise a new object is made (without constructor) and held by a new pinned handle. Null record gives null.

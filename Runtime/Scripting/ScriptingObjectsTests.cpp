@@ -3,8 +3,8 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/Mono/MonoExportUtility.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Mono/ScriptHostTestSupport.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 #include <atomic>
 #include <thread>

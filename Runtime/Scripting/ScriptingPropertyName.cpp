@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingPropertyName.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 

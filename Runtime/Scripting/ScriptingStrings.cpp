@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/UTF8.h"
 
 #include <cstring>

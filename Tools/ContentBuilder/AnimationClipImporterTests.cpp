@@ -4,6 +4,7 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
 
@@ -49,8 +49,8 @@ namespace
             if (!clipFile.empty())
                 m_Sources.Write("Clips/Walk.clip", clipFile);
             DataFolderOptions options;
-            options.sourceRoot = m_Sources.Path().string();
-            options.dataFolder = m_Data.Path().string();
+            options.sourceRoot = m_Sources.Path();
+            options.dataFolder = m_Data.Path();
             m_Diagnostics = BuildDiagnostics();
             CommitReport report;
             return BuildDataFolder(options, m_Catalog, m_Diagnostics, report);
@@ -64,8 +64,8 @@ namespace
             return nullptr;
         }
 
-        TempFolder m_Sources;
-        TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
         ClassCatalog m_Catalog;
         BuildDiagnostics m_Diagnostics;
     };

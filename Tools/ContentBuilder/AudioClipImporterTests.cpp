@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "tests/AudioFixtures.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kImage = "mainData.streamingResourceImage";
@@ -46,7 +46,7 @@ namespace
         {
             ContentTest::WriteTree(sources, tree);
             DataFolderOptions options;
-            options.sourceRoot = sources.Path().string();
+            options.sourceRoot = sources.Path();
             options.dataFolder = data;
             diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
@@ -54,14 +54,15 @@ namespace
             return BuildDataFolder(options, catalog, diagnostics, report);
         }
 
-        bool Build(const std::string& file, const std::vector<uint8_t>& bytes, const TempFolder& data, int stream = 1)
+        bool Build(const std::string& file, const std::vector<uint8_t>& bytes, const TemporaryFolder& data,
+                   int stream = 1)
         {
             sources.Write("Sounds/" + file, std::string(bytes.begin(), bytes.end()));
             return BuildTree({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", SceneWithClip(file, stream)}},
-                             data.Path().string());
+                             data.Path());
         }
 
-        TempFolder sources;
+        TemporaryFolder sources;
         BuildDiagnostics diagnostics;
         CommitReport report;
     };
@@ -103,7 +104,7 @@ TEST_F(AudioClipImporterTest, EverySoundTypeBuildsIntoAClipWithItsBytesTypeAndTh
         for (const int stream : {0, 1})
         {
             SCOPED_TRACE(std::string(c.file) + ", stream mode " + std::to_string(stream));
-            TempFolder data;
+            TemporaryFolder data;
             ASSERT_TRUE(Build(c.file, c.bytes, data, stream)) << diagnostics.FormatAll();
             EXPECT_EQ(diagnostics.FormatAll(), "");
             const LoadedObjectFile mainData(data / "mainData");
@@ -138,7 +139,7 @@ TEST_F(AudioClipImporterTest, AFileTheKitCannotReadFailsTheBuildNamingItAndWrite
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
-        TempFolder data;
+        TemporaryFolder data;
         EXPECT_FALSE(Build(c.file, c.bytes, data));
         const std::string messages = diagnostics.FormatAll();
         EXPECT_NE(messages.find(std::string("Sounds/") + c.file + ": the audio kit cannot"), std::string::npos)
@@ -284,7 +285,7 @@ TEST_F(StreamedClipTest, StreamModeTwoClipsKeepTheirBytesInTheStreamingImageAndP
 TEST_F(AudioClipImporterTest, TheStreamingImageIsKeptOnRebuildsAndRemovedWhenTheClipStopsStreaming)
 {
     const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(2000, 0.5f);
-    TempFolder data;
+    TemporaryFolder data;
     ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
     EXPECT_TRUE(Contains(report.written, kImage));
     const std::vector<uint8_t> image = ContentTest::ReadBytes(data / kImage);
@@ -320,7 +321,7 @@ TEST_F(AudioClipImporterTest, TheStreamingImageIsKeptOnRebuildsAndRemovedWhenThe
 TEST_F(AudioClipImporterTest, TheDumpOfAFileWithAStreamingImageSaysItDoesNotReadTheImage)
 {
     const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(2000, 0.5f);
-    TempFolder data;
+    TemporaryFolder data;
     ASSERT_TRUE(Build("chime.wav", wav, data, 2)) << diagnostics.FormatAll();
     ClassCatalog catalog;
     BuildDiagnostics dumpDiagnostics;

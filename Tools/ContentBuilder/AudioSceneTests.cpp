@@ -11,6 +11,7 @@
 #include "Tools/ContentBuilder/AudioSceneTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ namespace
         {
             AudioScene::WriteSources(m_Sources.Path());
             DataFolderOptions options;
-            options.sourceRoot = m_Sources.Path().string();
+            options.sourceRoot = m_Sources.Path();
             options.dataFolder = m_Loading.Folder();
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
@@ -64,7 +65,7 @@ namespace
 
         LoadingTest::LoadingFixture m_Loading;
         ScopedPlayerPrefsFile m_Preferences;
-        ContentTest::TempFolder m_Sources;
+        TemporaryFolder m_Sources;
     };
 } // namespace
 

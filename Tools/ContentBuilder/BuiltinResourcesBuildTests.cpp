@@ -6,6 +6,7 @@
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     /// A project of its own: one scene with a cube whose material uses the built-in "Diffuse" by name.
     std::map<std::string, std::string> CubeProject()
@@ -62,8 +62,8 @@ namespace
             return ContentTest::BuildData(m_Sources, m_Data, m_Messages, builtinFolder);
         }
 
-        TempFolder m_Sources;
-        TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
         std::string m_Messages;
     };
 } // namespace
@@ -84,8 +84,8 @@ TEST_F(BuiltinResourcesBuildTest, AProjectOfItsOwnUsesTheBuiltinShaderAndMeshByN
     ClassCatalog catalog;
     BuildDiagnostics diagnostics;
     std::string shared;
-    ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(m_Data / "sharedassets0.assets"), "sharedassets0.assets",
-                               catalog, diagnostics, shared))
+    ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(m_Data / "sharedassets0.assets"), "sharedassets0.assets", catalog,
+                               diagnostics, shared))
         << diagnostics.FormatAll();
     EXPECT_NE(shared.find("m_Shader: \"library/fenra default resources:7\""), std::string::npos) << shared;
     std::string mainData;
@@ -107,11 +107,11 @@ TEST_F(BuiltinResourcesBuildTest, AMissingFolderOrListStopsTheBuildNamingIt)
     EXPECT_FALSE(Build(missing));
     EXPECT_EQ(m_Messages, missing + ": error: the built-in resources folder does not exist\n");
 
-    TempFolder withoutList;
+    TemporaryFolder withoutList;
     withoutList.Write("Shaders/Normal-Diffuse.shader", ContentTest::ReadBuiltinSource("Shaders/Normal-Diffuse.shader"));
-    EXPECT_FALSE(Build(withoutList.Path().string()));
-    EXPECT_EQ(m_Messages, withoutList.Path().string() +
-                              ": error: the built-in resources folder has no list 'BuiltinResources.yaml'\n");
+    EXPECT_FALSE(Build(withoutList.Path()));
+    EXPECT_EQ(m_Messages,
+              withoutList.Path() + ": error: the built-in resources folder has no list 'BuiltinResources.yaml'\n");
     EXPECT_TRUE(m_Data.Files().empty()) << "nothing is written";
 }
 
@@ -127,8 +127,8 @@ TEST_F(BuiltinResourcesBuildTest, AProjectSourceCannotTakeTheNameOfTheBuiltinLis
 TEST_F(BuiltinResourcesBuildTest, EveryProjectGetsTheSameBuiltinResourcesFile)
 {
     ASSERT_TRUE(Build(ContentTest::BuiltinFolder())) << m_Messages;
-    TempFolder emptyProject;
-    TempFolder emptyData;
+    TemporaryFolder emptyProject;
+    TemporaryFolder emptyData;
     emptyProject.Write("ProjectSettings.yaml", "objects: []\n");
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(emptyProject, emptyData, messages, ContentTest::BuiltinFolder())) << messages;
@@ -164,8 +164,8 @@ TEST_P(ShaderReferenceCheck, AFallbackOrUsePassNamingNoShaderOfTheBuildFailsIt)
 {
     const FallbackCase& c = GetParam();
     ObjectTest::StartClassRegistry();
-    TempFolder sources;
-    TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                                      {"Scene.yaml", "objects:\n  - class: GameObject\n    id: 1\n"},
                                      {"Shaders.yaml", "objects:\n  - class: Shader\n    id: 1\n"
@@ -184,16 +184,16 @@ TEST_P(ShaderReferenceCheck, AFallbackOrUsePassNamingNoShaderOfTheBuildFailsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShaderReferenceCheck,
-    ::testing::Values(
-        FallbackCase{"BuiltinFallback", "SubShader { Pass { } }\nFallback \"Diffuse\"\n}", ""},
-        FallbackCase{"FallbackOff", "SubShader { Pass { } }\nFallback Off\n}", ""},
-        FallbackCase{"ProjectFallback", "SubShader { Pass { } }\nFallback \"Project/Mine\"\n}", ""},
-        FallbackCase{"BuiltinUsePass", "SubShader { UsePass \"VertexLit/BASE\" }\n}", ""},
-        FallbackCase{"MissingFallback", "SubShader { Pass { } }\n\nFallback \"Difuse\"\n}",
-                     "4: error: Shader 1: the Fallback names no shader of the build: 'Difuse'"},
-        FallbackCase{"MissingUsePass", "SubShader {\n  Pass { }\n  UsePass \"Nowhere/Shader/BASE\"\n}\n}",
-                     "4: error: Shader 1: the UsePass 'Nowhere/Shader/BASE' names no shader of the build: "
-                     "'Nowhere/Shader'"},
-        FallbackCase{"UsePassWithoutShader", "SubShader { UsePass \"BASE\" }\n}",
-                     "2: error: Shader 1: the UsePass 'BASE' names no shader and pass"}),
+    ::testing::Values(FallbackCase{"BuiltinFallback", "SubShader { Pass { } }\nFallback \"Diffuse\"\n}", ""},
+                      FallbackCase{"FallbackOff", "SubShader { Pass { } }\nFallback Off\n}", ""},
+                      FallbackCase{"ProjectFallback", "SubShader { Pass { } }\nFallback \"Project/Mine\"\n}", ""},
+                      FallbackCase{"BuiltinUsePass", "SubShader { UsePass \"VertexLit/BASE\" }\n}", ""},
+                      FallbackCase{"MissingFallback", "SubShader { Pass { } }\n\nFallback \"Difuse\"\n}",
+                                   "4: error: Shader 1: the Fallback names no shader of the build: 'Difuse'"},
+                      FallbackCase{
+                          "MissingUsePass", "SubShader {\n  Pass { }\n  UsePass \"Nowhere/Shader/BASE\"\n}\n}",
+                          "4: error: Shader 1: the UsePass 'Nowhere/Shader/BASE' names no shader of the build: "
+                          "'Nowhere/Shader'"},
+                      FallbackCase{"UsePassWithoutShader", "SubShader { UsePass \"BASE\" }\n}",
+                                   "2: error: Shader 1: the UsePass 'BASE' names no shader and pass"}),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.label); });

@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,8 @@ namespace
 
         template <class T> const T* First() const { return mainData->FindFirst<T>(); }
 
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         std::string messages;
         bool built = false;
         std::unique_ptr<ContentTest::LoadedObjectFile> mainData;
@@ -159,8 +160,8 @@ TEST(ColliderAuthoringTest, MeshAndRayCollidersBuildFromTheirFields)
     std::stringstream cube;
     cube << in.rdbuf();
     ASSERT_FALSE(cube.str().empty());
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
     sources.Write("Meshes/cube.obj", cube.str());
     std::string messages;

@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
     using Tree = std::map<std::string, std::string>;
 
     const char* const kSettings = R"(objects:
@@ -115,11 +115,11 @@ namespace
         void TearDown() override { RegisterDefaultTagsAndLayers(); }
 
         /// Builds `sources` into `data`; the messages go to m_Diagnostics.
-        bool Build(const TempFolder& sources, const TempFolder& data, CommitReport& report)
+        bool Build(const TemporaryFolder& sources, const TemporaryFolder& data, CommitReport& report)
         {
             DataFolderOptions options;
-            options.sourceRoot = sources.Path().string();
-            options.dataFolder = data.Path().string();
+            options.sourceRoot = sources.Path();
+            options.dataFolder = data.Path();
             m_Diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
             return BuildDataFolder(options, catalog, m_Diagnostics, report);
@@ -128,8 +128,8 @@ namespace
         /// Every built file's bytes.
         std::map<std::string, std::vector<uint8_t>> BuildTree(const Tree& tree)
         {
-            TempFolder sources;
-            TempFolder data;
+            TemporaryFolder sources;
+            TemporaryFolder data;
             ContentTest::WriteTree(sources, tree);
             CommitReport report;
             EXPECT_TRUE(Build(sources, data, report)) << m_Diagnostics.FormatAll();
@@ -254,8 +254,8 @@ namespace
 
     TEST_F(ContentAuthoringTest, InstancesAreFreshCopiesWithOverridesParentsAndNestedInstances)
     {
-        TempFolder sources;
-        TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         ContentTest::WriteTree(sources, PlacedTree());
         CommitReport report;
         ASSERT_TRUE(Build(sources, data, report)) << m_Diagnostics.FormatAll();
@@ -342,8 +342,8 @@ namespace
 
     TEST_F(ContentAuthoringTest, TheTextImporterReadsAnyFileAndAnUnchangedRebuildTouchesNothing)
     {
-        TempFolder sources;
-        TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         Tree tree = {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kShortScene}};
         tree["ProjectSettings.yaml"] +=
             "  - class: MonoManager\n    id: 3\n    m_AssemblyNames: [\"FenraEngine.dll\"]\n";
@@ -394,8 +394,8 @@ namespace
 
     TEST_F(ContentAuthoringTest, AFailedBuildLeavesThePreviousDataFolderWhole)
     {
-        TempFolder sources;
-        TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kShortScene}});
         CommitReport report;
         ASSERT_TRUE(Build(sources, data, report)) << m_Diagnostics.FormatAll();
@@ -406,12 +406,12 @@ namespace
         // An output whose path runs through another output's file cannot be staged.
         std::string error;
         EXPECT_FALSE(CommitFolder(
-            data.Path().string(), {{"mainData", {1, 2, 3}}, {"x", {1}}, {"x/y", {2}}}, {},
+            data.Path(), {{"mainData", {1, 2, 3}}, {"x", {1}}, {"x/y", {2}}}, {},
             [](const std::string&) { return false; }, error, report));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(data.Files(), files);
         EXPECT_EQ(ContentTest::ReadBytes(data / "mainData"), mainData);
-        EXPECT_FALSE(std::filesystem::exists(data.Path().string() + ".fenra-staging"));
+        EXPECT_FALSE(std::filesystem::exists(data.Path() + ".fenra-staging"));
 
         // A source error writes nothing either; what is not the builder's survives a good build.
         sources.Write("Scene.yaml", std::string(kShortScene) + "  - class: Nothing\n    id: 99\n");

@@ -1,6 +1,6 @@
 #pragma once
-// Test-only helpers for the content tools: throw-away folders of source files, and opening a built object file
-// with the engine's own reader. Included by tests, benchmarks and fuzzers only.
+// Test-only helpers for the content tools: writing and building trees of source files, and opening a built object
+// file with the engine's own reader. Included by tests, benchmarks and fuzzers only.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
@@ -9,7 +9,6 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,60 +21,19 @@
 
 namespace ContentTest
 {
-    /// A new empty folder under the temporary directory, removed with everything in it at the end of its life.
-    class TempFolder
-    {
-    public:
-        TempFolder()
-        {
-            static std::atomic<int> s_Counter{0};
-            m_Path = std::filesystem::temp_directory_path() /
-                     ("fenra-content-" + std::to_string(::getpid()) + "-" + std::to_string(s_Counter++));
-            std::filesystem::remove_all(m_Path);
-            std::filesystem::create_directories(m_Path);
-        }
-        ~TempFolder()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(m_Path, ec);
-        }
-        TempFolder(const TempFolder&) = delete;
-        TempFolder& operator=(const TempFolder&) = delete;
-
-        const std::filesystem::path& Path() const { return m_Path; }
-        std::string operator/(const std::string& name) const { return (m_Path / name).string(); }
-
-        void Write(const std::string& name, const std::string& text) const
-        {
-            const std::filesystem::path path = m_Path / name;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << text;
-        }
-
-        /// Every regular file below the folder, by path relative to it.
-        std::vector<std::string> Files() const
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Path))
-            {
-                if (entry.is_regular_file())
-                    names.push_back(std::filesystem::relative(entry.path(), m_Path).generic_string());
-            }
-            std::sort(names.begin(), names.end());
-            return names;
-        }
-
-    private:
-        std::filesystem::path m_Path;
-    };
+    // Helpers that take folders accept the tests' TemporaryFolder (tests/TemporaryFolder.h) as a template parameter,
+    // so that this header, which fuzzers and benchmarks include too, needs no test framework.
 
     /// Writes a source tree: file name below the root -> text.
-    inline void WriteTree(const TempFolder& folder, const std::map<std::string, std::string>& files)
+    template <class Folder> void WriteTree(const Folder& folder, const std::map<std::string, std::string>& files)
     {
         for (const auto& [name, text] : files)
             folder.Write(name, text);
     }
 
+#ifdef FENRA_SOURCE_DIR
+    // The game's own sources: only the unit tests know where the source tree is, so fuzzers and benchmarks that
+    // include this header go without these.
     /// A file of the game's own sources (under Assets/), empty when it cannot be read.
     inline std::string ReadGameSource(const std::string& name)
     {
@@ -119,12 +77,13 @@ namespace ContentTest
     }
 
     /// Copies the built-in resources folder into `folder`, so a test can change its list.
-    inline void CopyBuiltinFolder(const TempFolder& folder)
+    template <class Folder> void CopyBuiltinFolder(const Folder& folder)
     {
         std::filesystem::copy(BuiltinFolder(), folder.Path(),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
     }
+#endif
 
     /// Builds the data folder from a source tree with the engine's own classes, and with the built-in resources of
     /// `builtinFolder` (empty: none); the builder's messages, formatted, in `messages`.
@@ -142,10 +101,11 @@ namespace ContentTest
         messages = diagnostics.FormatAll();
         return built;
     }
-    inline bool BuildData(const TempFolder& sources, const TempFolder& data, std::string& messages,
-                          const std::string& builtinFolder = std::string())
+    template <class Folder>
+    bool BuildData(const Folder& sources, const Folder& data, std::string& messages,
+                   const std::string& builtinFolder = std::string())
     {
-        return BuildData(sources.Path().string(), data.Path().string(), messages, builtinFolder);
+        return BuildData(sources.Path(), data.Path(), messages, builtinFolder);
     }
 
     /// BuildData in a child process, the builder's messages coming back through a pipe: for tests that go on to
@@ -174,10 +134,11 @@ namespace ContentTest
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    inline bool BuildDataInChild(const TempFolder& sources, const TempFolder& data, std::string& messages,
-                                 const std::string& builtinFolder = std::string())
+    template <class Folder>
+    bool BuildDataInChild(const Folder& sources, const Folder& data, std::string& messages,
+                          const std::string& builtinFolder = std::string())
     {
-        return BuildDataInChild(sources.Path().string(), data.Path().string(), messages, builtinFolder);
+        return BuildDataInChild(sources.Path(), data.Path(), messages, builtinFolder);
     }
 
     inline std::vector<uint8_t> ReadBytes(const std::string& path)

@@ -15,19 +15,40 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace
 {
     constexpr int kGameObjects = 500;
 
-    /// The source tree, written once per process.
-    const ContentTest::TempFolder& Sources()
+    /// An empty folder of this process under the temporary folder. (The tests' TemporaryFolder reports through the
+    /// test framework, which benchmarks do not link.)
+    std::string EmptyFolder(const std::string& name)
     {
-        static const ContentTest::TempFolder* s_Sources = []
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("fenra-build-benchmark-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        return folder.string();
+    }
+
+    void Write(const std::string& folder, const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    }
+
+    /// The source tree, written once per process.
+    const std::string& Sources()
+    {
+        static const std::string s_Sources = []
         {
-            auto* folder = new ContentTest::TempFolder();
-            folder->Write("ProjectSettings.yaml",
-                          "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n");
+            const std::string folder = EmptyFolder("sources");
+            Write(folder, "ProjectSettings.yaml",
+                  "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n");
             std::string scene = "objects:\n";
             for (int i = 0; i < kGameObjects; i++)
             {
@@ -39,10 +60,10 @@ namespace
                 scene += "  - class: Transform\n    id: " + std::to_string(transform) +
                          "\n    m_GameObject: " + std::to_string(gameObject) + "\n";
             }
-            folder->Write("Scene.yaml", scene);
+            Write(folder, "Scene.yaml", scene);
             return folder;
         }();
-        return *s_Sources;
+        return s_Sources;
     }
 
     /// The floor: the same objects, already in memory, written by the engine.
@@ -71,7 +92,7 @@ namespace
     void BM_BuildDataFolderOf1000Objects(benchmark::State& state)
     {
         ObjectTest::StartClassRegistry();
-        const std::string root = Sources().Path().string();
+        const std::string root = Sources();
         std::vector<Fenra::GameObject*> gameObjects;
         std::vector<Transform*> transforms;
         for (int i = 0; i < kGameObjects; i++)
@@ -113,10 +134,10 @@ namespace
     void BM_RebuildUnchangedDataFolderOf1000Objects(benchmark::State& state)
     {
         ObjectTest::StartClassRegistry();
-        const ContentTest::TempFolder data;
+        const std::string data = EmptyFolder("data");
         DataFolderOptions options;
-        options.sourceRoot = Sources().Path().string();
-        options.dataFolder = data.Path().string();
+        options.sourceRoot = Sources();
+        options.dataFolder = data;
         {
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
@@ -153,6 +174,8 @@ namespace
         state.counters["objects"] = 2 * kGameObjects;
         if (unchangedSeconds > 0)
             state.counters["vs_build"] = fullSeconds / unchangedSeconds;
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
     }
     BENCHMARK(BM_RebuildUnchangedDataFolderOf1000Objects)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = R"(objects:
   - class: BuildSettings
@@ -95,8 +95,8 @@ namespace
 
     struct Built
     {
-        TempFolder sources;
-        TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         /// Empty: no built-in resources.
         std::string builtinFolder;
         BuildDiagnostics diagnostics;
@@ -107,8 +107,8 @@ namespace
     void Build(Built& built, ClassCatalog& catalog)
     {
         DataFolderOptions options;
-        options.sourceRoot = built.sources.Path().string();
-        options.dataFolder = built.data.Path().string();
+        options.sourceRoot = built.sources.Path();
+        options.dataFolder = built.data.Path();
         options.builtinFolder = built.builtinFolder;
         built.diagnostics = BuildDiagnostics();
         built.succeeded = BuildDataFolder(options, catalog, built.diagnostics, built.report);
@@ -209,7 +209,7 @@ namespace
             << diagnostics.FormatAll();
         EXPECT_TRUE(diagnostics.Entries().empty()) << diagnostics.FormatAll();
 
-        TempFolder data;
+        TemporaryFolder data;
         for (const OutputFile& file : files)
             data.Write(file.path, std::string(file.bytes.begin(), file.bytes.end()));
         ObjectTest::LogRecorder log;
@@ -404,8 +404,8 @@ namespace
     TEST_F(DataFolderBuilderTest, DefaultResourcesKeepTheirPathIDsAndOthersNameThemByTheEnginesLogicalPath)
     {
         Built built;
-        TempFolder builtin;
-        built.builtinFolder = builtin.Path().string();
+        TemporaryFolder builtin;
+        built.builtinFolder = builtin.Path();
         builtin.Write("BuiltinResources.yaml", R"(objects:
   - class: GameObject
     id: 10102
@@ -452,8 +452,8 @@ namespace
         std::map<std::string, std::filesystem::file_time_type> stamps;
         for (const std::string& name : built.data.Files())
         {
-            std::filesystem::last_write_time(built.data.Path() / name, past);
-            stamps[name] = std::filesystem::last_write_time(built.data.Path() / name);
+            std::filesystem::last_write_time(built.data / name, past);
+            stamps[name] = std::filesystem::last_write_time(built.data / name);
         }
 
         ClassCatalog again;
@@ -462,7 +462,7 @@ namespace
         EXPECT_TRUE(built.report.written.empty());
         EXPECT_EQ(built.report.unchanged.size(), 5u);
         for (const auto& [name, stamp] : stamps)
-            EXPECT_EQ(std::filesystem::last_write_time(built.data.Path() / name), stamp) << name;
+            EXPECT_EQ(std::filesystem::last_write_time(built.data / name), stamp) << name;
 
         // A change to the second scene rewrites its level file only.
         std::string second = kSecondScene;
@@ -471,7 +471,7 @@ namespace
         Build(built, again);
         ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
         EXPECT_EQ(built.report.written, std::vector<std::string>{"level0"});
-        EXPECT_EQ(std::filesystem::last_write_time(built.data.Path() / "mainData"), stamps["mainData"]);
+        EXPECT_EQ(std::filesystem::last_write_time(built.data / "mainData"), stamps["mainData"]);
     }
 
     TEST_F(DataFolderBuilderTest, ScenesDroppedFromTheBuildLoseTheirFilesAndAssembliesGoToManaged)
@@ -488,8 +488,8 @@ namespace
         built.sources.Write("ProjectSettings.yaml", settings);
         built.sources.Write("Game.dll", "assembly bytes");
         DataFolderOptions options;
-        options.sourceRoot = built.sources.Path().string();
-        options.dataFolder = built.data.Path().string();
+        options.sourceRoot = built.sources.Path();
+        options.dataFolder = built.data.Path();
         options.assemblies = {built.sources / "Game.dll"};
         ASSERT_TRUE(BuildDataFolder(options, m_Catalog, built.diagnostics, built.report))
             << built.diagnostics.FormatAll();

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ namespace
         {
             ContentTest::WriteTree(m_Sources, tree);
             DataFolderOptions options;
-            options.sourceRoot = m_Sources.Path().string();
+            options.sourceRoot = m_Sources.Path();
             options.dataFolder = m_Loading.Folder();
             options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
@@ -155,7 +156,7 @@ namespace
         // Each test registers the built-in list with its own persistent manager.
         LoadingTest::ScopedBuiltinResources m_BuiltinResources;
         ScopedPlayerPrefsFile m_Preferences;
-        ContentTest::TempFolder m_Sources;
+        TemporaryFolder m_Sources;
     };
 
     TEST_F(DataFolderLoadingTest, TheFolderStartsAndSwitchesLevelsWithTheSourcesObjectsAndValues)

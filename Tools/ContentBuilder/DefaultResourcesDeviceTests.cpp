@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,8 @@ namespace
             return pixels;
         }
 
-        ContentTest::TempFolder m_Sources;
-        ContentTest::TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
         std::unique_ptr<ContentTest::LoadedObjectFile> m_Resources;
         std::vector<Object*> m_Made;
     };

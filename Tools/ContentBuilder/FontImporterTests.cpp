@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/FontAtlas.h"
+#include "tests/TemporaryFolder.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,9 +37,9 @@ namespace
     /// A project of one empty scene, and built-in resources of one font (`face` its file).
     struct FontProject
     {
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder builtin;
-        ContentTest::TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder builtin;
+        TemporaryFolder data;
 
         explicit FontProject(const std::string& face = FaceBytes())
         {
@@ -50,10 +51,7 @@ namespace
             ContentTest::WriteTree(builtin, {{"BuiltinResources.yaml", kFontSource}, {"Fonts/Sans.ttf", face}});
         }
 
-        bool Build(std::string& messages)
-        {
-            return ContentTest::BuildData(sources, data, messages, builtin.Path().string());
-        }
+        bool Build(std::string& messages) { return ContentTest::BuildData(sources, data, messages, builtin.Path()); }
     };
 
     /// What FreeType itself renders for one character: rows top-down.

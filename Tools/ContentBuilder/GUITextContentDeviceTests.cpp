@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -155,8 +156,8 @@ namespace
             return *m_MainData;
         }
 
-        ContentTest::TempFolder m_Sources;
-        ContentTest::TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
         std::unique_ptr<ContentTest::LoadedObjectFile> m_MainData;
         std::unique_ptr<CameraTest::Cameras> m_Cameras;
         Fenra::GameObject* m_GameObject = nullptr;

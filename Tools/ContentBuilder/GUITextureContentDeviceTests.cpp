@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/ImageFileTestSupport.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ namespace
         return std::string(bytes.begin(), bytes.end());
     }
 
-    bool BuildInChild(const ContentTest::TempFolder& sources, const ContentTest::TempFolder& data,
-                      std::string& messages)
+    bool BuildInChild(const TemporaryFolder& sources, const TemporaryFolder& data, std::string& messages)
     {
         int channel[2];
         if (pipe(channel) != 0)
@@ -114,8 +114,8 @@ protected:
         GLES20DrawTest::TearDown();
     }
 
-    ContentTest::TempFolder m_Sources;
-    ContentTest::TempFolder m_Data;
+    TemporaryFolder m_Sources;
+    TemporaryFolder m_Data;
     std::unique_ptr<GUIDrawTest::World> m_World;
     std::unique_ptr<ContentTest::LoadedObjectFile> m_File;
 };

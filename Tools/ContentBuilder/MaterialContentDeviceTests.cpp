@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,8 @@ namespace
             }
         }
 
-        ContentTest::TempFolder m_Sources;
-        ContentTest::TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
         std::vector<std::unique_ptr<ContentTest::LoadedObjectFile>> m_Files;
     };
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ namespace
 
     struct Built
     {
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         std::string messages;
         bool ok = false;
     };

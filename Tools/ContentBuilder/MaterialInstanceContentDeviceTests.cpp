@@ -3,6 +3,7 @@
 
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/StartedDataTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ namespace
                 resources.erase(start, end == std::string::npos ? std::string::npos : end - start);
             }
             m_Builtin.Write(DataFolderNames::kBuiltinResourcesList, resources);
-            return m_Builtin.Path().string();
+            return m_Builtin.Path();
         }
 
-        ContentTest::TempFolder m_Builtin;
+        TemporaryFolder m_Builtin;
     };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Box\"\n"
@@ -32,14 +32,14 @@ namespace
     protected:
         void SetUp() override { ObjectTest::StartClassRegistry(); }
 
-        bool Build(const std::string& obj, const TempFolder& data)
+        bool Build(const std::string& obj, const TemporaryFolder& data)
         {
-            TempFolder sources;
+            TemporaryFolder sources;
             ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
             sources.Write("Meshes/cube.obj", obj);
             DataFolderOptions options;
-            options.sourceRoot = sources.Path().string();
-            options.dataFolder = data.Path().string();
+            options.sourceRoot = sources.Path();
+            options.dataFolder = data.Path();
             diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
             CommitReport report;
@@ -52,7 +52,7 @@ namespace
 
 TEST_F(MeshImporterTest, TheCubeBuildsSilentlyAndRebuildsToTheSameBytes)
 {
-    TempFolder data;
+    TemporaryFolder data;
     const std::string cube = ReadSourceCube();
     ASSERT_FALSE(cube.empty());
     ASSERT_TRUE(Build(cube, data)) << diagnostics.FormatAll();
@@ -81,7 +81,7 @@ TEST_F(MeshImporterTest, TheCubeBuildsSilentlyAndRebuildsToTheSameBytes)
         EXPECT_GT(Dot(cross, mesh->GetNormals()[triangles[t]]), 0.0f) << "triangle " << t / 3;
     }
 
-    TempFolder again;
+    TemporaryFolder again;
     ASSERT_TRUE(Build(cube, again)) << diagnostics.FormatAll();
     EXPECT_EQ(ContentTest::ReadBytes(again / "mainData"), first);
 }
@@ -102,7 +102,7 @@ TEST_F(MeshImporterTest, BadFacesNameTheirLineAndWriteNothing)
     };
     for (const Case& c : cases)
     {
-        TempFolder data;
+        TemporaryFolder data;
         EXPECT_FALSE(Build(c.obj, data)) << c.obj;
         EXPECT_NE(diagnostics.FormatAll().find(c.message), std::string::npos) << diagnostics.FormatAll();
         EXPECT_FALSE(std::filesystem::exists(data / "mainData"));
@@ -120,7 +120,7 @@ TEST_F(MeshImporterTest, MoreThan65535CornersAreRefused)
         const int uv = i + 1;
         obj += "f 1/" + std::to_string(uv) + " 2/" + std::to_string(uv) + " 3/" + std::to_string(uv) + "\n";
     }
-    TempFolder data;
+    TemporaryFolder data;
     EXPECT_FALSE(Build(obj, data));
     EXPECT_NE(diagnostics.FormatAll().find("the mesh has more than 65535 vertices"), std::string::npos)
         << diagnostics.FormatAll();

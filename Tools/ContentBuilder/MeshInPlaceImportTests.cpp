@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/MeshImportData.h"
 #include "Tools/ContentBuilder/PrimitiveMeshes.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
 
@@ -32,14 +32,14 @@ namespace
                meshFields;
     }
 
-    bool Build(const std::string& meshFields, const TempFolder& data, BuildDiagnostics& diagnostics)
+    bool Build(const std::string& meshFields, const TemporaryFolder& data, BuildDiagnostics& diagnostics)
     {
-        TempFolder sources;
+        TemporaryFolder sources;
         ContentTest::WriteTree(sources,
                                {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", SceneWithMesh(meshFields)}});
         DataFolderOptions options;
-        options.sourceRoot = sources.Path().string();
-        options.dataFolder = data.Path().string();
+        options.sourceRoot = sources.Path();
+        options.dataFolder = data.Path();
         ClassCatalog catalog;
         CommitReport report;
         return BuildDataFolder(options, catalog, diagnostics, report);
@@ -89,7 +89,7 @@ TEST_F(MeshInPlaceImportTest, EveryShapeIsClosedOrFlatWithOutwardClockwiseFronts
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.import);
-        TempFolder data;
+        TemporaryFolder data;
         diagnostics = BuildDiagnostics();
         ASSERT_TRUE(Build(std::string("    import: ") + c.import + "\n", data, diagnostics)) << diagnostics.FormatAll();
         EXPECT_EQ(diagnostics.FormatAll(), "");
@@ -124,7 +124,7 @@ TEST_F(MeshInPlaceImportTest, EveryShapeIsClosedOrFlatWithOutwardClockwiseFronts
 
 TEST_F(MeshInPlaceImportTest, InlineListsFillEveryChannelAndSubMesh)
 {
-    TempFolder data;
+    TemporaryFolder data;
     ASSERT_TRUE(Build("    import:\n"
                       "      positions: [[0, 0, 0], [0, 1, 0], [1, 0, 0], [1, 1, 0]]\n"
                       "      uv: [[0, 0], [0, 1], [1, 0], [1, 1]]\n"
@@ -181,7 +181,7 @@ TEST_F(MeshInPlaceImportTest, BadInPlaceImportsNameTheProblemAndWriteNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.import);
-        TempFolder data;
+        TemporaryFolder data;
         diagnostics = BuildDiagnostics();
         EXPECT_FALSE(Build(std::string("    import: ") + c.import + "\n", data, diagnostics));
         const std::string messages = diagnostics.FormatAll();
@@ -193,7 +193,7 @@ TEST_F(MeshInPlaceImportTest, BadInPlaceImportsNameTheProblemAndWriteNothing)
 
 TEST_F(MeshInPlaceImportTest, FieldsBesideTheImportWinFieldByField)
 {
-    TempFolder data;
+    TemporaryFolder data;
     ASSERT_TRUE(Build("    import: {primitive: box, size: [2, 2, 2]}\n"
                       "    m_LocalAABB: {m_Center: {x: 5, y: 0, z: 0}}\n",
                       data, diagnostics))
@@ -208,7 +208,7 @@ TEST_F(MeshInPlaceImportTest, FieldsBesideTheImportWinFieldByField)
 
 TEST_F(MeshInPlaceImportTest, ABuiltTwiceIsByteIdentical)
 {
-    TempFolder first, second;
+    TemporaryFolder first, second;
     const std::string fields = "    import: {primitive: capsule}\n";
     ASSERT_TRUE(Build(fields, first, diagnostics)) << diagnostics.FormatAll();
     ASSERT_TRUE(Build(fields, second, diagnostics)) << diagnostics.FormatAll();

@@ -3,10 +3,18 @@
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/FuzzSeedFiles.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -138,7 +146,7 @@ objects:
     id: 1
     m_Component: [{first: 4, second: "b:5"}, {first: 4, second: "a:6"}, {first: 4, second: "b:7"}]
 )");
-        ContentTest::TempFolder folder;
+        TemporaryFolder folder;
         folder.Write("file", std::string(bytes.begin(), bytes.end()));
         ContentTest::LoadedObjectFile file(folder / "file");
         ASSERT_TRUE(file.IsOpen());
@@ -258,7 +266,7 @@ objects:
     // Every file of a data folder dumps to text that builds the same bytes.
     TEST_P(BuiltFileRoundTrip, DumpThenBuildGivesTheSameBytes)
     {
-        ContentTest::TempFolder sources;
+        TemporaryFolder sources;
         sources.Write("ProjectSettings.yaml", "objects:\n  - class: BuildSettings\n    id: 1\n"
                                               "    levels: [\"A.yaml\", \"B.yaml\"]\n");
         sources.Write("A.yaml", "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"A\"\n"
@@ -267,12 +275,11 @@ objects:
         sources.Write("B.yaml", "objects:\n  - class: Transform\n    id: 1\n    m_GameObject: \"Shared.yaml:1\"\n");
         sources.Write("Shared.yaml", "objects:\n  - class: GameObject\n    id: 1\n"
                                      "    m_Component: [{first: 4, second: \"BuiltinResources.yaml:10102\"}]\n");
-        ContentTest::TempFolder builtin;
+        TemporaryFolder builtin;
         builtin.Write("BuiltinResources.yaml", "objects:\n  - class: Transform\n    id: 10102\n");
         BuildDiagnostics diagnostics;
         std::vector<OutputFile> files;
-        ASSERT_TRUE(
-            BuildDataFolderFiles(sources.Path().string(), builtin.Path().string(), m_Catalog, diagnostics, files))
+        ASSERT_TRUE(BuildDataFolderFiles(sources.Path(), builtin.Path(), m_Catalog, diagnostics, files))
             << diagnostics.FormatAll();
         const auto file = std::find_if(files.begin(), files.end(),
                                        [](const OutputFile& output) { return output.path == GetParam(); });
@@ -291,4 +298,149 @@ objects:
                                      name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                                  return name;
                              });
+
+    // [SECTION] The dump fuzzer's seeds
+    //
+    // The object-file dump fuzzer's seeds (FuzzCorpus/ObjectFileDump/): what the builder makes of the source-text
+    // seeds (FuzzCorpus/SourceText/), and four of those files with one stored value changed into what no source can
+    // write. The committed seeds must be what these make now (FENRA_WRITE_FUZZ_SEEDS=1 rewrites them), and each must
+    // take the fuzzer's whole way: dumped, built again, and dumped to the same text.
+
+    const std::string kCorpus = std::string(FENRA_SOURCE_DIR) + "/Tools/ContentBuilder/FuzzCorpus";
+
+    std::string SourceSeed(const std::string& name)
+    {
+        std::ifstream in(kCorpus + "/SourceText/" + name, std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // The builder writes no type trees and 32-bit path IDs, so the object table starts at a fixed offset with its
+    // count, then one entry an object: path ID, offset into the data, size, type (32 bits each), class ID and
+    // destroyed flag (16 bits each), little-endian. The data's offset is the header's fourth word, big-endian.
+    constexpr size_t kDataOffsetAt = 12;
+    constexpr size_t kObjectCountAt = 0x28;
+    constexpr size_t kFirstEntryAt = 0x2c;
+    constexpr size_t kEntrySize = 20;
+    constexpr size_t kOffsetAt = 4;
+    constexpr size_t kDestroyedAt = 18;
+
+    uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
+    {
+        uint32_t value = 0;
+        if (at + 4 <= bytes.size())
+            std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    }
+
+    uint32_t ReadBigEndianU32(const std::vector<uint8_t>& bytes, size_t at)
+    {
+        return at + 4 <= bytes.size() ? uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                            uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3])
+                                      : 0;
+    }
+
+    /// The offset of the table entry of that path ID; fails the test when the table holds none.
+    size_t EntryOf(const std::vector<uint8_t>& file, uint32_t pathID)
+    {
+        const uint32_t count = ReadU32(file, kObjectCountAt);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const size_t entry = kFirstEntryAt + i * kEntrySize;
+            if (ReadU32(file, entry) == pathID)
+                return entry;
+        }
+        ADD_FAILURE() << "no object table entry for path ID " << pathID;
+        return 0;
+    }
+
+    struct Seed
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        /// What shows this seed's case: a line of the dumped text, or a message of the dump; empty for none.
+        const char* dumpShows;
+    };
+
+    // The fixture's Build and Dump are ObjectFileBuilderTest's.
+    class ObjectFileDumpSeeds : public ObjectFileBuilderTest
+    {
+    protected:
+        std::vector<Seed> Seeds()
+        {
+            const std::vector<uint8_t> everyShapeFile = Build(SourceSeed("every-shape.yaml"));
+            const std::vector<uint8_t> mainData = Build(SourceSeed("main-data.yaml"));
+
+            // Where an object's stored bytes begin.
+            auto dataOf = [](const std::vector<uint8_t>& file, uint32_t pathID)
+            { return ReadBigEndianU32(file, kDataOffsetAt) + ReadU32(file, EntryOf(file, pathID) + kOffsetAt); };
+
+            // The game object's first component entry, {first: 4, second: 3} (its count, then class ID, file ID
+            // and path ID), names class 12 for its Transform: the dump keeps such a pair as stored.
+            std::vector<uint8_t> otherEntryClass = everyShapeFile;
+            const size_t firstEntry = dataOf(otherEntryClass, 2) + 4;
+            EXPECT_EQ(ReadU32(otherEntryClass, firstEntry), 4u) << "the Transform's entry comes first";
+            EXPECT_EQ(ReadU32(otherEntryClass, firstEntry + 8), 3u);
+            otherEntryClass[firstEntry] = 12;
+
+            // The Transform's game object reference (its first field: file ID, path ID) names the input manager.
+            std::vector<uint8_t> otherReferenceClass = everyShapeFile;
+            const size_t gameObjectPathID = dataOf(otherReferenceClass, 3) + 4;
+            EXPECT_EQ(ReadU32(otherReferenceClass, gameObjectPathID), 2u) << "m_GameObject comes first";
+            otherReferenceClass[gameObjectPathID] = 1;
+
+            // The game object marked destroyed: the engine never reads it, and neither does the dump.
+            std::vector<uint8_t> destroyed = everyShapeFile;
+            destroyed[EntryOf(destroyed, 2) + kDestroyedAt] = 1;
+
+            // A second entry under the path ID of the one before it: the engine reads the first.
+            std::vector<uint8_t> duplicate = mainData;
+            const size_t second = EntryOf(duplicate, 22);
+            std::memcpy(duplicate.data() + second, duplicate.data() + second - kEntrySize, 4);
+
+            return {
+                {"every-shape", everyShapeFile, ""},
+                {"game-object", Build(SourceSeed("game-object.yaml")), ""},
+                {"mainData", mainData, ""},
+                {"component-entry-of-another-class", otherEntryClass, "- {first: 12, second: {fileID: 0, pathID: 3}}"},
+                {"reference-of-another-class", otherReferenceClass, "m_GameObject: {fileID: 0, pathID: 1}"},
+                {"destroyed-object", destroyed, "object 2: marked destroyed; left out"},
+                {"duplicate-path-id", duplicate, "a second entry under this path ID, which nothing reads; left out"},
+            };
+        }
+    };
+
+    TEST_F(ObjectFileDumpSeeds, CommittedSeedsAreWhatTheirSourcesMakeNow)
+    {
+        for (const Seed& seed : Seeds())
+        {
+            ASSERT_FALSE(seed.bytes.empty()) << seed.name;
+            EXPECT_EQ(CommittedFuzzSeed(kCorpus + "/ObjectFileDump", seed.name, seed.bytes), seed.bytes)
+                << seed.name << " differs from what its source makes (FENRA_WRITE_FUZZ_SEEDS=1 rewrites it)";
+        }
+    }
+
+    TEST_F(ObjectFileDumpSeeds, EverySeedDumpsBuildsAndDumpsAgainToTheSameText)
+    {
+        for (const Seed& seed : Seeds())
+        {
+            BuildDiagnostics diagnostics;
+            std::string dumped;
+            ASSERT_TRUE(DumpObjectFile(seed.bytes, "file", m_Catalog, diagnostics, dumped)) << seed.name << "\n"
+                                                                                            << diagnostics.FormatAll();
+            const std::string messages = diagnostics.FormatAll();
+            EXPECT_TRUE(dumped.find(seed.dumpShows) != std::string::npos ||
+                        messages.find(seed.dumpShows) != std::string::npos)
+                << seed.name << ": " << seed.dumpShows << "\n"
+                << messages << dumped;
+
+            std::vector<uint8_t> built;
+            ASSERT_TRUE(BuildSingleObjectFileFromText(dumped, "dumped", m_Catalog, diagnostics, built))
+                << seed.name << "\n"
+                << diagnostics.FormatAll();
+            std::string again;
+            ASSERT_TRUE(DumpObjectFile(built, "file", m_Catalog, diagnostics, again)) << seed.name;
+            EXPECT_EQ(again, dumped) << seed.name;
+        }
+    }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/SubstanceArchive.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,8 @@ namespace
 TEST(ProceduralAuthoringTest, TheThreeClassesBuildFromTheirFields)
 {
     ObjectTest::StartClassRegistry();
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;

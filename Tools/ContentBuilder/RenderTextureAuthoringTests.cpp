@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ namespace
 TEST(RenderTextureAuthoringTest, ARenderTextureBuildsFromItsFieldsAndACameraTargetsIt)
 {
     ObjectTest::StartClassRegistry();
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;

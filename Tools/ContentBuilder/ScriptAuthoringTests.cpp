@@ -8,16 +8,17 @@
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldTestSupport.h"
 #include "Runtime/Scripting/AnimationCurveHandle.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ namespace
         {
             ContentTest::WriteTree(m_Sources, tree);
             DataFolderOptions options;
-            options.sourceRoot = m_Sources.Path().string();
+            options.sourceRoot = m_Sources.Path();
             options.dataFolder = m_Loading.Folder();
             options.assemblies = TestAssemblies();
             CommitReport report;
@@ -144,7 +145,7 @@ namespace
         }
 
         ClassCatalog m_Catalog;
-        ContentTest::TempFolder m_Sources;
+        TemporaryFolder m_Sources;
         LoadingTest::LoadingFixture m_Loading;
         ScopedPlayerPrefsFile m_Preferences;
     };

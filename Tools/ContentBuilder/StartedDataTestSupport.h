@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,7 @@ protected:
         ResetLoadingServices();
         ContentTest::WriteTree(m_Sources, Sources());
         std::string messages;
-        ASSERT_TRUE(
-            ContentTest::BuildDataInChild(m_Sources.Path().string(), m_Loading.Folder(), messages, BuiltinFolder()))
+        ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources.Path(), m_Loading.Folder(), messages, BuiltinFolder()))
             << messages;
         EXPECT_EQ(messages, "") << "every class reads back what was built for it";
         GLES20DrawTest::SetUp();
@@ -134,5 +134,5 @@ protected:
 
     LoadingTest::LoadingFixture m_Loading;
     ScopedPlayerPrefsFile m_Preferences;
-    ContentTest::TempFolder m_Sources;
+    TemporaryFolder m_Sources;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ namespace
 TEST(TextMeshAuthoringTest, ATextBuildsFromItsFields)
 {
     ObjectTest::StartClassRegistry();
-    ContentTest::TempFolder sources;
-    ContentTest::TempFolder data;
+    TemporaryFolder sources;
+    TemporaryFolder data;
     ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;

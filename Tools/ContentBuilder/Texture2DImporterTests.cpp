@@ -10,6 +10,7 @@
 #include "tests/FuzzSeedFiles.h"
 
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using ContentTest::TempFolder;
 
     const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
 
@@ -69,8 +69,8 @@ namespace
             ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
             sources.Write(fileName, std::string(bytes.begin(), bytes.end()));
             DataFolderOptions options;
-            options.sourceRoot = sources.Path().string();
-            options.dataFolder = data.Path().string();
+            options.sourceRoot = sources.Path();
+            options.dataFolder = data.Path();
             diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
             CommitReport report;
@@ -85,8 +85,8 @@ namespace
             return nullptr;
         }
 
-        TempFolder sources;
-        TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         BuildDiagnostics diagnostics;
     };
 } // namespace
@@ -191,7 +191,7 @@ TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
     ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", ContentTest::BuiltinFolder(), catalog,
                                      diagnostics, files))
         << diagnostics.FormatAll();
-    TempFolder data;
+    TemporaryFolder data;
     for (const OutputFile& file : files)
         data.Write(file.path, std::string(file.bytes.begin(), file.bytes.end()));
     const LoadedObjectFile mainData(data / "mainData");

@@ -19,7 +19,6 @@
 // fenra_scene_bench.
 
 #include "PlatformDependent/Linux/AppController.h"
-#include "PlatformDependent/Linux/FirstSceneTouches.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -28,6 +27,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
+#include "tests/player/FirstSceneTouches.h"
 
 #include <benchmark/benchmark.h>
 

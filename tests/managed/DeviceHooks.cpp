@@ -13,9 +13,9 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/Misc/FullScreenMovie.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoLayouts.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 

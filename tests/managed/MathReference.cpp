@@ -6,8 +6,8 @@
 #include "tests/managed/MathReference.h"
 
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 

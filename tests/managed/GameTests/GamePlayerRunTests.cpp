@@ -3,8 +3,8 @@
 // preferences file are read back. The scene's numbers are in its source, Scenes/PlayerRun.yaml.
 
 #include "PlatformDependent/Linux/PlayerPrefsFormat.h"
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

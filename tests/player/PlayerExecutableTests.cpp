@@ -1,8 +1,8 @@
 // The real player executable, headless, on data folders made by the content builder.
 
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "Tools/ContentBuilder/AudioSceneTestSupport.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -206,7 +206,7 @@ namespace
     /// The other scene stays out: a scene no level names would be read as an asset.
     std::string LitFrameSources(const std::string& folder, const std::string& scene)
     {
-        const std::string assets = std::string(FENRA_SOURCE_DIR) + "/PlatformDependent/Linux/LitFrameTestAssets";
+        const std::string assets = std::string(FENRA_SOURCE_DIR) + "/tests/player/LitFrameTestAssets";
         std::filesystem::create_directories(folder + "/Scenes");
         for (const char* subfolder : {"/Meshes", "/Shaders"})
             std::filesystem::copy(assets + subfolder, folder + subfolder, std::filesystem::copy_options::recursive);
@@ -371,8 +371,7 @@ TEST_F(PlayerExecutableTest, APointLightBeforeAWhiteFaceAddsItsColourThroughTheA
 TEST_F(PlayerExecutableTest, TheFirstFrameShowsTheSkyFaceAheadAndWhatTheTextureCameraDrewBeforeTheScreenCamera)
 {
     const std::string data = m_Home.Path() + "/Data";
-    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) +
-                                                      "/PlatformDependent/Linux/SkyFrameTestAssets"));
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets"));
     // One frame: the screenshot is that frame's picture, so the texture holds only what this frame drew into it.
     const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "1", "--width",
                                            "48", "--height", "32", "--screenshot", "shot.png"});

@@ -2,7 +2,7 @@
 // the build made from Assets/: the walker's way over the board, touches placing arrows, its fall and the log of
 // the whole run.
 
-#include "PlatformDependent/Linux/FirstSceneTestSupport.h"
+#include "tests/player/FirstSceneTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

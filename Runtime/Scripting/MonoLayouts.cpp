@@ -1,10 +1,10 @@
-#include "Runtime/Mono/MonoLayouts.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/Input/LocationService.h"
 #include "Runtime/Math/BoneInfluence.h"
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -3,12 +3,12 @@
 // that frame's share of the output, so it hears in which frame the touch sound begins.
 
 #include "PlatformDependent/Linux/AppController.h"
-#include "PlatformDependent/Linux/FirstSceneTestSupport.h"
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "tests/player/FirstSceneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // Test support for the game's first scene: the player executable run headless on the fixed clock over the data
 // folder the build made from Assets/, and the log entries of its output. Included by tests only.
 
-#include "PlatformDependent/Linux/FirstSceneTouches.h"
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/FirstSceneTouches.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Quitting, pausing and restarting the real player executable, headless, on data folders that the content builder
 // makes from a scene holding a script (PlayerTestScripts/LifeCycleProbe.cs), which prints what happens to it.
 
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // WalkerTestAssets/ paces along x by its looping default clip, and its probe script prints where it is after every
 // frame's animation step.
 
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,7 @@ namespace
 TEST_F(PlayerAnimationTest, AWalkerWithALoopingDefaultClipPacesAlongItInTheHeadlessPlayer)
 {
     const std::string data = m_Home.Path() + "/Data";
-    ASSERT_TRUE(
-        PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/PlatformDependent/Linux/WalkerTestAssets"));
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/WalkerTestAssets"));
     constexpr int kFrames = 80;
     const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
         {"--data", data, "--headless", "--fixed-clock", "--frames", std::to_string(kFrames)}, m_Home.Path());

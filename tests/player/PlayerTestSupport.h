@@ -33,7 +33,7 @@ namespace PlayerTest
     /// kBackground.
     inline std::string SourceTree()
     {
-        return std::string(FENRA_SOURCE_DIR) + "/PlatformDependent/Linux/PlayerTestAssets";
+        return std::string(FENRA_SOURCE_DIR) + "/tests/player/PlayerTestAssets";
     }
 
     /// The camera's background colour in 8 bits a channel.
