@@ -276,3 +276,9 @@ size_t InstanceIDInternal::GetMapBucketCount()
 {
     return GetMap().bucket_count();
 }
+
+size_t InstanceIDInternal::GetMapSize()
+{
+    MutexAutoLock lock(GetLock());
+    return GetMap().size();
+}
