@@ -13,15 +13,31 @@
 
 bool ImportMesh(ImportRequest& request);
 
+namespace
+{
+    /// The mesh's layout and its empty value, made once: the empty value of a layout is the same every time.
+    struct MeshLayout
+    {
+        ClassCatalog catalog;
+        const ClassLayout* layout = nullptr;
+        FieldValue empty;
+
+        MeshLayout()
+        {
+            ObjectTest::StartClassRegistry();
+            std::string reason;
+            layout = catalog.Find(Mesh::kClassID, reason);
+            if (layout == nullptr)
+                __builtin_trap();
+            empty = MakeEmptyValue(layout->root);
+        }
+    };
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ObjectTest::StartClassRegistry();
-    static ClassCatalog s_Catalog;
-    std::string reason;
-    const ClassLayout* layout = s_Catalog.Find(Mesh::kClassID, reason);
-    if (layout == nullptr)
-        __builtin_trap();
-
+    static const MeshLayout s_Mesh;
+    const ClassLayout* layout = s_Mesh.layout;
     SourceFile file;
     file.displayPath = "Fuzz.yaml";
     SourceObject object;
@@ -29,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object.classID = Mesh::kClassID;
     object.localID = 1;
     object.layout = layout;
-    object.value = MakeEmptyValue(layout->root);
+    object.value = s_Mesh.empty;
     const std::vector<uint8_t> bytes(data, data + size);
     if (size > 0 && data[0] == '{')
         object.importInPlace.assign(bytes.begin(), bytes.end());
