@@ -13,31 +13,15 @@
 
 bool ImportMesh(ImportRequest& request);
 
-namespace
-{
-    /// The mesh's layout and its empty value, made once: the empty value of a layout is the same every time.
-    struct MeshLayout
-    {
-        ClassCatalog catalog;
-        const ClassLayout* layout = nullptr;
-        FieldValue empty;
-
-        MeshLayout()
-        {
-            ObjectTest::StartClassRegistry();
-            std::string reason;
-            layout = catalog.Find(Mesh::kClassID, reason);
-            if (layout == nullptr)
-                __builtin_trap();
-            empty = MakeEmptyValue(layout->root);
-        }
-    };
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const MeshLayout s_Mesh;
-    const ClassLayout* layout = s_Mesh.layout;
+    ObjectTest::StartClassRegistry();
+    static ClassCatalog s_Catalog;
+    std::string reason;
+    const ClassLayout* layout = s_Catalog.Find(Mesh::kClassID, reason);
+    if (layout == nullptr)
+        __builtin_trap();
+
     SourceFile file;
     file.displayPath = "Fuzz.yaml";
     SourceObject object;
@@ -45,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object.classID = Mesh::kClassID;
     object.localID = 1;
     object.layout = layout;
-    object.value = s_Mesh.empty;
+    object.value = MakeEmptyValue(layout->root);
     const std::vector<uint8_t> bytes(data, data + size);
     if (size > 0 && data[0] == '{')
         object.importInPlace.assign(bytes.begin(), bytes.end());
