@@ -6,6 +6,7 @@
 // picks a class of the class table.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Mono/MonoScript.h"
 
 #include <cstring>
 #include <set>
@@ -32,6 +33,21 @@ namespace
         if (object != nullptr)
             created.push_back(object->GetInstanceID());
         return object;
+    }
+
+    /// The script asset a record may name, made the first time one asks and kept for the whole run: a script
+    /// asset walks the whole instance-ID table when it dies, which would be most of an input's time. Every other
+    /// object a record names is made and destroyed by its input.
+    int32_t s_SharedScript = 0;
+
+    int32_t SharedScript()
+    {
+        if (s_SharedScript == 0)
+        {
+            if (Object* script = Object::CreateByClassID(MonoScript::kClassID))
+                s_SharedScript = script->GetInstanceID();
+        }
+        return s_SharedScript;
     }
 } // namespace
 
@@ -70,11 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 break;
             case 2:
-            {
-                Object* object = Track(Object::CreateByClassID(row.classID), created);
-                referenceID = object != nullptr ? object->GetInstanceID() : 0;
+                if (row.classID == MonoScript::kClassID)
+                    referenceID = SharedScript();
+                else
+                {
+                    Object* object = Track(Object::CreateByClassID(row.classID), created);
+                    referenceID = object != nullptr ? object->GetInstanceID() : 0;
+                }
                 break;
-            }
             default:
                 referenceID =
                     static_cast<int32_t>(static_cast<uint32_t>(storedClassID) * 2u + static_cast<uint32_t>(kind));
@@ -103,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::set<int32_t> unique(created.begin(), created.end());
     for (int32_t instanceID : unique)
-        DestroyObjectImmediate(InstanceIDToObject(instanceID));
+    {
+        if (instanceID != s_SharedScript)
+            DestroyObjectImmediate(InstanceIDToObject(instanceID));
+    }
     ObjectTest::Calls().clear();
     return 0;
 }

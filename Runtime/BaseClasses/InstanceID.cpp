@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/InstanceIDInternal.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Log.h"
@@ -119,14 +120,16 @@ void Object::RemoveFromInstanceIDMap(Object* object)
     const int32_t instanceID = object->m_InstanceID;
     if (instanceID == 0 || IsReservedKey(instanceID))
         return;
-    MutexAutoLock lock(GetLock());
-    InstanceIDMap& map = GetMap();
-    InstanceIDMap::iterator found = map.find(instanceID);
-    if (found != map.end() && found->second == object)
     {
+        MutexAutoLock lock(GetLock());
+        InstanceIDMap& map = GetMap();
+        InstanceIDMap::iterator found = map.find(instanceID);
+        if (found == map.end() || found->second != object)
+            return;
         map.erase(found);
         ++s_ErasedSinceRebuild;
     }
+    PPtrDetail::ForgetObject(instanceID);
 }
 
 void Object::LockInstanceIDMap()
@@ -272,4 +275,10 @@ void InstanceIDInternal::ResetRuntimeInstanceIDCounter()
 size_t InstanceIDInternal::GetMapBucketCount()
 {
     return GetMap().bucket_count();
+}
+
+size_t InstanceIDInternal::GetMapSize()
+{
+    MutexAutoLock lock(GetLock());
+    return GetMap().size();
 }

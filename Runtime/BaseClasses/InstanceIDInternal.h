@@ -9,4 +9,6 @@ namespace InstanceIDInternal
     /// is alive.
     void ResetRuntimeInstanceIDCounter();
     size_t GetMapBucketCount();
+    /// The number of objects in the map: how a fuzzer tells, without walking every bucket, that it deleted all.
+    size_t GetMapSize();
 } // namespace InstanceIDInternal

@@ -246,6 +246,23 @@ TEST_F(InstanceIDTest, TypedReferenceToAnObjectOfAnotherClassIsNullAndReportedOn
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
+TEST_F(InstanceIDTest, AnObjectLoadedAgainUnderItsInstanceIDIsReportedAgain)
+{
+    // A level unloaded and loaded again gives its objects the same instance IDs; a deleted object's report must
+    // not silence the next one's (nor stay in memory after it).
+    LogRecorder log;
+    for (int load = 0; load < 2; ++load)
+    {
+        Object* texture = Object::CreateByClassID(kTexture2D, 40);
+        EXPECT_EQ(PPtr<Fenra::Component>::FromInstanceID(40).Get(), nullptr);
+        EXPECT_EQ(PPtr<Fenra::Component>::FromInstanceID(40).Get(), nullptr);
+        DestroyObjectImmediate(texture);
+    }
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, log.Entries()[1].message);
+    EXPECT_EQ(log.Entries()[1].instanceID, 40);
+}
+
 TEST_F(InstanceIDTest, ReferenceTypeNamesNameTheClass)
 {
     EXPECT_STREQ(PPtr<Fenra::GameObject>::GetTypeString(), "PPtr<GameObject>");

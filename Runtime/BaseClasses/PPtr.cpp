@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -16,6 +17,15 @@ namespace
         static Mutex* s_Lock = new Mutex();
         return *s_Lock;
     }
+
+    /// The objects a mismatch was reported for, while they live. An object leaves when it is deleted, so the set
+    /// holds live objects only and an object loaded later under the same instance ID is reported again.
+    std::set<int32_t>& ReportedObjects()
+    {
+        static std::set<int32_t>* s_Reported = new std::set<int32_t>();
+        return *s_Reported;
+    }
+    std::atomic<bool> s_AnyReported{false};
 } // namespace
 
 Object* PPtrDetail::ResolveInstanceID(int32_t instanceID)
@@ -28,17 +38,26 @@ Object* PPtrDetail::ResolveInstanceID(int32_t instanceID)
 
 void PPtrDetail::ReportClassMismatch(const Object* found, int32_t expectedClassID)
 {
-    // A damaged file can hold many such references to one object; say it once per object.
-    static std::set<int32_t>* s_Reported = new std::set<int32_t>();
+    // A damaged file can hold many such references to one object; say it once per object while it lives.
     {
         MutexAutoLock lock(GetPPtrLock());
-        if (!s_Reported->insert(found->GetInstanceID()).second)
+        if (!ReportedObjects().insert(found->GetInstanceID()).second)
             return;
+        s_AnyReported.store(true, std::memory_order_relaxed);
     }
     FENRA_ERROR_OBJECT(FormatString("A reference to a %s finds a %s (instance ID %d); the reference reads as null.",
                                     ClassTable::NameOf(expectedClassID).data(), found->GetClassName().c_str(),
                                     found->GetInstanceID()),
                        found->GetInstanceID());
+}
+
+void PPtrDetail::ForgetObject(int32_t instanceID)
+{
+    // Most processes never report one: deleting objects then costs no lock.
+    if (!s_AnyReported.load(std::memory_order_relaxed))
+        return;
+    MutexAutoLock lock(GetPPtrLock());
+    ReportedObjects().erase(instanceID);
 }
 
 const char* PPtrDetail::MakeTypeString(int32_t classID)

@@ -19,8 +19,10 @@ namespace PPtrDetail
     /// Resolves an instance ID as every reference does: 0 is null; a loaded object is found without a lock;
     /// otherwise the object is read from its file (positive IDs only).
     Object* ResolveInstanceID(int32_t instanceID);
-    /// Reports an object found where another class was expected; once per object.
+    /// Reports an object found where another class was expected; once per object while it lives.
     void ReportClassMismatch(const Object* found, int32_t expectedClassID);
+    /// Called when an object leaves the instance-ID map: its mismatch, if one was reported, is forgotten.
+    void ForgetObject(int32_t instanceID);
     /// "PPtr<" + the class name + ">", built once per class and kept for the life of the process.
     const char* MakeTypeString(int32_t classID);
 

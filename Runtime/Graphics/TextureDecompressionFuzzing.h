@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 inline int FuzzTextureDecompression(const TextureFormat* formats, int formatCount, const uint8_t* data, size_t size)
@@ -43,10 +44,8 @@ inline int FuzzTextureDecompression(const TextureFormat* formats, int formatCoun
             __builtin_trap();
         return 0;
     }
-    for (uint8_t byte : destination)
-    {
-        if (byte != 0xA5)
-            __builtin_trap();
-    }
+    // Every byte as it was: the first, and each equal to the next (one library compare, not a checked loop).
+    if (destination[0] != 0xA5 || std::memcmp(destination.data(), destination.data() + 1, destination.size() - 1) != 0)
+        __builtin_trap();
     return 0;
 }

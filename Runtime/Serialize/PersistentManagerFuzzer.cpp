@@ -1,3 +1,4 @@
+// Rate floor 30/s: closing a loaded audio manager walks the whole instance-ID table for clips, as the engine does.
 // Opens the input as an object file through the persistent manager, reads every object on demand following the
 // references the engine follows (components, preload lists, resource stores), then reads the whole file again
 // as a level with preallocated IDs and integrates it, and deletes everything. Meshes are uploaded and drawn on a
@@ -5,6 +6,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/InstanceIDInternal.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -29,6 +32,8 @@
 namespace
 {
     constexpr size_t kMaximumObjectsRead = 256;
+    // The input file and the files it names: the remapper's file indices worth asking for objects.
+    constexpr int32_t kMaximumFilesMapped = 64;
     const char* const kName = "fuzz.assets";
     // A fuzzed mesh may declare thousands of sub-meshes; the first few show every path of the draw.
     constexpr uint32_t kMaximumSubMeshesDrawn = 8;
@@ -140,6 +145,7 @@ namespace
         }
     }
 
+    /// Every object alive, found by walking the instance-ID table (all its buckets: tens of milliseconds here).
     void DeleteAllObjects()
     {
         std::vector<Object*> objects;
@@ -151,6 +157,42 @@ namespace
         for (int32_t instanceID : instanceIDs)
             Object::DeleteWithAllocator(InstanceIDToObject(instanceID));
         Object::UnlockInstanceIDMap();
+    }
+
+    /// The lowest run-time instance ID handed out so far: the next object made gets the one below.
+    int32_t LowestRuntimeInstanceID()
+    {
+        Object* probe = Object::CreateByClassID(TextAsset::kClassID);
+        const int32_t instanceID = probe->GetInstanceID();
+        Object::DeleteWithAllocator(probe);
+        return instanceID;
+    }
+
+    void DeleteIfAlive(int32_t instanceID)
+    {
+        if (Object* object = InstanceIDToObject(instanceID))
+            Object::DeleteWithAllocator(object);
+    }
+
+    /// Deletes what the input made: the objects the manager maps to the file and its references, those read
+    /// first and the level's, and run-time objects made on the way (IDs between the two probes). Walks the whole table
+    /// only when something is left after that.
+    void DeleteObjectsOfInput(PathNamePersistentManager& manager, const std::vector<int32_t>& inputIDs,
+                              int32_t lowestBefore)
+    {
+        std::vector<int32_t> instanceIDs(inputIDs);
+        for (int32_t fileIndex = 0; fileIndex < kMaximumFilesMapped; ++fileIndex)
+            manager.GetRemapper().ForEachInFile(fileIndex, [&](int32_t instanceID, int32_t)
+                                                { instanceIDs.push_back(instanceID); });
+        const int32_t lowestAfter = LowestRuntimeInstanceID();
+        for (int32_t instanceID = lowestBefore - 2; instanceID > lowestAfter; instanceID -= 2)
+            instanceIDs.push_back(instanceID);
+        Object::LockInstanceIDMap();
+        for (int32_t instanceID : instanceIDs)
+            DeleteIfAlive(instanceID);
+        Object::UnlockInstanceIDMap();
+        if (InstanceIDInternal::GetMapSize() != 0)
+            DeleteAllObjects();
     }
 } // namespace
 
@@ -165,12 +207,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     SetBaseDirectory(s_Folder);
 
+    const int32_t lowestBefore = LowestRuntimeInstanceID();
     std::vector<uint8_t> bytes(data, data + size);
     std::vector<uint8_t*> blocks;
     for (size_t at = 0; at < bytes.size(); at += MemoryCacherReadBlocks::kBlockSize)
         blocks.push_back(bytes.data() + at);
     {
         PathNamePersistentManager manager(2);
+        std::vector<int32_t> inputIDs;
         if (manager.LoadStreamFromMemory(kName, blocks, 0, bytes.size()))
         {
             std::vector<int32_t> pathIDs;
@@ -179,16 +223,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 pathIDs.resize(kMaximumObjectsRead);
             for (int32_t pathID : pathIDs)
             {
-                if (Object* object =
-                        PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference(kName, pathID)).Get())
+                const int32_t instanceID = manager.InstanceIDForFileReference(kName, pathID);
+                inputIDs.push_back(instanceID);
+                if (Object* object = PPtr<Object>::FromInstanceID(instanceID).Get())
                     FollowReferences(*object);
             }
             manager.RemoveObjectsFromPath(kName);
-            manager.LoadFileCompletelyThreaded(kName, pathIDs.data(), std::vector<int32_t>(pathIDs.size()).data(),
+            std::vector<int32_t> levelIDs(pathIDs.size());
+            manager.LoadFileCompletelyThreaded(kName, pathIDs.data(), levelIDs.data(),
                                                static_cast<int32_t>(pathIDs.size()), true);
             manager.IntegrateAllThreadedObjects();
+            inputIDs.insert(inputIDs.end(), levelIDs.begin(), levelIDs.end());
         }
-        DeleteAllObjects();
+        DeleteObjectsOfInput(manager, inputIDs, lowestBefore);
     }
     ObjectTest::Calls().clear();
     return 0;

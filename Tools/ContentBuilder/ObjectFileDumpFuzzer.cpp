@@ -1,3 +1,4 @@
+// Rate floor 300/s: every input is dumped, built from the dump and dumped again, each pass over the whole file.
 // Dumps the input as an object file. Whatever dumps must build, and the built file must dump to the same text.
 
 #include "Tools/ContentBuilder/ContentTestSupport.h"

@@ -1,3 +1,4 @@
+// Rate floor 100/s: every input is built, dumped and built again, each pass over the whole text.
 // Builds the input as a single-file source. Whatever builds must dump, and the dump must build the same bytes.
 
 #include "Tools/ContentBuilder/ContentTestSupport.h"

@@ -1,4 +1,6 @@
-// The tracker-module decoder over arbitrary bytes.
+// Rate floor 100/s: every input loads a module with the library, which sets up a whole player for it.
+// The tracker-module decoder over arbitrary bytes. A module is mixed frame by frame, so each input renders a
+// twentieth of a second at its start, middle and end rather than the whole song.
 
 #include "Runtime/Audio/AudioKit/AudioDecoderFuzzing.h"
 
@@ -13,5 +15,6 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return FuzzAudioDecoder(&OpenModule, data, size);
+    constexpr int kRoundsPerPass = 2;
+    return FuzzAudioDecoder(&OpenModule, data, size, kRoundsPerPass);
 }

@@ -1,3 +1,4 @@
+// Rate floor 100/s: every input makes a physics scene, whose pools the kit allocates and clears anew.
 // The kit takes its settings, actor and shape descriptions, forces and body state from scripts and loaded files.
 // Input: a script of bytes that sets SDK parameters and scene settings, creates static actors and bodies with
 // shapes, pokes forces and state at them between a few steps. Whatever the values (non-finite ones included),

@@ -1,3 +1,4 @@
+// Rate floor 100/s: every input lays its text out seven times, with both generators, into meshes.
 // Fonts come from object files. Input: one font's stored bytes. Whatever they hold (counts of 0 or below, huge or
 // negative codes and offsets, sizes no int holds, any case conversion), the read, the after-load tables, every
 // lookup and both text layouts over them must stay inside their arrays and produce only indices that name the
