@@ -11,6 +11,7 @@ import sys
 
 LAYERS = [
     ("core", ["Runtime/Utilities", "Runtime/Threads", "Runtime/Math", "Runtime/Geometry"]),
+    ("device", ["Runtime/GfxDevice"]),
     ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
     ("components and subsystems", ["Runtime"]),
     ("scripting", ["Runtime/Mono", "Runtime/Scripting", "Runtime/ScriptBindings"]),
@@ -35,6 +36,11 @@ ALLOWED = {
         "a shader is a text asset",
     ("Runtime/Shaders/CGProgram.h", "Runtime/Scripting/TextAsset.h"):
         "a program asset is a text asset",
+    # A level the context cannot sample as stored is decoded or converted while it is uploaded.
+    ("Runtime/GfxDevice/opengles20/TexturesGLES20.cpp", "Runtime/Graphics/Image.h"):
+        "uploads convert pixel formats the context lacks",
+    ("Runtime/GfxDevice/opengles20/TexturesGLES20.cpp", "Runtime/Graphics/TextureDecompression.h"):
+        "uploads decode compressed formats the context lacks",
 }
 
 TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")

@@ -15,6 +15,8 @@ namespace
 
 GfxDevice::GfxDevice()
 {
+    static uint64_t s_LastSerial = 0;
+    m_Serial = ++s_LastSerial;
     m_Immediate.vertices.reserve(kImmediatePieceVertices);
 }
 

@@ -262,6 +262,10 @@ public:
     /// The device-matrix locations in force until a program supplies its own table (all unused).
     const DeviceMatrixParamTable& GetDefaultDeviceMatrixParams() const { return m_DefaultDeviceMatrixParams; }
 
+    /// Different for every device the process makes (the first is 1): state kept beside a device, above this
+    /// layer, knows by it when the device was replaced.
+    uint64_t GetSerial() const { return m_Serial; }
+
     /// The primitive mode and vertices buffered by immediate mode.
     GfxPrimitiveType GetImmediateMode() const { return m_Immediate.mode; }
     const ImmediateVertexList& GetImmediateVertices() const { return m_Immediate.vertices; }
@@ -289,6 +293,7 @@ protected:
 
 private:
     std::atomic<TextureID> m_TextureIDCounter{0};
+    uint64_t m_Serial = 0;
 };
 
 // [SECTION] The process-wide device.

@@ -2,7 +2,7 @@
 // Values the graphics device interface speaks in. Shader assets and settings store the enumerations as plain
 // numbers, so every value keeps its number.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 

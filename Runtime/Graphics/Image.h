@@ -10,7 +10,7 @@
 //   was.
 // Block copies of compressed data, which need no decoding, are in CompressedImageBlocks.h.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstdint>
 

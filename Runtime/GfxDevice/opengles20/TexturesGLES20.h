@@ -8,8 +8,8 @@
 // maximum texture size are left out and the rest numbered from 0, and nothing uploaded is ever uninitialised: a
 // level the decoder refuses becomes a placeholder of one colour, with an error logged.
 
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
-#include "Runtime/Graphics/TextureFormat.h"
 
 /// The API side of a format: glCompressedTexImage2D takes the internal format alone, glTexImage2D all three.
 struct GLES20TextureUploadFormat
