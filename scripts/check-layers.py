@@ -36,11 +36,6 @@ ALLOWED = {
         "a shader is a text asset",
     ("Runtime/Shaders/CGProgram.h", "Runtime/Scripting/TextAsset.h"):
         "a program asset is a text asset",
-    # A level the context cannot sample as stored is decoded or converted while it is uploaded.
-    ("Runtime/GfxDevice/opengles20/TexturesGLES20.cpp", "Runtime/Graphics/Image.h"):
-        "uploads convert pixel formats the context lacks",
-    ("Runtime/GfxDevice/opengles20/TexturesGLES20.cpp", "Runtime/Graphics/TextureDecompression.h"):
-        "uploads decode compressed formats the context lacks",
 }
 
 # The graphics API is the device's alone; the platform layer's one file that makes a context may call it too.

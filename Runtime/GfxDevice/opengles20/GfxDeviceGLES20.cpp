@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -76,6 +77,7 @@ namespace
 
 GfxDeviceGLES20::GfxDeviceGLES20()
 {
+    m_ChooseTextureUpload = &ChooseUploadFormatGLES20;
     m_QuadIndices.reserve(kQuadIndexListQuads * 6);
     for (int quad = 0; quad < kQuadIndexListQuads; ++quad)
     {
