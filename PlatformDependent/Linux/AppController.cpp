@@ -420,8 +420,7 @@ void AppController::ApplyRequestedOrientation()
         SetSuppressPresent(true);
         iPhonePlayerLoop();
         iPhonePlayerLoop();
-        if (IsGfxDevice())
-            GetGfxDevice().FinishRendering();
+        GetGfxDevice().FinishRendering();
         SetSuppressPresent(false);
         PresentMainSurface();
     }

@@ -308,8 +308,9 @@ private:
 
 /// The device, or null before it is created.
 GfxDevice* GetGfxDevicePointer();
-/// The device; only call once it exists.
+/// The device; while none exists, the one that draws nothing (NullGfxDevice.h), so callers need not ask first.
 GfxDevice& GetGfxDevice();
+/// Whether a device that draws exists: for the few callers whose work means nothing without one.
 bool IsGfxDevice();
 /// Stores the process-wide device (null to forget it). The platform layer's device creation is the one caller.
 void SetGfxDevice(GfxDevice* device);

@@ -253,7 +253,7 @@ namespace
                                    "without proper crossdomain.xml authorization");
             return;
         }
-        const bool flipped = IsGfxDevice() && GetGfxDevice().IsProjectionFlipped();
+        const bool flipped = GetGfxDevice().IsProjectionFlipped();
         texture->ReadPixels(0, static_cast<int>(source->x), static_cast<int>(source->y),
                             static_cast<int>(source->width), static_cast<int>(source->height), destX, destY, flipped,
                             recalculateMipMaps != 0);

@@ -188,8 +188,7 @@ bool MeshRenderer::ApplyCustomProperties(int materialIndex)
         return false;
     MaterialPropertyBlock::ApplyToMaterial(*m_PropertyBlock, *material);
     // The pass about to be set must read the block's values, not what the device remembers of the last one.
-    if (IsGfxDevice())
-        GetGfxDevice().ResetCachedPassState();
+    GetGfxDevice().ResetCachedPassState();
     return true;
 }
 
