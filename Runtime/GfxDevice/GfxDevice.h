@@ -35,6 +35,21 @@ struct GfxFogParams
 
     /// Fog unset, every float -1.
     void Invalidate() { *this = GfxFogParams(); }
+    /// What GfxDevice::EnableFog was given.
+    void Enable(FogMode fogMode, const ColorRGBAf& fogColor, float fogStart, float fogEnd, float fogDensity)
+    {
+        mode = fogMode;
+        color = fogColor;
+        start = fogStart;
+        end = fogEnd;
+        density = fogDensity;
+    }
+    /// What GfxDevice::DisableFog leaves: mode disabled, density 0.
+    void Disable()
+    {
+        mode = FogMode::Disabled;
+        density = 0.0f;
+    }
 };
 
 /// One vertex of immediate mode (92 bytes).

@@ -109,17 +109,12 @@ void NullGfxDevice::DeleteTextureCombiners(TextureCombiners*& combiners)
 
 void NullGfxDevice::EnableFog(FogMode mode, const ColorRGBAf& color, float start, float end, float density)
 {
-    m_FogParams.mode = mode;
-    m_FogParams.color = color;
-    m_FogParams.start = start;
-    m_FogParams.end = end;
-    m_FogParams.density = density;
+    m_FogParams.Enable(mode, color, start, end, density);
 }
 
 void NullGfxDevice::DisableFog()
 {
-    m_FogParams.mode = FogMode::Disabled;
-    m_FogParams.density = 0.0f;
+    m_FogParams.Disable();
 }
 
 void NullGfxDevice::DeleteVBO(VBO* vbo)
