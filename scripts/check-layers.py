@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when an engine file includes a file of a higher layer.
+"""Fails when an engine file includes a file of a higher layer, or calls the graphics API outside the device.
 
 The layers, lowest first, are written down in the README's layout section; this table is the same list. A file
 may include files of its own layer and of any lower one. Tests, benchmarks and fuzzers stand above every layer:
@@ -11,6 +11,7 @@ import sys
 
 LAYERS = [
     ("core", ["Runtime/Utilities", "Runtime/Threads", "Runtime/Math", "Runtime/Geometry"]),
+    ("device", ["Runtime/GfxDevice"]),
     ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
     ("components and subsystems", ["Runtime"]),
     ("script boundary", ["Runtime/Scripting"]),
@@ -38,6 +39,12 @@ ALLOWED = {
         "a program asset is a text asset",
 }
 
+# The graphics API is the device's alone; the platform layer's one file that makes a context may call it too.
+GRAPHICS_API_FOLDERS = ("Runtime/GfxDevice/",)
+GRAPHICS_API_FILES = ("PlatformDependent/Linux/GLContext.cpp",)
+GRAPHICS_API = re.compile(r'(?<![\w.>])(?:gl[A-Z]\w*\s*\(|gGLES2\b|egl[A-Z]\w*\s*\()'
+                          r'|^\s*#\s*include\s+[<"](?:GLES2?|EGL|GL)/|GLES20Functions\.h', re.MULTILINE)
+
 TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
@@ -59,11 +66,16 @@ def is_test_support(path):
         or "FuzzSupport" in stem
 
 
+def may_call_graphics_api(path):
+    return path.startswith(GRAPHICS_API_FOLDERS) or path in GRAPHICS_API_FILES
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     count_only = "--count" in sys.argv
     upward = []
     allowed = []
+    api_calls = []
     for top in ("Runtime", "PlatformDependent"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in files:
@@ -75,6 +87,10 @@ def main():
                 own = layer_of(path)
                 with open(os.path.join(root, path), encoding="utf-8") as source:
                     text = source.read()
+                if not may_call_graphics_api(path):
+                    for match in GRAPHICS_API.finditer(text):
+                        line = text.count("\n", 0, match.start()) + 1
+                        api_calls.append((path, line, match.group(0).strip()))
                 for included in INCLUDE.findall(text):
                     target = layer_of(included)
                     if own is None or target is None or target[0] <= own[0]:
@@ -88,14 +104,18 @@ def main():
     if count_only:
         for source, target in arrows:
             print(f"{source} -> {target}")
-        print(f"{len(arrows)} upward folder arrows, {len(upward)} includes; {len(allowed)} allowed includes")
+        print(f"{len(arrows)} upward folder arrows, {len(upward)} includes; {len(allowed)} allowed includes; "
+              f"{len(api_calls)} graphics API uses outside the device")
         return 0
     for path, included, own, target in upward:
         print(f"{path}: includes {included}: {own} may not include {target}", file=sys.stderr)
+    for path, line, use in api_calls:
+        print(f"{path}:{line}: {use}: only the device and the context's maker call the graphics API", file=sys.stderr)
     if upward:
         print(f"{len(upward)} includes point up the layers (see the README's layout section)", file=sys.stderr)
-        return 1
-    return 0
+    if api_calls:
+        print(f"{len(api_calls)} graphics API uses outside the device", file=sys.stderr)
+    return 1 if upward or api_calls else 0
 
 
 if __name__ == "__main__":

@@ -422,8 +422,7 @@ void AppController::ApplyRequestedOrientation()
         SetSuppressPresent(true);
         RunPlayerFrame();
         RunPlayerFrame();
-        if (IsGfxDevice())
-            GetGfxDevice().FinishRendering();
+        GetGfxDevice().FinishRendering();
         SetSuppressPresent(false);
         PresentMainSurface();
     }

@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
-#include "PlatformDependent/Linux/ViewSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/Utilities/Log.h"
@@ -44,21 +43,6 @@ void PresentGfxFrame()
         s_PresentRoutine();
     else if (GLContext* context = GLContext::GetCurrent())
         context->Present();
-}
-
-// The screen is multisampled when the view surface is.
-bool IsMultisampleActive(uint32_t framebuffer)
-{
-    const ViewSurface* surface = GetScreenViewSurface();
-    return surface != nullptr && CanResolveBackBufferInto(*surface, framebuffer);
-}
-
-bool ResolveMultisampleInto(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorRenderbuffer,
-                            uint32_t depthTexture, uint32_t depthRenderbuffer)
-{
-    const ViewSurface* surface = GetScreenViewSurface();
-    return surface != nullptr && ResolveBackBufferInto(*surface, framebuffer, colorTexture, colorRenderbuffer,
-                                                       depthTexture, depthRenderbuffer);
 }
 
 GfxDevice* CreateGfxDevice(GfxApi api, const GLES20ProbeOptions& options)

@@ -1,4 +1,4 @@
-// The process-wide tables of tag and layer names, and HighestBit.
+// The process-wide tables of tag and layer names.
 
 #include "Runtime/BaseClasses/Tags.h"
 
@@ -124,27 +124,4 @@ void RegisterDefaultTagsAndLayers()
     RegisterLayerName(1, "TransparentFX");
     RegisterLayerName(2, "Ignore Raycast");
     RegisterLayerName(4, "Water");
-}
-
-int HighestBit(uint32_t value)
-{
-    static constexpr int kHighestBitOfNibble[16] = {-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3};
-    int base = 0;
-    if (value & 0xFFFF0000u)
-    {
-        base += 16;
-        value >>= 16;
-    }
-    if (value & 0xFF00u)
-    {
-        base += 8;
-        value >>= 8;
-    }
-    if (value & 0xF0u)
-    {
-        base += 4;
-        value >>= 4;
-    }
-    const int bit = kHighestBitOfNibble[value & 0xFu];
-    return bit < 0 ? -1 : base + bit;
 }

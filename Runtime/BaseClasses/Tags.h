@@ -30,6 +30,3 @@ void RegisterTagName(uint32_t tag, const std::string& name);
 void RegisterLayerName(int32_t layer, const std::string& name);
 /// Empties the tables, then enters the built-in tags and layers.
 void RegisterDefaultTagsAndLayers();
-
-/// The index of the highest set bit, -1 for 0.
-int HighestBit(uint32_t value);

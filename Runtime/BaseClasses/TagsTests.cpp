@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Math/PowerOfTwo.h"
 
 #include <gtest/gtest.h>
 

@@ -631,8 +631,6 @@ void Camera::PrepareRenderState(int32_t flags)
         manager->SetCurrentCamera(this);
         manager->SetCurrentViewport(viewport);
     }
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     if ((flags & CameraRenderFlags::kSetupTarget) != 0)
     {
@@ -658,7 +656,7 @@ void Camera::SetCameraShaderProps()
     const Rectf pixels = GetPixelRect();
     // In double precision: far / near is large, and 1 - far / near loses digits in float.
     const double farOverNear = static_cast<double>(m_Far) / static_cast<double>(m_Near);
-    const bool flipped = IsGfxDevice() && GetGfxDevice().IsProjectionFlipped();
+    const bool flipped = GetGfxDevice().IsProjectionFlipped();
 
     struct Value
     {
@@ -680,14 +678,11 @@ void Camera::SetCameraShaderProps()
          Vector4f(static_cast<float>(1.0 - farOverNear), static_cast<float>(farOverNear),
                   static_cast<float>((1.0 - farOverNear) / m_Far), static_cast<float>(farOverNear / m_Far))},
     };
-    if (IsGfxDevice())
-    {
-        BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-        for (const Value& v : values)
-            builtins.SetVector(BuiltinVectorIndex(v.name), v.value);
-        builtins.SetMatrix(static_cast<int>(BuiltinMatrix::WorldToCamera), worldToLocal);
-        builtins.SetMatrix(static_cast<int>(BuiltinMatrix::CameraToWorld), localToWorld);
-    }
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    for (const Value& v : values)
+        builtins.SetVector(BuiltinVectorIndex(v.name), v.value);
+    builtins.SetMatrix(static_cast<int>(BuiltinMatrix::WorldToCamera), worldToLocal);
+    builtins.SetMatrix(static_cast<int>(BuiltinMatrix::CameraToWorld), localToWorld);
     if (Tintforge::PropertySheet* global = Tintforge::GetGlobalProperties())
         global->SetMatrix(FastPropertyName("_Reflection"),
                           localToWorld * Matrix4x4f().SetScale(Vector3f(1.0f, -1.0f, 1.0f)));
@@ -706,8 +701,7 @@ void Camera::RenderScene(bool skipMessages, Shader* replacementShader, const std
         RenderSceneWithReplacement(m_VisibleRenderers, replacementShader, replacementTag);
     else
         RunRenderLoop(*this, GetRenderLoop(), GetActualRenderingPath(), m_VisibleRenderers, false);
-    if (IsGfxDevice())
-        GetGfxDevice().SetNormalizationBackface(NormalizationMode::None, false);
+    GetGfxDevice().SetNormalizationBackface(NormalizationMode::None, false);
     if (!skipMessages)
         SendMessage(kPostRender);
 }
@@ -759,7 +753,7 @@ Shader* Camera::GetReplacementShader() const
 
 void ClearWithSkybox(bool clearDepth, Camera* camera)
 {
-    if (camera == nullptr || !IsGfxDevice())
+    if (camera == nullptr)
         return;
     Material* material = camera->GetSkyboxMaterial();
     if (material == nullptr)
@@ -789,8 +783,6 @@ void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const C
         default:
             break;
     }
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     RectInt pixels = RoundPixelRect(rect);
     FlipRectForDevice(device, pixels);

@@ -80,8 +80,7 @@ void RenderSettings::AfterLoad(AfterLoadMode mode)
     SetGlobalTexture("_LightTextureB0", GetBuiltinAttenuationTexture());
     ApplyFog();
     ApplyHaloTexture();
-    if (IsGfxDevice())
-        GetGfxDevice().DisableLights(0);
+    GetGfxDevice().DisableLights(0);
     const bool readFromFile =
         (static_cast<int32_t>(mode) & static_cast<int32_t>(AfterLoadMode::LoadedOnMainThread)) != 0;
     if (!readFromFile)
@@ -96,8 +95,6 @@ int32_t RenderSettings::GetGlobalFogMode()
 void RenderSettings::ApplyFog()
 {
     s_GlobalFogMode = m_Fog ? m_FogMode : 0;
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     SetBuiltinVector(device, "fenra_FogStart",
                      Vector4f(m_LinearFogStart, m_LinearFogStart, m_LinearFogStart, m_LinearFogStart));
@@ -108,8 +105,7 @@ void RenderSettings::ApplyFog()
 
 void RenderSettings::SetupAmbient() const
 {
-    if (IsGfxDevice())
-        GetGfxDevice().SetAmbient(m_AmbientLight * 0.5f);
+    GetGfxDevice().SetAmbient(m_AmbientLight * 0.5f);
 }
 
 float RenderSettings::CalcFogFactor(float distance) const

@@ -101,7 +101,7 @@ Matrix4x4f Skybox::CalculateSkyboxProjection(const Camera& camera)
 
 void Skybox::RenderSkybox(Material* material, Camera& camera)
 {
-    if (material == nullptr || !IsGfxDevice())
+    if (material == nullptr)
         return;
     Shader* shader = material->GetShader();
     GfxDevice& device = GetGfxDevice();

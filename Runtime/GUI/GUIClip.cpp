@@ -64,7 +64,7 @@ namespace
     void LoadClipProjection(const GUIClipState& state, const GUIClipEntry& top)
     {
         const ScreenManager* screen = GetScreenManagerPtr();
-        if (screen == nullptr || !IsGfxDevice())
+        if (screen == nullptr)
             return;
         const float screenWidth = static_cast<float>(screen->GetWidth());
         const float screenHeight = static_cast<float>(screen->GetHeight());
@@ -379,8 +379,6 @@ Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect)
 void SetGUIClipRect(const Rectf& rect)
 {
     s_GUIClipRect = rect;
-    if (!IsGfxDevice())
-        return;
     static const int matrixIndex = FastPropertyName("_GUIClipTextureMatrix").BuiltinIndex();
     GetGfxDevice().GetBuiltinParamValues().SetMatrix(matrixIndex, CalculateGUIClipTextureMatrix(rect));
 }

@@ -1,25 +1,18 @@
 #pragma once
-// The values of the built-in shader parameters, stored in the order of their name tables: vectors, matrices and
-// one texture environment per built-in texture name (constructed, so binding nothing, when the device is made).
+// The values of the built-in shader parameters, stored in the order of their name tables: vectors and matrices.
+// The built-in textures' environments belong to the shader library (Tintforge::GetBuiltinTexEnv), one set per
+// device.
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
-#include <memory>
-
-namespace Tintforge
-{
-    class TexEnv;
-} // namespace Tintforge
-
 class BuiltinShaderParamValues
 {
 public:
     /// All zero, except the x of the four light positions, which is 1.
     BuiltinShaderParamValues();
-    ~BuiltinShaderParamValues();
     BuiltinShaderParamValues(const BuiltinShaderParamValues&) = delete;
     BuiltinShaderParamValues& operator=(const BuiltinShaderParamValues&) = delete;
 
@@ -33,16 +26,9 @@ public:
     const Matrix4x4f& GetMatrix(int index) const { return m_Matrices[index]; }
     void SetMatrix(int index, const Matrix4x4f& value) { m_Matrices[index] = value; }
 
-    /// The environment of built-in texture `index` ("white" 0 ... "fenra_LightmapInd" 10).
-    Tintforge::TexEnv& GetTexEnv(int index);
-    const Tintforge::TexEnv& GetTexEnv(int index) const;
-    /// The texture that environment draws with (0 while none).
-    TextureID GetTexture(int index) const;
-
 private:
     Vector4f m_Vectors[static_cast<int>(BuiltinVector::Count)];
     Matrix4x4f m_Matrices[static_cast<int>(BuiltinMatrix::Count)];
-    std::unique_ptr<Tintforge::TexEnv[]> m_TexEnvs;
 };
 
 /// vector + offset, for the per-light and per-unit runs (LightColor0 + 2 is the colour of light 2).

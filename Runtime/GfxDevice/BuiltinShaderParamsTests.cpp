@@ -153,6 +153,4 @@ TEST(BuiltinShaderParamValues, StartZeroExceptTheLightPositionsX)
         for (int element = 0; element < 16; ++element)
             EXPECT_EQ(values.GetMatrix(i)[element], 0.0f) << "matrix " << i << " element " << element;
     }
-    for (int i = 0; i < kBuiltinTextureCount; ++i)
-        EXPECT_EQ(values.GetTexture(i), 0u) << "texture " << i;
 }

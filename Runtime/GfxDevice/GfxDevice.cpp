@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace
@@ -15,6 +16,8 @@ namespace
 
 GfxDevice::GfxDevice()
 {
+    static uint64_t s_LastSerial = 0;
+    m_Serial = ++s_LastSerial;
     m_Immediate.vertices.reserve(kImmediatePieceVertices);
 }
 
@@ -139,7 +142,7 @@ GfxDevice* GetGfxDevicePointer()
 
 GfxDevice& GetGfxDevice()
 {
-    return *s_GfxDevice;
+    return s_GfxDevice != nullptr ? *s_GfxDevice : GetNullGfxDevice();
 }
 
 bool IsGfxDevice()

@@ -22,7 +22,6 @@
 
 class DynamicVBO;
 class GpuProgram;
-class ImageReference;
 class VBO;
 
 /// The fog parameters last given to GfxDevice::EnableFog.
@@ -36,6 +35,21 @@ struct GfxFogParams
 
     /// Fog unset, every float -1.
     void Invalidate() { *this = GfxFogParams(); }
+    /// What GfxDevice::EnableFog was given.
+    void Enable(FogMode fogMode, const ColorRGBAf& fogColor, float fogStart, float fogEnd, float fogDensity)
+    {
+        mode = fogMode;
+        color = fogColor;
+        start = fogStart;
+        end = fogEnd;
+        density = fogDensity;
+    }
+    /// What GfxDevice::DisableFog leaves: mode disabled, density 0.
+    void Disable()
+    {
+        mode = FogMode::Disabled;
+        density = 0.0f;
+    }
 };
 
 /// One vertex of immediate mode (92 bytes).
@@ -226,8 +240,8 @@ public:
 
     /// Reads a rectangle of the current target as 8-bit RGBA (width x height x 4 bytes).
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) = 0;
-    /// Reads a rectangle into an image of any supported format.
-    virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+    /// Reads a rectangle into rows of RGBA32, RGB24, ARGB32 or Alpha8 pixels; false for any other format.
+    virtual bool ReadbackImage(const GfxPixelRows& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
     /// Copies a rectangle of the current target into the render texture's texture.
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
@@ -262,6 +276,17 @@ public:
     /// The device-matrix locations in force until a program supplies its own table (all unused).
     const DeviceMatrixParamTable& GetDefaultDeviceMatrixParams() const { return m_DefaultDeviceMatrixParams; }
 
+    /// What the device uploads a stored format as. Uploads reach the device only in formats it takes as they are
+    /// (TextureUploadPixels.h decodes the rest); prints the "decompressing texture" warning when the choice decodes.
+    TextureUploadChoice ChooseTextureUpload(TextureFormat format) const
+    {
+        return m_ChooseTextureUpload != nullptr ? m_ChooseTextureUpload(format) : TextureUploadChoice{format, false};
+    }
+
+    /// Different for every device the process makes (the first is 1): state kept beside a device, above this
+    /// layer, knows by it when the device was replaced.
+    uint64_t GetSerial() const { return m_Serial; }
+
     /// The primitive mode and vertices buffered by immediate mode.
     GfxPrimitiveType GetImmediateMode() const { return m_Immediate.mode; }
     const ImmediateVertexList& GetImmediateVertices() const { return m_Immediate.vertices; }
@@ -286,17 +311,21 @@ protected:
     bool m_UsesHalfTexelOffset = false;
     DeviceMatrixParamTable m_DefaultDeviceMatrixParams;
     ImmediateState m_Immediate;
+    /// The API's upload rule; none: every format is taken as stored.
+    TextureUploadChoice (*m_ChooseTextureUpload)(TextureFormat format) = nullptr;
 
 private:
     std::atomic<TextureID> m_TextureIDCounter{0};
+    uint64_t m_Serial = 0;
 };
 
 // [SECTION] The process-wide device.
 
 /// The device, or null before it is created.
 GfxDevice* GetGfxDevicePointer();
-/// The device; only call once it exists.
+/// The device; while none exists, the one that draws nothing (NullGfxDevice.h), so callers need not ask first.
 GfxDevice& GetGfxDevice();
+/// Whether a device that draws exists: for the few callers whose work means nothing without one.
 bool IsGfxDevice();
 /// Stores the process-wide device (null to forget it). The platform layer's device creation is the one caller.
 void SetGfxDevice(GfxDevice* device);

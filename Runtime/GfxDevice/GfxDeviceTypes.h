@@ -2,7 +2,7 @@
 // Values the graphics device interface speaks in. Shader assets and settings store the enumerations as plain
 // numbers, so every value keeps its number.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -162,6 +162,24 @@ enum class DepthBufferFormat : int32_t
 
 /// A texture name; allocated by GfxDevice::CreateTextureID, the first one is 1.
 using TextureID = uint32_t;
+
+/// What a device uploads a stored texture format as (GfxDevice::ChooseTextureUpload).
+struct TextureUploadChoice
+{
+    TextureFormat uploadFormat = 0;
+    /// The stored data is compressed and must be decoded into uploadFormat (RGBA32) before it reaches the device.
+    bool decompress = false;
+};
+
+/// Rows of pixels in memory: width x height pixels of the format, rowBytes apart, the first row at data.
+struct GfxPixelRows
+{
+    uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    TextureFormat format = 0;
+};
 
 /// A colour or depth surface of a render texture, owned by the device.
 struct RenderSurfaceBase

@@ -1,6 +1,7 @@
 #pragma once
 // What the graphics device needs of the platform layer. The platform layer defines the routines; the main
-// framebuffer name is a value both sides share.
+// framebuffer name is a value both sides share. The multisample routines are the device's own screen surface's
+// (ScreenSurface.h).
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // active API's capability probe overwrites it, once, right before the device is constructed; after that it
 // does not change for the rest of the run. Everyone but the probe only reads it.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstdint>
 #include <string>

@@ -88,20 +88,10 @@ Matrix4x4f GetProgramMatrix(const Tintforge::PropertySheet* sheet, int32_t prope
 
 void ApplyProgramTexture(const Tintforge::PropertySheet* sheet, int32_t property, int unit)
 {
-    // The material system resolves every name, built-in textures included (their environments fall back to the
-    // sheets and the defaults when the device holds no texture for them).
+    // The material system resolves every name, built-in textures included (their environments are the shader
+    // library's and fall back to the sheets and the defaults when they hold no texture).
     if (s_Access.applyTexture != nullptr)
-    {
         s_Access.applyTexture(sheet, property, unit);
-        return;
-    }
-    if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinTexture))
-    {
-        GfxDevice* device = GetGfxDevicePointer();
-        const int index = ShaderPropertyIndex::IndexOf(property);
-        if (device != nullptr && index < kBuiltinTextureCount)
-            device->SetTexture(unit, device->GetBuiltinParamValues().GetTexture(index), TextureDimension::Tex2D);
-    }
 }
 
 const Tintforge::PropertySheet* GetGlobalPropertySheet()

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
 
 #include <cmath>
@@ -299,15 +300,16 @@ void InitializeBuiltinTextures()
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
     constexpr int kFirstTexelSizeVector = 61;
     for (int i = 0; i < kBuiltinTextureCount; ++i)
-        values.GetTexEnv(i).SetTextureWithCheck(properties[i], &values.GetVectorAddress(kFirstTexelSizeVector + i));
+        Tintforge::GetBuiltinTexEnv(i)->SetTextureWithCheck(properties[i],
+                                                            &values.GetVectorAddress(kFirstTexelSizeVector + i));
 }
 
 void CleanupBuiltinTextures()
 {
-    if (GfxDevice* device = GetGfxDevicePointer())
+    for (int i = 0; i < kBuiltinTextureCount; ++i)
     {
-        for (int i = 0; i < kBuiltinTextureCount; ++i)
-            device->GetBuiltinParamValues().GetTexEnv(i).AssignTexture(0, Tintforge::TexDim::None, nullptr, nullptr);
+        if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(i))
+            env->AssignTexture(0, Tintforge::TexDim::None, nullptr, nullptr);
     }
     for (int32_t instanceID : s_MadeInstanceIDs)
     {

@@ -84,7 +84,7 @@ namespace
 
         static TextureID BuiltinID(const char* property)
         {
-            return GetGfxDevice().GetBuiltinParamValues().GetTexture(FastPropertyName(property).BuiltinIndex());
+            return Tintforge::GetBuiltinTexEnv(FastPropertyName(property).BuiltinIndex())->GetEffectiveTextureID();
         }
 
         std::vector<Texture2D*> AllTextures() const

@@ -8,7 +8,7 @@
 // rest). The copy is row-major; PVRTC data, stored in its own twiddled order, is never padded by the engine (its
 // textures are powers of two), and a row-major copy of it means nothing.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

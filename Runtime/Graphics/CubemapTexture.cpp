@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureUploadPixels.h"
 #include "Runtime/Utilities/Log.h"
 
 FENRA_IMPLEMENT_CLASS(Cubemap)
@@ -50,8 +51,8 @@ void Cubemap::UploadTexture(bool reload)
         FENRA_ERROR_OBJECT("GetGLWidth() != GetGLHeight() || m_ImageCount != 6", GetInstanceID());
         return;
     }
-    device->UploadTextureCube(m_TexID, m_TexData, m_CompleteImageSize, GetGLWidth(), m_TextureFormat,
-                              GetGLMipmapCount());
+    UploadTextureCubePixels(*device, m_TexID, m_TexData, m_CompleteImageSize, GetGLWidth(), m_TextureFormat,
+                            GetGLMipmapCount());
     (void)reload;
     m_TextureSettings.m_WrapMode = static_cast<int32_t>(TextureWrapMode::Clamp);
     ApplySettings();

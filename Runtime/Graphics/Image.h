@@ -10,7 +10,8 @@
 //   was.
 // Block copies of compressed data, which need no decoding, are in CompressedImageBlocks.h.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstdint>
 
@@ -40,6 +41,8 @@ public:
     int GetRowBytes() const { return m_RowBytes; }
     /// Null for an invalid view.
     uint8_t* GetImageData() const { return m_Data; }
+    /// The same pixels as the device reads into them (GfxDevice::ReadbackImage).
+    operator GfxPixelRows() const { return GfxPixelRows{m_Data, m_Width, m_Height, m_RowBytes, m_Format}; }
 
     bool IsDifferentFrom(int width, int height, TextureFormat format) const
     {

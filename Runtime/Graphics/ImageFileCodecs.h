@@ -9,7 +9,7 @@
 // Library errors end the decode through a jump back into a frame that holds no C++ object, so nothing is left
 // without its cleanup; every library structure is destroyed on both paths.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

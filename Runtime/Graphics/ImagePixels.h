@@ -5,7 +5,7 @@
 // alpha and takes only the alpha. A byte b reads as b / 255; a float c is stored as trunc(clamp(c) x 255 + 0.5).
 // A refused call reports one error and leaves the pixels as they were.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
 class ImageReference;

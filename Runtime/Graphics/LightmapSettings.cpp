@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -112,8 +113,11 @@ bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const V
     const LightmapParams& params = GetLightmapParams();
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     const TextureID indirect = textures.indirectLightmap != 0 ? textures.indirectLightmap : GetBlackTextureID();
-    values.GetTexEnv(params.lightmap).AssignTexture(textures.lightmap, Tintforge::TexDim::Tex2D, nullptr, nullptr);
-    values.GetTexEnv(params.indirectLightmap).AssignTexture(indirect, Tintforge::TexDim::Tex2D, nullptr, nullptr);
+    // The environments belong to a device that draws; the one that draws nothing has none.
+    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(params.lightmap))
+        env->AssignTexture(textures.lightmap, Tintforge::TexDim::Tex2D, nullptr, nullptr);
+    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(params.indirectLightmap))
+        env->AssignTexture(indirect, Tintforge::TexDim::Tex2D, nullptr, nullptr);
     values.SetVector(params.tilingOffset, tilingOffset);
 
     if (vertexTextureMatrix)

@@ -9,6 +9,8 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Shaders/Tintforge/TexEnv.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "tests/LogRecorder.h"
 
@@ -144,7 +146,7 @@ protected:
     {
         int index = -1;
         EXPECT_TRUE(FindBuiltinTexture(name, &index));
-        return m_Device->GetBuiltinParamValues().GetTexture(index);
+        return Tintforge::GetBuiltinTexEnv(index)->GetEffectiveTextureID();
     }
 
     LightmapSettings* settings = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureUploadPixels.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -97,9 +98,9 @@ void ProceduralTexture::UploadBakedData()
     }
     if (!BakedDataIsWhole())
         return;
-    device->UploadTexture2D(m_TexID, TextureDimension::Tex2D, m_BakedData.data(), m_BakedParameters.width,
-                            m_BakedParameters.height, m_BakedParameters.textureFormat, m_BakedParameters.mipLevels,
-                            kFirstUploadFlag, GetMasterTextureLimit());
+    UploadTexture2DPixels(*device, m_TexID, TextureDimension::Tex2D, m_BakedData.data(), m_BakedParameters.width,
+                          m_BakedParameters.height, m_BakedParameters.textureFormat, m_BakedParameters.mipLevels,
+                          kFirstUploadFlag, GetMasterTextureLimit());
     m_Uploaded = true;
     m_TextureSettings.Apply(m_TexID, TextureDimension::Tex2D, m_BakedParameters.mipLevels != 1);
 }

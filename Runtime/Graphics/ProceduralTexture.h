@@ -8,8 +8,8 @@
 // reported once per upload and leave the texture without device pixels. Main thread only.
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // pool owns every texture it made and knows them by instance ID, so a texture destroyed behind its back is simply
 // skipped. Main thread only.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/MemoryPoolAllocator.h"
 

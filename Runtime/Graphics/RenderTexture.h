@@ -6,8 +6,8 @@
 // none means the back buffer. Every render texture is on one global list so that all of them can be released at
 // once (device lost, a level integrated, render textures switched off). Main thread only.
 
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LinkedList.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/CompressedImageBlocks.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureUploadPixels.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -427,8 +428,8 @@ void Texture2D::UploadTexture(bool reload)
 
     const TextureDimension dimension = GetDimension();
     const uint32_t mainFlags = reload || !m_TextureUploaded ? kFirstUploadFlag : 0;
-    device->UploadTexture2D(m_TexID, dimension, mainData, uploadWidth, uploadHeight, mainFormat, glMipCount, mainFlags,
-                            GetMasterTextureLimit());
+    UploadTexture2DPixels(*device, m_TexID, dimension, mainData, uploadWidth, uploadHeight, mainFormat, glMipCount,
+                          mainFlags, GetMasterTextureLimit());
     m_TextureSettings.Apply(m_TexID, dimension, m_MipMap);
     m_TextureUploaded = true;
 
@@ -436,8 +437,8 @@ void Texture2D::UploadTexture(bool reload)
     {
         const uint32_t paddedFlags = reload || !m_PaddedUploaded ? kFirstUploadFlag : 0;
         m_PaddedUploaded = true;
-        device->UploadTexture2D(GetTextureID(), dimension, paddedData, m_GLWidth, m_GLHeight, m_TextureFormat,
-                                glMipCount, paddedFlags, GetMasterTextureLimit());
+        UploadTexture2DPixels(*device, GetTextureID(), dimension, paddedData, m_GLWidth, m_GLHeight, m_TextureFormat,
+                              glMipCount, paddedFlags, GetMasterTextureLimit());
         m_TextureSettings.Apply(GetTextureID(), dimension, m_MipMap);
     }
 

@@ -12,8 +12,8 @@
 // zero-filled. Everything runs on the main thread except AfterLoadThreaded, which only appends to the pending
 // list that ProcessPendingUploads empties.
 
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/SerializeObject.h"
 

@@ -1,10 +1,10 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/CompressedImageBlocks.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Utilities/Log.h"
 

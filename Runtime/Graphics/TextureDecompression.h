@@ -11,7 +11,7 @@
 // - 4 x 4 block formats (DXT, ETC1, ATC) decode whole blocks, so a 6 x 6 level fills 8 x 8 pixels; PVRTC writes
 //   exactly the level's pixels.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

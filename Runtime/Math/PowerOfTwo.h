@@ -29,3 +29,27 @@ constexpr bool IsPowerOfTwo(uint32_t v)
 {
     return (v & (v - 1)) == 0;
 }
+
+/// The index of the highest set bit, -1 for 0.
+constexpr int HighestBit(uint32_t value)
+{
+    constexpr int kHighestBitOfNibble[16] = {-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3};
+    int base = 0;
+    if (value & 0xFFFF0000u)
+    {
+        base += 16;
+        value >>= 16;
+    }
+    if (value & 0xFF00u)
+    {
+        base += 8;
+        value >>= 8;
+    }
+    if (value & 0xF0u)
+    {
+        base += 4;
+        value >>= 4;
+    }
+    const int bit = kHighestBitOfNibble[value & 0xFu];
+    return bit < 0 ? -1 : base + bit;
+}

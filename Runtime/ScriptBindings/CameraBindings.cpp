@@ -344,7 +344,6 @@ namespace
         int32_t camera = 0;
         PPtr<RenderTexture> target;
         RectInt viewport = {0, 0, 0, 0};
-        bool device = false;
         Matrix4x4f projection;
         Matrix4x4f view;
         Matrix4x4f world;
@@ -358,13 +357,9 @@ namespace
                 viewport = manager->GetCurrentViewport();
             }
             target = RenderTexture::GetActive();
-            device = IsGfxDevice();
-            if (device)
-            {
-                projection = *GetGfxDevice().GetProjectionMatrix();
-                view = *GetGfxDevice().GetViewMatrix();
-                world = *GetGfxDevice().GetWorldMatrix();
-            }
+            projection = *GetGfxDevice().GetProjectionMatrix();
+            view = *GetGfxDevice().GetViewMatrix();
+            world = *GetGfxDevice().GetWorldMatrix();
         }
 
         void Restore() const
@@ -375,13 +370,10 @@ namespace
                 manager->SetCurrentViewport(viewport);
             }
             RenderTexture::SetActive(target.Get());
-            if (device && IsGfxDevice())
-            {
-                GfxDevice& gfx = GetGfxDevice();
-                gfx.SetProjectionMatrix(projection, false);
-                gfx.SetViewMatrix(view);
-                gfx.SetWorldMatrix(world);
-            }
+            GfxDevice& gfx = GetGfxDevice();
+            gfx.SetProjectionMatrix(projection, false);
+            gfx.SetViewMatrix(view);
+            gfx.SetWorldMatrix(world);
         }
     };
 

@@ -91,7 +91,7 @@ namespace
     void RenderTexture_Internal_GetTexelOffset(MonoObject* texture, Vector2f* offset)
     {
         *offset = Vector2f(0.0f, 0.0f);
-        if (!IsGfxDevice() || !GetGfxDevice().UsesHalfTexelOffset())
+        if (!GetGfxDevice().UsesHalfTexelOffset())
             return;
         if (RenderTexture* resolved = Resolve(texture))
             *offset = Vector2f(resolved->GetTexelSizeX() * 0.5f, resolved->GetTexelSizeY() * 0.5f);

@@ -267,7 +267,7 @@ namespace
             return;
         }
         Renderer* renderer = Resolve(self);
-        if (renderer == nullptr || !IsGfxDevice())
+        if (renderer == nullptr)
             return;
         GfxDevice& device = GetGfxDevice();
         const Matrix4x4f view = *device.GetViewMatrix();

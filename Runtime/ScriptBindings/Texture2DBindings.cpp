@@ -7,9 +7,9 @@
 // a short or null array raises instead of being read past its end.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureAtlas.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Mono/MonoCommonClasses.h"
@@ -253,7 +253,7 @@ namespace
                                    "without proper crossdomain.xml authorization");
             return;
         }
-        const bool flipped = IsGfxDevice() && GetGfxDevice().IsProjectionFlipped();
+        const bool flipped = GetGfxDevice().IsProjectionFlipped();
         texture->ReadPixels(0, static_cast<int>(source->x), static_cast<int>(source->y),
                             static_cast<int>(source->width), static_cast<int>(source->height), destX, destY, flipped,
                             recalculateMipMaps != 0);

@@ -104,7 +104,7 @@ namespace
     int32_t RenderingHooks_ReadPixel(int32_t x, int32_t y)
     {
         uint8_t rgba[4] = {};
-        if (!IsGfxDevice() || !GetGfxDevice().CaptureScreenshot(x, y, 1, 1, rgba))
+        if (!GetGfxDevice().CaptureScreenshot(x, y, 1, 1, rgba))
             return 0;
         return static_cast<int32_t>(static_cast<uint32_t>(rgba[0]) | static_cast<uint32_t>(rgba[1]) << 8 |
                                     static_cast<uint32_t>(rgba[2]) << 16 | static_cast<uint32_t>(rgba[3]) << 24);
@@ -116,7 +116,7 @@ namespace
     {
         int index = -1;
         *value = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        if (!IsGfxDevice() || !FindBuiltinVector(MonoStringToStd(name).c_str(), &index))
+        if (!FindBuiltinVector(MonoStringToStd(name).c_str(), &index))
             return 0;
         *value = GetGfxDevice().GetBuiltinParamValues().GetVector(index);
         return 1;

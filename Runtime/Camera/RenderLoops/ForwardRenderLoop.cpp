@@ -219,8 +219,6 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
 
 void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
 {
-    if (!IsGfxDevice())
-        return;
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettingsPtr();
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();

@@ -6,8 +6,8 @@
 // per pixel light drawn at once. Every array keeps its storage from run to run. Main thread only.
 
 #include "Runtime/Camera/LightSelection.h"
+#include "Runtime/Camera/RenderLoops/BatchRendering.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Math/Vector4.h"
 
 #include <cstdint>

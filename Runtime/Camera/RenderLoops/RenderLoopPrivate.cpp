@@ -217,7 +217,7 @@ void RenderSceneWithReplacement(const std::vector<SceneSlot*>& visible, Shader* 
 {
     const Tintforge::IntShader* replacement =
         replacementShader != nullptr ? replacementShader->GetParsedShader() : nullptr;
-    if (replacement == nullptr || !IsGfxDevice())
+    if (replacement == nullptr)
         return;
     const int tagId = replacementTag.empty() ? -1 : Tintforge::ShaderTags::GetTagId(replacementTag);
     RenderManager* manager = GetRenderManagerPtr();

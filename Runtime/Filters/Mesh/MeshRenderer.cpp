@@ -3,9 +3,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/ObjectTransform.h"
+#include "Runtime/Camera/RenderLoops/BatchRendering.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxFrameStats.h"
 #include "Runtime/Graphics/Transform.h"
@@ -188,8 +188,7 @@ bool MeshRenderer::ApplyCustomProperties(int materialIndex)
         return false;
     MaterialPropertyBlock::ApplyToMaterial(*m_PropertyBlock, *material);
     // The pass about to be set must read the block's values, not what the device remembers of the last one.
-    if (IsGfxDevice())
-        GetGfxDevice().ResetCachedPassState();
+    GetGfxDevice().ResetCachedPassState();
     return true;
 }
 

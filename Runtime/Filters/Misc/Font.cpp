@@ -319,7 +319,7 @@ bool Font::ResetDynamicTexture()
             return false;
         texture->Apply();
     }
-    if (IsGfxDevice() && GetGfxDevice().IsValidTextureID(texture->GetTextureID()))
+    if (GetGfxDevice().IsValidTextureID(texture->GetTextureID()))
     {
         const std::vector<uint8_t> zeros(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), 0, 0, 0, width, height,

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -76,6 +77,7 @@ namespace
 
 GfxDeviceGLES20::GfxDeviceGLES20()
 {
+    m_ChooseTextureUpload = &ChooseUploadFormatGLES20;
     m_QuadIndices.reserve(kQuadIndexListQuads * 6);
     for (int quad = 0; quad < kQuadIndexListQuads; ++quad)
     {
@@ -663,17 +665,12 @@ void GfxDeviceGLES20::SetAmbient(const ColorRGBAf& ambient)
 
 void GfxDeviceGLES20::EnableFog(FogMode mode, const ColorRGBAf& color, float start, float end, float density)
 {
-    m_FogParams.mode = mode;
-    m_FogParams.color = color;
-    m_FogParams.start = start;
-    m_FogParams.end = end;
-    m_FogParams.density = density;
+    m_FogParams.Enable(mode, color, start, end, density);
 }
 
 void GfxDeviceGLES20::DisableFog()
 {
-    m_FogParams.mode = FogMode::Disabled;
-    m_FogParams.density = 0.0f;
+    m_FogParams.Disable();
 }
 
 // [SECTION] Texture units and combiners

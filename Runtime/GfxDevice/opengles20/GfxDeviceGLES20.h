@@ -202,7 +202,7 @@ public:
     void ImmediateEnd() override;
 
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+    bool ReadbackImage(const GfxPixelRows& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;

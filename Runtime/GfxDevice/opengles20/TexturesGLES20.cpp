@@ -5,9 +5,6 @@
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -113,9 +110,9 @@ bool GetGLES20TextureUploadFormat(TextureFormat format, GLES20TextureUploadForma
     return true;
 }
 
-GLES20UploadChoice ChooseUploadFormatGLES20(TextureFormat format)
+TextureUploadChoice ChooseUploadFormatGLES20(TextureFormat format)
 {
-    GLES20UploadChoice choice;
+    TextureUploadChoice choice;
     const UploadFormatEntry* entry = FindUploadFormatEntry(format);
     if (entry == nullptr)
     {
@@ -141,117 +138,43 @@ GLES20UploadChoice ChooseUploadFormatGLES20(TextureFormat format)
 
 namespace
 {
-    /// Turns one stored level into the bytes the API call takes. The two buffers grow to the first (largest)
-    /// level of an upload and are reused for the rest.
+    /// Turns one level, already in a format the context takes, into the bytes the API call takes. The buffer grows
+    /// to the first (largest) level of an upload and is reused for the rest.
     class LevelPreparer
     {
     public:
-        LevelPreparer(TextureFormat storedFormat, const GLES20UploadChoice& choice)
-            : m_StoredFormat(storedFormat), m_Choice(choice)
-        {
-        }
+        explicit LevelPreparer(TextureFormat format) : m_Format(format) {}
 
-        /// Fills outData and outBytes for a level of the stored format.
+        /// Fills outData and outBytes for a level of the format.
         void Prepare(const uint8_t* data, int width, int height, const uint8_t*& outData, size_t& outBytes)
         {
-            const size_t storedBytes = static_cast<size_t>(CalculateImageSize(width, height, m_StoredFormat));
-            if (m_Choice.decompress)
-            {
-                Decompress(data, storedBytes, width, height);
-                outData = m_Scratch.data();
-                outBytes = static_cast<size_t>(width) * height * 4;
-            }
-            else if (m_Choice.uploadFormat != m_StoredFormat)
-            {
-                Convert(data, width, height);
-                outData = m_Scratch.data();
-                outBytes = static_cast<size_t>(width) * height * GetBytesFromTextureFormat(m_Choice.uploadFormat);
-            }
-            else if (m_StoredFormat == TexFormat::ARGB16)
+            const size_t storedBytes = static_cast<size_t>(CalculateImageSize(width, height, m_Format));
+            if (m_Format == TexFormat::ARGB16)
             {
                 RotateARGB16(data, width, height);
                 outData = m_Scratch.data();
                 outBytes = storedBytes;
+                return;
             }
-            else if (IsCompressedTextureFormat(m_StoredFormat))
+            // ETC1 levels whose sides are not multiples of 4 are stored shorter than the whole blocks the API reads:
+            // the blocks are in row order, so the missing ones are the last bytes, added as zeros.
+            const size_t wholeBytes = m_Format == TexFormat::ETC1RGB ? static_cast<size_t>((width + 3) / 4) *
+                                                                           static_cast<size_t>((height + 3) / 4) * 8
+                                                                     : storedBytes;
+            if (wholeBytes > storedBytes)
             {
-                // ETC1 levels whose sides are not multiples of 4 are stored shorter than the whole blocks the
-                // API reads.
-                outData = PadCompressedLevel(m_StoredFormat, width, height, data, storedBytes, m_Padding, outBytes);
+                Grow(wholeBytes);
+                std::memcpy(m_Scratch.data(), data, storedBytes);
+                std::memset(m_Scratch.data() + storedBytes, 0, wholeBytes - storedBytes);
+                outData = m_Scratch.data();
+                outBytes = wholeBytes;
+                return;
             }
-            else
-            {
-                outData = data;
-                outBytes = storedBytes;
-            }
+            outData = data;
+            outBytes = storedBytes;
         }
-
-        bool UsedPlaceholder() const { return m_UsedPlaceholder; }
 
     private:
-        void Decompress(const uint8_t* data, size_t storedBytes, int width, int height)
-        {
-            int destinationWidth = 0;
-            int destinationHeight = 0;
-            GetDecompressionDestinationSize(m_StoredFormat, width, height, destinationWidth, destinationHeight);
-            bool decoded = false;
-            if (destinationWidth > 0)
-            {
-                size_t sourceBytes = 0;
-                const uint8_t* source =
-                    PadCompressedLevel(m_StoredFormat, width, height, data, storedBytes, m_Padding, sourceBytes);
-                Grow(static_cast<size_t>(destinationWidth) * destinationHeight * 4);
-                decoded = DecompressTextureLevel(m_StoredFormat, width, height, source, sourceBytes, destinationWidth,
-                                                 destinationHeight, m_Scratch.data());
-            }
-            if (!decoded)
-            {
-                FillPlaceholder(width, height);
-                return;
-            }
-            // Whole blocks were decoded; the API takes rows of the level's own width.
-            if (destinationWidth != width)
-            {
-                const size_t rowBytes = static_cast<size_t>(width) * 4;
-                for (int row = 1; row < height; ++row)
-                {
-                    std::memmove(m_Scratch.data() + row * rowBytes,
-                                 m_Scratch.data() + static_cast<size_t>(row) * destinationWidth * 4, rowBytes);
-                }
-            }
-        }
-
-        void FillPlaceholder(int width, int height)
-        {
-            Grow(static_cast<size_t>(width) * height * 4);
-            ImageReference placeholder(width, height, width * 4, TexFormat::RGBA32, m_Scratch.data());
-            placeholder.ClearImage(ColorRGBA32(kGLES20PlaceholderColor[0], kGLES20PlaceholderColor[1],
-                                               kGLES20PlaceholderColor[2], kGLES20PlaceholderColor[3]));
-            m_UsedPlaceholder = true;
-        }
-
-        void Convert(const uint8_t* data, int width, int height)
-        {
-            const TextureFormat target = m_Choice.uploadFormat;
-            const size_t bytes = static_cast<size_t>(width) * height * GetBytesFromTextureFormat(target);
-            // Zeroed first: formats the converter refuses (floating point) still upload defined pixels.
-            Grow(bytes);
-            std::memset(m_Scratch.data(), 0, bytes);
-            if (m_StoredFormat == TexFormat::Alpha16 && target == TexFormat::Alpha8)
-            {
-                // The converter has no layout for 16-bit alpha; its high byte is the 8-bit value.
-                const size_t pixels = static_cast<size_t>(width) * height;
-                for (size_t i = 0; i < pixels; ++i)
-                    m_Scratch[i] = data[i * 2 + 1];
-                return;
-            }
-            const ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, m_StoredFormat),
-                                        m_StoredFormat, const_cast<uint8_t*>(data));
-            ImageReference destination(width, height, GetRowBytesFromWidthAndFormat(width, target), target,
-                                       m_Scratch.data());
-            destination.BlitImage(source, ImageBlitMode::Convert);
-        }
-
         // ARGB 4-4-4-4 words become RGBA 4-4-4-4: alpha moves from the top nibble to the bottom one.
         void RotateARGB16(const uint8_t* data, int width, int height)
         {
@@ -272,11 +195,8 @@ namespace
                 m_Scratch.resize(bytes);
         }
 
-        TextureFormat m_StoredFormat;
-        GLES20UploadChoice m_Choice;
+        TextureFormat m_Format;
         std::vector<uint8_t> m_Scratch;
-        std::vector<uint8_t> m_Padding;
-        bool m_UsedPlaceholder = false;
     };
 
     int LevelSide(int side, int level)
@@ -300,25 +220,20 @@ namespace
         }
     }
 
-    void ReportPlaceholder(const LevelPreparer& preparer, TextureFormat format, int width, int height)
-    {
-        if (preparer.UsedPlaceholder())
-        {
-            FENRA_ERROR(FormatString("Texture data of format %d (%dx%d) could not be decompressed; uploading a "
-                                     "placeholder color",
-                                     format, width, height));
-        }
-    }
-
-    /// Chooses what the format is uploaded as and finds its API description; logs and answers false when there is
-    /// none. Otherwise binds the texture on unit 0 and sets the unpack alignment every upload uses.
+    /// Finds the API description of a format the context takes as it is; logs and answers false for any other
+    /// (TextureUploadPixels.h decodes those first). Otherwise binds the texture on unit 0 and sets the unpack
+    /// alignment every upload uses.
     bool BeginUpload(GfxDeviceGLES20& device, TextureID texture, TextureDimension dimension, TextureFormat format,
-                     GLES20UploadChoice& choice, GLES20TextureUploadFormat& api)
+                     GLES20TextureUploadFormat& api)
     {
-        choice = ChooseUploadFormatGLES20(format);
-        if (!GetGLES20TextureUploadFormat(choice.uploadFormat, api))
+        const UploadFormatEntry* entry = FindUploadFormatEntry(format);
+        // Uncompressed formats with an API description are always taken (the fallbacks among them); compressed
+        // ones only when the context samples them.
+        const bool takenAsStored = entry != nullptr && entry->hasApiFormat &&
+                                   (!IsCompressedTextureFormat(format) || gGraphicsCaps.textureFormatSupported[format]);
+        if (!takenAsStored || !GetGLES20TextureUploadFormat(format, api))
         {
-            FENRA_ERROR(FormatString("Format not supported: %u!", static_cast<unsigned>(choice.uploadFormat)));
+            FENRA_ERROR(FormatString("Format not supported: %u!", static_cast<unsigned>(format)));
             return false;
         }
         device.SetTexture(0, texture, dimension);
@@ -340,9 +255,8 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
     }
     if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0)
         return;
-    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, api))
         return;
     const int skip = std::clamp(skipMipLevels, 0, mipCount - 1);
     const int maxSize = gGraphicsCaps.maxTextureSize;
@@ -362,7 +276,7 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         FENRA_GL_CHK(gGLES2.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, uploadedLevels - 1));
 
     // Levels left out are never numbered: the first one uploaded is API level 0, so the texture is complete.
-    LevelPreparer preparer(format, choice);
+    LevelPreparer preparer(format);
     int apiLevel = 0;
     const uint8_t* levelData = data;
     for (int level = 0; level < mipCount; ++level)
@@ -378,7 +292,6 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         }
         levelData += CalculateImageSize(levelWidth, levelHeight, format);
     }
-    ReportPlaceholder(preparer, format, width, height);
 }
 
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
@@ -386,11 +299,10 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, 
 {
     if (!gGraphicsCaps.hasCubemaps || data == nullptr || size <= 0 || mipCount <= 0)
         return;
-    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!BeginUpload(*this, texture, TextureDimension::Cube, format, choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Cube, format, api))
         return;
-    LevelPreparer preparer(format, choice);
+    LevelPreparer preparer(format);
     // +X, -X, +Y, -Y, +Z, -Z: the API's face targets are consecutive in that order.
     for (int face = 0; face < 6; ++face)
     {
@@ -405,7 +317,6 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, 
             levelData += CalculateImageSize(side, side, format);
         }
     }
-    ReportPlaceholder(preparer, format, size, size);
 }
 
 void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
@@ -420,11 +331,10 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
             FormatString("Compressed texture data (format %d) can not be uploaded into part of a texture", format));
         return;
     }
-    GLES20UploadChoice choice;
     GLES20TextureUploadFormat api;
-    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, choice, api))
+    if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, api))
         return;
-    LevelPreparer preparer(format, choice);
+    LevelPreparer preparer(format);
     const uint8_t* upload = nullptr;
     size_t bytes = 0;
     preparer.Prepare(data, width, height, upload, bytes);
@@ -461,6 +371,27 @@ namespace
         return true;
     }
 
+    /// One RGBA pixel as read into a pixel of the image's format.
+    void StoreReadPixel(TextureFormat format, const uint8_t* rgba, uint8_t* out)
+    {
+        switch (format)
+        {
+            case TexFormat::Alpha8:
+                out[0] = rgba[3];
+                break;
+            case TexFormat::RGB24:
+                std::memcpy(out, rgba, 3);
+                break;
+            case TexFormat::ARGB32:
+                out[0] = rgba[3];
+                std::memcpy(out + 1, rgba, 3);
+                break;
+            default:
+                std::memcpy(out, rgba, 4);
+                break;
+        }
+    }
+
     /// Moves the rectangle's near edge inside [0, limit) on one axis, shifting its other end with it.
     void ClipLow(int& position, int& other, int& size)
     {
@@ -473,11 +404,11 @@ namespace
     }
 } // namespace
 
-bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+bool GfxDeviceGLES20::ReadbackImage(const GfxPixelRows& image, int left, int bottom, int width, int height, int destX,
                                     int destY)
 {
-    const TextureFormat format = image.GetFormat();
-    if (image.GetImageData() == nullptr || width <= 0 || height <= 0)
+    const TextureFormat format = image.format;
+    if (image.data == nullptr || width <= 0 || height <= 0)
         return false;
     if (format != TexFormat::RGBA32 && format != TexFormat::Alpha8 && format != TexFormat::RGB24 &&
         format != TexFormat::ARGB32)
@@ -497,28 +428,32 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
         width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(targetWidth) - left));
         height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(targetHeight) - bottom));
     }
-    width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(image.GetWidth()) - destX));
-    height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(image.GetHeight()) - destY));
+    width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(image.width) - destX));
+    height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(image.height) - destY));
     if (width <= 0 || height <= 0)
         return true;
 
     FENRA_GL_CHK(gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1));
-    ImageReference destination = image.ClipImage(destX, destY, width, height);
     const int bytesPerPixel = GetBytesFromTextureFormat(format);
+    uint8_t* destination = image.data + static_cast<ptrdiff_t>(destY) * image.rowBytes + destX * bytesPerPixel;
     GLenum directFormat = 0;
     // Without a pack row length the API writes rows back to back, so only an image whose rows are exactly the
     // rectangle's width (or a single row) can take the pixels directly.
-    const bool rowsContiguous = height == 1 || image.GetRowBytes() == width * bytesPerPixel;
+    const bool rowsContiguous = height == 1 || image.rowBytes == width * bytesPerPixel;
     if (rowsContiguous && FindDirectReadFormat(format, directFormat))
     {
-        FENRA_GL_CHK(
-            gGLES2.ReadPixels(left, bottom, width, height, directFormat, GL_UNSIGNED_BYTE, destination.GetImageData()));
+        FENRA_GL_CHK(gGLES2.ReadPixels(left, bottom, width, height, directFormat, GL_UNSIGNED_BYTE, destination));
         return true;
     }
 
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     FENRA_GL_CHK(gGLES2.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
-    const ImageReference source(width, height, width * 4, TexFormat::RGBA32, rgba.data());
-    destination.BlitImage(source, ImageBlitMode::Convert);
+    for (int row = 0; row < height; ++row)
+    {
+        const uint8_t* source = rgba.data() + static_cast<size_t>(row) * width * 4;
+        uint8_t* target = destination + static_cast<ptrdiff_t>(row) * image.rowBytes;
+        for (int x = 0; x < width; ++x, source += 4, target += bytesPerPixel)
+            StoreReadPixel(format, source, target);
+    }
     return true;
 }

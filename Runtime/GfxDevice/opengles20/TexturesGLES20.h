@@ -4,12 +4,13 @@
 //
 // A TextureFormat is uploaded as stored when it has an API description and the context samples it
 // (GraphicsCaps::textureFormatSupported). Otherwise a compressed format is decoded in software into RGBA32 and an
-// uncompressed one converted into its fallback. Levels below 4 x 4 keep their true size, levels larger than the
-// maximum texture size are left out and the rest numbered from 0, and nothing uploaded is ever uninitialised: a
-// level the decoder refuses becomes a placeholder of one colour, with an error logged.
+// uncompressed one converted into its fallback, before the pixels reach the device (TextureUploadPixels.h); the
+// device refuses any other. Levels below 4 x 4 keep their true size, and levels larger than the maximum texture
+// size are left out and the rest numbered from 0.
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
-#include "Runtime/Graphics/TextureFormat.h"
 
 /// The API side of a format: glCompressedTexImage2D takes the internal format alone, glTexImage2D all three.
 struct GLES20TextureUploadFormat
@@ -24,16 +25,6 @@ struct GLES20TextureUploadFormat
 /// block codes and invalid codes).
 bool GetGLES20TextureUploadFormat(TextureFormat format, GLES20TextureUploadFormat& out);
 
-struct GLES20UploadChoice
-{
-    TextureFormat uploadFormat = 0;
-    /// The stored data is compressed and decoded in software into uploadFormat (RGBA32).
-    bool decompress = false;
-};
-
 /// What a texture of the format is uploaded as on this context. Prints the "decompressing texture" warning when
 /// the choice decodes in software.
-GLES20UploadChoice ChooseUploadFormatGLES20(TextureFormat format);
-
-/// The opaque magenta that stands in for a level the software decoder refuses.
-constexpr uint8_t kGLES20PlaceholderColor[4] = {255, 0, 255, 255};
+TextureUploadChoice ChooseUploadFormatGLES20(TextureFormat format);

@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/opengles20/GLES20TextureTestSupport.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureUploadPixels.h"
 #include "Runtime/Utilities/LogInternal.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +163,8 @@ protected:
                      int skip = 0)
     {
         const TextureID texture = m_Device->CreateTextureID();
-        m_Device->UploadTexture2D(texture, TextureDimension::Tex2D, data.data(), width, height, format, mipCount, 0,
-                                  skip);
+        UploadTexture2DPixels(*m_Device, texture, TextureDimension::Tex2D, data.data(), width, height, format, mipCount,
+                              0, skip);
         return texture;
     }
 
@@ -283,6 +285,24 @@ TEST_F(GLES20TextureTest, RefusesWrongDimensionsAndUnknownFormats)
     EXPECT_EQ(CountLogged("Format not supported: 99!", LogType::Error), 1);
     EXPECT_EQ(recorder.Count(GLES20Function::TexImage2D), 0);
     EXPECT_EQ(recorder.Count(GLES20Function::BindTexture), 0) << "a refused upload binds nothing";
+}
+
+TEST_F(GLES20TextureTest, TheDeviceTakesOnlyPixelsItCanUploadAsTheyAre)
+{
+    // Decoding and converting happen before the device: stored formats the context lacks reach it refused.
+    gGraphicsCaps.textureFormatSupported[TexFormat::DXT1] = false;
+    const std::vector<uint8_t> data(8, 0);
+    GLES20CallRecorder recorder;
+    for (TextureFormat format : {TextureFormat(TexFormat::ARGB32), TextureFormat(TexFormat::DXT1)})
+    {
+        m_Device->UploadTexture2D(m_Device->CreateTextureID(), TextureDimension::Tex2D, data.data(), 1, 1, format, 1, 0,
+                                  0);
+        EXPECT_EQ(CountLogged(FormatString("Format not supported: %d!", format), LogType::Error), 1) << format;
+    }
+    EXPECT_EQ(recorder.Count(GLES20Function::TexImage2D) + recorder.Count(GLES20Function::CompressedTexImage2D), 0);
+    EXPECT_EQ(m_Device->ChooseTextureUpload(TexFormat::RGBA32).uploadFormat, TexFormat::RGBA32);
+    EXPECT_EQ(m_Device->ChooseTextureUpload(TexFormat::ARGB32).uploadFormat, TexFormat::RGBA32);
+    EXPECT_TRUE(m_Device->ChooseTextureUpload(TexFormat::DXT1).decompress);
 }
 
 // [SECTION] Compressed formats
@@ -489,7 +509,7 @@ TEST_F(GLES20TextureTest, UndecodableLevelsUploadAPlaceholder)
         ForgetLogged();
         const std::vector<uint8_t> data(CalculateImageSize(c.width, c.height, c.format), 0x42);
         const TextureID texture = Upload(data, c.width, c.height, c.format);
-        const std::vector<uint8_t> magenta(std::begin(kGLES20PlaceholderColor), std::end(kGLES20PlaceholderColor));
+        const std::vector<uint8_t> magenta(std::begin(kTexturePlaceholderColor), std::end(kTexturePlaceholderColor));
         EXPECT_EQ(DrawTexture(*m_Device, texture, c.width, c.height, false), SolidLevel(c.width, c.height, magenta))
             << "format " << c.format;
         EXPECT_EQ(CountLogged("could not be decompressed; uploading a placeholder color", LogType::Error), 1);
@@ -550,11 +570,30 @@ TEST_F(GLES20TextureTest, CubeFacesUploadInOrderWithTheirChains)
     }
 }
 
+TEST_F(GLES20TextureTest, CubeFacesInAFormatTheContextLacksAreConvertedFaceByFace)
+{
+    // ARGB32 faces of 1 x 1 with no second level, each its own colour, become RGBA32 faces.
+    std::vector<uint8_t> data;
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t argb[4] = {255, static_cast<uint8_t>(face * 40), 7, 9};
+        data.insert(data.end(), argb, argb + 4);
+    }
+    const TextureID texture = m_Device->CreateTextureID();
+    UploadTextureCubePixels(*m_Device, texture, data.data(), 4, 1, TexFormat::ARGB32, 1);
+    for (int face = 0; face < 6; ++face)
+    {
+        EXPECT_EQ(ReadTextureTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, texture, 0, 1, 1),
+                  Rgba(static_cast<uint8_t>(face * 40), 7, 9, 255))
+            << "face " << face;
+    }
+}
+
 TEST_F(GLES20TextureTest, SubDataUploadsARectangleConverted)
 {
     const TextureID texture = Upload(SolidLevel(4, 4, {0, 0, 0, 255}), 4, 4, TexFormat::RGBA32);
     const std::vector<uint8_t> argb = SolidLevel(2, 2, {255, 10, 20, 30});
-    m_Device->UploadTextureSubData2D(texture, argb.data(), 0, 1, 2, 2, 2, TexFormat::ARGB32);
+    UploadTextureSubData2DPixels(*m_Device, texture, argb.data(), 0, 1, 2, 2, 2, TexFormat::ARGB32);
     const std::vector<uint8_t> pixels = DrawTexture(*m_Device, texture, 4, 4, false);
     for (int y = 0; y < 4; ++y)
     {
@@ -567,7 +606,7 @@ TEST_F(GLES20TextureTest, SubDataUploadsARectangleConverted)
 
     const std::vector<uint8_t> dxt(8, 0);
     GLES20CallRecorder recorder;
-    m_Device->UploadTextureSubData2D(texture, dxt.data(), 0, 0, 0, 4, 4, TexFormat::DXT1);
+    UploadTextureSubData2DPixels(*m_Device, texture, dxt.data(), 0, 0, 0, 4, 4, TexFormat::DXT1);
     EXPECT_EQ(recorder.Count(GLES20Function::TexSubImage2D), 0);
     EXPECT_EQ(CountLogged("can not be uploaded into part of a texture", LogType::Error), 1);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/Tintforge/PropertySheetTestSupport.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Shaders/Tintforge/TexEnv.h"
 #include "Runtime/Shaders/Tintforge/TextureStage.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,25 @@ TEST_F(PropertySheetDeviceTest, BuiltinNamesReadTheDeviceTablesAndOnlyMatricesAr
             ->IsIdentity());
 }
 
+// The built-in textures' environments are the library's, one set per device: a new device binds nothing.
+TEST_F(GLES20DeviceTest, ANewDeviceStartsWithBuiltinTexturesBindingNothing)
+{
+    for (int i = 0; i < kBuiltinTextureCount; ++i)
+    {
+        ASSERT_NE(Tintforge::GetBuiltinTexEnv(i), nullptr);
+        EXPECT_EQ(Tintforge::GetBuiltinTexEnv(i)->GetEffectiveTextureID(), 0u) << "texture " << i;
+        Tintforge::GetBuiltinTexEnv(i)->AssignTexture(m_Device->CreateTextureID(), TexDim::Tex2D, nullptr, nullptr);
+    }
+    const uint64_t first = m_Device->GetSerial();
+    m_Setup.Destroy();
+    EXPECT_EQ(Tintforge::GetBuiltinTexEnv(0), nullptr) << "no device, no environments";
+    CreateDevice(GLES20ProbeOptions());
+    ASSERT_NE(m_Device->GetSerial(), first);
+    for (int i = 0; i < kBuiltinTextureCount; ++i)
+        EXPECT_EQ(Tintforge::GetBuiltinTexEnv(i)->GetEffectiveTextureID(), 0u) << "texture " << i;
+    EXPECT_EQ(Tintforge::GetBuiltinTexEnv(kBuiltinTextureCount), nullptr);
+}
+
 TEST_F(PropertySheetDeviceTest, NamesThatAreNotTexturesFindTheDefaultEnvironment)
 {
     PropertySheet sheet;
@@ -187,14 +207,14 @@ TEST_F(PropertySheetDeviceTest, BuiltinTexturesAndADeclaredWhiteDefaultUseTheDev
         << "while the device's white environment holds no texture";
 
     InitializeBuiltinTextures();
-    TexEnv* white = &m_Device->GetBuiltinParamValues().GetTexEnv(0);
+    TexEnv* white = Tintforge::GetBuiltinTexEnv(0);
     EXPECT_EQ(PropertySheet::GetTexEnvForProgram(&sheet, mainTex, TexDim::Tex2D), white);
     EXPECT_EQ(PropertySheet::GetTexEnvForProgram(&sheet, mainTex, TexDim::Any), white);
     EXPECT_EQ(PropertySheet::GetTexEnvForProgram(&sheet, mainTex, TexDim::Cube),
               &Tintforge::GetDefaultTexEnv(TexDim::Cube))
         << "a 2D texture does not serve a cube-map lookup";
     EXPECT_EQ(PropertySheet::GetTexEnvForProgram(nullptr, Index("bump"), TexDim::Tex2D),
-              &m_Device->GetBuiltinParamValues().GetTexEnv(7));
+              Tintforge::GetBuiltinTexEnv(7));
 
     int dimension = 0;
     int texGen = 0;

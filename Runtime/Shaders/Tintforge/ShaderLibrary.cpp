@@ -20,6 +20,10 @@ namespace Tintforge
         bool s_Initialized = false;
         PropertySheet* s_GlobalProperties = nullptr;
         TexEnv* s_DefaultTexEnvs[TexDim::Count] = {};
+        // The built-in textures' environments and the device they belong to. Never freed at exit: textures
+        // still alive then unlink their users on their own schedule.
+        TexEnv* s_BuiltinTexEnvs = nullptr;
+        uint64_t s_BuiltinTexEnvsDevice = 0;
         int32_t s_MaximumShaderLOD = std::numeric_limits<int32_t>::max();
 
         // What the device's program code calls; the sheets answer by address, the device takes copies.
@@ -132,7 +136,13 @@ namespace Tintforge
         GfxDevice* device = GetGfxDevicePointer();
         if (device == nullptr || index < 0 || index >= kBuiltinTextureCount)
             return nullptr;
-        return &device->GetBuiltinParamValues().GetTexEnv(index);
+        if (s_BuiltinTexEnvsDevice != device->GetSerial())
+        {
+            delete[] s_BuiltinTexEnvs;
+            s_BuiltinTexEnvs = new TexEnv[kBuiltinTextureCount];
+            s_BuiltinTexEnvsDevice = device->GetSerial();
+        }
+        return &s_BuiltinTexEnvs[index];
     }
 
     float ResolveFloat(const FloatRef& value, const PropertySheet* sheet)

@@ -27,7 +27,8 @@ namespace Tintforge
     /// The default environment of a dimension code (0 to 5; anything else gives the "any" one). Starts the
     /// library when it has not started.
     TexEnv& GetDefaultTexEnv(int dimension);
-    /// The device's environment of built-in texture `index`; null without a device or outside 0..10.
+    /// The environment of built-in texture `index` ("white" 0 ... "fenra_LightmapInd" 10) of the current device:
+    /// a new device starts with environments that bind nothing. Null without a device or outside 0..10.
     TexEnv* GetBuiltinTexEnv(int index);
 
     /// A value written as literals or as property names, read through the program getters.

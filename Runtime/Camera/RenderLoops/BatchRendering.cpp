@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Camera/RenderLoops/BatchRendering.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/ObjectTransform.h"

@@ -1,6 +1,4 @@
-#include "Runtime/Graphics/TextureFormat.h"
-
-#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <algorithm>
 

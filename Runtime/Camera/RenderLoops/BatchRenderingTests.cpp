@@ -1,7 +1,7 @@
 // Batching on a real headless device: the batch builder's indices, dynamic runs and their limits, static runs
 // through the shared index buffer, the collector's flushing and what it draws at once, and a missing channel.
 
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Camera/RenderLoops/BatchRendering.h"
 
 #include "Runtime/Filters/RendererTestSupport.h"
 #include "Runtime/GfxDevice/VBO.h"
