@@ -26,7 +26,7 @@ namespace
     using LoadingTest::AssetUser;
     using LoadingTest::FindGameObject;
 
-    const char* const kSettings = R"(objects:
+    const char* const kLoadingSettings = R"(objects:
   - class: BuildSettings
     id: 1
     levels: ["Scenes/Main.yaml", "Scenes/Second.yaml"]
@@ -41,7 +41,7 @@ namespace
 
     // WorldParticleCollider is the loading tests' component that names one asset (m_Mesh); TextAsset their recording
     // asset.
-    const char* const kMainScene = R"(objects:
+    const char* const kLoadedMainScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Board"
@@ -69,7 +69,7 @@ namespace
     id: 6
 )";
 
-    const char* const kSecondScene = R"(objects:
+    const char* const kLoadedSecondScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Keeper"
@@ -158,9 +158,9 @@ namespace
 
     TEST_F(DataFolderLoadingTest, TheFolderStartsAndSwitchesLevelsWithTheSourcesObjectsAndValues)
     {
-        BuildFolder({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
+        BuildFolder({{"ProjectSettings.yaml", kLoadingSettings},
+                     {"Scenes/Main.yaml", kLoadedMainScene},
+                     {"Scenes/Second.yaml", kLoadedSecondScene},
                      {"Assets/Stone.yaml", kStone},
                      {"Assets/Lamp.yaml", kLamp}});
         ObjectTest::LogRecorder log;
@@ -277,9 +277,9 @@ namespace
     {
         std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
         EXPECT_FALSE(tree["DefaultResources.yaml"].empty());
-        tree.insert({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
+        tree.insert({{"ProjectSettings.yaml", kLoadingSettings},
+                     {"Scenes/Main.yaml", kLoadedMainScene},
+                     {"Scenes/Second.yaml", kLoadedSecondScene},
                      {"Assets/Stone.yaml", kStone},
                      {"Assets/Lamp.yaml", kLamp}});
         return tree;

@@ -23,7 +23,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kUnlitShader = "Shader \"Test/Unlit\" {\n"
                                      "\tProperties {\n"
                                      "\t\t_Color (\"Color\", Color) = (1,1,1,1)\n"
@@ -32,7 +31,7 @@ namespace
                                      "\tSubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] "
                                      "combine texture * constant } } }\n"
                                      "}\n";
-    const char* const kScene = R"(objects:
+    const char* const kMaterialScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Root"
@@ -81,8 +80,8 @@ namespace
         {
             ObjectTest::StartClassRegistry();
             std::map<std::string, std::string> tree = ContentTest::DefaultResourceSources();
-            tree.insert({{"ProjectSettings.yaml", kSettings},
-                         {"Scene.yaml", kScene},
+            tree.insert({{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                         {"Scene.yaml", kMaterialScene},
                          {"Textures/Quarters.png", Quarters()},
                          {"Shaders/Unlit.shader", kUnlitShader}});
             ContentTest::WriteTree(m_Sources, tree);
