@@ -68,8 +68,16 @@ endfunction()
 # test sources of one folder must not share file-local names (README, "Budget"). FENRA_UNITY=OFF compiles each test
 # source on its own; the engine library is compiled file by file either way, so a source that forgets an include
 # still fails to build.
+# The gcc tree splits a folder of more than 16 test sources evenly; the clang tree compiles each folder as one batch,
+# so that every two test sources of a folder meet in some build, whichever batches a new source moves the others to.
 option(FENRA_UNITY "Compile the unit-test sources in batches of one folder each" ON)
-set(FENRA_UNITY_BATCH_SIZE 16 CACHE STRING "Most test sources in one batch (a larger folder is split evenly)")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(unity_batch_size 0)
+else()
+    set(unity_batch_size 16)
+endif()
+set(FENRA_UNITY_BATCH_SIZE ${unity_batch_size} CACHE STRING
+    "Most test sources in one batch, a larger folder being split evenly (0: a folder is one batch)")
 
 function(fenra_unity_batches target)
     if(NOT FENRA_UNITY)
@@ -92,7 +100,10 @@ function(fenra_unity_batches target)
         # The folder's sources (in the sorted order they were found) in the fewest batches of at most the batch
         # size, as even as can be.
         list(LENGTH sources_${key} count)
-        math(EXPR batches "(${count} + ${FENRA_UNITY_BATCH_SIZE} - 1) / ${FENRA_UNITY_BATCH_SIZE}")
+        set(batches 1)
+        if(FENRA_UNITY_BATCH_SIZE GREATER 0)
+            math(EXPR batches "(${count} + ${FENRA_UNITY_BATCH_SIZE} - 1) / ${FENRA_UNITY_BATCH_SIZE}")
+        endif()
         set(index 0)
         foreach(source IN LISTS sources_${key})
             math(EXPR batch "${index} * ${batches} / ${count}")
