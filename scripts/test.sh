@@ -33,10 +33,11 @@ report_phases() {
     printf '%-28s %4d:%02d\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
     # The budget (README, "Budget"): 20 minutes on 2 cores and 10 on 8, as 400 s that more cores do not shorten
     # and 1600 s that they divide.
-    local budget=$((400 + 1600 / jobs))
-    printf '%-28s %4d:%02d\n' "budget on $jobs cores" $((budget / 60)) $((budget % 60))
+    local cores=$((jobs > 0 ? jobs : 1))
+    local budget=$((400 + 1600 / cores))
+    printf '%-28s %4d:%02d\n' "budget on $cores cores" $((budget / 60)) $((budget % 60))
     if [ "$SECONDS" -gt "$budget" ]; then
-        echo "warning: the test command took longer than its budget on $jobs cores (README, \"Budget\")" >&2
+        echo "warning: the test command took longer than its budget on $cores cores (README, \"Budget\")" >&2
     fi
     return $status
 }
