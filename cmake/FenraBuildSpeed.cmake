@@ -61,3 +61,60 @@ function(fenra_precompile_headers target header)
         target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/${header}>")
     endif()
 endfunction()
+
+# The unit-test sources are compiled in batches (a unity build): one compiler run parses the engine headers and
+# instantiates gtest's templates once for a whole batch, where file by file most of each run was spent on them. A
+# batch holds test sources of one folder only, so a new test source joins its folder's batches and no other, and the
+# test sources of one folder must not share file-local names (README, "Budget"). FENRA_UNITY=OFF compiles each test
+# source on its own; the engine library is compiled file by file either way, so a source that forgets an include
+# still fails to build.
+# The gcc tree splits a folder of more than 16 test sources evenly; the clang tree compiles each folder as one batch,
+# so that every two test sources of a folder meet in some build, whichever batches a new source moves the others to.
+option(FENRA_UNITY "Compile the unit-test sources in batches of one folder each" ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(unity_batch_size 0)
+else()
+    set(unity_batch_size 16)
+endif()
+set(FENRA_UNITY_BATCH_SIZE ${unity_batch_size} CACHE STRING
+    "Most test sources in one batch, a larger folder being split evenly (0: a folder is one batch)")
+
+function(fenra_unity_batches target)
+    if(NOT FENRA_UNITY)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(folders)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "Tests\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(folder "${source}" DIRECTORY)
+        file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${folder}")
+        string(MAKE_C_IDENTIFIER "${folder}" key)
+        list(APPEND folders ${key})
+        list(APPEND sources_${key} "${source}")
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    foreach(key IN LISTS folders)
+        # The folder's sources (in the sorted order they were found) in the fewest batches of at most the batch
+        # size, as even as can be.
+        list(LENGTH sources_${key} count)
+        set(batches 1)
+        if(FENRA_UNITY_BATCH_SIZE GREATER 0)
+            math(EXPR batches "(${count} + ${FENRA_UNITY_BATCH_SIZE} - 1) / ${FENRA_UNITY_BATCH_SIZE}")
+        endif()
+        set(index 0)
+        foreach(source IN LISTS sources_${key})
+            math(EXPR batch "${index} * ${batches} / ${count}")
+            set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+            math(EXPR index "${index} + 1")
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # gcc warns of a class based on a type of an unnamed namespace (a test fixture, gtest's test classes derive
+    # from it) when the class is not in the main source: in a batch no test source is.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()

@@ -31,8 +31,17 @@ report_phases() {
         printf '%-28s %4d:%02d\n' "${phase_names[$i]}" $((phase_seconds[i] / 60)) $((phase_seconds[i] % 60))
     done
     printf '%-28s %4d:%02d\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+    # The budget (README, "Budget"): 20 minutes on 2 cores and 10 on 8, as 400 s that more cores do not shorten
+    # and 1600 s that they divide.
+    local cores=$((jobs > 0 ? jobs : 1))
+    local budget=$((400 + 1600 / cores))
+    printf '%-28s %4d:%02d\n' "budget on $cores cores" $((budget / 60)) $((budget % 60))
+    if [ "$SECONDS" -gt "$budget" ]; then
+        echo "warning: the test command took longer than its budget on $cores cores (README, \"Budget\")" >&2
+    fi
     return $status
 }
+jobs="${FENRA_JOBS:-$(nproc)}"
 trap report_phases EXIT
 
 phase "install"
@@ -65,7 +74,6 @@ export LP_NUM_THREADS=0
 export MESA_SHADER_CACHE_DISABLE=true
 # Sound goes to OpenAL Soft's null device: the tests render through the loopback device and count samples.
 export ALSOFT_DRIVERS=null
-jobs="${FENRA_JOBS:-$(nproc)}"
 
 phase "unit tests (release)"
 ctest --test-dir build/release -j "$jobs" --timeout 300

@@ -20,7 +20,7 @@ using ObjectTest::LogRecorder;
 
 namespace
 {
-    constexpr int32_t kTransform = 4;
+    constexpr int32_t kTransformClassID = 4;
     const char* const kNegativeTimes =
         "Animation Clip Walk contains negative time keys. This may cause your animation to look wrong, as negative "
         "time keys are not supported in compressed animation clips!";
@@ -61,7 +61,7 @@ namespace
         return event;
     }
 
-    const AnimationCurve kRamp = MakeCurve({{0.0f, 0.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 1.0f, 1.0f}});
+    const AnimationCurve kClipRamp = MakeCurve({{0.0f, 0.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 1.0f, 1.0f}});
 } // namespace
 
 TEST_F(AnimationClipTest, RangeCoversCurvesAndEventsAndIsOneSecondWhenEmpty)
@@ -74,7 +74,7 @@ TEST_F(AnimationClipTest, RangeCoversCurvesAndEventsAndIsOneSecondWhenEmpty)
     m_Clip->AddEvent(EventAt(2.5f, "Step"));
     EXPECT_EQ(m_Clip->GetRange(), std::make_pair(2.5f, 2.5f)) << "an event alone makes a range without length";
 
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalPosition.x", &kRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
     const AnimationCurve single = MakeCurve({{-1.0f, 0.0f, 0.0f, 0.0f}});
     m_Clip->SetCurve("Arm", 20, 0, "field of view", &single);
     EXPECT_EQ(m_Clip->GetRange(), std::make_pair(-1.0f, 2.5f)) << "a one-key curve gives its time to both ends";
@@ -102,26 +102,26 @@ TEST_F(AnimationClipTest, AZeroLengthRangeWrapsToItsStartInsteadOfNaN)
 TEST_F(AnimationClipTest, SetCurveReportsWhatItCannotDo)
 {
     LogRecorder log;
-    m_Clip->SetCurve("", -1, 0, "m_Foo", &kRamp);
+    m_Clip->SetCurve("", -1, 0, "m_Foo", &kClipRamp);
     EXPECT_EQ(log.Count("Can't assign curve because the type does not inherit from Component."), 1);
     EXPECT_TRUE(m_Clip->GetFloatCurves().empty());
 
-    m_Clip->SetCurve("Arm", kTransform, 0, "localRotation.q", &kRamp);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "localRotation.q", &kClipRamp);
     EXPECT_EQ(log.Count("Can't assign curve because localRotation.q is not a valid Transform property."), 1);
     ASSERT_EQ(m_Clip->GetRotationCurves().size(), 1u) << "the new curve of the path stays";
     EXPECT_EQ(m_Clip->GetRotationCurves()[0].path, "Arm");
     EXPECT_EQ(m_Clip->GetRotationCurves()[0].curve.GetKeyCount(), 0u);
 
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalPosition.x", &kRamp);
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalPosition.x", nullptr);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalPosition.x", nullptr);
     EXPECT_EQ(log.Count("Can't remove individual position animation curve m_LocalPosition.x you must remove the "
                         "entire animation curve with m_LocalPosition."),
               1);
     EXPECT_EQ(m_Clip->GetPositionCurves().size(), 1u);
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalPosition", nullptr);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalPosition", nullptr);
     EXPECT_TRUE(m_Clip->GetPositionCurves().empty());
 
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalScale.z", nullptr);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalScale.z", nullptr);
     EXPECT_EQ(log.Count("Can't remove individual scale animation curve m_LocalScale.z you must remove the entire "
                         "animation curve with m_LocalScale."),
               1);
@@ -129,16 +129,16 @@ TEST_F(AnimationClipTest, SetCurveReportsWhatItCannotDo)
 
 TEST_F(AnimationClipTest, SetCurveMergesTransformComponentsAndKeysFloatCurvesByAllFourNames)
 {
-    m_Clip->SetCurve("Arm", kTransform, 0, "localPosition.y", &kRamp);
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalPosition.z", &kRamp);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "localPosition.y", &kClipRamp);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalPosition.z", &kClipRamp);
     ASSERT_EQ(m_Clip->GetPositionCurves().size(), 1u);
     const Vector3f end = m_Clip->GetPositionCurves()[0].curve.GetKey(1).value;
     EXPECT_EQ(end, Vector3f(0.0f, 2.0f, 2.0f));
 
-    m_Clip->SetCurve("Arm", 20, 0, "field of view", &kRamp);
+    m_Clip->SetCurve("Arm", 20, 0, "field of view", &kClipRamp);
     const AnimationCurve five = MakeCurve({{0.0f, 5.0f, 0.0f, 0.0f}});
     m_Clip->SetCurve("Arm", 20, 0, "field of view", &five);
-    m_Clip->SetCurve("Arm", 20, 1234, "field of view", &kRamp);
+    m_Clip->SetCurve("Arm", 20, 1234, "field of view", &kClipRamp);
     ASSERT_EQ(m_Clip->GetFloatCurves().size(), 2u) << "the same four names replace; another script adds";
     EXPECT_EQ(m_Clip->GetFloatCurves()[0].curve.GetKey(0).value, 5.0f);
     m_Clip->SetCurve("Arm", 20, 1234, "field of view", nullptr);
@@ -159,9 +159,9 @@ TEST_F(AnimationClipTest, AnEventGoesBeforeEventsOfTheSameTime)
 TEST_F(AnimationClipTest, ClippingAddsTheLoopFrameOneFrameAfterTheCut)
 {
     m_Clip->SetSampleRate(10.0f);
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalPosition.x", &kRamp);
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalRotation.w", &kRamp);
-    m_Clip->SetCurve("", 20, 0, "field of view", &kRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalRotation.w", &kClipRamp);
+    m_Clip->SetCurve("", 20, 0, "field of view", &kClipRamp);
     const AnimationCurve single = MakeCurve({{0.0f, 1.0f, 0.0f, 0.0f}});
     m_Clip->SetCurve("Gone", 20, 0, "m_Depth", &single);
     m_Clip->ClipAnimation(15, 5, true);
@@ -183,8 +183,8 @@ TEST_F(AnimationClipTest, SamplingWrapsTheTimeBeforeWriting)
     gameObject->Reset();
     auto* transform = static_cast<Transform*>(::AddComponent(*gameObject, Transform::kClassID));
     ASSERT_NE(transform, nullptr);
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalPosition.x", &kRamp);
-    m_Clip->SetCurve("Missing", kTransform, 0, "m_LocalPosition.y", &kRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
+    m_Clip->SetCurve("Missing", kTransformClassID, 0, "m_LocalPosition.y", &kClipRamp);
 
     SampleAnimation(*gameObject, *m_Clip, 2.0f, 2);
     EXPECT_EQ(transform->GetLocalPosition().x, 0.0f) << "loop: the range end is the start again";
@@ -194,7 +194,7 @@ TEST_F(AnimationClipTest, SamplingWrapsTheTimeBeforeWriting)
     EXPECT_NEAR(transform->GetLocalPosition().x, 1.0f, 1e-5f) << "ping-pong comes back";
 
     // A rotation curve of x only samples as a rotation of length 1 (normalised), never as garbage.
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalRotation.x", &kRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalRotation.x", &kClipRamp);
     SampleAnimation(*gameObject, *m_Clip, 1.0f, 1);
     EXPECT_NEAR(transform->GetLocalRotation().x, 1.0f, 1e-5f);
     SampleAnimation(*gameObject, *m_Clip, 0.0f, 1);
@@ -204,11 +204,11 @@ TEST_F(AnimationClipTest, SamplingWrapsTheTimeBeforeWriting)
 
 TEST_F(AnimationClipTest, CompressedRotationsArePackedOnWriteAndUnpackedOnRead)
 {
-    m_Clip->SetCurve("Arm", kTransform, 0, "m_LocalRotation.w", &kRamp);
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "m_LocalRotation.w", &kClipRamp);
     const AnimationCurve early = MakeCurve({{-0.5f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
     const AnimationCurve earlier = MakeCurve({{-0.25f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
-    m_Clip->SetCurve("Leg", kTransform, 0, "m_LocalRotation.w", &early);
-    m_Clip->SetCurve("Hip", kTransform, 0, "m_LocalRotation.w", &earlier);
+    m_Clip->SetCurve("Leg", kTransformClassID, 0, "m_LocalRotation.w", &early);
+    m_Clip->SetCurve("Hip", kTransformClassID, 0, "m_LocalRotation.w", &earlier);
     m_Clip->SetCompressed(true);
 
     LogRecorder log;
@@ -231,8 +231,8 @@ TEST_F(AnimationClipTest, CompressedRotationsArePackedOnWriteAndUnpackedOnRead)
 
 TEST_F(AnimationClipTest, KeysOutOfOrderOrWithoutATimeAreRepairedOnRead)
 {
-    m_Clip->SetCurve("", 20, 0, "field of view", &kRamp);
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalPosition.x", &kRamp);
+    m_Clip->SetCurve("", 20, 0, "field of view", &kClipRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Keyframe bad[] = {{2.0f, 2.0f, 0, 0}, {nan, 9.0f, 0, 0}, {0.0f, 0.0f, 0, 0}, {1.0f, 1.0f, 0, 0}};
     m_Clip->GetFloatCurves()[0].curve.Assign(bad, bad + 4);
@@ -260,7 +260,7 @@ TEST_F(AnimationClipTest, KeysOutOfOrderOrWithoutATimeAreRepairedOnRead)
 
 TEST_F(AnimationClipTest, StatesFollowTheClipAndLoseItWhenItIsDestroyed)
 {
-    m_Clip->SetCurve("", kTransform, 0, "m_LocalPosition.x", &kRamp);
+    m_Clip->SetCurve("", kTransformClassID, 0, "m_LocalPosition.x", &kClipRamp);
     AnimationState state;
     state.Init("Walk", m_Clip, 0.0, 0, false);
     state.ClearChangeFlags();

@@ -14,11 +14,11 @@ using ObjectTest::LogRecorder;
 namespace
 {
     constexpr int32_t kDefault = 0;
-    constexpr int32_t kOnce = 1;
-    constexpr int32_t kLoop = 2;
-    constexpr int32_t kPingPong = 4;
+    constexpr int32_t kWrapOnce = 1;
+    constexpr int32_t kWrapLoop = 2;
+    constexpr int32_t kWrapPingPong = 4;
     constexpr int32_t kClampForever = 8;
-    constexpr float kInf = std::numeric_limits<float>::infinity();
+    using CurveTest::kInf;
 
     /// A clip whose range is (0, 2).
     class AnimationStateTest : public ::testing::Test
@@ -47,7 +47,7 @@ namespace
 TEST_F(AnimationStateTest, InitStartsAtZeroWithTheClipsRange)
 {
     AnimationState state;
-    state.Init("Walk", m_Clip, 4.0, kLoop, true);
+    state.Init("Walk", m_Clip, 4.0, kWrapLoop, true);
     EXPECT_EQ(state.GetName(), "Walk");
     EXPECT_EQ(state.GetRange(), std::make_pair(0.0f, 2.0f));
     EXPECT_EQ(state.GetTime(), 0.0);
@@ -64,7 +64,7 @@ TEST_F(AnimationStateTest, InitStartsAtZeroWithTheClipsRange)
 TEST_F(AnimationStateTest, LoopWrapsFromTheUnwrappedTime)
 {
     AnimationState state;
-    Start(state, kLoop);
+    Start(state, kWrapLoop);
     state.SetTime(1.9);
     state.Update(0.3);
     EXPECT_NEAR(state.GetTime(), 2.2, 1e-6) << "the unwrapped time goes on";
@@ -82,8 +82,8 @@ TEST_F(AnimationStateTest, EachWrapModeMapsTheTimeItsOwnWay)
         float wrapped;
     };
     const Case cases[] = {
-        {kOnce, 2.5, 2.0f}, {kClampForever, 2.5, 2.0f}, {kDefault, 2.5, 2.5f}, {kPingPong, 2.5, 1.5f},
-        {kLoop, 2.5, 0.5f}, {kOnce, -1.0, 0.0f},        {kLoop, -0.5, 1.5f},
+        {kWrapOnce, 2.5, 2.0f}, {kClampForever, 2.5, 2.0f}, {kDefault, 2.5, 2.5f},   {kWrapPingPong, 2.5, 1.5f},
+        {kWrapLoop, 2.5, 0.5f}, {kWrapOnce, -1.0, 0.0f},    {kWrapLoop, -0.5, 1.5f},
     };
     for (const Case& c : cases)
     {
@@ -97,7 +97,7 @@ TEST_F(AnimationStateTest, EachWrapModeMapsTheTimeItsOwnWay)
     }
 
     AnimationState pingPong;
-    Start(pingPong, kPingPong);
+    Start(pingPong, kWrapPingPong);
     pingPong.SetTime(3.5);
     EXPECT_NEAR(pingPong.GetWrappedTime(), 0.5f, 1e-6f);
 }
@@ -119,7 +119,7 @@ TEST_F(AnimationStateTest, AnUnknownWrapModeLogsAtEveryStepAndKeepsTheWrappedTim
 TEST_F(AnimationStateTest, OnceWithoutFadeOutStopsInTheUpdateThatPassesTheEnd)
 {
     AnimationState state;
-    Start(state, kOnce);
+    Start(state, kWrapOnce);
     state.SetWeightImmediate(1.0f, true);
     EXPECT_FALSE(state.Update(1.5));
     EXPECT_EQ(state.GetWeight(), 1.0f);
@@ -133,7 +133,7 @@ TEST_F(AnimationStateTest, OnceWithoutFadeOutStopsInTheUpdateThatPassesTheEnd)
 TEST_F(AnimationStateTest, FadesTakeTheFasterSpeedToTheSameTarget)
 {
     AnimationState state;
-    Start(state, kLoop);
+    Start(state, kWrapLoop);
     state.Fade(1.0f, 0.0005f, false);
     EXPECT_EQ(state.GetFadeSpeed(), 1000.0f) << "a thousandth of a second per unit";
     state.Fade(1.0f, 2.0f, false);
@@ -145,7 +145,7 @@ TEST_F(AnimationStateTest, FadesTakeTheFasterSpeedToTheSameTarget)
     EXPECT_EQ(state.GetFadeSpeed(), 1000.0f) << "a fade of no distance still ends";
 
     AnimationState fading;
-    Start(fading, kLoop);
+    Start(fading, kWrapLoop);
     fading.Fade(1.0f, 2.0f, false);
     fading.Update(1.0);
     EXPECT_FLOAT_EQ(fading.GetWeight(), 0.5f);
@@ -157,7 +157,7 @@ TEST_F(AnimationStateTest, FadesTakeTheFasterSpeedToTheSameTarget)
 TEST_F(AnimationStateTest, SpeedZeroHoldsTheTimeButNotTheFade)
 {
     AnimationState state;
-    Start(state, kLoop);
+    Start(state, kWrapLoop);
     state.SetTime(0.75);
     state.SetSpeed(0.0f);
     state.Fade(1.0f, 1.0f, false);
@@ -173,7 +173,7 @@ TEST_F(AnimationStateTest, ReEnablingStartsTheClockAtTheCurrentTime)
     SetGameManager(ManagerSlot::kTimeManager, time);
     time->SetTime(1.0);
     AnimationState state;
-    Start(state, kLoop);
+    Start(state, kWrapLoop);
     state.Update(1.0);
     const double before = state.GetTime();
     state.SetEnabled(false);
@@ -194,8 +194,8 @@ TEST_F(AnimationStateTest, StopTimeFollowsModeAndDirection)
         float stop;
     };
     const Case cases[] = {
-        {kDefault, 1.0f, 2.0f}, {kOnce, 0.0f, 2.0f},     {kOnce, -1.0f, 0.0f},          {kLoop, 1.0f, kInf},
-        {kLoop, -2.0f, -kInf},  {kPingPong, 0.0f, kInf}, {kClampForever, -1.0f, -kInf},
+        {kDefault, 1.0f, 2.0f},    {kWrapOnce, 0.0f, 2.0f},     {kWrapOnce, -1.0f, 0.0f},      {kWrapLoop, 1.0f, kInf},
+        {kWrapLoop, -2.0f, -kInf}, {kWrapPingPong, 0.0f, kInf}, {kClampForever, -1.0f, -kInf},
     };
     for (const Case& c : cases)
     {
@@ -209,7 +209,7 @@ TEST_F(AnimationStateTest, StopTimeFollowsModeAndDirection)
 TEST_F(AnimationStateTest, ASpeedChangeAtAHeldEventStepsTheEventIndex)
 {
     AnimationState state;
-    Start(state, kPingPong);
+    Start(state, kWrapPingPong);
     state.SetEventIndex(3);
     state.SetEventCursor(AnimationState::kCursorHeldAtEvent);
     state.SetTime(2.5);
@@ -232,7 +232,7 @@ TEST_F(AnimationStateTest, MixingTransformsFilterByExactOrRecursiveEntries)
     Transform& foot = hierarchy.Node("Foot", &leg);
 
     AnimationState state;
-    Start(state, kLoop);
+    Start(state, kWrapLoop);
     EXPECT_TRUE(state.ShouldMixTransform(foot)) << "no entries: every transform";
     state.ClearChangeFlags();
     state.AddMixingTransform(arm, true);

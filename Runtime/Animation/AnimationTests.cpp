@@ -12,8 +12,8 @@ using ObjectTest::LogRecorder;
 
 namespace
 {
-    constexpr int32_t kOnce = 1;
-    constexpr int32_t kLoop = 2;
+    constexpr int32_t kWrapModeOnce = 1;
+    constexpr int32_t kWrapModeLoop = 2;
 
     class AnimationComponentTest : public ComponentFixture
     {
@@ -88,7 +88,7 @@ TEST_F(AnimationComponentTest, PlayOnAnotherLayerStopsTheFirstLayerOnlyInModeFou
 TEST_F(AnimationComponentTest, TwoQueuedClonesBehindAOnceStatePlayOneAfterTheOther)
 {
     AnimationClip* clip = LineClip("walk", 0.0f, 1.0f);
-    clip->SetWrapMode(kOnce);
+    clip->SetWrapMode(kWrapModeOnce);
     Add(clip);
     At(0.0);
     m_Animation->Play("walk", Animation::kStopSameLayer);
@@ -120,7 +120,7 @@ TEST_F(AnimationComponentTest, TwoQueuedClonesBehindAOnceStatePlayOneAfterTheOth
 TEST_F(AnimationComponentTest, AnEntryBehindALoopingStateWaitsUntilItStops)
 {
     AnimationClip* clip = LineClip("walk", 0.0f, 1.0f);
-    clip->SetWrapMode(kLoop);
+    clip->SetWrapMode(kWrapModeLoop);
     Add(clip);
     At(0.0);
     m_Animation->Play("walk", Animation::kStopSameLayer);
@@ -161,7 +161,7 @@ TEST_F(AnimationComponentTest, StopByNameStopsItsClonesAndEmptiesTheirQueue)
 TEST_F(AnimationComponentTest, AFinishedOnceStateHoldsItsLastPose)
 {
     AnimationClip* clip = LineClip("walk", 0.0f, 4.0f, 1.0f);
-    clip->SetWrapMode(kOnce);
+    clip->SetWrapMode(kWrapModeOnce);
     Add(clip);
     At(0.0);
     m_Animation->Play("walk", Animation::kStopSameLayer);

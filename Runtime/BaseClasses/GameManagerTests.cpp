@@ -9,7 +9,7 @@ namespace
 {
     constexpr int32_t kDelayedCallManagerClassID = 98;
     constexpr int32_t kPlayerSettingsClassID = 129;
-    constexpr int32_t kTexture2D = 28;
+    constexpr int32_t kTextureClassID = 28;
 } // namespace
 
 TEST(ManagerTable, ExpectedClassIDsAreUnsetBeforeStartUp)
@@ -80,7 +80,7 @@ TEST(ManagerTable, ConsoleStartsPrintingOnceThePlayerSettingsExist)
 TEST(NamedObject, KeepsAnEqualNameAndReplacesAnother)
 {
     StartClassRegistry();
-    NamedObject* asset = static_cast<NamedObject*>(Object::CreateByClassID(kTexture2D));
+    NamedObject* asset = static_cast<NamedObject*>(Object::CreateByClassID(kTextureClassID));
     EXPECT_STREQ(asset->GetName(), "");
     asset->SetName("a name long enough to live outside the string object");
     const char* storage = asset->GetName();

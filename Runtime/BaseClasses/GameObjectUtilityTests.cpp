@@ -15,25 +15,25 @@ using ObjectTest::LogRecorder;
 
 namespace
 {
-    constexpr int32_t kTransform = 4;
-    constexpr int32_t kCamera = 20;
-    constexpr int32_t kMeshRenderer = 23;
-    constexpr int32_t kRenderer = 25;
-    constexpr int32_t kTexture2D = 28;
-    constexpr int32_t kParticleCollider = 76;
-    constexpr int32_t kRigidbody = 54;
-    constexpr int32_t kCollider = 56;
-    constexpr int32_t kJoint = 57;
-    constexpr int32_t kHingeJoint = 59;
-    constexpr int32_t kBoxCollider = 65;
+    constexpr int32_t kTransformClass = 4;
+    constexpr int32_t kCameraClass = 20;
+    constexpr int32_t kMeshRendererClass = 23;
+    constexpr int32_t kRendererClass = 25;
+    constexpr int32_t kTexture2DClass = 28;
+    constexpr int32_t kParticleColliderClass = 76;
+    constexpr int32_t kRigidbodyClass = 54;
+    constexpr int32_t kColliderClass = 56;
+    constexpr int32_t kJointClass = 57;
+    constexpr int32_t kHingeJointClass = 59;
+    constexpr int32_t kBoxColliderClass = 65;
     // A component class of the table without code here: the registry gives it a recording stand-in.
-    constexpr int32_t kTree = 193;
-    constexpr int32_t kAudioListener = 81;
-    constexpr int32_t kAudioSource = 82;
-    constexpr int32_t kMonoBehaviour = 114;
-    constexpr int32_t kMonoScript = 115;
-    constexpr int32_t kAudioLowPassFilter = 169;
-    constexpr int32_t kAudioBehaviour = 180;
+    constexpr int32_t kTreeClass = 193;
+    constexpr int32_t kAudioListenerClass = 81;
+    constexpr int32_t kAudioSourceClass = 82;
+    constexpr int32_t kMonoBehaviourClass = 114;
+    constexpr int32_t kMonoScriptClass = 115;
+    constexpr int32_t kAudioLowPassFilterClass = 169;
+    constexpr int32_t kAudioBehaviourClass = 180;
 
     const char* const kUtilityPath = "Runtime/Misc/GameObjectUtility";
 
@@ -79,20 +79,21 @@ namespace
 
 TEST_F(GameObjectUtilityTest, RulesCoverDerivedClassesAndMultiplesAreExact)
 {
-    EXPECT_EQ(GetRequiredComponentClasses(kHingeJoint), std::vector<int32_t>{kRigidbody}) << "through Joint";
-    EXPECT_EQ(GetRequiredComponentClasses(kJoint), std::vector<int32_t>{kRigidbody});
-    EXPECT_EQ(GetRequiredComponentClasses(kMeshRenderer), std::vector<int32_t>{kTransform}) << "through Renderer";
-    EXPECT_EQ(GetRequiredComponentClasses(kAudioLowPassFilter), std::vector<int32_t>{kAudioBehaviour});
-    EXPECT_EQ(GetRequiredComponentClasses(kBoxCollider), std::vector<int32_t>{kTransform});
-    EXPECT_TRUE(GetRequiredComponentClasses(kTransform).empty());
+    EXPECT_EQ(GetRequiredComponentClasses(kHingeJointClass), std::vector<int32_t>{kRigidbodyClass}) << "through Joint";
+    EXPECT_EQ(GetRequiredComponentClasses(kJointClass), std::vector<int32_t>{kRigidbodyClass});
+    EXPECT_EQ(GetRequiredComponentClasses(kMeshRendererClass), std::vector<int32_t>{kTransformClass})
+        << "through Renderer";
+    EXPECT_EQ(GetRequiredComponentClasses(kAudioLowPassFilterClass), std::vector<int32_t>{kAudioBehaviourClass});
+    EXPECT_EQ(GetRequiredComponentClasses(kBoxColliderClass), std::vector<int32_t>{kTransformClass});
+    EXPECT_TRUE(GetRequiredComponentClasses(kTransformClass).empty());
     EXPECT_TRUE(GetRequiredComponentClasses(-1).empty());
     EXPECT_TRUE(GetRequiredComponentClasses(100000).empty());
 
-    EXPECT_TRUE(AllowsMultipleInstances(kHingeJoint));
-    EXPECT_TRUE(AllowsMultipleInstances(kAudioSource));
-    EXPECT_TRUE(AllowsMultipleInstances(kMonoBehaviour));
-    EXPECT_FALSE(AllowsMultipleInstances(kJoint)) << "by exact class";
-    EXPECT_FALSE(AllowsMultipleInstances(kRigidbody));
+    EXPECT_TRUE(AllowsMultipleInstances(kHingeJointClass));
+    EXPECT_TRUE(AllowsMultipleInstances(kAudioSourceClass));
+    EXPECT_TRUE(AllowsMultipleInstances(kMonoBehaviourClass));
+    EXPECT_FALSE(AllowsMultipleInstances(kJointClass)) << "by exact class";
+    EXPECT_FALSE(AllowsMultipleInstances(kRigidbodyClass));
     EXPECT_FALSE(AllowsMultipleInstances(-5));
 }
 
@@ -102,13 +103,13 @@ TEST_F(GameObjectUtilityTest, AddingAJointAddsItsRigidbodyFirst)
 {
     GameObject& gameObject = MakeGameObject("Door");
     std::string error;
-    Component* hinge = AddComponent(gameObject, kHingeJoint, nullptr, &error);
+    Component* hinge = ::AddComponent(gameObject, kHingeJointClass, nullptr, &error);
     ASSERT_NE(hinge, nullptr) << error;
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kRigidbody, kHingeJoint}));
+    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransformClass, kRigidbodyClass, kHingeJointClass}));
     EXPECT_EQ(hinge->GetGameObject(), &gameObject);
 
-    EXPECT_NE(AddComponent(gameObject, kHingeJoint, nullptr, &error), nullptr) << "hinges may come in numbers";
-    EXPECT_EQ(AddComponent(gameObject, kRigidbody, nullptr, &error), nullptr);
+    EXPECT_NE(::AddComponent(gameObject, kHingeJointClass, nullptr, &error), nullptr) << "hinges may come in numbers";
+    EXPECT_EQ(::AddComponent(gameObject, kRigidbodyClass, nullptr, &error), nullptr);
     EXPECT_EQ(error,
               "Can't add component 'Rigidbody' to Door because such a component is already added to the game object!");
     EXPECT_EQ(gameObject.GetComponentCount(), 4);
@@ -119,7 +120,7 @@ TEST_F(GameObjectUtilityTest, AbstractRequirementNamesItsConcreteClassesAndIsLog
     GameObject& gameObject = MakeGameObject("Speaker");
     LogRecorder log;
     std::string error;
-    EXPECT_EQ(AddComponent(gameObject, kAudioLowPassFilter, nullptr, &error), nullptr);
+    EXPECT_EQ(::AddComponent(gameObject, kAudioLowPassFilterClass, nullptr, &error), nullptr);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Adding component failed. Add required component of type 'AudioListener' or "
                                         "'AudioSource' to the game object 'Speaker' first.");
@@ -128,9 +129,10 @@ TEST_F(GameObjectUtilityTest, AbstractRequirementNamesItsConcreteClassesAndIsLog
     EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
     EXPECT_EQ(gameObject.GetComponentCount(), 0);
 
-    ASSERT_NE(AddComponent(gameObject, kAudioListener), nullptr);
-    EXPECT_NE(AddComponent(gameObject, kAudioLowPassFilter), nullptr) << "a listener is an audio behaviour";
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kAudioListener, kAudioLowPassFilter}));
+    ASSERT_NE(::AddComponent(gameObject, kAudioListenerClass), nullptr);
+    EXPECT_NE(::AddComponent(gameObject, kAudioLowPassFilterClass), nullptr) << "a listener is an audio behaviour";
+    EXPECT_EQ(ClassIDs(gameObject),
+              (std::vector<int32_t>{kTransformClass, kAudioListenerClass, kAudioLowPassFilterClass}));
 }
 
 namespace
@@ -152,26 +154,26 @@ TEST_P(AddRefusalTest, RefusalGoesIntoTheErrorText)
     GameObject& gameObject = MakeGameObject("Box");
     std::string error;
     LogRecorder log;
-    EXPECT_EQ(AddComponent(gameObject, GetParam().classID, nullptr, &error), nullptr);
+    EXPECT_EQ(::AddComponent(gameObject, GetParam().classID, nullptr, &error), nullptr);
     EXPECT_EQ(error, GetParam().message);
     EXPECT_EQ(ClassIDs(gameObject), GetParam().left) << "required components added before the refusal stay";
     EXPECT_TRUE(log.Entries().empty()) << "the caller logs the error text";
-    EXPECT_EQ(AddComponent(gameObject, GetParam().classID), nullptr) << "no error text is fine too";
+    EXPECT_EQ(::AddComponent(gameObject, GetParam().classID), nullptr) << "no error text is fine too";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, AddRefusalTest,
     ::testing::Values(
-        AddRefusalCase{kTexture2D, "Can't add component because 'Texture2D' is not derived from Component.", {}},
-        AddRefusalCase{kCollider,
+        AddRefusalCase{kTexture2DClass, "Can't add component because 'Texture2D' is not derived from Component.", {}},
+        AddRefusalCase{kColliderClass,
                        "Cannot add component of type 'Collider' because it is abstract. Add component of "
                        "type that is derived from 'Collider' instead.",
-                       {kTransform}},
-        AddRefusalCase{kRenderer,
+                       {kTransformClass}},
+        AddRefusalCase{kRendererClass,
                        "Cannot add component of type 'Renderer' because it is abstract. Add component of "
                        "type that is derived from 'Renderer' instead.",
-                       {kTransform}},
-        AddRefusalCase{kMonoBehaviour, "Can't add script behaviour because the script couldn't be found.", {}},
+                       {kTransformClass}},
+        AddRefusalCase{kMonoBehaviourClass, "Can't add script behaviour because the script couldn't be found.", {}},
         AddRefusalCase{7, "Can't add component because '' is not derived from Component.", {}}));
 
 TEST_F(GameObjectUtilityTest, AddingByNameCutsTheEnginePrefix)
@@ -180,7 +182,7 @@ TEST_F(GameObjectUtilityTest, AddingByNameCutsTheEnginePrefix)
     std::string error;
     Component* body = AddComponentByName(gameObject, "FenraEngine.Rigidbody", &error);
     ASSERT_NE(body, nullptr) << error;
-    EXPECT_EQ(body->GetDynamicClassID(), kRigidbody);
+    EXPECT_EQ(body->GetDynamicClassID(), kRigidbodyClass);
     EXPECT_EQ(AddComponentByName(gameObject, "NoSuchThing", &error), nullptr);
     EXPECT_EQ(error, "Can't add component because class 'NoSuchThing' doesn't exist!");
     EXPECT_EQ(AddComponentByName(gameObject, "Texture2D", &error), nullptr);
@@ -196,7 +198,7 @@ TEST_F(GameObjectUtilityTest, CreatedGameObjectIsActiveWithItsComponentsAndFailu
     EXPECT_STREQ(gameObject.GetName(), "Made");
     EXPECT_TRUE(gameObject.IsActive());
     EXPECT_EQ(gameObject.GetHideFlags(), 0x2u);
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kParticleCollider, kRigidbody}));
+    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransformClass, kParticleColliderClass, kRigidbodyClass}));
     EXPECT_EQ(gameObject.GetComponentAtIndex(1)->GetHideFlags(), 0x2u);
     ASSERT_EQ(log.Entries().size(), 2u);
     EXPECT_EQ(log.Entries()[0].message, "Can't add component because class 'Nope' doesn't exist!");
@@ -213,12 +215,12 @@ TEST_F(GameObjectUtilityTest, ProducedComponentIsResetTwiceAndAwakenedAsAdded)
 {
     GameObject& gameObject = MakeGameObject();
     ObjectTest::Calls().clear();
-    Component* produced = ProduceComponent(gameObject, kTree, nullptr, nullptr);
+    Component* produced = ProduceComponent(gameObject, kTreeClass, nullptr, nullptr);
     ASSERT_NE(produced, nullptr);
     const std::string id = std::to_string(produced->GetInstanceID());
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{id + ":AfterLoad8", id + ":AfterLoad4"}));
     std::string error;
-    EXPECT_EQ(ProduceComponent(gameObject, kRenderer, nullptr, &error), nullptr);
+    EXPECT_EQ(ProduceComponent(gameObject, kRendererClass, nullptr, &error), nullptr);
     EXPECT_EQ(error, "Can't add component because the component 'Renderer' can't be produced.");
 }
 
@@ -227,9 +229,9 @@ TEST_F(GameObjectUtilityTest, ProducedComponentIsResetTwiceAndAwakenedAsAdded)
 TEST_F(GameObjectUtilityTest, RemovingARequiredComponentIsRefusedUnlessAnotherStays)
 {
     GameObject& gameObject = MakeGameObject();
-    AddComponent(gameObject, kHingeJoint);
-    Component* body = gameObject.FindComponentByClassID(kRigidbody);
-    Component* transform = gameObject.FindComponentByClassID(kTransform);
+    ::AddComponent(gameObject, kHingeJointClass);
+    Component* body = gameObject.FindComponentByClassID(kRigidbodyClass);
+    Component* transform = gameObject.FindComponentByClassID(kTransformClass);
 
     std::string error;
     EXPECT_FALSE(CanRemoveComponent(*body, &error));
@@ -247,14 +249,14 @@ TEST_F(GameObjectUtilityTest, RemovingARequiredComponentIsRefusedUnlessAnotherSt
     EXPECT_FALSE(DestroyObjectOrComponent(transform)) << "a transform goes only with its game object";
 
     // A second body (which the rules alone would never allow) makes one of them removable.
-    Component* spare = ObjectTest::Create<Component>(kRigidbody);
+    Component* spare = ObjectTest::Create<Component>(kRigidbodyClass);
     gameObject.AddComponentInternal(spare);
     EXPECT_TRUE(CanRemoveComponent(*spare, &error));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(DestroyObjectOrComponent(spare));
 
     EXPECT_TRUE(DestroyObjectOrComponent(body, true)) << "the skip flag removes it all the same";
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kHingeJoint}));
+    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransformClass, kHingeJointClass}));
 }
 
 namespace
@@ -291,7 +293,7 @@ TEST_F(GameObjectUtilityTest, ComponentDestroyedByItsOwnDeactivationIsNotTouched
 TEST_F(GameObjectUtilityTest, DestroyRequestsAreRefusedWhileForbiddenOrRepeated)
 {
     GameObject& gameObject = MakeGameObject();
-    Component* filter = AddComponent(gameObject, kParticleCollider);
+    Component* filter = ::AddComponent(gameObject, kParticleColliderClass);
     LogRecorder log;
     Object::SetDestroyForbidden(true);
     EXPECT_FALSE(DestroyObjectOrComponent(filter));
@@ -326,7 +328,7 @@ TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyAndLeavesIts
     child.GetComponent<Transform>()->SetParent(doomed.GetComponent<Transform>());
     const std::vector<int32_t> ids = {doomed.GetInstanceID(), doomed.GetComponentAtIndex(1)->GetInstanceID(),
                                       child.GetInstanceID(), child.GetComponentAtIndex(0)->GetInstanceID()};
-    Object* other = ObjectTest::Create(kTexture2D);
+    Object* other = ObjectTest::Create(kTexture2DClass);
 
     EXPECT_TRUE(DestroyObjectOrComponent(&doomed));
     for (int32_t id : ids)
@@ -335,7 +337,7 @@ TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyAndLeavesIts
     EXPECT_EQ(FindRootTransformByPath("Parent/Doomed"), nullptr);
     EXPECT_TRUE(DestroyObjectOrComponent(other)) << "any other object is destroyed at once";
 
-    Component* loose = static_cast<Component*>(ObjectTest::Create(kParticleCollider));
+    Component* loose = static_cast<Component*>(ObjectTest::Create(kParticleColliderClass));
     EXPECT_TRUE(DestroyObjectOrComponent(loose)) << "a component without game object";
 }
 
@@ -363,7 +365,8 @@ namespace
 
 TEST_F(GameObjectUtilityTest, MessageToEveryActiveGameObjectSkipsOnesDestroyedMeanwhile)
 {
-    MessageHandler::RegisterMessageHandler(kBoxCollider, kApplicationPause, &DestroyingReceiver, MessageData::kBool);
+    MessageHandler::RegisterMessageHandler(kBoxColliderClass, kApplicationPause, &DestroyingReceiver,
+                                           MessageData::kBool);
     MessageHandler::BuildTables();
     s_Receivers.clear();
     // Created in this order, so the instance IDs descend: the last made is visited first.
@@ -407,9 +410,9 @@ TEST_F(GameObjectUtilityTest, MainCameraIsTheFirstEnabledCameraTaggedSo)
     BehaviourTest::TestBehaviour& on = scene.AddBehaviourTo(enabled, "on");
     // Behaviours that answer the camera's class ID stand in for cameras.
     for (GameObject* gameObject : {&disabled, &enabled})
-        gameObject->GetComponentContainerInternal()[0].first = kCamera;
-    off.classID = kCamera;
-    on.classID = kCamera;
+        gameObject->GetComponentContainerInternal()[0].first = kCameraClass;
+    off.classID = kCameraClass;
+    on.classID = kCameraClass;
     off.SetEnabled(false);
     EXPECT_EQ(FindMainCamera(), nullptr) << "not tagged yet";
     disabled.SetTag(5);
@@ -438,12 +441,12 @@ namespace
     }
     Object* GetScriptFake(Component* behaviour)
     {
-        return behaviour->GetDynamicClassID() == kMonoBehaviour ? s_FoundScript : nullptr;
+        return behaviour->GetDynamicClassID() == kMonoBehaviourClass ? s_FoundScript : nullptr;
     }
     bool IsOfManagedClassFake(Component* component, void* managedClass)
     {
         // The token stands for the managed class of rigid bodies.
-        return managedClass == &s_RequiredClassToken && component->GetDynamicClassID() == kRigidbody;
+        return managedClass == &s_RequiredClassToken && component->GetDynamicClassID() == kRigidbodyClass;
     }
     Object* FindScriptFake(const std::string& className)
     {
@@ -473,10 +476,10 @@ TEST_P(ScriptRefusalTest, UnusableScriptsAreRefusedWithTheirReason)
     const ScriptRefusalCase& param = GetParam();
     s_Script = ScriptDescription{"Mover",           "Mover",        "Game.Mover",   param.status, param.isEditorScript,
                                  param.isInterface, param.hasClass, param.isGeneric};
-    Object* script = ObjectTest::Create(kMonoScript);
+    Object* script = ObjectTest::Create(kMonoScriptClass);
     GameObject& gameObject = MakeGameObject();
     std::string error;
-    EXPECT_EQ(AddComponent(gameObject, kMonoBehaviour, script, &error), nullptr);
+    EXPECT_EQ(::AddComponent(gameObject, kMonoBehaviourClass, script, &error), nullptr);
     EXPECT_EQ(error, param.message);
     EXPECT_EQ(gameObject.GetComponentCount(), 0);
     DestroyObjectImmediate(script);
@@ -519,17 +522,17 @@ TEST_F(GameObjectUtilityTest, ScriptRequirementsAreAddedFirstAndGuardRemoval)
     s_Script = ScriptDescription{"Mover", "Mover", "Game.Mover"};
     s_RequiredTypes = {ScriptRequiredType{&s_RequiredClassToken, "FenraEngine", "Rigidbody"},
                        ScriptRequiredType{nullptr, "Game", "Missing"}};
-    s_FoundScript = ObjectTest::Create(kMonoScript);
+    s_FoundScript = ObjectTest::Create(kMonoScriptClass);
     s_FoundScript->SetName("Mover");
 
     GameObject& gameObject = MakeGameObject("Mover Host");
     Component* mover = AddComponentByName(gameObject, "Mover", nullptr);
     ASSERT_NE(mover, nullptr);
-    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransform, kRigidbody, kMonoBehaviour}));
+    EXPECT_EQ(ClassIDs(gameObject), (std::vector<int32_t>{kTransformClass, kRigidbodyClass, kMonoBehaviourClass}));
     EXPECT_EQ(GetComponentOrScriptName(*mover), "Mover (Script)");
     EXPECT_EQ(GetObjectDescription(mover), "Mover Host (Game.Mover)");
-    EXPECT_EQ(FindComponentOfType(gameObject, kMonoBehaviour, &s_RequiredClassToken), nullptr);
-    EXPECT_EQ(FindComponentOfType(gameObject, kRigidbody, nullptr), gameObject.GetComponentAtIndex(1));
+    EXPECT_EQ(FindComponentOfType(gameObject, kMonoBehaviourClass, &s_RequiredClassToken), nullptr);
+    EXPECT_EQ(FindComponentOfType(gameObject, kRigidbodyClass, nullptr), gameObject.GetComponentAtIndex(1));
 
     std::string error;
     EXPECT_FALSE(CanRemoveComponent(*gameObject.GetComponentAtIndex(1), &error));
@@ -542,7 +545,7 @@ TEST_F(GameObjectUtilityTest, ScriptRequirementsAreAddedFirstAndGuardRemoval)
 TEST_F(GameObjectUtilityTest, DescriptionsNameTheObjectAndItsType)
 {
     GameObject& gameObject = MakeGameObject("Lamp");
-    Component* filter = AddComponent(gameObject, kParticleCollider);
+    Component* filter = ::AddComponent(gameObject, kParticleColliderClass);
     EXPECT_EQ(GetObjectDescription(filter), "Lamp (FenraEngine.WorldParticleCollider)");
     EXPECT_EQ(GetObjectDescription(&gameObject), "Lamp (FenraEngine.GameObject)");
     EXPECT_EQ(GetObjectDescription(nullptr), "null");

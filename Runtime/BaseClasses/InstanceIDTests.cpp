@@ -75,8 +75,8 @@ namespace
         std::vector<int32_t> m_Created;
     };
 
-    constexpr int32_t kTexture2D = 28;
-    constexpr int32_t kBoxCollider = 65;
+    constexpr int32_t kTexture2DClassID = 28;
+    constexpr int32_t kBoxColliderClassID = 65;
 } // namespace
 
 TEST(InstanceIDHash, IsJenkinsIntegerHash)
@@ -226,7 +226,7 @@ TEST_F(InstanceIDTest, ReferencesLoadFileObjectsButNotDestroyedRuntimeObjects)
 TEST_F(InstanceIDTest, TypedReferenceToAnObjectOfAnotherClassIsNullAndReportedOnce)
 {
     LogRecorder log;
-    Object* texture = Make(kTexture2D);
+    Object* texture = Make(kTexture2DClassID);
     PPtr<Fenra::Component> reference = PPtr<Fenra::Component>::FromInstanceID(texture->GetInstanceID());
     EXPECT_EQ(reference.Get(), nullptr);
     EXPECT_EQ(reference.Get(), nullptr);
@@ -240,7 +240,7 @@ TEST_F(InstanceIDTest, TypedReferenceToAnObjectOfAnotherClassIsNullAndReportedOn
     EXPECT_EQ(log.Entries()[0].instanceID, texture->GetInstanceID());
 
     // Derived classes pass: a box collider is a component, and anything is an Object.
-    Object* collider = Make(kBoxCollider);
+    Object* collider = Make(kBoxColliderClassID);
     EXPECT_EQ(PPtr<Fenra::Component>(static_cast<Fenra::Component*>(collider)).Get(), collider);
     EXPECT_EQ(PPtr<Object>::FromInstanceID(texture->GetInstanceID()).Get(), texture);
     EXPECT_EQ(log.Entries().size(), 1u);
@@ -309,8 +309,8 @@ TEST_F(InstanceIDTest, AvailabilityAndLoadedFilters)
 
 TEST_F(InstanceIDTest, FindAllDerivedObjectsWalksTheMap)
 {
-    Object* box = Make(kBoxCollider);
-    Object* texture = Make(kTexture2D);
+    Object* box = Make(kBoxColliderClassID);
+    Object* texture = Make(kTexture2DClassID);
     std::vector<int32_t> ids;
     EXPECT_EQ(Object::FindAllDerivedObjects(56, &ids), 1);
     EXPECT_EQ(ids, std::vector<int32_t>{box->GetInstanceID()});

@@ -8,13 +8,13 @@ using Fenra::GameObject;
 
 namespace
 {
-    constexpr int32_t kCollider = 56;
-    constexpr int32_t kBoxCollider = 65;
-    constexpr int32_t kSphereCollider = 135;
-    constexpr int32_t kRigidbody = 54;
+    constexpr int32_t kColliderID = 56;
+    constexpr int32_t kBoxColliderID = 65;
+    constexpr int32_t kSphereColliderID = 135;
+    constexpr int32_t kRigidbodyID = 54;
     // Script components have a class of their own; a behaviour class without code stands in for them here.
-    constexpr int32_t kScriptedBehaviour = 182;
-    constexpr int32_t kParticleCollider = 76;
+    constexpr int32_t kScriptedBehaviourID = 182;
+    constexpr int32_t kParticleColliderID = 76;
 
     struct Delivery
     {
@@ -47,7 +47,7 @@ namespace
     {
         Handler<1>(receiver, messageID, data);
         if (s_Deliveries.size() == 1)
-            receiver->GetGameObject()->AddComponentInternal(Create<Component>(kRigidbody));
+            receiver->GetGameObject()->AddComponentInternal(Create<Component>(kRigidbodyID));
     }
 
     class MessageTest : public ::testing::Test
@@ -164,30 +164,30 @@ TEST_F(MessageTest, ConflictingDefinitionsAreReportedAndTheFirstIsKept)
 
 TEST_F(MessageTest, BaseClassHandlersServeSubclassesUnlessTheyHaveTheirOwn)
 {
-    MessageHandler::RegisterMessageHandler(kCollider, kOnTriggerEnter, &Handler<1>, 0);
-    MessageHandler::RegisterMessageHandler(kSphereCollider, kOnTriggerEnter, &Handler<2>, 0);
+    MessageHandler::RegisterMessageHandler(kColliderID, kOnTriggerEnter, &Handler<1>, 0);
+    MessageHandler::RegisterMessageHandler(kSphereColliderID, kOnTriggerEnter, &Handler<2>, 0);
     MessageHandler::BuildTables();
 
     const MessageHandler& handler = GetMessageHandler();
     EXPECT_EQ(handler.GetClassCount(), 194);
-    EXPECT_TRUE(handler.HasMessageCallback(kCollider, kOnTriggerEnter.messageID));
-    EXPECT_TRUE(handler.HasMessageCallback(kBoxCollider, kOnTriggerEnter.messageID));
+    EXPECT_TRUE(handler.HasMessageCallback(kColliderID, kOnTriggerEnter.messageID));
+    EXPECT_TRUE(handler.HasMessageCallback(kBoxColliderID, kOnTriggerEnter.messageID));
     EXPECT_TRUE(handler.HasMessageCallback(143, kOnTriggerEnter.messageID)) << "the character controller too";
-    EXPECT_FALSE(handler.HasMessageCallback(kRigidbody, kOnTriggerEnter.messageID));
-    EXPECT_FALSE(handler.HasMessageCallback(kBoxCollider, kOnTriggerExit.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kRigidbodyID, kOnTriggerEnter.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kBoxColliderID, kOnTriggerExit.messageID));
     EXPECT_FALSE(handler.HasMessageCallback(100000, kOnTriggerEnter.messageID)) << "no record outside the table";
-    EXPECT_FALSE(handler.HasMessageCallback(kBoxCollider, -1));
+    EXPECT_FALSE(handler.HasMessageCallback(kBoxColliderID, -1));
 
     GameObject* gameObject = MakeGameObject();
-    Component* rigidbody = Add(*gameObject, kRigidbody);
-    Component* box = Add(*gameObject, kBoxCollider);
-    Component* sphere = Add(*gameObject, kSphereCollider);
+    Component* rigidbody = Add(*gameObject, kRigidbodyID);
+    Component* box = Add(*gameObject, kBoxColliderID);
+    Component* sphere = Add(*gameObject, kSphereColliderID);
     (void)rigidbody;
-    const MessageData data = MessageData::FromPointer(box, kCollider);
+    const MessageData data = MessageData::FromPointer(box, kColliderID);
     gameObject->SendMessage(kOnTriggerEnter, data);
     const std::vector<Delivery> expected = {
-        {"native1", box->GetInstanceID(), 33, kCollider, data.data},
-        {"native2", sphere->GetInstanceID(), 33, kCollider, data.data},
+        {"native1", box->GetInstanceID(), 33, kColliderID, data.data},
+        {"native2", sphere->GetInstanceID(), 33, kColliderID, data.data},
     };
     EXPECT_EQ(s_Deliveries, expected) << "only classes with a handler receive it, in component order";
 
@@ -204,16 +204,16 @@ TEST_F(MessageTest, BaseClassHandlersServeSubclassesUnlessTheyHaveTheirOwn)
 TEST_F(MessageTest, HandlerWithTheWrongParameterTypeLosesOnlyThatMessage)
 {
     LogRecorder log;
-    MessageHandler::RegisterMessageHandler(kCollider, kOnTriggerEnter, &Handler<1>, MessageData::kInt);
-    MessageHandler::RegisterMessageHandler(kCollider, kLayersChanged, &Handler<1>, 0);
-    MessageHandler::RegisterMessageHandler(kCollider, kTransformChanged, &Handler<1>, MessageData::kInt);
+    MessageHandler::RegisterMessageHandler(kColliderID, kOnTriggerEnter, &Handler<1>, MessageData::kInt);
+    MessageHandler::RegisterMessageHandler(kColliderID, kLayersChanged, &Handler<1>, 0);
+    MessageHandler::RegisterMessageHandler(kColliderID, kTransformChanged, &Handler<1>, MessageData::kInt);
     MessageHandler::BuildTables();
 
     const MessageHandler& handler = GetMessageHandler();
-    EXPECT_FALSE(handler.HasMessageCallback(kCollider, kOnTriggerEnter.messageID));
-    EXPECT_FALSE(handler.HasMessageCallback(kBoxCollider, kOnTriggerEnter.messageID));
-    EXPECT_TRUE(handler.HasMessageCallback(kCollider, kLayersChanged.messageID));
-    EXPECT_TRUE(handler.HasMessageCallback(kBoxCollider, kTransformChanged.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kColliderID, kOnTriggerEnter.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kBoxColliderID, kOnTriggerEnter.messageID));
+    EXPECT_TRUE(handler.HasMessageCallback(kColliderID, kLayersChanged.messageID));
+    EXPECT_TRUE(handler.HasMessageCallback(kBoxColliderID, kTransformChanged.messageID));
 
     const std::string message = "The message: OnTriggerEnter in the class with classID: 56 uses a parameter type "
                                 "that is different from the message's parameter type: 100000 != 56.";
@@ -228,14 +228,15 @@ TEST_F(MessageTest, HandlerWithTheWrongParameterTypeLosesOnlyThatMessage)
 
 TEST_F(MessageTest, ScriptHandlerTakesScriptMessagesAndItsQueryDecides)
 {
-    MessageHandler::SetScriptHandler(kScriptedBehaviour, &ScriptHandler, &ScriptWillHandle);
+    MessageHandler::SetScriptHandler(kScriptedBehaviourID, &ScriptHandler, &ScriptWillHandle);
     MessageHandler::BuildTables();
     const MessageHandler& handler = GetMessageHandler();
-    EXPECT_TRUE(handler.HasMessageCallback(kScriptedBehaviour, kLevelWasLoaded.messageID));
-    EXPECT_FALSE(handler.HasMessageCallback(kScriptedBehaviour, kTransformChanged.messageID)) << "not a script message";
+    EXPECT_TRUE(handler.HasMessageCallback(kScriptedBehaviourID, kLevelWasLoaded.messageID));
+    EXPECT_FALSE(handler.HasMessageCallback(kScriptedBehaviourID, kTransformChanged.messageID))
+        << "not a script message";
 
     GameObject* gameObject = MakeGameObject();
-    Component* script = Add(*gameObject, kScriptedBehaviour);
+    Component* script = Add(*gameObject, kScriptedBehaviourID);
     EXPECT_FALSE(gameObject->WillHandleMessage(kLevelWasLoaded)) << "the script has no such method";
     s_ScriptHasMethod = true;
     EXPECT_TRUE(gameObject->WillHandleMessage(kLevelWasLoaded));
@@ -246,12 +247,12 @@ TEST_F(MessageTest, ScriptHandlerTakesScriptMessagesAndItsQueryDecides)
 
 TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)
 {
-    MessageHandler::RegisterMessageHandler(kBoxCollider, kLayersChanged, &AddingHandler, 0);
-    MessageHandler::RegisterMessageHandler(kRigidbody, kLayersChanged, &Handler<2>, 0);
+    MessageHandler::RegisterMessageHandler(kBoxColliderID, kLayersChanged, &AddingHandler, 0);
+    MessageHandler::RegisterMessageHandler(kRigidbodyID, kLayersChanged, &Handler<2>, 0);
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    Component* box = Add(*gameObject, kBoxCollider);
+    Component* box = Add(*gameObject, kBoxColliderID);
     gameObject->SetLayer(31);
     ASSERT_EQ(s_Deliveries.size(), 2u);
     EXPECT_EQ(s_Deliveries[0].receiver, box->GetInstanceID());
@@ -267,12 +268,12 @@ TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)
 
 TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
 {
-    MessageHandler::RegisterMessageHandler(kParticleCollider, kDidAddComponent, &Handler<1>, Component::kClassID);
+    MessageHandler::RegisterMessageHandler(kParticleColliderID, kDidAddComponent, &Handler<1>, Component::kClassID);
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    Component* filter = Add(*gameObject, kParticleCollider);
-    Component* collider = Add(*gameObject, kBoxCollider);
+    Component* filter = Add(*gameObject, kParticleColliderID);
+    Component* collider = Add(*gameObject, kBoxColliderID);
     const std::vector<Delivery> expected = {
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(filter)},
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(collider)},
@@ -282,10 +283,10 @@ TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
 
 TEST_F(MessageTest, EntriesWithUntrustedClassIDsAreSkipped)
 {
-    MessageHandler::RegisterMessageHandler(kBoxCollider, kLayersChanged, &Handler<1>, 0);
+    MessageHandler::RegisterMessageHandler(kBoxColliderID, kLayersChanged, &Handler<1>, 0);
     MessageHandler::BuildTables();
     GameObject* gameObject = MakeGameObject();
-    Component* box = Add(*gameObject, kBoxCollider);
+    Component* box = Add(*gameObject, kBoxColliderID);
     for (int32_t bad : {-1, 194, 100000, 0x7fffffff})
     {
         gameObject->GetComponentContainerInternal()[0].first = bad;
@@ -293,7 +294,7 @@ TEST_F(MessageTest, EntriesWithUntrustedClassIDsAreSkipped)
         EXPECT_FALSE(gameObject->WillHandleMessage(kLayersChanged));
     }
     EXPECT_TRUE(s_Deliveries.empty());
-    gameObject->GetComponentContainerInternal()[0].first = kBoxCollider;
+    gameObject->GetComponentContainerInternal()[0].first = kBoxColliderID;
     gameObject->SendMessage(kLayersChanged);
     EXPECT_EQ(s_Deliveries.size(), 1u);
     (void)box;

@@ -25,7 +25,7 @@
 
 namespace
 {
-    using Lights = LightTest::Scene;
+    using LightScene = LightTest::Scene;
 
     std::vector<std::string> TopLevelFieldNames(Object& object)
     {
@@ -40,7 +40,7 @@ namespace
 
 TEST(Light, StoresItsFieldsInFileOrderWithTheirDefaults)
 {
-    Lights scene;
+    LightScene scene;
     Light& light = scene.Add(LightType::Point);
     const std::vector<std::string> expected = {
         "m_GameObject:PPtr<GameObject>",
@@ -113,7 +113,7 @@ TEST(Light, SettersAndLoadingKeepValuesInTheirRanges)
          },
          [](const Light& l) { return l.GetCookieSize(); }, 0.0f},
     };
-    Lights scene;
+    LightScene scene;
     for (const Case& c : cases)
     {
         Light& light = scene.Add(LightType::Spot);
@@ -124,7 +124,7 @@ TEST(Light, SettersAndLoadingKeepValuesInTheirRanges)
 
 TEST(Light, CookiesOfTheWrongKindAreDropped)
 {
-    Lights scene;
+    LightScene scene;
     Light& point = scene.Add(LightType::Point);
     point.SetCookie(&scene.Texture(4, 4));
     EXPECT_EQ(point.GetCookie(), nullptr) << "a point light takes only cube maps";
@@ -147,7 +147,7 @@ TEST(Light, CookiesOfTheWrongKindAreDropped)
 
 TEST(Light, AttenuationAndConeValues)
 {
-    Lights scene;
+    LightScene scene;
     Light& light = scene.Add(LightType::Point);
     light.SetRange(15.0f);
     EXPECT_FLOAT_EQ(light.GetAttenuation(9.0f), 0.5f);
@@ -179,9 +179,9 @@ TEST(Light, AttenuationAndConeValues)
 
 TEST(Light, FixedFunctionRecordFollowsTheType)
 {
-    Lights scene;
+    LightScene scene;
     Light& point = scene.Add(LightType::Point);
-    Lights::TransformOf(point).SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    LightScene::TransformOf(point).SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
     const GfxVertexLight& record = point.GetFixedFunctionLight();
     EXPECT_FLOAT_EQ(record.quadAtten, 0.25f) << "25 / 10^2";
     EXPECT_FLOAT_EQ(record.spotAngle, -1.0f);
@@ -205,7 +205,7 @@ TEST(Light, FixedFunctionRecordFollowsTheType)
 
 TEST(LightManager, ChoosesTheBrightestDirectionalLightWeightingShadows)
 {
-    Lights scene;
+    LightScene scene;
     LightManager& manager = GetLightManager();
     Light& bright = scene.Add(LightType::Directional);
     EXPECT_EQ(manager.GetMainLight(), &bright);
@@ -233,12 +233,12 @@ TEST(LightManager, ChoosesTheBrightestDirectionalLightWeightingShadows)
 
 TEST(LightManager, ReusesFreedEntriesAndKeepsTheirBounds)
 {
-    Lights scene;
+    LightScene scene;
     LightManager& manager = GetLightManager();
     Light& first = scene.Add(LightType::Point);
     Light& second = scene.Add(LightType::Spot);
     second.SetRange(4.0f);
-    Lights::TransformOf(second).SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    LightScene::TransformOf(second).SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
     const int secondIndex = second.GetLightManagerIndex();
     const AABB& bounds = manager.GetEntries()[secondIndex].bounds;
     EXPECT_EQ(bounds.m_Center, Vector3f(1.0f, 0.0f, 0.0f)) << "moved: the entry follows";
@@ -288,7 +288,7 @@ namespace
 
 TEST_F(LightDeviceTest, EachTypeHasItsKeywordAndTexture)
 {
-    Lights scene;
+    LightScene scene;
     Light& point = scene.Add(LightType::Point);
     EXPECT_EQ(point.GetLightKeyword(), LightKeyword::Point);
     EXPECT_EQ(point.GetLightTexture(), GetBuiltinAttenuationTexture());
@@ -320,7 +320,7 @@ TEST_F(LightDeviceTest, EachTypeHasItsKeywordAndTexture)
 
 TEST_F(LightDeviceTest, VertexLightsSkipEmptySlotsAndHalveTheAmbient)
 {
-    Lights scene;
+    LightScene scene;
     m_Settings->SetAmbientLight(ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f));
     Light& red = scene.Add(LightType::Point);
     red.SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));

@@ -49,7 +49,7 @@ namespace
         return text + " } }";
     }
 
-    const ColorRGBAf kBackground(0.2f, 0.4f, 0.6f, 1.0f);
+    const ColorRGBAf kSkyboxBackground(0.2f, 0.4f, 0.6f, 1.0f);
 
     class SkyboxTest : public GLES20DrawTest
     {
@@ -110,7 +110,7 @@ namespace
             camera.SetOrthographicSize(1.0f);
             camera.SetClearFlags(CameraClearFlags::Skybox);
             camera.SetupCurrent();
-            m_Device->Clear(ClearFlags::All, kBackground, 1.0f, 0);
+            m_Device->Clear(ClearFlags::All, kSkyboxBackground, 1.0f, 0);
             return camera;
         }
 
@@ -229,7 +229,7 @@ TEST_F(SkyboxTest, ANullMaterialDrawsNothing)
 {
     Camera& camera = CurrentCamera(Quaternionf::identity);
     Skybox::RenderSkybox(nullptr, camera);
-    EXPECT_EQ(Centre(), Bytes(kBackground));
+    EXPECT_EQ(Centre(), Bytes(kSkyboxBackground));
 }
 
 TEST_F(SkyboxTest, ACameraTakesItsOwnEnabledSkyboxElseTheScenes)
@@ -258,10 +258,10 @@ TEST_F(SkyboxTest, ASkyboxCameraClearsOnlyDepthAndStencilAndTheSkyShows)
     Material* sky = SkyMaterial(6);
     ASSERT_NE(sky, nullptr);
     Camera& camera = m_Scene->AddWithTransform();
-    camera.SetBackgroundColor(kBackground);
+    camera.SetBackgroundColor(kSkyboxBackground);
     camera.SetClearFlags(CameraClearFlags::Skybox);
     m_Scene->Manager().RenderCameras();
-    EXPECT_EQ(Centre(), Bytes(kBackground)) << "without a skybox material the colour is cleared";
+    EXPECT_EQ(Centre(), Bytes(kSkyboxBackground)) << "without a skybox material the colour is cleared";
 
     m_Settings->SetSkybox(sky);
     m_Device->Clear(ClearFlags::All, ColorRGBAf(0, 0, 0, 1), 0.0f, 0);
@@ -276,7 +276,7 @@ TEST_F(SkyboxTest, ASkyboxCameraClearsOnlyDepthAndStencilAndTheSkyShows)
 
     camera.SetClearFlags(CameraClearFlags::SolidColor);
     m_Scene->Manager().RenderCameras();
-    EXPECT_EQ(Centre(), Bytes(kBackground)) << "only skybox cameras draw the sky";
+    EXPECT_EQ(Centre(), Bytes(kSkyboxBackground)) << "only skybox cameras draw the sky";
 
     // Clearing by script: the camera's clear, then the sky.
     camera.SetClearFlags(CameraClearFlags::Skybox);
@@ -293,13 +293,13 @@ TEST_F(SkyboxTest, ClearWithSkyboxClearsDepthWhenAskedAndDrawsTheSky)
     Camera& camera = CurrentCamera(Turn(Vector3f(0, 1, 0), 90));
     ClearWithSkybox(true, nullptr);
     ClearWithSkybox(true, &camera);
-    EXPECT_EQ(Centre(), Bytes(kBackground)) << "nothing without a skybox material";
+    EXPECT_EQ(Centre(), Bytes(kSkyboxBackground)) << "nothing without a skybox material";
 
     m_Settings->SetSkybox(sky);
     // A depth of 0 keeps every face out unless the clear resets it.
-    m_Device->Clear(ClearFlags::All, kBackground, 0.0f, 0);
+    m_Device->Clear(ClearFlags::All, kSkyboxBackground, 0.0f, 0);
     ClearWithSkybox(false, &camera);
-    EXPECT_EQ(Centre(), Bytes(kBackground)) << "depth not cleared";
+    EXPECT_EQ(Centre(), Bytes(kSkyboxBackground)) << "depth not cleared";
     ClearWithSkybox(true, &camera);
     EXPECT_EQ(Centre(), Bytes(kPassColors[2])) << "looking along +x";
 }

@@ -10,7 +10,7 @@ namespace
 {
     using QueryTest = PhysicsTest::World;
     constexpr float kEndless = std::numeric_limits<float>::infinity();
-    constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+    constexpr uint32_t kQueryAllLayers = 0xFFFFFFFFu;
     const uint32_t kSkipLayer2 = static_cast<uint32_t>(-5);
 } // namespace
 
@@ -28,14 +28,14 @@ TEST_F(QueryTest, RaysFollowDistanceAndLayerMask)
         const char* expected;
         bool kitError;
     } cases[] = {
-        {"everything", kEndless, kAllLayers, "Near layer 2", false},
+        {"everything", kEndless, kQueryAllLayers, "Near layer 2", false},
         {"-5 skips layer 2", 1000.0f, kSkipLayer2, "Layer 8", false},
         {"only layer 8", kEndless, 1u << 8, "Layer 8", false},
         {"layer 0 at a million units", kEndless, 1u, "Far", false},
         {"short of layer 0", 999990.0f, 1u, "", false},
         {"mask 0", kEndless, 0u, "", false},
-        {"distance 0", 0.0f, kAllLayers, "", true},
-        {"negative distance", -1.0f, kAllLayers, "", true},
+        {"distance 0", 0.0f, kQueryAllLayers, "", true},
+        {"negative distance", -1.0f, kQueryAllLayers, "", true},
     };
     for (const Case& c : cases)
     {
@@ -59,8 +59,8 @@ TEST_F(QueryTest, ClosestHitRecordsPointNormalAndDistance)
 {
     NewBox("Box", Vector3f(0.0f, 0.0f, 10.0f), 0, Vector3f(2.0f, 2.0f, 2.0f));
     RaycastHit hit{};
-    ASSERT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(0.5f, 0.25f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 100.0f, hit, kAllLayers));
+    ASSERT_TRUE(manager->Raycast(RayFrom(Vector3f(0.5f, 0.25f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 100.0f, hit,
+                                 kQueryAllLayers));
     EXPECT_NEAR(hit.point.z, 9.0f, 1e-3f);
     EXPECT_NEAR(hit.point.x, 0.5f, 1e-4f);
     EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
@@ -75,7 +75,7 @@ TEST_F(QueryTest, RaycastAllListsEveryBoxAndEmptiesOnAMiss)
     for (int i = 0; i < 3; ++i)
         NewBox("Box", Vector3f(0.0f, 0.0f, 5.0f + 3.0f * i));
     const std::vector<RaycastHit>& hits =
-        manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), kEndless, kAllLayers);
+        manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), kEndless, kQueryAllLayers);
     ASSERT_EQ(hits.size(), 3u);
     std::vector<float> distances;
     for (const RaycastHit& hit : hits)
@@ -84,7 +84,7 @@ TEST_F(QueryTest, RaycastAllListsEveryBoxAndEmptiesOnAMiss)
     EXPECT_NEAR(distances[0], 4.5f, 1e-3f);
     EXPECT_NEAR(distances[2], 10.5f, 1e-3f);
     EXPECT_TRUE(
-        manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)), kEndless, kAllLayers)
+        manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)), kEndless, kQueryAllLayers)
             .empty());
 }
 
@@ -100,10 +100,10 @@ TEST_F(QueryTest, TriggersAreHitAsTheSettingWasWhenTheirShapeWasMade)
     manager->SetRaycastsHitTriggers(true);
     RaycastHit hit{};
     EXPECT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, hit, kAllLayers));
+        manager->Raycast(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, hit, kQueryAllLayers));
     EXPECT_EQ(hit.collider, seen);
     EXPECT_FALSE(
-        manager->RaycastTest(RayFrom(Vector3f(2.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, kAllLayers));
+        manager->RaycastTest(RayFrom(Vector3f(2.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, kQueryAllLayers));
 }
 
 TEST_F(QueryTest, DisabledInactiveAndParkedAreNeverHit)
@@ -120,15 +120,16 @@ TEST_F(QueryTest, DisabledInactiveAndParkedAreNeverHit)
     body->SetUseGravity(false);
     for (float x : {0.0f, 2.0f, 4.0f})
         EXPECT_TRUE(manager->RaycastTest(RayFrom(Vector3f(x, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f,
-                                         kAllLayers) == (x == 4.0f))
+                                         kQueryAllLayers) == (x == 4.0f))
             << x;
     parked.Deactivate(DeactivateMode::Normal);
     for (float x : {0.0f, 2.0f, 4.0f})
         EXPECT_FALSE(
-            manager->RaycastTest(RayFrom(Vector3f(x, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, kAllLayers))
+            manager->RaycastTest(RayFrom(Vector3f(x, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 10.0f, kQueryAllLayers))
             << x;
-    EXPECT_TRUE(manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 3.0f), Vector3f(1.0f, 0.0f, 0.0f)), 10.0f, kAllLayers)
-                    .empty());
+    EXPECT_TRUE(
+        manager->RaycastAll(RayFrom(Vector3f(0.0f, 0.0f, 3.0f), Vector3f(1.0f, 0.0f, 0.0f)), 10.0f, kQueryAllLayers)
+            .empty());
 }
 
 TEST_F(QueryTest, TheRayTestHookIsTheManagersRaycastTest)
@@ -137,7 +138,7 @@ TEST_F(QueryTest, TheRayTestHookIsTheManagersRaycastTest)
     GameManager* hook = static_cast<GameManager*>(GetGameManager(ManagerSlot::kPhysicsManager));
     ASSERT_EQ(hook, manager);
     const Ray up = RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f));
-    for (uint32_t mask : {kAllLayers, 1u << 3, 1u << 4})
+    for (uint32_t mask : {kQueryAllLayers, 1u << 3, 1u << 4})
         EXPECT_EQ(hook->RaycastTest(up, 10.0f, mask), mask != (1u << 4)) << mask;
 }
 
@@ -152,8 +153,8 @@ TEST_F(QueryTest, BodiesMovedByAStepAreFoundWhereTheyAre)
         manager->FixedUpdate();
     // Ten steps of 0.02 s at 50 units per second: 10 units along z.
     RaycastHit hit{};
-    ASSERT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(0.0f, 5.0f, 10.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, hit, kAllLayers));
+    ASSERT_TRUE(manager->Raycast(RayFrom(Vector3f(0.0f, 5.0f, 10.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, hit,
+                                 kQueryAllLayers));
     EXPECT_EQ(hit.collider, falling.GetComponent<BoxCollider>());
 }
 
@@ -165,12 +166,12 @@ TEST_F(QueryTest, CapsuleCastReachesAMillionUnitsWhenEndless)
     NewBox("Too far", Vector3f(10.0f, 0.0f, 2e6f), 0, Vector3f(4.0f, 4.0f, 4.0f));
     RaycastHit hit{};
     ASSERT_TRUE(manager->CapsuleCast(Vector3f(0.0f, -0.5f, 0.0f), Vector3f(0.0f, 0.5f, 0.0f), 0.5f,
-                                     Vector3f(0.0f, 0.0f, 1.0f), kEndless, hit, kAllLayers));
+                                     Vector3f(0.0f, 0.0f, 1.0f), kEndless, hit, kQueryAllLayers));
     EXPECT_EQ(NameOf(hit.collider), "Far");
     EXPECT_NEAR(hit.distance, 5e5f - 2.5f, 0.5f);
     EXPECT_EQ(hit.barycentricCoordinate.x, 0.0f);
     EXPECT_FALSE(manager->CapsuleCast(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(10.0f, 0.0f, 0.0f), 0.5f,
-                                      Vector3f(0.0f, 0.0f, 1.0f), kEndless, hit, kAllLayers));
+                                      Vector3f(0.0f, 0.0f, 1.0f), kEndless, hit, kQueryAllLayers));
     // A capsule whose ends meet is a sphere.
     ASSERT_TRUE(manager->CapsuleCast(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), 1.0f,
                                      Vector3f(0.0f, 0.0f, 1.0f), 1e6f, hit, 1u));
@@ -181,8 +182,9 @@ TEST_F(QueryTest, CapsuleCastAllStopsAt128)
 {
     for (int i = 0; i < 130; ++i)
         NewBox("Box", Vector3f(0.0f, 0.0f, 3.0f + 2.0f * i));
-    const std::vector<RaycastHit>& hits = manager->CapsuleCastAll(
-        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.2f, 0.0f), 0.2f, Vector3f(0.0f, 0.0f, 1.0f), 1000.0f, kAllLayers);
+    const std::vector<RaycastHit>& hits =
+        manager->CapsuleCastAll(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.2f, 0.0f), 0.2f,
+                                Vector3f(0.0f, 0.0f, 1.0f), 1000.0f, kQueryAllLayers);
     EXPECT_EQ(hits.size(), 128u);
     for (const RaycastHit& hit : hits)
         EXPECT_GT(hit.distance, 0.0f);
@@ -220,7 +222,7 @@ TEST_F(QueryTest, OverlapSphereTestsTheShapesNotTheirBounds)
     // Its bounds reach into the sphere's, its corner stays out of the sphere.
     NewBox("Corner outside", Vector3f(1.3f, 1.3f, 0.0f));
     NewBox("Layer 5", Vector3f(-1.2f, 0.0f, 0.0f), 5);
-    const std::vector<Collider*>& all = manager->OverlapSphere(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, kAllLayers);
+    const std::vector<Collider*>& all = manager->OverlapSphere(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, kQueryAllLayers);
     std::vector<std::string> names;
     for (Collider* collider : all)
         names.push_back(NameOf(collider));
@@ -229,9 +231,9 @@ TEST_F(QueryTest, OverlapSphereTestsTheShapesNotTheirBounds)
     EXPECT_EQ(manager->OverlapSphere(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, ~(1u << 5)).size(), 1u);
     EXPECT_TRUE(manager->CheckSphere(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1u));
     // Its box meets the corner box's, the sphere stays short of the corner.
-    EXPECT_FALSE(manager->CheckSphere(Vector3f(1.95f, 1.95f, 0.0f), 0.19f, kAllLayers));
+    EXPECT_FALSE(manager->CheckSphere(Vector3f(1.95f, 1.95f, 0.0f), 0.19f, kQueryAllLayers));
     EXPECT_TRUE(manager->CheckCapsule(Vector3f(0.0f, 0.0f, -3.0f), Vector3f(0.0f, 0.0f, 3.0f), 0.1f, 1u));
-    EXPECT_FALSE(manager->CheckCapsule(Vector3f(0.0f, 3.0f, -3.0f), Vector3f(0.0f, 3.0f, 3.0f), 0.1f, kAllLayers));
+    EXPECT_FALSE(manager->CheckCapsule(Vector3f(0.0f, 3.0f, -3.0f), Vector3f(0.0f, 3.0f, 3.0f), 0.1f, kQueryAllLayers));
 }
 
 TEST_F(QueryTest, OverlapSphereListsAColliderOncePerShape)
@@ -243,7 +245,7 @@ TEST_F(QueryTest, OverlapSphereListsAColliderOncePerShape)
     Fenra::GameObject& child = NewObject("Child", Vector3f(0.0f, 0.0f, 0.5f));
     child.GetComponent<Transform>()->SetParent(root.GetComponent<Transform>());
     Add<BoxCollider>(child);
-    const std::vector<Collider*>& found = manager->OverlapSphere(Vector3f(0.0f, 0.0f, 0.2f), 0.5f, kAllLayers);
+    const std::vector<Collider*>& found = manager->OverlapSphere(Vector3f(0.0f, 0.0f, 0.2f), 0.5f, kQueryAllLayers);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_NE(found[0], found[1]);
 }
@@ -267,10 +269,10 @@ TEST_F(QueryTest, NonFiniteRaysAreRefusedByTheKit)
     NewBox("Box", Vector3f(0.0f, 0.0f, 3.0f));
     RaycastHit hit{};
     EXPECT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 5.0f, hit, kAllLayers));
+        manager->Raycast(RayFrom(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)), 5.0f, hit, kQueryAllLayers));
     ScopedLogRecorder log;
-    EXPECT_FALSE(
-        manager->Raycast(Ray(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(std::nanf(""), 0.0f, 1.0f)), 5.0f, hit, kAllLayers));
+    EXPECT_FALSE(manager->Raycast(Ray(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(std::nanf(""), 0.0f, 1.0f)), 5.0f, hit,
+                                  kQueryAllLayers));
     EXPECT_EQ(CountErrors(log), 1);
 }
 
@@ -284,14 +286,14 @@ TEST_F(QueryTest, AShapeMovedWithinItsBodyIsFoundAtOnce)
     box->SetCenter(Vector3f(0.0f, 0.0f, 20.0f));
     const Ray down = RayFrom(Vector3f(0.0f, 5.0f, 20.0f), Vector3f(0.0f, -1.0f, 0.0f));
     RaycastHit hit{};
-    ASSERT_TRUE(manager->Raycast(down, 10.0f, hit, kAllLayers));
+    ASSERT_TRUE(manager->Raycast(down, 10.0f, hit, kQueryAllLayers));
     EXPECT_EQ(hit.collider, box);
     EXPECT_FALSE(
-        manager->RaycastTest(RayFrom(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, kAllLayers));
+        manager->RaycastTest(RayFrom(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, kQueryAllLayers));
     // A static box moved by its centre likewise.
     BoxCollider* still = NewBox("Still", Vector3f(50.0f, 0.0f, 0.0f));
     still->SetCenter(Vector3f(0.0f, 0.0f, 7.0f));
-    ASSERT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(50.0f, 5.0f, 7.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, hit, kAllLayers));
+    ASSERT_TRUE(manager->Raycast(RayFrom(Vector3f(50.0f, 5.0f, 7.0f), Vector3f(0.0f, -1.0f, 0.0f)), 10.0f, hit,
+                                 kQueryAllLayers));
     EXPECT_EQ(hit.collider, still);
 }

@@ -3,7 +3,7 @@
 namespace
 {
     using RaycastColliderTest = PhysicsTest::World;
-    constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+    constexpr uint32_t kRaycastAllLayers = 0xFFFFFFFFu;
 
     /// The segment's world ends: the kit capsule's axis, from its centre by half its height both ways.
     void SegmentEnds(const PhysicsKit::Shape& shape, Vector3f& top, Vector3f& bottom)
@@ -35,8 +35,8 @@ TEST_F(RaycastColliderTest, ScaledLengthRunsDownFromTheScaledCentre)
     EXPECT_NEAR(top.x, 1.0f, 1e-4f);
     // A ray across the segment finds it.
     RaycastHit hit{};
-    ASSERT_TRUE(
-        manager->Raycast(RayFrom(Vector3f(-5.0f, 5.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)), 10.0f, hit, kAllLayers));
+    ASSERT_TRUE(manager->Raycast(RayFrom(Vector3f(-5.0f, 5.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)), 10.0f, hit,
+                                 kRaycastAllLayers));
     EXPECT_EQ(hit.collider, ray);
 }
 

@@ -17,7 +17,7 @@
 namespace
 {
     /// Letters of advance 10 (quads as wide, 10 high), a space of 4, and the given line spacing.
-    Font* PixelFont(FontTest::Objects& objects, float lineSpacing = 12.0f)
+    Font* StylePixelFont(FontTest::Objects& objects, float lineSpacing = 12.0f)
     {
         std::vector<int32_t> codes;
         for (int32_t c = 'A'; c <= 'Z'; ++c)
@@ -41,7 +41,7 @@ namespace
             SetGameManager(ManagerSlot::kTimeManager, m_Objects.Make<TimeManager>(TimeManager::kClassID));
             GUIStyle::SetEnabled(true);
             GUIStyle::SetDefaultFont(nullptr);
-            m_Font = PixelFont(m_Objects);
+            m_Font = StylePixelFont(m_Objects);
             m_Style.font = m_Font;
         }
         void TearDown() override
@@ -233,7 +233,7 @@ TEST_F(GUIStyleTest, CompositionUnderlineThicknessAndLineStep)
     for (const Case c : {Case{12.0f, 1.0f}, Case{12.5f, 1.0f}, Case{50.0f, 1.5f}})
     {
         TextMeshGenerator2::Flush();
-        m_Style.font = PixelFont(m_Objects, c.lineSpacing);
+        m_Style.font = StylePixelFont(m_Objects, c.lineSpacing);
         const std::vector<Rectf> bars =
             m_Style.CompositionUnderlineBars(Rectf(0.0f, 0.0f, 100.0f, 200.0f), Content("AB\nCD"), 1, 4);
         ASSERT_EQ(bars.size(), 2u) << c.lineSpacing;

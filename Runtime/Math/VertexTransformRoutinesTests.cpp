@@ -117,7 +117,7 @@ namespace
         return out;
     }
 
-    bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+    bool SameVertexBits(const std::vector<float>& a, const std::vector<float>& b)
     {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
     }
@@ -132,8 +132,10 @@ TEST(VertexTransformRoutines, BothFormsEqualThePlainReferenceBitForBit)
         {
             const std::vector<float> stream = RandomStream(count, 11 + count);
             const std::vector<float> expected = Reference(routine, stream, m);
-            EXPECT_TRUE(SameBits(RunRoutine(routine.vector, routine, stream, m), expected)) << routine.name << "_NEON";
-            EXPECT_TRUE(SameBits(RunRoutine(routine.scalar, routine, stream, m), expected)) << routine.name << "_VFP";
+            EXPECT_TRUE(SameVertexBits(RunRoutine(routine.vector, routine, stream, m), expected))
+                << routine.name << "_NEON";
+            EXPECT_TRUE(SameVertexBits(RunRoutine(routine.scalar, routine, stream, m), expected))
+                << routine.name << "_VFP";
         }
     }
 }

@@ -18,10 +18,10 @@
 
 namespace
 {
-    constexpr int32_t kTexture2D = 28;
-    constexpr int32_t kMeshFilter = 33;
-    constexpr int32_t kRenderer = 25;
-    constexpr int32_t kMeshRenderer = 23;
+    constexpr int32_t kTexture2DClassID = 28;
+    constexpr int32_t kMeshFilterClassID = 33;
+    constexpr int32_t kRendererClassID = 25;
+    constexpr int32_t kMeshRendererClassID = 23;
 
     /// Objects made in memory for one test, deleted with it.
     class AssetBundleTest : public ::testing::Test
@@ -89,7 +89,7 @@ TEST_F(AssetBundleTest, NewBundleIsAnUntracedHiddenAsset)
     EXPECT_EQ(bundle.GetHideFlags(), 4u);
     EXPECT_EQ(bundle.GetMainAsset(), nullptr) << "no main asset";
     EXPECT_EQ(CastToAssetBundle(&bundle), &bundle);
-    EXPECT_EQ(CastToAssetBundle(&Make(kTexture2D)), nullptr);
+    EXPECT_EQ(CastToAssetBundle(&Make(kTexture2DClassID)), nullptr);
     EXPECT_EQ(CastToAssetBundle(nullptr), nullptr);
 }
 
@@ -166,7 +166,7 @@ TEST_F(AssetBundleTest, ReadsTheStoredFormKeepingDuplicateKeysInFileOrder)
 TEST_F(AssetBundleTest, NamesAreLookedUpLowerCasedAndExactly)
 {
     auto& bundle = Make<AssetBundle>(AssetBundle::kClassID);
-    auto& texture = Make(kTexture2D);
+    auto& texture = Make(kTexture2DClassID);
     Add(bundle, "textures/wall.png", texture);
     Add(bundle, "Upper", texture);
 
@@ -182,61 +182,63 @@ TEST_F(AssetBundleTest, NamesAreLookedUpLowerCasedAndExactly)
         const AssetBundle::Range range = bundle.GetPathRange(c.name);
         EXPECT_EQ(range.first != range.second, c.found) << c.name;
         EXPECT_EQ(bundle.Contains(c.name), c.found) << c.name;
-        EXPECT_EQ(bundle.LoadAssetByName(c.name, kTexture2D) != nullptr, c.found) << c.name;
+        EXPECT_EQ(bundle.LoadAssetByName(c.name, kTexture2DClassID) != nullptr, c.found) << c.name;
     }
 }
 
 TEST_F(AssetBundleTest, LoadByNameTakesTheFirstEntryOfTheType)
 {
     auto& bundle = Make<AssetBundle>(AssetBundle::kClassID);
-    auto& texture = Make(kTexture2D);
-    Fenra::GameObject& hero = MakeGameObject({kMeshFilter, kMeshRenderer});
+    auto& texture = Make(kTexture2DClassID);
+    Fenra::GameObject& hero = MakeGameObject({kMeshFilterClassID, kMeshRendererClassID});
     Add(bundle, "hero", texture);
     Add(bundle, "hero", hero);
 
-    EXPECT_EQ(bundle.LoadAssetByName("Hero", kTexture2D), &texture);
+    EXPECT_EQ(bundle.LoadAssetByName("Hero", kTexture2DClassID), &texture);
     EXPECT_EQ(bundle.LoadAssetByName("Hero", Fenra::GameObject::kClassID), &hero);
-    EXPECT_EQ(bundle.LoadAssetByName("Hero", kMeshFilter), hero.FindComponentByClassID(kMeshFilter));
-    EXPECT_EQ(bundle.LoadAssetByName("Hero", kRenderer), hero.FindComponentByClassID(kMeshRenderer))
+    EXPECT_EQ(bundle.LoadAssetByName("Hero", kMeshFilterClassID), hero.FindComponentByClassID(kMeshFilterClassID));
+    EXPECT_EQ(bundle.LoadAssetByName("Hero", kRendererClassID), hero.FindComponentByClassID(kMeshRendererClassID))
         << "a component of a derived class counts";
     EXPECT_EQ(bundle.LoadAssetByName("Hero", Object::kClassID), &texture);
-    EXPECT_EQ(bundle.LoadAssetByName("Hero", Fenra::Component::kClassID), hero.FindComponentByClassID(kMeshFilter));
+    EXPECT_EQ(bundle.LoadAssetByName("Hero", Fenra::Component::kClassID),
+              hero.FindComponentByClassID(kMeshFilterClassID));
     EXPECT_EQ(bundle.LoadAssetByName("Hero", MonoScript::kClassID), nullptr);
 }
 
 TEST_F(AssetBundleTest, EntriesWhoseAssetIsGoneAreSkipped)
 {
     auto& bundle = Make<AssetBundle>(AssetBundle::kClassID);
-    auto& second = Make(kTexture2D);
+    auto& second = Make(kTexture2DClassID);
     AssetInfo missing;
     missing.asset = PPtr<Object>::FromInstanceID(-999998);
     bundle.GetContainer().insert({"wall", missing});
     Add(bundle, "wall", second);
-    EXPECT_EQ(bundle.LoadAssetByName("wall", kTexture2D), &second);
+    EXPECT_EQ(bundle.LoadAssetByName("wall", kTexture2DClassID), &second);
 
     std::vector<Object*> all;
-    bundle.LoadAllAssetsOfType(kTexture2D, all);
+    bundle.LoadAllAssetsOfType(kTexture2DClassID, all);
     EXPECT_EQ(all, std::vector<Object*>{&second});
 }
 
 TEST_F(AssetBundleTest, LoadAllTakesAssetsAndComponentsInKeyOrder)
 {
     auto& bundle = Make<AssetBundle>(AssetBundle::kClassID);
-    auto& texture = Make(kTexture2D);
-    Fenra::GameObject& hero = MakeGameObject({kMeshFilter});
+    auto& texture = Make(kTexture2DClassID);
+    Fenra::GameObject& hero = MakeGameObject({kMeshFilterClassID});
     Fenra::GameObject& plain = MakeGameObject({});
     Add(bundle, "b-hero", hero);
     Add(bundle, "a-texture", texture);
     Add(bundle, "c-plain", plain);
 
     std::vector<Object*> components;
-    bundle.LoadAllAssetsOfType(kMeshFilter, components);
-    EXPECT_EQ(components, std::vector<Object*>{hero.FindComponentByClassID(kMeshFilter)});
+    bundle.LoadAllAssetsOfType(kMeshFilterClassID, components);
+    EXPECT_EQ(components, std::vector<Object*>{hero.FindComponentByClassID(kMeshFilterClassID)});
 
     std::vector<Object*> objects;
     bundle.LoadAllAssetsOfType(Object::kClassID, objects);
     // The game object matches as an object and through its component: it gives both.
-    EXPECT_EQ(objects, (std::vector<Object*>{&texture, &hero, hero.FindComponentByClassID(kMeshFilter), &plain}));
+    EXPECT_EQ(objects,
+              (std::vector<Object*>{&texture, &hero, hero.FindComponentByClassID(kMeshFilterClassID), &plain}));
 
     std::vector<Object*> none;
     bundle.LoadAllAssetsOfType(MonoScript::kClassID, none);

@@ -19,7 +19,7 @@ namespace
 {
     namespace Writer = StreamedBundleWriter;
 
-    const char* const kUrl = "http://127.0.0.1:8080/bundles/Level.fenra3d?session=7";
+    const char* const kBundleUrl = "http://127.0.0.1:8080/bundles/Level.fenra3d?session=7";
 
     class CachingManagerCacheAccessTest : public ::testing::Test
     {
@@ -35,7 +35,7 @@ namespace
         /// Streams the bundle into the cache as a download stored under (URL, version) does.
         const char* Download(const std::string& bundle, int32_t version)
         {
-            FenraWebStream* stream = new FenraWebStream(kUrl, version);
+            FenraWebStream* stream = new FenraWebStream(kBundleUrl, version);
             stream->Retain();
             stream->AddData(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size(), true);
             stream->WaitForCompletion();
@@ -59,9 +59,9 @@ TEST_F(CachingManagerCacheAccessTest, StoredDownloadBecomesTheEntryOfItsUrlAndVe
     ASSERT_EQ(Download(Writer::Bundle(files), 4), nullptr);
 
     const std::string entry = Shared() + "/" + SHA1HexString("Level.fenra3d@4", 15);
-    EXPECT_EQ(m_Manager->GetCacheEntryFolder(kUrl, 4), entry);
-    EXPECT_TRUE(m_Manager->IsVersionCached(kUrl, 4));
-    EXPECT_FALSE(m_Manager->IsVersionCached(kUrl, 3));
+    EXPECT_EQ(m_Manager->GetCacheEntryFolder(kBundleUrl, 4), entry);
+    EXPECT_TRUE(m_Manager->IsVersionCached(kBundleUrl, 4));
+    EXPECT_FALSE(m_Manager->IsVersionCached(kBundleUrl, 3));
     EXPECT_EQ(ReadFile(entry + "/PKG-level"), files[0].bytes);
     EXPECT_EQ(ReadFile(entry + "/PKG-level.resS"), files[1].bytes);
 
@@ -84,7 +84,7 @@ TEST_F(CachingManagerCacheAccessTest, DownloadMakesRoomByEvictingTheOldestEntrie
     ASSERT_EQ(Download(Writer::Bundle({{"PKG-big", Writer::RandomBytes(3980, 3)}}), 1), nullptr);
     EXPECT_FALSE(Exists(Shared() + "/older"));
     EXPECT_TRUE(Exists(Shared() + "/newer"));
-    EXPECT_TRUE(m_Manager->IsVersionCached(kUrl, 1));
+    EXPECT_TRUE(m_Manager->IsVersionCached(kBundleUrl, 1));
 }
 
 TEST_F(CachingManagerCacheAccessTest, DownloadThatCannotFitIsNotStored)
@@ -99,5 +99,5 @@ TEST_F(CachingManagerCacheAccessTest, DownloadThatCannotFitIsNotStored)
     EXPECT_STREQ(Download(Writer::Bundle({{"PKG-big", Writer::RandomBytes(3980, 4)}}), 1),
                  CompressedFileStreamErrors::kNotEnoughCacheSpace);
     EXPECT_TRUE(Exists(Shared() + "/locked")) << "an entry in use is never evicted";
-    EXPECT_FALSE(m_Manager->IsVersionCached(kUrl, 1));
+    EXPECT_FALSE(m_Manager->IsVersionCached(kBundleUrl, 1));
 }

@@ -20,14 +20,14 @@ using Fenra::GameObject;
 
 namespace
 {
-    constexpr int32_t kMaterial = 21;
-    constexpr int32_t kMeshRenderer = 23;
-    constexpr int32_t kMeshFilter = 33;
-    constexpr int32_t kMesh = 43;
-    constexpr int32_t kMeshCollider = 64;
-    constexpr int32_t kBoxCollider = 65;
-    constexpr int32_t kSphereCollider = 135;
-    constexpr int32_t kCapsuleCollider = 136;
+    constexpr int32_t kMaterialClass = 21;
+    constexpr int32_t kMeshRendererClass = 23;
+    constexpr int32_t kMeshFilterClass = 33;
+    constexpr int32_t kMeshClass = 43;
+    constexpr int32_t kMeshColliderClass = 64;
+    constexpr int32_t kBoxColliderClass = 65;
+    constexpr int32_t kSphereColliderClass = 135;
+    constexpr int32_t kCapsuleColliderClass = 136;
 
     /// The built-in resources the test offers, by (class ID, file name).
     std::map<std::pair<int32_t, std::string>, Object*> s_Resources;
@@ -127,18 +127,18 @@ namespace
 TEST_P(CreatePrimitiveTypeTest, TypeGivesItsNameComponentsMeshAndMaterial)
 {
     const PrimitiveCase& expected = GetParam();
-    Object* mesh = Offer(kMesh, expected.meshFile);
-    Object* material = Offer(kMaterial, "Default-Diffuse.mat");
+    Object* mesh = Offer(kMeshClass, expected.meshFile);
+    Object* material = Offer(kMaterialClass, "Default-Diffuse.mat");
 
     GameObject* primitive = Make(expected.type);
 
     ASSERT_NE(primitive, nullptr);
     EXPECT_STREQ(primitive->GetName(), expected.name);
     EXPECT_TRUE(primitive->IsActive());
-    EXPECT_EQ(ComponentClasses(*primitive),
-              (std::vector<int32_t>{Transform::kClassID, kMeshFilter, expected.colliderClassID, kMeshRenderer}));
-    Component* meshFilter = primitive->FindComponentByClassID(kMeshFilter);
-    Component* renderer = primitive->FindComponentByClassID(kMeshRenderer);
+    EXPECT_EQ(ComponentClasses(*primitive), (std::vector<int32_t>{Transform::kClassID, kMeshFilterClass,
+                                                                  expected.colliderClassID, kMeshRendererClass}));
+    Component* meshFilter = primitive->FindComponentByClassID(kMeshFilterClass);
+    Component* renderer = primitive->FindComponentByClassID(kMeshRendererClass);
     EXPECT_GE(IndexOfCall(Call(meshFilter, "mesh " + std::to_string(mesh->GetInstanceID()))), 0)
         << "the filter shows the built-in mesh " << expected.meshFile;
     EXPECT_GE(IndexOfCall(Call(renderer, "material 0 " + std::to_string(material->GetInstanceID()))), 0)
@@ -146,25 +146,25 @@ TEST_P(CreatePrimitiveTypeTest, TypeGivesItsNameComponentsMeshAndMaterial)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, CreatePrimitiveTypeTest,
-                         ::testing::Values(PrimitiveCase{0, "Sphere", kSphereCollider, "New-Sphere.fbx"},
-                                           PrimitiveCase{1, "Capsule", kCapsuleCollider, "New-Capsule.fbx"},
-                                           PrimitiveCase{2, "Cylinder", kCapsuleCollider, "New-Cylinder.fbx"},
-                                           PrimitiveCase{3, "Cube", kBoxCollider, "Cube.fbx"},
-                                           PrimitiveCase{4, "Plane", kMeshCollider, "New-Plane.fbx"}),
+                         ::testing::Values(PrimitiveCase{0, "Sphere", kSphereColliderClass, "New-Sphere.fbx"},
+                                           PrimitiveCase{1, "Capsule", kCapsuleColliderClass, "New-Capsule.fbx"},
+                                           PrimitiveCase{2, "Cylinder", kCapsuleColliderClass, "New-Cylinder.fbx"},
+                                           PrimitiveCase{3, "Cube", kBoxColliderClass, "Cube.fbx"},
+                                           PrimitiveCase{4, "Plane", kMeshColliderClass, "New-Plane.fbx"}),
                          [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return info.param.name; });
 
 TEST_F(CreatePrimitiveTest, CylinderColliderIsResetAfterTheMeshIsInPlace)
 {
-    Object* mesh = Offer(kMesh, "New-Cylinder.fbx");
+    Object* mesh = Offer(kMeshClass, "New-Cylinder.fbx");
 
     GameObject* cylinder = Make(static_cast<int32_t>(PrimitiveType::Cylinder));
 
     ASSERT_NE(cylinder, nullptr);
     EXPECT_STREQ(cylinder->GetName(), "Cylinder");
-    Component* collider = cylinder->FindComponentByClassID(kCapsuleCollider);
+    Component* collider = cylinder->FindComponentByClassID(kCapsuleColliderClass);
     ASSERT_NE(collider, nullptr) << "a cylinder is fitted with a capsule collider";
     const ptrdiff_t meshSet =
-        IndexOfCall(Call(cylinder->FindComponentByClassID(kMeshFilter), "mesh " + std::to_string(IDOf(mesh))));
+        IndexOfCall(Call(cylinder->FindComponentByClassID(kMeshFilterClass), "mesh " + std::to_string(IDOf(mesh))));
     ASSERT_GE(meshSet, 0);
     // The test's services only record the mesh, so the renderer has none: its zero box is what the collider fits.
     const auto* capsule = dynamic_cast<const CapsuleCollider*>(collider);
@@ -187,16 +187,16 @@ TEST_F(CreatePrimitiveTest, TypesOutsideTheTableCreateNothing)
 TEST_F(CreatePrimitiveTest, MissingOrMistypedResourcesLeaveTheFilterAndSlotEmpty)
 {
     // A material under the mesh's name is not a mesh.
-    Offer(kMaterial, "Cube.fbx");
+    Offer(kMaterialClass, "Cube.fbx");
 
     GameObject* cube = Make(static_cast<int32_t>(PrimitiveType::Cube));
 
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->GetComponentCount(), 4) << "the primitive still has all its components";
     EXPECT_EQ(s_Requests, (std::vector<std::string>{"43:Cube.fbx", "21:Default-Diffuse.mat"}));
-    EXPECT_GE(IndexOfCall(Call(cube->FindComponentByClassID(kMeshFilter), "mesh 0")), 0);
-    EXPECT_GE(IndexOfCall(Call(cube->FindComponentByClassID(kMeshRenderer), "material 0 0")), 0);
-    const auto* box = dynamic_cast<const BoxCollider*>(cube->FindComponentByClassID(kBoxCollider));
+    EXPECT_GE(IndexOfCall(Call(cube->FindComponentByClassID(kMeshFilterClass), "mesh 0")), 0);
+    EXPECT_GE(IndexOfCall(Call(cube->FindComponentByClassID(kMeshRendererClass), "material 0 0")), 0);
+    const auto* box = dynamic_cast<const BoxCollider*>(cube->FindComponentByClassID(kBoxColliderClass));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetSize(), Vector3f(0.0f, 0.0f, 0.0f)) << "the collider fits the mesh-less renderer's zero box";
     EXPECT_EQ(box->GetCenter(), Vector3f(0.0f, 0.0f, 0.0f));
@@ -210,5 +210,5 @@ TEST_F(CreatePrimitiveTest, WithoutServicesThePrimitiveHasItsComponentsOnly)
 
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(ComponentClasses(*sphere),
-              (std::vector<int32_t>{Transform::kClassID, kMeshFilter, kSphereCollider, kMeshRenderer}));
+              (std::vector<int32_t>{Transform::kClassID, kMeshFilterClass, kSphereColliderClass, kMeshRendererClass}));
 }

@@ -16,7 +16,7 @@ using namespace LoadingTest;
 
 namespace
 {
-    constexpr int32_t kTextureClassID = 28;
+    constexpr int32_t kSharedTextureClassID = 28;
 
     /// A managed heap of wrappers: script variables hold some; a collection frees every other wrapper that only
     /// weak handles reach.
@@ -89,8 +89,8 @@ namespace
     void WriteAssets(LevelFixture& fixture)
     {
         FileBuilder shared;
-        shared.Create(kTextureClassID, 1).SetName("Used");
-        shared.Create(kTextureClassID, 2).SetName("Unused");
+        shared.Create(kSharedTextureClassID, 1).SetName("Used");
+        shared.Create(kSharedTextureClassID, 2).SetName("Unused");
         shared.Create(kMaterialClassID, 3).SetName("Kept");
         shared.CreateGameObject("Prefab", 4, {AssetUser::kClassID}, false);
         shared.CreateGameObject("Forgotten prefab", 6, {AssetUser::kClassID}, false);
@@ -111,7 +111,7 @@ namespace
     AssetUser& CreateSceneUser(Object* used)
     {
         Fenra::GameObject& gameObject = CreateGameObject("User", {"Transform"});
-        AssetUser& user = *static_cast<AssetUser*>(AddComponent(gameObject, AssetUser::kClassID));
+        AssetUser& user = *static_cast<AssetUser*>(::AddComponent(gameObject, AssetUser::kClassID));
         user.m_Mesh = used;
         return user;
     }

@@ -23,7 +23,7 @@ namespace
     Fenra::GameObject& CreateUser(const std::string& name, Object* used)
     {
         Fenra::GameObject& gameObject = CreateGameObject(name, {"Transform"});
-        AssetUser* user = static_cast<AssetUser*>(AddComponent(gameObject, AssetUser::kClassID));
+        AssetUser* user = static_cast<AssetUser*>(::AddComponent(gameObject, AssetUser::kClassID));
         EXPECT_NE(user, nullptr);
         if (user != nullptr)
             user->m_Mesh = used;

@@ -77,7 +77,7 @@ namespace
         return decoded;
     }
 
-    std::vector<uint8_t> ReadFile(const std::string& path)
+    std::vector<uint8_t> ReadFileBytes(const std::string& path)
     {
         std::ifstream file(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -133,7 +133,7 @@ TEST_F(ScreenshotTest, TheFileIsTopDownTwentyFourBitRGB)
     const std::string path = m_Home.Path() + "/shot.png";
     CaptureScreenshotToPath(path);
     TakePendingScreenshot();
-    const std::vector<uint8_t> png = ReadFile(path);
+    const std::vector<uint8_t> png = ReadFileBytes(path);
 
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
@@ -185,7 +185,7 @@ TEST_F(ScreenshotTest, RequestWritesThePresentedFrameUnderTheDocumentsFolder)
     EXPECT_EQ(s_ReadRect.width, kWidth) << "the whole window";
     EXPECT_EQ(s_ReadRect.height, kHeight);
 
-    const DecodedPNG decoded = Decode(ReadFile(Documents() + "/shot.png"));
+    const DecodedPNG decoded = Decode(ReadFileBytes(Documents() + "/shot.png"));
     ASSERT_TRUE(decoded.ok) << "the Documents folder is made when missing";
     EXPECT_EQ(decoded.width, static_cast<uint32_t>(kWidth));
     EXPECT_EQ(decoded.height, static_cast<uint32_t>(kHeight));
@@ -213,7 +213,7 @@ TEST_F(ScreenshotTest, ExistingFileIsReplaced)
     std::ofstream(Documents() + "/shot.png") << "old contents";
     CaptureScreenshot("shot.png");
     TakePendingScreenshot();
-    EXPECT_TRUE(Decode(ReadFile(Documents() + "/shot.png")).ok);
+    EXPECT_TRUE(Decode(ReadFileBytes(Documents() + "/shot.png")).ok);
 }
 
 TEST_F(ScreenshotTest, MissingSubfolderFailsToStoreAndDropsTheRequest)
@@ -275,7 +275,7 @@ TEST_F(ScreenshotTest, CapturesTheRectangleItIsGiven)
     TakePendingScreenshot();
     EXPECT_EQ(s_ReadRect.x, 1);
     EXPECT_EQ(s_ReadRect.y, 1);
-    const DecodedPNG decoded = Decode(ReadFile(m_Home / "direct.png"));
+    const DecodedPNG decoded = Decode(ReadFileBytes(m_Home / "direct.png"));
     ASSERT_TRUE(decoded.ok) << "the player's own path is used as it is";
     EXPECT_EQ(decoded.width, 2u);
     EXPECT_EQ(decoded.height, 2u);

@@ -60,7 +60,7 @@ namespace
         return std::find(s_KnownMethods.begin(), s_KnownMethods.end(), methodName) != s_KnownMethods.end();
     }
 
-    bool ConsoleReady()
+    bool ConsoleAlwaysReady()
     {
         return true;
     }
@@ -75,7 +75,7 @@ namespace
             s_KnownMethods = {"Hello", "Repost", "AfterRepost", "StartPoster"};
             s_Reposted = false;
             SetSendMessageToScriptsFunction(&RecordDelivery);
-            SetConsoleReadyQuery(ConsoleReady);
+            SetConsoleReadyQuery(ConsoleAlwaysReady);
             LogInternal::ForgetConsoleStream();
             m_Root = &CreateGameObject("Root", {"Transform"});
             m_Child = &CreateGameObject("Child", {"Transform"});

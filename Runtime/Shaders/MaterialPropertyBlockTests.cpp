@@ -10,7 +10,7 @@
 
 namespace
 {
-    FastPropertyName Name(const char* name)
+    FastPropertyName PropertyName(const char* name)
     {
         return FastPropertyName(name);
     }
@@ -27,11 +27,11 @@ namespace
 TEST(MaterialPropertyBlockTest, FloatVectorAndMatrixTake108BytesAndFit)
 {
     MaterialPropertyBlock block;
-    EXPECT_TRUE(block.AddFloat(Name("_Cutoff"), 0.5f));
+    EXPECT_TRUE(block.AddFloat(PropertyName("_Cutoff"), 0.5f));
     EXPECT_EQ(block.GetUsedBytes(), 12u);
-    EXPECT_TRUE(block.AddVector(Name("_Color"), Vector4f(1, 2, 3, 4)));
+    EXPECT_TRUE(block.AddVector(PropertyName("_Color"), Vector4f(1, 2, 3, 4)));
     EXPECT_EQ(block.GetUsedBytes(), 36u);
-    EXPECT_TRUE(block.AddMatrix(Name("_Placement"), Counting()));
+    EXPECT_TRUE(block.AddMatrix(PropertyName("_Placement"), Counting()));
     EXPECT_EQ(block.GetUsedBytes(), 108u);
 }
 
@@ -39,13 +39,13 @@ TEST(MaterialPropertyBlockTest, AFullBlockRefusesEveryFurtherRecordAndStaysAsItW
 {
     MaterialPropertyBlock block;
     for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(block.AddVector(Name("_Color"), Vector4f(1, 1, 1, 1)));
+        ASSERT_TRUE(block.AddVector(PropertyName("_Color"), Vector4f(1, 1, 1, 1)));
     ASSERT_EQ(block.GetUsedBytes(), MaterialPropertyBlock::kCapacityBytes);
 
     const uint8_t oneByte = 0;
-    EXPECT_FALSE(block.AddFloat(Name("_Cutoff"), 0.5f));
-    EXPECT_FALSE(block.AddVector(Name("_Color"), Vector4f()));
-    EXPECT_FALSE(block.AddMatrix(Name("_Placement"), Matrix4x4f()));
+    EXPECT_FALSE(block.AddFloat(PropertyName("_Cutoff"), 0.5f));
+    EXPECT_FALSE(block.AddVector(PropertyName("_Color"), Vector4f()));
+    EXPECT_FALSE(block.AddMatrix(PropertyName("_Placement"), Matrix4x4f()));
     EXPECT_FALSE(block.AppendData(&oneByte, 1));
     EXPECT_TRUE(block.AppendData(&oneByte, 0)) << "nothing still fits";
     EXPECT_EQ(block.GetUsedBytes(), MaterialPropertyBlock::kCapacityBytes);
@@ -53,28 +53,28 @@ TEST(MaterialPropertyBlockTest, AFullBlockRefusesEveryFurtherRecordAndStaysAsItW
     // A matrix needs 72 bytes: with 180 used it no longer fits, a float still does.
     block.Clear();
     for (int i = 0; i < 15; ++i)
-        ASSERT_TRUE(block.AddFloat(Name("_Cutoff"), 0.5f));
-    EXPECT_FALSE(block.AddMatrix(Name("_Placement"), Matrix4x4f()));
-    EXPECT_TRUE(block.AddFloat(Name("_Cutoff"), 0.5f));
+        ASSERT_TRUE(block.AddFloat(PropertyName("_Cutoff"), 0.5f));
+    EXPECT_FALSE(block.AddMatrix(PropertyName("_Placement"), Matrix4x4f()));
+    EXPECT_TRUE(block.AddFloat(PropertyName("_Cutoff"), 0.5f));
     EXPECT_EQ(block.GetUsedBytes(), 192u);
 }
 
 TEST(MaterialPropertyBlockTest, ApplyingWritesRecordsInOrderSoTheLastOfANameWins)
 {
     MaterialPropertyBlock block;
-    block.AddFloat(Name("_Cutoff"), 0.25f);
-    block.AddVector(Name("_Color"), Vector4f(1, 0, 0, 1));
-    block.AddMatrix(Name("_Placement"), Counting());
-    block.AddVector(Name("_Color"), Vector4f(0, 0, 1, 1));
+    block.AddFloat(PropertyName("_Cutoff"), 0.25f);
+    block.AddVector(PropertyName("_Color"), Vector4f(1, 0, 0, 1));
+    block.AddMatrix(PropertyName("_Placement"), Counting());
+    block.AddVector(PropertyName("_Color"), Vector4f(0, 0, 1, 1));
 
     Tintforge::PropertySheet sheet;
-    sheet.SetFloat(Name("_Untouched"), 7.0f);
+    sheet.SetFloat(PropertyName("_Untouched"), 7.0f);
     block.ApplyToSheet(sheet);
-    EXPECT_EQ(sheet.GetFloat(Name("_Cutoff")), 0.25f);
-    EXPECT_EQ(*sheet.GetVector(Name("_Color")), Vector4f(0, 0, 1, 1));
-    ASSERT_NE(sheet.GetMatrix(Name("_Placement")), nullptr);
-    EXPECT_EQ(std::memcmp(sheet.GetMatrix(Name("_Placement"))->GetPtr(), Counting().GetPtr(), 64), 0);
-    EXPECT_EQ(sheet.GetFloat(Name("_Untouched")), 7.0f);
+    EXPECT_EQ(sheet.GetFloat(PropertyName("_Cutoff")), 0.25f);
+    EXPECT_EQ(*sheet.GetVector(PropertyName("_Color")), Vector4f(0, 0, 1, 1));
+    ASSERT_NE(sheet.GetMatrix(PropertyName("_Placement")), nullptr);
+    EXPECT_EQ(std::memcmp(sheet.GetMatrix(PropertyName("_Placement"))->GetPtr(), Counting().GetPtr(), 64), 0);
+    EXPECT_EQ(sheet.GetFloat(PropertyName("_Untouched")), 7.0f);
 }
 
 TEST(MaterialPropertyBlockTest, AnUnknownKindOrACutRecordEndsTheWalk)
@@ -94,18 +94,18 @@ TEST(MaterialPropertyBlockTest, AnUnknownKindOrACutRecordEndsTheWalk)
     for (const Case& c : cases)
     {
         MaterialPropertyBlock block;
-        block.AddFloat(Name("_Before"), 1.0f);
-        const int32_t header[2] = {Name("_Odd").index, c.kind};
+        block.AddFloat(PropertyName("_Before"), 1.0f);
+        const int32_t header[2] = {PropertyName("_Odd").index, c.kind};
         ASSERT_TRUE(block.AppendData(header, sizeof(header)));
         const float payload[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
         ASSERT_TRUE(block.AppendData(payload, c.payloadBytes));
         if (c.payloadBytes == 4)
-            block.AddFloat(Name("_After"), 2.0f);
+            block.AddFloat(PropertyName("_After"), 2.0f);
 
         Tintforge::PropertySheet sheet;
         block.ApplyToSheet(sheet);
-        EXPECT_EQ(sheet.GetFloat(Name("_Before")), 1.0f) << c.what;
-        EXPECT_FALSE(sheet.HasProperty(Name("_Odd"))) << c.what;
-        EXPECT_FALSE(sheet.HasProperty(Name("_After"))) << c.what << ": nothing after it is applied";
+        EXPECT_EQ(sheet.GetFloat(PropertyName("_Before")), 1.0f) << c.what;
+        EXPECT_FALSE(sheet.HasProperty(PropertyName("_Odd"))) << c.what;
+        EXPECT_FALSE(sheet.HasProperty(PropertyName("_After"))) << c.what << ": nothing after it is applied";
     }
 }

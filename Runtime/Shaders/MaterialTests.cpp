@@ -34,7 +34,7 @@ namespace
 	SubShader { Tags { "Queue" = "Transparent" } Pass { SetTexture [_Dummy] { constantColor [_Color] combine constant } } }
 })";
 
-    FastPropertyName Name(const char* name)
+    FastPropertyName MaterialPropertyName(const char* name)
     {
         return FastPropertyName(name);
     }
@@ -119,24 +119,24 @@ TEST_F(MaterialObjectTest, AnUndeclaredSavedFloatIsIgnoredWhenDrawingAndWrittenB
 {
     Shader* shader = MakeShader(kTintedShader);
     FenraPropertySheet saved;
-    saved.m_Floats[Name("_Glossy")] = 0.25f;
-    saved.m_Floats[Name("_Undeclared")] = 7.0f;
-    saved.m_Colors[Name("_Color")] = ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f);
+    saved.m_Floats[MaterialPropertyName("_Glossy")] = 0.25f;
+    saved.m_Floats[MaterialPropertyName("_Undeclared")] = 7.0f;
+    saved.m_Colors[MaterialPropertyName("_Color")] = ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f);
     Material* material = ReadMaterial(shader, saved);
 
     EXPECT_FALSE(material->HasPropertySheet()) << "none after loading";
-    EXPECT_EQ(material->GetFloat(Name("_Glossy")), 0.25f);
+    EXPECT_EQ(material->GetFloat(MaterialPropertyName("_Glossy")), 0.25f);
     EXPECT_TRUE(material->HasPropertySheet()) << "built by the first property access";
-    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f));
-    EXPECT_FALSE(material->HasProperty(Name("_Undeclared")));
-    EXPECT_EQ(material->GetFloat(Name("_Undeclared")), 0.0f);
+    EXPECT_EQ(material->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(0.5f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FALSE(material->HasProperty(MaterialPropertyName("_Undeclared")));
+    EXPECT_EQ(material->GetFloat(MaterialPropertyName("_Undeclared")), 0.0f);
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteObjectToMemory(*material, bytes, 0));
     Material* again = Keep(Material::CreateEmpty(0));
     ASSERT_TRUE(ReadObjectFromMemory(*again, bytes, 0));
-    EXPECT_EQ(again->GetSavedProperties().m_Floats.at(Name("_Undeclared")), 7.0f);
-    EXPECT_EQ(again->GetSavedProperties().m_Floats.at(Name("_Glossy")), 0.25f);
+    EXPECT_EQ(again->GetSavedProperties().m_Floats.at(MaterialPropertyName("_Undeclared")), 7.0f);
+    EXPECT_EQ(again->GetSavedProperties().m_Floats.at(MaterialPropertyName("_Glossy")), 0.25f);
     EXPECT_EQ(std::string(again->GetShaderPPtr() == PPtr<Shader>(shader) ? "same" : "other"), "same");
 }
 
@@ -169,42 +169,44 @@ TEST_F(MaterialObjectTest, AColourOfAnUnsavedNameDrawsNowAndGoesWithTheNextShade
 {
     Shader* tinted = MakeShader(kTintedShader);
     Material* material = MakeMaterial(tinted);
-    material->SetColor(Name("_Extra"), ColorRGBAf(1, 0, 0, 1));
-    material->SetColor(Name("_Color"), ColorRGBAf(0, 0, 1, 1));
-    EXPECT_EQ(material->GetColor(Name("_Extra")), ColorRGBAf(1, 0, 0, 1));
-    EXPECT_EQ(material->GetSavedProperties().m_Colors.count(Name("_Extra")), 0u) << "not saved";
-    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(0, 0, 1, 1)) << "saved";
+    material->SetColor(MaterialPropertyName("_Extra"), ColorRGBAf(1, 0, 0, 1));
+    material->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(material->GetColor(MaterialPropertyName("_Extra")), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.count(MaterialPropertyName("_Extra")), 0u) << "not saved";
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(MaterialPropertyName("_Color")), ColorRGBAf(0, 0, 1, 1))
+        << "saved";
 
     material->SetShader(MakeShader(kTransparentShader));
-    EXPECT_FALSE(material->HasProperty(Name("_Extra")));
-    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0, 0, 1, 1)) << "a saved value survives";
-    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(Name("_Glossy")), 0.5f) << "the old shader's are kept";
+    EXPECT_FALSE(material->HasProperty(MaterialPropertyName("_Extra")));
+    EXPECT_EQ(material->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(0, 0, 1, 1)) << "a saved value survives";
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(MaterialPropertyName("_Glossy")), 0.5f)
+        << "the old shader's are kept";
 }
 
 TEST_F(MaterialObjectTest, TheAfterLoadHookDropsTheSheetAndTheNextUseRebuildsItFromTheSavedValues)
 {
     Material* material = MakeMaterial(MakeShader(kTintedShader));
-    material->SetColor(Name("_Color"), ColorRGBAf(0, 0, 1, 1));
-    material->SetFloat(Name("_RuntimeOnly"), 3.0f);
+    material->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    material->SetFloat(MaterialPropertyName("_RuntimeOnly"), 3.0f);
     ASSERT_TRUE(material->HasPropertySheet());
 
     material->AfterLoad(AfterLoadMode::LoadedOnMainThread);
     EXPECT_FALSE(material->HasPropertySheet());
-    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0, 0, 1, 1)) << "saved, so rebuilt";
+    EXPECT_EQ(material->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(0, 0, 1, 1)) << "saved, so rebuilt";
     EXPECT_TRUE(material->HasPropertySheet());
-    EXPECT_FALSE(material->HasProperty(Name("_RuntimeOnly"))) << "never saved, so gone";
+    EXPECT_FALSE(material->HasProperty(MaterialPropertyName("_RuntimeOnly"))) << "never saved, so gone";
 }
 
 TEST_F(MaterialObjectTest, ATextureSlotWithoutATextureReadsNullWhileTheDefaultDraws)
 {
     Material* material = MakeMaterial(MakeShader(kTintedShader));
-    EXPECT_EQ(material->GetTexture(Name("_MainTex")), nullptr);
-    const Tintforge::TexEnv* env = material->GetProperties().GetTexEnv(Name("_MainTex"));
+    EXPECT_EQ(material->GetTexture(MaterialPropertyName("_MainTex")), nullptr);
+    const Tintforge::TexEnv* env = material->GetProperties().GetTexEnv(MaterialPropertyName("_MainTex"));
     ASSERT_NE(env, nullptr);
-    EXPECT_EQ(material->GetTextureScale(Name("_MainTex")), Vector2f(1, 1));
+    EXPECT_EQ(material->GetTextureScale(MaterialPropertyName("_MainTex")), Vector2f(1, 1));
 
     // The white default texture times the colour.
-    material->SetColor(Name("_Color"), ColorRGBAf(0, 1, 0, 1));
+    material->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
     const Tintforge::ChannelBindings* channels = material->SetPass(0);
     ASSERT_NE(channels, nullptr);
     MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
@@ -301,7 +303,7 @@ TEST_F(MaterialObjectTest, AnOwnersInstanceIsMadeOnceAndLeavesTheSharedMaterialA
     Material* shared = MakeMaterial(MakeShader(kTintedShader));
     shared->SetName("Board");
     shared->SetScriptRenderQueue(2500);
-    shared->SetColor(Name("_Color"), ColorRGBAf(1, 1, 1, 1));
+    shared->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
     Material* owner = Keep(Material::CreateEmpty(0)); // any object can own an instance
 
     Material* instance = Keep(Material::InstantiateForOwner(shared, owner));
@@ -313,9 +315,9 @@ TEST_F(MaterialObjectTest, AnOwnersInstanceIsMadeOnceAndLeavesTheSharedMaterialA
     EXPECT_EQ(Material::InstantiateForOwner(instance, owner), instance) << "the second call";
     EXPECT_EQ(Material::InstantiateForOwner(shared, nullptr), shared) << "a shared material for no owner";
 
-    instance->SetColor(Name("_Color"), ColorRGBAf(1, 0, 0, 1));
-    EXPECT_EQ(shared->GetColor(Name("_Color")), ColorRGBAf(1, 1, 1, 1));
-    EXPECT_EQ(shared->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(1, 1, 1, 1));
+    instance->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(shared->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(shared->GetSavedProperties().m_Colors.at(MaterialPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
 }
 
 TEST_F(MaterialObjectTest, ACopyTakesNameShaderAndSavedValuesButNotQueueOrOwner)
@@ -323,14 +325,14 @@ TEST_F(MaterialObjectTest, ACopyTakesNameShaderAndSavedValuesButNotQueueOrOwner)
     Shader* transparent = MakeShader(kTransparentShader);
     Material* source = MakeMaterial(transparent);
     source->SetName("Glass");
-    source->SetColor(Name("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    source->SetColor(MaterialPropertyName("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
     source->SetScriptRenderQueue(1000);
     Material* instance = Keep(Material::InstantiateForOwner(source, source));
 
     Material* copy = Keep(Material::CreateMaterialCopy(*instance, 0));
     EXPECT_EQ(std::string(copy->GetName()), "Glass (Instance)");
     EXPECT_EQ(copy->GetShader(), transparent);
-    EXPECT_EQ(copy->GetColor(Name("_Color")), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(copy->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
     EXPECT_EQ(copy->GetOwner(), 0);
     EXPECT_FALSE(copy->HasScriptRenderQueue());
     EXPECT_EQ(copy->GetRenderQueue(), 3000);
@@ -344,7 +346,7 @@ TEST_F(MaterialObjectTest, AMaterialFromShaderTextCompilesItsText)
     EXPECT_NE(material->GetShader(), Shader::GetDefault());
     EXPECT_EQ(std::string(material->GetName()), "Test/Transparent");
     EXPECT_EQ(material->GetRenderQueue(), 3000);
-    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(MaterialPropertyName("_Color")), ColorRGBAf(0, 1, 0, 1));
     const Tintforge::ChannelBindings* channels = material->SetPass(0);
     ASSERT_NE(channels, nullptr);
     MaterialTest::DrawFullScreenQuad(*m_Device, *channels);
@@ -381,12 +383,12 @@ TEST_F(MaterialObjectTest, APropertyBlockLeavesItsValuesInASharedMaterial)
 {
     Material* shared = MakeMaterial(MakeShader(kTintedShader));
     MaterialPropertyBlock block;
-    ASSERT_TRUE(block.AddVector(Name("_Color"), Vector4f(1, 0, 0, 1)));
-    ASSERT_TRUE(block.AddFloat(Name("_Glossy"), 0.75f));
+    ASSERT_TRUE(block.AddVector(MaterialPropertyName("_Color"), Vector4f(1, 0, 0, 1)));
+    ASSERT_TRUE(block.AddFloat(MaterialPropertyName("_Glossy"), 0.75f));
     MaterialPropertyBlock::ApplyToMaterial(block, *shared);
     // Drawn once with the block; the next user of the material without one still sees its values.
-    EXPECT_EQ(shared->GetColor(Name("_Color")), ColorRGBAf(1, 0, 0, 1));
-    EXPECT_EQ(shared->GetFloat(Name("_Glossy")), 0.75f);
-    EXPECT_EQ(shared->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(1, 1, 1, 1))
+    EXPECT_EQ(shared->GetColor(MaterialPropertyName("_Color")), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(shared->GetFloat(MaterialPropertyName("_Glossy")), 0.75f);
+    EXPECT_EQ(shared->GetSavedProperties().m_Colors.at(MaterialPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1))
         << "the saved value is not touched";
 }

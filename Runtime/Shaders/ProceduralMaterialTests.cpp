@@ -21,7 +21,7 @@ namespace
 {
     using FontTest::Objects;
 
-    std::vector<std::string> ChildNames(const TypeTree& node)
+    std::vector<std::string> ChildNameList(const TypeTree& node)
     {
         std::vector<std::string> names;
         for (const TypeTree& child : node.m_Children)
@@ -32,7 +32,7 @@ namespace
     /// The names from `first` on: a class's own fields after those of its bases.
     std::vector<std::string> NamesFrom(const TypeTree& node, const std::string& first)
     {
-        std::vector<std::string> names = ChildNames(node);
+        std::vector<std::string> names = ChildNameList(node);
         const auto at = std::find(names.begin(), names.end(), first);
         return std::vector<std::string>(at, names.end());
     }
@@ -103,12 +103,12 @@ TEST(ProceduralData, FieldsAreStoredInTheirFileOrder)
     TypeTree inputTree;
     GenerateTypeTreeOf(input, SubstanceInput::GetTypeString(), inputTree, 0,
                        [&](TypeTreeTransfer& transfer) { input.Transfer(transfer); });
-    EXPECT_EQ(ChildNames(inputTree),
+    EXPECT_EQ(ChildNameList(inputTree),
               (std::vector<std::string>{"name", "type", "value", "internalType", "internalIndex", "minimum", "maximum",
                                         "step", "flags", "alteredTexturesUID", "enumValues"}));
     EXPECT_EQ(FindTypeTreeNode(inputTree, "alteredTexturesUID")->m_Type, "set");
     EXPECT_EQ(FindTypeTreeNode(inputTree, "enumValues")->m_Type, "vector");
-    EXPECT_EQ(ChildNames(*FindTypeTreeNode(inputTree, "value")),
+    EXPECT_EQ(ChildNameList(*FindTypeTreeNode(inputTree, "value")),
               (std::vector<std::string>{"scalar[0]", "scalar[1]", "scalar[2]", "scalar[3]", "texture"}));
 
     TypeTree texture;
@@ -119,12 +119,12 @@ TEST(ProceduralData, FieldsAreStoredInTheirFileOrder)
                                         "m_LightmapFormat"}));
     EXPECT_EQ(FindTypeTreeNode(texture, "m_SubstanceMaterial")->m_Type, "PPtr<ProceduralMaterial>");
     EXPECT_EQ(FindTypeTreeNode(texture, "m_SubstanceTextureUID")->m_Type, "UInt64");
-    EXPECT_EQ(ChildNames(*FindTypeTreeNode(texture, "m_BakedParameters")),
+    EXPECT_EQ(ChildNameList(*FindTypeTreeNode(texture, "m_BakedParameters")),
               (std::vector<std::string>{"width", "height", "mipLevels", "textureFormat"}));
 
     TypeTree archive;
     GenerateTypeTree(*objects.Make<SubstanceArchive>(SubstanceArchive::kClassID), archive, 0);
-    EXPECT_EQ(ChildNames(archive).back(), "m_PackageData");
+    EXPECT_EQ(ChildNameList(archive).back(), "m_PackageData");
 }
 
 TEST(ProceduralData, APackageRoundTripsByteForByte)

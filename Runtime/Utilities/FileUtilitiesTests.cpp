@@ -12,7 +12,7 @@
 
 namespace
 {
-    void Put(const std::string& path, const std::string& contents)
+    void PutFile(const std::string& path, const std::string& contents)
     {
         std::ofstream(path, std::ios::binary) << contents;
     }
@@ -62,7 +62,7 @@ TEST_F(FileUtilitiesTest, RelativePathsResolveAgainstTheBaseDirectory)
 
 TEST_F(FileUtilitiesTest, TellsFilesFromFolders)
 {
-    Put(m_Folder / "file.bin", "x");
+    PutFile(m_Folder / "file.bin", "x");
     ASSERT_EQ(mkdir((m_Folder / "folder").c_str(), 0755), 0);
 
     EXPECT_TRUE(IsFileCreated("file.bin"));
@@ -76,7 +76,7 @@ TEST_F(FileUtilitiesTest, TellsFilesFromFolders)
 
 TEST_F(FileUtilitiesTest, CreateDirectory)
 {
-    Put(m_Folder / "file.bin", "x");
+    PutFile(m_Folder / "file.bin", "x");
     EXPECT_FALSE(CreateDirectory("file.bin")) << "a file stands there";
     EXPECT_TRUE(IsFileCreated("file.bin"));
 
@@ -104,7 +104,7 @@ TEST_F(FileUtilitiesTest, CreateDirectoryRecursiveCreatesMissingParentsInOrder)
     EXPECT_TRUE(IsDirectoryCreated("x/y/z"));
     EXPECT_TRUE(CreateDirectoryRecursive("x/y/z")) << "everything exists already";
 
-    Put(m_Folder / "file.bin", "x");
+    PutFile(m_Folder / "file.bin", "x");
     EXPECT_FALSE(CreateDirectoryRecursive("file.bin/below"));
 
     SetBaseDirectory("");
@@ -115,11 +115,11 @@ TEST_F(FileUtilitiesTest, DeleteFileOrDirectoryRemovesTreesButNotLinkTargets)
 {
     const std::string outside = m_Folder / "outside";
     ASSERT_TRUE(CreateDirectoryRecursive("outside"));
-    Put(outside + "/precious.txt", "keep me");
+    PutFile(outside + "/precious.txt", "keep me");
 
     ASSERT_TRUE(CreateDirectoryRecursive("tree/a/b"));
-    Put(m_Folder / "tree/top.txt", "1");
-    Put(m_Folder / "tree/a/b/deep.txt", "2");
+    PutFile(m_Folder / "tree/top.txt", "1");
+    PutFile(m_Folder / "tree/a/b/deep.txt", "2");
     ASSERT_EQ(symlink(outside.c_str(), (m_Folder / "tree/a/link").c_str()), 0);
 
     EXPECT_TRUE(DeleteFileOrDirectory("tree"));
@@ -135,7 +135,7 @@ TEST_F(FileUtilitiesTest, GetFolderContentsSkipsIgnoredNamesAndJoinsWithTheFolde
 {
     ASSERT_TRUE(CreateDirectoryRecursive("data/sub"));
     for (const char* name : {"a.txt", ".hidden", "CVS", "backup~", "scratch.TMP", "tmp"})
-        Put(m_Folder / "data/" + name, "x");
+        PutFile(m_Folder / "data/" + name, "x");
 
     std::set<std::string> contents;
     EXPECT_TRUE(GetFolderContents("data", contents));
@@ -154,8 +154,8 @@ TEST_F(FileUtilitiesTest, GetFolderContentsSkipsIgnoredNamesAndJoinsWithTheFolde
 TEST_F(FileUtilitiesTest, IsPathLockedSeesExclusiveLocksAtAnyDepth)
 {
     ASSERT_TRUE(CreateDirectoryRecursive("cache/entry/deeper"));
-    Put(m_Folder / "cache/entry/deeper/bundle.bin", "x");
-    Put(m_Folder / "cache/free.bin", "y");
+    PutFile(m_Folder / "cache/entry/deeper/bundle.bin", "x");
+    PutFile(m_Folder / "cache/free.bin", "y");
 
     EXPECT_FALSE(IsPathLocked("cache"));
     EXPECT_FALSE(IsPathLocked("cache/free.bin"));
@@ -185,7 +185,7 @@ TEST_F(FileUtilitiesTest, ApplicationFoldersComeFromThePlatformAndAreCreated)
     static std::string s_Documents;
     static std::string s_Caches;
     s_Documents = m_Folder / "share/app";
-    Put(m_Folder / "blocker", "a file where the caches folder's parent should be");
+    PutFile(m_Folder / "blocker", "a file where the caches folder's parent should be");
     s_Caches = m_Folder / "blocker/cache";
 
     ApplicationFolderQueries queries;

@@ -6,17 +6,17 @@
 
 namespace
 {
-    struct Item
+    struct LinkedItem
     {
         int value;
-        ListNode<Item> node{this};
-        explicit Item(int v) : value(v) {}
+        ListNode<LinkedItem> node{this};
+        explicit LinkedItem(int v) : value(v) {}
     };
 
-    std::vector<int> Values(List<Item>& list)
+    std::vector<int> Values(List<LinkedItem>& list)
     {
         std::vector<int> values;
-        for (ListNode<Item>& node : list)
+        for (ListNode<LinkedItem>& node : list)
             values.push_back(node.GetData()->value);
         return values;
     }
@@ -24,12 +24,12 @@ namespace
 
 TEST(LinkedList, EmptyListAndUnlinkedNodeHaveNoNeighbours)
 {
-    List<Item> list;
+    List<LinkedItem> list;
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.size(), 0u);
     EXPECT_TRUE(list.begin() == list.end()) << "the root links to itself";
 
-    Item item(1);
+    LinkedItem item(1);
     EXPECT_FALSE(item.node.IsInList());
     EXPECT_EQ(item.node.GetNext(), nullptr);
     EXPECT_EQ(item.node.GetPrevious(), nullptr);
@@ -39,12 +39,12 @@ TEST(LinkedList, EmptyListAndUnlinkedNodeHaveNoNeighbours)
 
 TEST(LinkedList, InsertionKeepsOrderAtBothEnds)
 {
-    List<Item> list;
-    Item a(1), b(2), c(3), d(4);
+    List<LinkedItem> list;
+    LinkedItem a(1), b(2), c(3), d(4);
     list.push_back(b.node);
     list.push_back(c.node);
     list.push_front(a.node);
-    list.insert(List<Item>::iterator(&c.node), d.node);
+    list.insert(List<LinkedItem>::iterator(&c.node), d.node);
     EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(list.front().GetData(), &a);
     EXPECT_EQ(list.back().GetData(), &c);
@@ -53,9 +53,9 @@ TEST(LinkedList, InsertionKeepsOrderAtBothEnds)
 
 TEST(LinkedList, AppendingANodeFirstUnlinksItFromItsList)
 {
-    List<Item> first;
-    List<Item> second;
-    Item a(1), b(2), c(3);
+    List<LinkedItem> first;
+    List<LinkedItem> second;
+    LinkedItem a(1), b(2), c(3);
     first.push_back(a.node);
     first.push_back(b.node);
     first.push_back(c.node);
@@ -70,17 +70,17 @@ TEST(LinkedList, AppendingANodeFirstUnlinksItFromItsList)
 
 TEST(LinkedList, NodeUnlinksItselfWhereverItIs)
 {
-    List<Item> list;
-    Item a(1), c(3);
+    List<LinkedItem> list;
+    LinkedItem a(1), c(3);
     list.push_back(a.node);
     {
-        Item b(2);
+        LinkedItem b(2);
         list.push_back(b.node);
         list.push_back(c.node);
         b.node.RemoveFromList();
         EXPECT_FALSE(b.node.IsInList());
         EXPECT_EQ(Values(list), (std::vector<int>{1, 3}));
-        list.insert(List<Item>::iterator(&c.node), b.node);
+        list.insert(List<LinkedItem>::iterator(&c.node), b.node);
         EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
     } // b's destructor unlinks it
     EXPECT_EQ(Values(list), (std::vector<int>{1, 3}));
@@ -90,9 +90,9 @@ TEST(LinkedList, NodeUnlinksItselfWhereverItIs)
 
 TEST(LinkedList, ClearingAndDestroyingAListLeaveNodesWithNullLinks)
 {
-    Item a(1), b(2);
+    LinkedItem a(1), b(2);
     {
-        List<Item> list;
+        List<LinkedItem> list;
         list.push_back(a.node);
         list.push_back(b.node);
         list.clear();
@@ -107,9 +107,9 @@ TEST(LinkedList, ClearingAndDestroyingAListLeaveNodesWithNullLinks)
 
 TEST(LinkedList, SwapAndAppendMoveWholeContents)
 {
-    List<Item> full;
-    List<Item> empty;
-    Item a(1), b(2), c(3);
+    List<LinkedItem> full;
+    List<LinkedItem> empty;
+    LinkedItem a(1), b(2), c(3);
     full.push_back(a.node);
     full.push_back(b.node);
 

@@ -13,7 +13,7 @@
 
 namespace
 {
-    bool ConsoleReady()
+    bool ConsoleAlwaysReady()
     {
         return true;
     }
@@ -21,7 +21,7 @@ namespace
     // Logs the console output of one call, in the engine's format.
     template <typename F> std::string CaptureConsole(F&& f)
     {
-        SetConsoleReadyQuery(ConsoleReady);
+        SetConsoleReadyQuery(ConsoleAlwaysReady);
         LogInternal::ForgetConsoleStream();
         ::testing::internal::CaptureStdout();
         f();

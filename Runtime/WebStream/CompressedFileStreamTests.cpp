@@ -35,7 +35,7 @@ namespace
         }
     };
 
-    const uint8_t* Bytes(const std::string& text)
+    const uint8_t* TextBytes(const std::string& text)
     {
         return reinterpret_cast<const uint8_t*>(text.data());
     }
@@ -43,14 +43,14 @@ namespace
     void FeedInPieces(CompressedFileStream& store, const std::string& body, size_t piece)
     {
         for (size_t at = 0; at < body.size(); at += piece)
-            store.Feed(Bytes(body) + at, std::min(piece, body.size() - at));
+            store.Feed(TextBytes(body) + at, std::min(piece, body.size() - at));
     }
 
     // A store whose LZMA header announced total: enough to run the directory parser against that total.
     void AnnounceTotal(CompressedFileStream& store, uint32_t total)
     {
         std::string header = Writer::Compress("", total).substr(0, CompressedFileStream::kLzmaHeaderSize);
-        store.Feed(Bytes(header), header.size());
+        store.Feed(TextBytes(header), header.size());
     }
 
     std::string ReadFromBlocks(uint8_t* const* blocks, uint64_t start, uint64_t end)
@@ -97,7 +97,7 @@ TEST(CompressedFileStreamTest, OutputChunksAreAtMostOneBufferAndTheLastEndsTheSt
         const std::string data = Writer::RandomBytes(c.size, 2);
         const std::string body = Writer::Compress(data);
         RecordingStore store;
-        store.Feed(Bytes(body), body.size());
+        store.Feed(TextBytes(body), body.size());
         EXPECT_EQ(store.writes, c.writes) << "body of " << c.size << " bytes";
         EXPECT_EQ(store.GetError(), nullptr);
     }
@@ -108,7 +108,7 @@ TEST(CompressedFileStreamTest, OnlyTheLowHalfOfTheAnnouncedSizeCounts)
     const std::string data = Writer::RepetitiveBytes(5000, 3);
     const std::string body = Writer::Compress(data, int64_t(data.size()) + (int64_t(7) << 32));
     RecordingStore store;
-    store.Feed(Bytes(body), body.size());
+    store.Feed(TextBytes(body), body.size());
     EXPECT_EQ(store.GetTotal(), data.size());
     EXPECT_EQ(store.GetProduced(), data.size());
     EXPECT_EQ(store.GetError(), nullptr);
@@ -119,8 +119,8 @@ TEST(CompressedFileStreamTest, DecodingStopsAtTheAnnouncedSize)
     const std::string data = Writer::RepetitiveBytes(50000, 4);
     const std::string body = Writer::Compress(data, int64_t(data.size()) - 100);
     RecordingStore store;
-    store.Feed(Bytes(body), body.size());
-    store.Feed(Bytes(body) + 13, 100);
+    store.Feed(TextBytes(body), body.size());
+    store.Feed(TextBytes(body) + 13, 100);
     EXPECT_EQ(store.GetError(), nullptr) << "what follows the announced size is ignored";
     EXPECT_EQ(store.GetProduced(), data.size() - 100);
     EXPECT_TRUE(store.decoded == data.substr(0, data.size() - 100));
@@ -131,7 +131,7 @@ TEST(CompressedFileStreamTest, ABodyShorterThanAnnouncedEndsShortWithoutAnError)
     const std::string data = Writer::RepetitiveBytes(50000, 5);
     const std::string body = Writer::Compress(data, int64_t(data.size()) + 100);
     RecordingStore store;
-    store.Feed(Bytes(body), body.size());
+    store.Feed(TextBytes(body), body.size());
     EXPECT_EQ(store.GetError(), nullptr);
     EXPECT_EQ(store.GetProduced(), data.size());
     EXPECT_EQ(store.GetTotal(), data.size() + 100) << "the stream reports the missing bytes when the data ends";
@@ -142,11 +142,11 @@ TEST(CompressedFileStreamTest, TheHeaderMayArriveInPieces)
     const std::string data = Writer::RepetitiveBytes(3000, 6);
     const std::string body = Writer::Compress(data);
     RecordingStore store;
-    store.Feed(Bytes(body), 5);
-    store.Feed(Bytes(body) + 5, 7);
+    store.Feed(TextBytes(body), 5);
+    store.Feed(TextBytes(body) + 5, 7);
     EXPECT_FALSE(store.IsHeaderRead()) << "12 of 13 header bytes are not a header yet";
     EXPECT_EQ(store.GetError(), nullptr);
-    store.Feed(Bytes(body) + 12, body.size() - 12);
+    store.Feed(TextBytes(body) + 12, body.size() - 12);
     EXPECT_TRUE(store.IsHeaderRead());
     EXPECT_TRUE(store.decoded == data);
 }
@@ -172,11 +172,11 @@ TEST(CompressedFileStreamTest, BadBodiesSetTheirErrorAndStopDecoding)
         std::string body = good;
         body[c.at] = c.value;
         RecordingStore store;
-        store.Feed(Bytes(body), body.size());
+        store.Feed(TextBytes(body), body.size());
         ASSERT_NE(store.GetError(), nullptr) << c.what;
         EXPECT_STREQ(store.GetError(), c.error) << c.what;
         const size_t produced = size_t(store.GetProduced());
-        store.Feed(Bytes(good) + 13, good.size() - 13);
+        store.Feed(TextBytes(good) + 13, good.size() - 13);
         EXPECT_EQ(store.GetProduced(), produced) << "nothing is decoded after an error: " << c.what;
     }
 }
@@ -189,7 +189,7 @@ TEST(CompressedFileStreamTest, ADictionaryLargerThanTheDataSetsNothingAsideForIt
     for (int i = 1; i < 5; ++i)
         body[i] = char(0xFF);
     RecordingStore store;
-    store.Feed(Bytes(body), body.size());
+    store.Feed(TextBytes(body), body.size());
     EXPECT_EQ(store.GetError(), nullptr);
     EXPECT_TRUE(store.decoded == data);
 }
@@ -199,7 +199,7 @@ TEST(CompressedFileStreamTest, ParseDirectoryReadsNamesOffsetsAndSizes)
     RecordingStore store;
     AnnounceTotal(store, 1000);
     const std::string directory = Writer::Directory({{"PKG-first", std::string(100, 'a')}, {"second.assets", "xyz"}});
-    ASSERT_TRUE(store.ParseDirectory(Bytes(directory), directory.size()));
+    ASSERT_TRUE(store.ParseDirectory(TextBytes(directory), directory.size()));
     const auto& files = store.GetDirectory();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].pathName, "PKG-first");
@@ -241,7 +241,7 @@ TEST(CompressedFileStreamTest, ParseDirectoryRefusesBrokenAndUnsafeDirectories)
     {
         RecordingStore store;
         AnnounceTotal(store, total);
-        EXPECT_FALSE(store.ParseDirectory(Bytes(c.bytes), c.bytes.size())) << c.what;
+        EXPECT_FALSE(store.ParseDirectory(TextBytes(c.bytes), c.bytes.size())) << c.what;
         EXPECT_STREQ(store.GetError(), Errors::kReadDirectory) << c.what;
         EXPECT_TRUE(store.GetDirectory().empty()) << c.what;
     }
@@ -285,7 +285,7 @@ TEST(CompressedFileStreamMemoryTest, BlocksAreSetAsideAsDecodedBytesReachThem)
     EXPECT_TRUE(store.RefreshDirectory()) << "nothing decoded yet is no failure";
     EXPECT_TRUE(store.GetDirectory().empty());
 
-    store.Feed(Bytes(body), body.size() / 3);
+    store.Feed(TextBytes(body), body.size() / 3);
     const uint64_t produced = store.GetProduced();
     const uint64_t smallEnd = Writer::Directory(files).size() + 1000;
     ASSERT_GT(produced, smallEnd);
@@ -303,7 +303,7 @@ TEST(CompressedFileStreamMemoryTest, BlocksAreSetAsideAsDecodedBytesReachThem)
     ASSERT_EQ(store.GetDirectory().size(), 1u) << "only the complete file is listed";
     EXPECT_EQ(store.GetDirectory()[0].pathName, "small");
 
-    store.Feed(Bytes(body) + body.size() / 3, body.size() - body.size() / 3);
+    store.Feed(TextBytes(body) + body.size() / 3, body.size() - body.size() / 3);
     ASSERT_EQ(store.GetProduced(), decoded.size());
     ASSERT_TRUE(store.RefreshDirectory());
     ASSERT_EQ(store.GetDirectory().size(), 2u);
@@ -321,7 +321,7 @@ TEST(CompressedFileStreamMemoryTest, ABodyLargerThanTheMemoryLimitIsRefusedBefor
     CompressedFileStreamMemory::SetMemoryLimit(4096);
     const std::string body = Writer::Compress(Writer::RepetitiveBytes(5000, 11));
     CompressedFileStreamMemory store;
-    store.Feed(Bytes(body), body.size());
+    store.Feed(TextBytes(body), body.size());
     CompressedFileStreamMemory::SetMemoryLimit(previous);
 
     EXPECT_STREQ(store.GetError(), Errors::kTooLargeForMemory);

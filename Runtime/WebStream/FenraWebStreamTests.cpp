@@ -19,14 +19,14 @@ namespace
     namespace Writer = StreamedBundleWriter;
     using Result = StreamedBundleParseResult;
 
-    const uint8_t* Bytes(const std::string& text)
+    const uint8_t* BytesOf(const std::string& text)
     {
         return reinterpret_cast<const uint8_t*>(text.data());
     }
 
     Result Parse(StreamedBundleHeader& header, const std::string& bytes)
     {
-        return FenraWebStream::ParseHeader(header, Bytes(bytes), Bytes(bytes) + bytes.size());
+        return FenraWebStream::ParseHeader(header, BytesOf(bytes), BytesOf(bytes) + bytes.size());
     }
 
     struct Releaser
@@ -45,7 +45,7 @@ namespace
     void AddInPieces(FenraWebStream& stream, const std::string& bytes, size_t piece)
     {
         for (size_t at = 0; at < bytes.size(); at += piece)
-            stream.AddData(Bytes(bytes) + at, std::min(piece, bytes.size() - at), false);
+            stream.AddData(BytesOf(bytes) + at, std::min(piece, bytes.size() - at), false);
         stream.AddData(nullptr, 0, true);
     }
 
@@ -238,7 +238,7 @@ TEST(FenraWebStreamTest, OnlyFullBlocksAreDecodedBeforeTheDataEnds)
     const std::string bundle = Writer::Bundle({{"PKG-small", "tiny"}});
     ASSERT_LT(bundle.size(), FenraWebStream::kBlockSize);
     StreamPtr stream = NewStream();
-    stream->AddData(Bytes(bundle), bundle.size(), false);
+    stream->AddData(BytesOf(bundle), bundle.size(), false);
     Thread::Sleep(0.2);
     EXPECT_FALSE(stream->IsHeaderParsed()) << "the feeder waits for a full block or the end of the data";
     stream->AddData(nullptr, 0, true);
@@ -300,7 +300,7 @@ TEST(FenraWebStreamTest, LevelsCompleteAsTheirBytesAreDecodedAndTheirFilesAreReg
     RegistryRecorder::Install();
     StreamPtr stream = NewStream();
     stream->SetRegisterFiles(true);
-    stream->AddData(Bytes(bundle), 2 * FenraWebStream::kBlockSize, false);
+    stream->AddData(BytesOf(bundle), 2 * FenraWebStream::kBlockSize, false);
     ASSERT_TRUE(WaitFor([&]() { return stream->GetStore().GetProduced() >= smallEnd; }));
     // The feeder may still be decoding the second block: read what the levels see once, then check against it.
     ASSERT_TRUE(WaitFor(
@@ -321,7 +321,7 @@ TEST(FenraWebStreamTest, LevelsCompleteAsTheirBytesAreDecodedAndTheirFilesAreReg
     EXPECT_EQ(RegistryRecorder::s_Calls[0].pathName, "PKG-small");
     EXPECT_TRUE(ReadFromBlocks(RegistryRecorder::s_Calls[0]) == files[0].bytes);
 
-    stream->AddData(Bytes(bundle) + 2 * FenraWebStream::kBlockSize, bundle.size() - 2 * FenraWebStream::kBlockSize,
+    stream->AddData(BytesOf(bundle) + 2 * FenraWebStream::kBlockSize, bundle.size() - 2 * FenraWebStream::kBlockSize,
                     true);
     ASSERT_TRUE(stream->WaitForCompletion());
     EXPECT_EQ(stream->GetLevelsComplete(), 2);

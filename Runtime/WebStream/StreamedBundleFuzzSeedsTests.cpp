@@ -99,7 +99,7 @@ namespace
         };
     }
 
-    const uint8_t* Bytes(const std::string& text)
+    const uint8_t* SeedBytes(const std::string& text)
     {
         return reinterpret_cast<const uint8_t*>(text.data());
     }
@@ -110,7 +110,7 @@ namespace
         explicit DirectoryOnly(uint32_t total)
         {
             const std::string header = Writer::Compress("", total).substr(0, kLzmaHeaderSize);
-            Feed(Bytes(header), header.size());
+            Feed(SeedBytes(header), header.size());
         }
         bool WritesToCache() const override { return false; }
 
@@ -129,7 +129,7 @@ namespace
             case SeedKind::Header:
             {
                 StreamedBundleHeader header;
-                EXPECT_EQ(FenraWebStream::ParseHeader(header, Bytes(bytes), Bytes(bytes) + bytes.size()),
+                EXPECT_EQ(FenraWebStream::ParseHeader(header, SeedBytes(bytes), SeedBytes(bytes) + bytes.size()),
                           StreamedBundleParseResult::Parsed)
                     << seed.name;
                 break;
@@ -137,18 +137,18 @@ namespace
             case SeedKind::Directory:
             {
                 DirectoryOnly store(uint32_t(bytes.size()));
-                EXPECT_TRUE(store.ParseDirectory(Bytes(bytes), bytes.size())) << seed.name;
+                EXPECT_TRUE(store.ParseDirectory(SeedBytes(bytes), bytes.size())) << seed.name;
                 EXPECT_FALSE(store.GetDirectory().empty()) << seed.name;
                 break;
             }
             case SeedKind::Bundle:
             {
                 StreamedBundleHeader header;
-                ASSERT_EQ(FenraWebStream::ParseHeader(header, Bytes(bytes), Bytes(bytes) + bytes.size()),
+                ASSERT_EQ(FenraWebStream::ParseHeader(header, SeedBytes(bytes), SeedBytes(bytes) + bytes.size()),
                           StreamedBundleParseResult::Parsed)
                     << seed.name;
                 CompressedFileStreamMemory store;
-                store.Feed(Bytes(bytes) + header.headerSize, bytes.size() - header.headerSize);
+                store.Feed(SeedBytes(bytes) + header.headerSize, bytes.size() - header.headerSize);
                 EXPECT_EQ(store.GetError(), nullptr) << seed.name;
                 EXPECT_EQ(store.GetProduced(), store.GetTotal()) << seed.name;
                 EXPECT_TRUE(store.RefreshDirectory()) << seed.name;

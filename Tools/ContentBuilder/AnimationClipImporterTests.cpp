@@ -15,8 +15,6 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
     /// A scene holding one clip whose import is given in place (indented text) or names a file.
     std::string ClipSource(const std::string& import)
     {
@@ -45,7 +43,8 @@ namespace
 
         bool Build(const std::string& scene, const std::string& clipFile = std::string())
         {
-            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
+            ContentTest::WriteTree(m_Sources,
+                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
             if (!clipFile.empty())
                 m_Sources.Write("Clips/Walk.clip", clipFile);
             DataFolderOptions options;

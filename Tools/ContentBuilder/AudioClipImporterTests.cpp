@@ -24,7 +24,6 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kImage = "mainData.streamingResourceImage";
 
     /// A scene whose clip "Chime" imports Sounds/<file> with the stream mode given.
@@ -58,8 +57,9 @@ namespace
                    int stream = 1)
         {
             sources.Write("Sounds/" + file, std::string(bytes.begin(), bytes.end()));
-            return BuildTree({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", SceneWithClip(file, stream)}},
-                             data.Path());
+            return BuildTree(
+                {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", SceneWithClip(file, stream)}},
+                data.Path());
         }
 
         TemporaryFolder sources;
@@ -238,7 +238,8 @@ TEST_F(StreamedClipTest, StreamModeTwoClipsKeepTheirBytesInTheStreamingImageAndP
                               "    m_Stream: 1\n    import: Sounds/bell.wav\n";
     sources.Write("Sounds/chime.wav", std::string(chime.begin(), chime.end()));
     sources.Write("Sounds/bell.wav", std::string(bell.begin(), bell.end()));
-    ASSERT_TRUE(BuildTree({{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}}, DataFolder()))
+    ASSERT_TRUE(
+        BuildTree({{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}}, DataFolder()))
         << diagnostics.FormatAll();
     EXPECT_EQ(diagnostics.FormatAll(), "");
 

@@ -19,7 +19,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kScene = R"(objects:
   - class: GameObject
     id: 1
@@ -105,7 +104,8 @@ namespace
         explicit BuiltScene(const char* scene)
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
+            ContentTest::WriteTree(sources,
+                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
             built = ContentTest::BuildData(sources, data, messages);
             if (built)
                 mainData = std::make_unique<ContentTest::LoadedObjectFile>(data / "mainData");
@@ -162,7 +162,7 @@ TEST(ColliderAuthoringTest, MeshAndRayCollidersBuildFromTheirFields)
     ASSERT_FALSE(cube.str().empty());
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kScene}});
     sources.Write("Meshes/cube.obj", cube.str());
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;

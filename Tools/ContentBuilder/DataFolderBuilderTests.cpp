@@ -20,7 +20,7 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = R"(objects:
+    const char* const kBuilderSettings = R"(objects:
   - class: BuildSettings
     id: 1
     levels: ["Scenes/Main.yaml", "Scenes/Second.yaml"]
@@ -88,7 +88,7 @@ namespace
 
     std::map<std::string, std::string> SmallTree()
     {
-        return {{"ProjectSettings.yaml", kSettings},
+        return {{"ProjectSettings.yaml", kBuilderSettings},
                 {"Scenes/Main.yaml", kMainScene},
                 {"Scenes/Second.yaml", kSecondScene}};
     }
@@ -381,7 +381,7 @@ namespace
     {
         Built built;
         auto tree = SmallTree();
-        tree["ProjectSettings.yaml"] = std::string(kSettings) + R"(  - class: ResourceManager
+        tree["ProjectSettings.yaml"] = std::string(kBuilderSettings) + R"(  - class: ResourceManager
     id: 3
     m_Container: [{first: "props/stone", second: "Props/Stone.yaml:1"}]
 )";
@@ -482,7 +482,7 @@ namespace
         ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
         built.data.Write("notes.txt", "kept");
 
-        std::string settings = kSettings;
+        std::string settings = kBuilderSettings;
         const std::string second = ", \"Scenes/Second.yaml\"";
         settings.replace(settings.find(second), second.size(), "");
         built.sources.Write("ProjectSettings.yaml", settings);

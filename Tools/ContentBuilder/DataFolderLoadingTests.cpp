@@ -27,7 +27,7 @@ namespace
     using LoadingTest::AssetUser;
     using LoadingTest::FindGameObject;
 
-    const char* const kSettings = R"(objects:
+    const char* const kLoadingSettings = R"(objects:
   - class: BuildSettings
     id: 1
     levels: ["Scenes/Main.yaml", "Scenes/Second.yaml"]
@@ -42,7 +42,7 @@ namespace
 
     // WorldParticleCollider is the loading tests' component that names one asset (m_Mesh); TextAsset their recording
     // asset.
-    const char* const kMainScene = R"(objects:
+    const char* const kLoadedMainScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Board"
@@ -70,7 +70,7 @@ namespace
     id: 6
 )";
 
-    const char* const kSecondScene = R"(objects:
+    const char* const kLoadedSecondScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Keeper"
@@ -161,9 +161,9 @@ namespace
 
     TEST_F(DataFolderLoadingTest, TheFolderStartsAndSwitchesLevelsWithTheSourcesObjectsAndValues)
     {
-        BuildFolder({{"ProjectSettings.yaml", kSettings},
-                     {"Scenes/Main.yaml", kMainScene},
-                     {"Scenes/Second.yaml", kSecondScene},
+        BuildFolder({{"ProjectSettings.yaml", kLoadingSettings},
+                     {"Scenes/Main.yaml", kLoadedMainScene},
+                     {"Scenes/Second.yaml", kLoadedSecondScene},
                      {"Assets/Stone.yaml", kStone},
                      {"Assets/Lamp.yaml", kLamp}});
         ObjectTest::LogRecorder log;
@@ -278,9 +278,9 @@ namespace
     /// The two scenes and their assets, to build with the engine's built-in resources.
     std::map<std::string, std::string> TwoScenes()
     {
-        return {{"ProjectSettings.yaml", kSettings},
-                {"Scenes/Main.yaml", kMainScene},
-                {"Scenes/Second.yaml", kSecondScene},
+        return {{"ProjectSettings.yaml", kLoadingSettings},
+                {"Scenes/Main.yaml", kLoadedMainScene},
+                {"Scenes/Second.yaml", kLoadedSecondScene},
                 {"Assets/Stone.yaml", kStone},
                 {"Assets/Lamp.yaml", kLamp}};
     }

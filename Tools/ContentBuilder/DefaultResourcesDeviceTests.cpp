@@ -31,10 +31,9 @@ namespace
 {
     using GLES20TestSupport::kSize;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-    const char* const kScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Root\"\n"
-                               "    m_Component: [2]\n    m_IsActive: 1\n"
-                               "  - class: Transform\n    id: 2\n    m_GameObject: 1\n";
+    const char* const kRootScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Root\"\n"
+                                   "    m_Component: [2]\n    m_IsActive: 1\n"
+                                   "  - class: Transform\n    id: 2\n    m_GameObject: 1\n";
 
     constexpr int32_t kFontID = 10102;
     constexpr int32_t kFontMaterialID = 10100;
@@ -50,7 +49,8 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+            ContentTest::WriteTree(
+                m_Sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kRootScene}});
             std::string messages;
             ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages, ContentTest::BuiltinFolder()))
                 << messages;

@@ -22,9 +22,8 @@ namespace
 {
     using GLES20TestSupport::kSize;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     /// A camera with a GUI layer and a label that names no font.
-    const char* const kScene = R"(objects:
+    const char* const kTextScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Eye"
@@ -59,7 +58,7 @@ namespace
     m_LineSpacing: 1.5
     m_PixelCorrect: true
 )";
-    constexpr int32_t kFontID = 10102;
+    constexpr int32_t kTextFontID = 10102;
 
     std::unique_ptr<ContentTest::LoadedObjectFile>& Resources()
     {
@@ -73,7 +72,8 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+            ContentTest::WriteTree(
+                m_Sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kTextScene}});
             std::string messages;
             ASSERT_TRUE(ContentTest::BuildDataInChild(m_Sources, m_Data, messages, ContentTest::BuiltinFolder()))
                 << messages;
@@ -90,7 +90,7 @@ namespace
                 if (Object* object = Resources()->Get(entry.pathID))
                     object->AfterLoad(AfterLoadMode::LoadedOnMainThread);
             }
-            GUIText::SetDefaultFontLookup([] { return Resources()->Get<Font>(kFontID); });
+            GUIText::SetDefaultFontLookup([] { return Resources()->Get<Font>(kTextFontID); });
             m_Cameras = std::make_unique<CameraTest::Cameras>(Rectf(0.0f, 0.0f, kSize, kSize));
         }
 
@@ -167,7 +167,7 @@ namespace
 TEST_F(BuiltinFontGUITextTest, GlyphPixelsLieInsideTheReportedRectangleAndNoneOutside)
 {
     GUIText& text = AddText("Hello");
-    Font* font = Resources()->Get<Font>(kFontID);
+    Font* font = Resources()->Get<Font>(kTextFontID);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(text.GetFont(), font) << "no font of its own: the built-in one";
     ASSERT_NE(text.GetMaterial(), nullptr) << "the built-in font's own material";
@@ -194,7 +194,7 @@ TEST_F(BuiltinFontGUITextTest, TheBuiltLabelKeepsItsFieldsAndTheBuiltLayerDrawsI
     EXPECT_EQ(label->GetPixelOffset(), Vector2f(3.0f, -2.0f));
     EXPECT_FLOAT_EQ(label->GetLineSpacing(), 1.5f);
     EXPECT_TRUE(label->GetPixelCorrect());
-    EXPECT_EQ(label->GetFont(), Resources()->Get<Font>(kFontID)) << "no font of its own: the built-in one";
+    EXPECT_EQ(label->GetFont(), Resources()->Get<Font>(kTextFontID)) << "no font of its own: the built-in one";
 
     // Centred on (0.25 x 64 + 3, 0.5 x 64 - 2): the layer's camera fills the window.
     const Rectf r = label->GetElementScreenRect(Rectf(0.0f, 0.0f, kSize, kSize));

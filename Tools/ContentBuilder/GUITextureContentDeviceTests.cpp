@@ -20,8 +20,7 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-    const char* const kScene = R"(objects:
+    const char* const kTextureScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Badge"
@@ -92,9 +91,9 @@ protected:
     void SetUp() override
     {
         ObjectTest::StartClassRegistry();
-        ContentTest::WriteTree(
-            m_Sources,
-            {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}, {"Textures/Plain.png", PlainPNG()}});
+        ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                                           {"Scene.yaml", kTextureScene},
+                                           {"Textures/Plain.png", PlainPNG()}});
         std::string messages;
         ASSERT_TRUE(BuildInChild(m_Sources, m_Data, messages)) << messages;
         EXPECT_EQ(messages, "");

@@ -24,7 +24,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kUnlitShader = "Shader \"Test/Unlit\" {\n"
                                      "\tProperties {\n"
                                      "\t\t_Color (\"Color\", Color) = (1,1,1,1)\n"
@@ -33,7 +32,7 @@ namespace
                                      "\tSubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor [_Color] "
                                      "combine texture * constant } } }\n"
                                      "}\n";
-    const char* const kScene = R"(objects:
+    const char* const kMaterialScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Root"
@@ -81,8 +80,8 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings},
-                                               {"Scene.yaml", kScene},
+            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                                               {"Scene.yaml", kMaterialScene},
                                                {"Textures/Quarters.png", Quarters()},
                                                {"Shaders/Unlit.shader", kUnlitShader}});
             std::string messages;

@@ -13,7 +13,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     const char* const kTintShader = "Shader \"Game/Tint\" {\n"
                                     "\tProperties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
                                     "\tSubShader { Pass { Color [_Color] } }\n"
@@ -26,7 +25,7 @@ namespace
                objects;
     }
 
-    struct Built
+    struct BuiltMaterial
     {
         TemporaryFolder sources;
         TemporaryFolder data;
@@ -34,7 +33,7 @@ namespace
         bool ok = false;
     };
 
-    void Build(Built& built, const std::map<std::string, std::string>& files)
+    void Build(BuiltMaterial& built, const std::map<std::string, std::string>& files)
     {
         ObjectTest::StartClassRegistry();
         ContentTest::WriteTree(built.sources, files);
@@ -44,8 +43,8 @@ namespace
 
 TEST(MaterialImporterTest, AShaderFileBecomesItsScriptByteForByteAndTheMapListsItsSourceName)
 {
-    Built built;
-    Build(built, {{"ProjectSettings.yaml", kSettings},
+    BuiltMaterial built;
+    Build(built, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                   {"Shaders/Tint.shader", kTintShader},
                   {"Shaders.yaml", "objects:\n  - class: Shader\n    id: 1\n    import: Shaders/Tint.shader\n"},
                   {"Scene.yaml", SceneWith("")}});
@@ -66,8 +65,8 @@ TEST(MaterialImporterTest, AShaderFileBecomesItsScriptByteForByteAndTheMapListsI
 
 TEST(MaterialImporterTest, AShaderThatDoesNotParseFailsTheBuildWithItsFileAndLine)
 {
-    Built built;
-    Build(built, {{"ProjectSettings.yaml", kSettings},
+    BuiltMaterial built;
+    Build(built, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                   {"Shaders/Broken.shader", "Shader \"Broken\" {\n\tSubShader { Pass { Cull Sideways } }\n}\n"},
                   {"Scene.yaml", SceneWith("  - class: Shader\n    id: 3\n    import: Shaders/Broken.shader\n")}});
     EXPECT_FALSE(built.ok);
@@ -80,8 +79,8 @@ TEST(MaterialImporterTest, AShaderThatDoesNotParseFailsTheBuildWithItsFileAndLin
 
 TEST(MaterialImporterTest, AMaterialNamesItsShaderAndSetsPropertiesByName)
 {
-    Built built;
-    Build(built, {{"ProjectSettings.yaml", kSettings},
+    BuiltMaterial built;
+    Build(built, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                   {"Shaders/Tint.shader", kTintShader},
                   {"Scene.yaml", SceneWith("  - class: Shader\n    id: 4\n    import: Shaders/Tint.shader\n"
                                            "  - class: Material\n    id: 3\n    m_Name: \"Tinted\"\n"
@@ -119,8 +118,8 @@ TEST(MaterialImporterTest, BadMaterialSourcesNameTheProblem)
     };
     for (const Case& c : cases)
     {
-        Built built;
-        Build(built, {{"ProjectSettings.yaml", kSettings},
+        BuiltMaterial built;
+        Build(built, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                       {"Scene.yaml",
                        SceneWith(std::string("  - class: Material\n    id: 3\n    import: ") + c.import + "\n")}});
         EXPECT_FALSE(built.ok) << c.what;

@@ -15,9 +15,8 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-    const char* const kScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Box\"\n"
-                               "  - class: Mesh\n    id: 2\n    m_Name: \"Cube\"\n    import: Meshes/cube.obj\n";
+    const char* const kBoxScene = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Box\"\n"
+                                  "  - class: Mesh\n    id: 2\n    m_Name: \"Cube\"\n    import: Meshes/cube.obj\n";
 
     std::string ReadSourceCube()
     {
@@ -35,7 +34,8 @@ namespace
         bool Build(const std::string& obj, const TemporaryFolder& data)
         {
             TemporaryFolder sources;
-            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+            ContentTest::WriteTree(
+                sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kBoxScene}});
             sources.Write("Meshes/cube.obj", obj);
             DataFolderOptions options;
             options.sourceRoot = sources.Path();

@@ -23,8 +23,6 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
     std::string SceneWithMesh(const std::string& meshFields)
     {
         return "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Holder\"\n"
@@ -35,8 +33,8 @@ namespace
     bool Build(const std::string& meshFields, const TemporaryFolder& data, BuildDiagnostics& diagnostics)
     {
         TemporaryFolder sources;
-        ContentTest::WriteTree(sources,
-                               {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", SceneWithMesh(meshFields)}});
+        ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                                         {"Scene.yaml", SceneWithMesh(meshFields)}});
         DataFolderOptions options;
         options.sourceRoot = sources.Path();
         options.dataFolder = data.Path();

@@ -18,7 +18,7 @@
 namespace
 {
     /// The scene's objects after those of ContentTest::kSceneWithBlackCamera.
-    const char* const kScene = R"(  - class: RenderSettings
+    const char* const kPrimitiveScene = R"(  - class: RenderSettings
     id: 4
     m_AmbientLight: {r: 0.5, g: 0.25, b: 1, a: 1}
 )";
@@ -29,7 +29,7 @@ namespace
         std::map<std::string, std::string> Sources() const override
         {
             return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
-                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene}};
+                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kPrimitiveScene}};
         }
     };
 } // namespace

@@ -14,9 +14,8 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
     // "AQIDBAU=" is 1 2 3 4 5; the baked data is one RGBA texel 255 0 128 255 ("/wCA/w==").
-    const char* const kScene = R"(objects:
+    const char* const kProceduralScene = R"(objects:
   - class: SubstanceArchive
     id: 1
     m_Name: "Bricks"
@@ -56,7 +55,8 @@ TEST(ProceduralAuthoringTest, TheThreeClassesBuildFromTheirFields)
     ObjectTest::StartClassRegistry();
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(
+        sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kProceduralScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
     EXPECT_EQ(messages, "");

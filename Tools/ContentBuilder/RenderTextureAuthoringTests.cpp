@@ -11,8 +11,7 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-    const char* const kScene = R"(objects:
+    const char* const kRenderTextureScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Mirror Camera"
@@ -42,7 +41,8 @@ TEST(RenderTextureAuthoringTest, ARenderTextureBuildsFromItsFieldsAndACameraTarg
     ObjectTest::StartClassRegistry();
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(
+        sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kRenderTextureScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
     EXPECT_EQ(messages, "");

@@ -23,7 +23,7 @@ namespace
     using LoadingTest::FindGameObject;
 
     /// The scene's objects after those of ContentTest::kSceneWithBlackCamera.
-    const char* const kScene = R"(  - class: GameObject
+    const char* const kRendererScene = R"(  - class: GameObject
     id: 4
     m_Name: "Cube"
     m_Component: [5, 6, 7]
@@ -109,7 +109,7 @@ namespace
         std::map<std::string, std::string> Sources() const override
         {
             return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
-                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene},
+                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kRendererScene},
                     {"Shaders/Lightmapped.shader", kLightmappedShader},
                     {"Textures/First.png", Picture({kFirst, kFirst, kFirst, kFirst})},
                     {"Textures/Second.png", Picture(kSecond)}};

@@ -34,7 +34,7 @@ namespace
         return {managed + "FenraEngine.dll", managed + "FenraEngineTests.dll"};
     }
 
-    const char* const kSettings = R"(objects:
+    const char* const kScriptSettings = R"(objects:
   - class: BuildSettings
     id: 1
     levels: ["Scenes/Main.yaml"]
@@ -130,7 +130,7 @@ namespace
 
         std::map<std::string, std::string> Tree(const std::string& scene) const
         {
-            return {{"ProjectSettings.yaml", kSettings}, {"Scripts.yaml", kScripts}, {"Scenes/Main.yaml", scene}};
+            return {{"ProjectSettings.yaml", kScriptSettings}, {"Scripts.yaml", kScripts}, {"Scenes/Main.yaml", scene}};
         }
 
         bool Build(const std::map<std::string, std::string>& tree, BuildDiagnostics& diagnostics)

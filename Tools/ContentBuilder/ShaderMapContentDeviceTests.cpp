@@ -31,7 +31,7 @@ namespace
 
     /// The scene's objects after those of ContentTest::kSceneWithBlackCamera: a renderer that uses the game's
     /// tinted material, so that the game's material file ships.
-    const char* const kScene = R"(  - class: GameObject
+    const char* const kShaderMapScene = R"(  - class: GameObject
     id: 4
     m_Name: "Glass"
     m_Component: [5, 6]
@@ -52,7 +52,7 @@ namespace
         {
             std::map<std::string, std::string> tree = {
                 {"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
-                {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene},
+                {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kShaderMapScene},
                 {"Shaders.yaml", kShaders},
                 {"Shaders/Base.shader", kBaseShader},
                 {"Shaders/User.shader", kUserShader}};

@@ -21,7 +21,6 @@
 
 namespace
 {
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
 
     /// Six passes: +z red, -z green, +x blue, -x yellow, +y cyan, -y white.
     const char* const kBoxShader = "Shader \"Test/Box\" { SubShader {\n"
@@ -38,7 +37,7 @@ namespace
         "Shader \"Test/Plain\" { Properties { _Tint (\"Tint\", Color) = (0.5,0.5,0.5,1) } SubShader { Pass { Cull "
         "Off SetTexture[_D] { constantColor [_Tint] combine constant } } } }\n";
 
-    const char* const kScene = R"(objects:
+    const char* const kSkyboxScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Main Camera"
@@ -84,8 +83,8 @@ namespace
         void SetUp() override
         {
             ObjectTest::StartClassRegistry();
-            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", kSettings},
-                                               {"Scene.yaml", kScene},
+            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
+                                               {"Scene.yaml", kSkyboxScene},
                                                {"Shaders/Box.shader", kBoxShader},
                                                {"Shaders/Plain.shader", kPlainShader}});
             std::string messages;

@@ -13,7 +13,7 @@
 
 namespace
 {
-    const char* const kScene = R"(objects:
+    const char* const kTextMeshScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Score"
@@ -44,7 +44,8 @@ TEST(TextMeshAuthoringTest, ATextBuildsFromItsFields)
     ObjectTest::StartClassRegistry();
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(sources,
+                           {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kTextMeshScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
     EXPECT_EQ(messages, "");

@@ -54,7 +54,7 @@ namespace
 
     /// A PNG of 4 x 4 pixels: the file's top two rows red, the bottom two blue, and its first pixel white, so that a
     /// picture turned upside down or mirrored shows.
-    std::vector<uint8_t> TopRedPNG()
+    std::vector<uint8_t> TopHalfRedPNG()
     {
         ImageFileTest::PNGFile file;
         file.width = 4;
@@ -73,7 +73,7 @@ namespace
 
 TEST_F(Texture2DImporterDeviceTest, TheFilesTopRowDrawsAtTheTopOfTheScreen)
 {
-    const std::vector<uint8_t> png = TopRedPNG();
+    const std::vector<uint8_t> png = TopHalfRedPNG();
     Texture2D* imported = New();
     ASSERT_TRUE(imported->LoadImage(png.data(), png.size()));
     std::vector<uint8_t> built;

@@ -22,8 +22,6 @@ namespace
 {
     using ContentTest::LoadedObjectFile;
 
-    const char* const kSettings = "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [\"Scene.yaml\"]\n";
-
     /// The game's splash picture: 16 x 8, the top half warm orange, the bottom half the background's blue, with
     /// one white pixel at the top left so that a mirrored picture shows.
     std::vector<uint8_t> SplashPicture()
@@ -46,7 +44,7 @@ namespace
     }
 
     /// A PNG of 4 x 2 pixels: the file's first (top) row red, the second blue.
-    std::vector<uint8_t> TopRedPNG()
+    std::vector<uint8_t> TopRowRedPNG()
     {
         ImageFileTest::PNGFile file;
         file.width = 4;
@@ -66,7 +64,8 @@ namespace
             const std::string scene =
                 "objects:\n  - class: Texture2D\n    id: 2\n    m_Name: \"Splash\"\n    import: " + fileName + "\n" +
                 textureFields;
-            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", scene}});
+            ContentTest::WriteTree(sources,
+                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
             sources.Write(fileName, std::string(bytes.begin(), bytes.end()));
             DataFolderOptions options;
             options.sourceRoot = sources.Path();
@@ -95,7 +94,7 @@ TEST_F(Texture2DImporterTest, APNGBuildsIntoATextureWhoseTopRowIsItsLastRow)
 {
     ASSERT_TRUE(Build("    m_MipMap: true\n    m_IsReadable: false\n"
                       "    m_TextureSettings: {m_FilterMode: 0, m_Aniso: 4, m_MipBias: -0.5, m_WrapMode: 1}\n",
-                      "Textures/splash.png", TopRedPNG()))
+                      "Textures/splash.png", TopRowRedPNG()))
         << diagnostics.FormatAll();
     EXPECT_EQ(diagnostics.FormatAll(), "");
     const LoadedObjectFile mainData(data / "mainData");
@@ -136,7 +135,7 @@ TEST_F(Texture2DImporterTest, AJPEGBuildsAsRGB24AndANamedFormatIsConvertedTo)
         EXPECT_FALSE(texture->HasMipMap()) << "the class's default";
     }
 
-    ASSERT_TRUE(Build("    m_TextureFormat: 4\n", "Textures/splash.png", TopRedPNG())) << diagnostics.FormatAll();
+    ASSERT_TRUE(Build("    m_TextureFormat: 4\n", "Textures/splash.png", TopRowRedPNG())) << diagnostics.FormatAll();
     const LoadedObjectFile mainData(data / "mainData");
     const Texture2D* texture = FindTexture(mainData);
     ASSERT_NE(texture, nullptr);
@@ -147,7 +146,7 @@ TEST_F(Texture2DImporterTest, AJPEGBuildsAsRGB24AndANamedFormatIsConvertedTo)
 
 TEST_F(Texture2DImporterTest, FilesThatDoNotDecodeAndCompressedFormatsAreBuildErrors)
 {
-    const std::vector<uint8_t> png = TopRedPNG();
+    const std::vector<uint8_t> png = TopRowRedPNG();
     const struct
     {
         const char* fields;

@@ -98,7 +98,7 @@ namespace
         std::string GUIShaderText() const override { return kPrimaryColorShader; }
     };
 
-    const Rectf kCameraRect(0.0f, 0.0f, 480.0f, 320.0f);
+    const Rectf kTextureCameraRect(0.0f, 0.0f, 480.0f, 320.0f);
 } // namespace
 
 TEST_F(GUITextureTest, TheElementRectangleComesFromPositionScaleAndInset)
@@ -112,14 +112,14 @@ TEST_F(GUITextureTest, TheElementRectangleComesFromPositionScaleAndInset)
     };
     const Case cases[] = {
         {{0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-32.0f, -32.0f, 64.0f, 64.0f}, {208.0f, 128.0f, 64.0f, 64.0f}},
-        {{0.5f, 0.5f, 0.0f}, {1.0f, 1.0f, 1.0f}, {}, kCameraRect},
+        {{0.5f, 0.5f, 0.0f}, {1.0f, 1.0f, 1.0f}, {}, kTextureCameraRect},
         {{0.25f, 0.0f, 3.0f}, {0.5f, 0.5f, 1.0f}, {10.0f, 0.0f, 0.0f, 20.0f}, {10.0f, -80.0f, 240.0f, 180.0f}},
     };
     for (const Case& c : cases)
     {
         GUITexture& element = AddElement(c.position, c.scale);
         element.SetPixelInset(c.inset);
-        const Rectf r = element.GetElementScreenRect(kCameraRect);
+        const Rectf r = element.GetElementScreenRect(kTextureCameraRect);
         EXPECT_EQ(r, c.expected) << r.x << ", " << r.y << ", " << r.width << ", " << r.height;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(GUITextureTest, AnInsetElementDrawsTexturedPixelsExactlyOverItsRectangle)
     GUITexture& element = AddElement(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f));
     element.SetPixelInset(Rectf(-32.0f, -32.0f, 64.0f, 64.0f));
     element.SetTexture(world->MakeTexture(4, 4, &GUIDrawTest::White));
-    element.RenderGUIElement(kCameraRect);
+    element.RenderGUIElement(kTextureCameraRect);
 
     const std::vector<uint8_t> white = Rgba(255, 255, 255, 255);
     const std::vector<uint8_t> black = Rgba(0, 0, 0, 255);
@@ -148,7 +148,7 @@ TEST_F(GUITextureTest, AFullScaleElementCoversTheViewport)
     world->Target(480, 320);
     GUITexture& element = AddElement(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
     element.SetTexture(world->MakeTexture(4, 4, &GUIDrawTest::White));
-    element.RenderGUIElement(kCameraRect);
+    element.RenderGUIElement(kTextureCameraRect);
     for (const auto& [x, y] : {std::pair{0, 0}, {479, 0}, {0, 319}, {479, 319}})
         ExpectPixelNear(Pixel(x, y), Rgba(255, 255, 255, 255));
 }
@@ -160,7 +160,7 @@ TEST_F(GUITextureTest, BordersKeepTheirCornerTexelsPixelExact)
     element.SetPixelInset(Rectf(0.0f, 0.0f, 100.0f, 40.0f));
     element.SetBorders(8, 8, 8, 8);
     element.SetTexture(world->MakeTexture(32, 32, &GUIDrawTest::WhereTexel));
-    element.RenderGUIElement(kCameraRect);
+    element.RenderGUIElement(kTextureCameraRect);
 
     // The corner cells map pixel i of the cell onto texel i of the texture's corner (u 0..0.25, 0.75..1).
     for (int i = 0; i < 8; ++i)

@@ -16,7 +16,7 @@ using GLES20TestSupport::PixelAt;
 
 namespace
 {
-    GLint GetInteger(GLenum name)
+    GLint FramebufferInteger(GLenum name)
     {
         GLint value = 0;
         gGLES2.GetIntegerv(name, &value);
@@ -30,7 +30,7 @@ namespace
         return value;
     }
 
-    bool ConsoleReady()
+    bool ConsoleAlwaysReady()
     {
         return true;
     }
@@ -63,7 +63,7 @@ protected:
         UseColorProgram();
         m_TextureProgram = std::make_unique<GLES20TestSupport::TextureProgramProvider>();
         ASSERT_TRUE(m_TextureProgram->IsValid());
-        m_Main = GetInteger(GL_FRAMEBUFFER_BINDING);
+        m_Main = FramebufferInteger(GL_FRAMEBUFFER_BINDING);
     }
 
     void TearDown() override
@@ -107,7 +107,7 @@ TEST_F(GLES20RenderTextureTest, ColorAndDepthSurfacesRenderIntoTheTexture)
     EXPECT_EQ(m_Device->GetFrameStats().renderSurfaceBytes, 32 * 32 * 6);
 
     ASSERT_TRUE(m_Device->SetRenderTargets(target.color, target.depth, 0));
-    EXPECT_NE(GetInteger(GL_FRAMEBUFFER_BINDING), m_Main) << "the device's own framebuffer";
+    EXPECT_NE(FramebufferInteger(GL_FRAMEBUFFER_BINDING), m_Main) << "the device's own framebuffer";
     EXPECT_EQ(gGLES2.CheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(), target.color);
     EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), target.depth);
@@ -124,7 +124,7 @@ TEST_F(GLES20RenderTextureTest, ColorAndDepthSurfacesRenderIntoTheTexture)
     EXPECT_EQ(Pixel(28, 28), Rgba(0, 0, 255, 255));
 
     ASSERT_TRUE(m_Device->SetRenderTargets(nullptr, nullptr, 0));
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), m_Main);
+    EXPECT_EQ(FramebufferInteger(GL_FRAMEBUFFER_BINDING), m_Main);
     GfxDepthState always;
     always.depthFunc = CompareFunction::Disabled;
     m_Device->SetDepthState(m_Device->CreateDepthState(always));
@@ -322,7 +322,7 @@ TEST_F(GLES20RenderTextureTest, DestroyingTheActiveSurfaceSwitchesToTheMainFrame
     EXPECT_EQ(CountLogged("RenderTexture warning: Destroying active render texture. Switching to main context.",
                           LogType::Warning),
               1);
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), m_Main);
+    EXPECT_EQ(FramebufferInteger(GL_FRAMEBUFFER_BINDING), m_Main);
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(), nullptr);
     EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), nullptr);
     EXPECT_FALSE(m_Device->IsValidTextureID(texture)) << "its texture went with it";
@@ -336,7 +336,7 @@ TEST_F(GLES20RenderTextureTest, DestroyingTheActiveSurfaceSwitchesToTheMainFrame
 TEST_F(GLES20RenderTextureTest, AMipMappedRenderTextureRegeneratesItsChainWhenLeft)
 {
     gGraphicsCaps.hasMipMapRenderTextures = true;
-    SetConsoleReadyQuery(&ConsoleReady);
+    SetConsoleReadyQuery(&ConsoleAlwaysReady);
     LogInternal::ForgetConsoleStream();
     ::testing::internal::CaptureStdout();
     Surfaces target{*m_Device};

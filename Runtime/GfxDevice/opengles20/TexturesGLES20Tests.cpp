@@ -23,18 +23,13 @@ using GLES20TestSupport::PixelAt;
 
 namespace
 {
-    bool ConsoleReady()
-    {
-        return true;
-    }
-
     /// Captures what PrintConsole writes while it lives.
     class ConsoleCapture
     {
     public:
         ConsoleCapture()
         {
-            SetConsoleReadyQuery(&ConsoleReady);
+            SetConsoleReadyQuery([] { return true; });
             LogInternal::ForgetConsoleStream();
             ::testing::internal::CaptureStdout();
         }

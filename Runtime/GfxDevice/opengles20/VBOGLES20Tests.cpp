@@ -14,8 +14,8 @@ using GLES20TestSupport::kSize;
 
 namespace
 {
-    const ColorRGBAf kClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    const std::vector<uint8_t> kClearBytes = Rgba(0, 0, 0, 255);
+    const ColorRGBAf kVBOClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const std::vector<uint8_t> kVBOClearBytes = Rgba(0, 0, 0, 255);
 
     // A triangle over the lower-left half of the target, in clip space.
     struct TriangleMesh
@@ -96,7 +96,7 @@ TEST_F(GLES20VBOTest, StaticTriangleLandsOnItsPixels)
     m_Device->GetFrameStats().ClearCounters();
     DrawTriangle(*vbo);
     EXPECT_EQ(Pixel(8, 8), Rgba(200, 40, 10, 255)) << "inside the triangle";
-    EXPECT_EQ(Pixel(kSize - 8, kSize - 8), kClearBytes) << "outside it";
+    EXPECT_EQ(Pixel(kSize - 8, kSize - 8), kVBOClearBytes) << "outside it";
     const GfxFrameStats& stats = m_Device->GetFrameStats();
     EXPECT_EQ(stats.draws.calls, 1);
     EXPECT_EQ(stats.draws.triangles, 1);
@@ -172,7 +172,7 @@ TEST_F(GLES20VBOTest, DynamicChunksDrawInEveryMode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        m_Device->Clear(ClearFlags::Color, kClearColor, 1.0f, 0);
+        m_Device->Clear(ClearFlags::Color, kVBOClearColor, 1.0f, 0);
         void* vertices = nullptr;
         void* indices = nullptr;
         ASSERT_TRUE(
@@ -187,7 +187,7 @@ TEST_F(GLES20VBOTest, DynamicChunksDrawInEveryMode)
         m_Device->GetFrameStats().ClearCounters();
         dynamic.DrawChunk(PositionAndColor(), 2);
         EXPECT_EQ(Pixel(8, 32), Rgba(0, 0, 255, 255)) << "the left half is covered";
-        EXPECT_EQ(Pixel(kSize - 8, 32), kClearBytes) << "the right half is not";
+        EXPECT_EQ(Pixel(kSize - 8, 32), kVBOClearBytes) << "the right half is not";
         EXPECT_EQ(m_Device->GetFrameStats().draws.primitives, 2);
         EXPECT_EQ(m_Device->GetFrameStats().draws.vertices, 4);
     }
@@ -353,12 +353,12 @@ TEST_F(GLES20VBOTest, ThirtyTwoBitIndicesAreConvertedAndOversizedOnesRefused)
     EXPECT_EQ(kept.count, 0);
     EXPECT_EQ(kept.indices, nullptr);
 
-    m_Device->Clear(ClearFlags::Color, kClearColor, 1.0f, 0);
+    m_Device->Clear(ClearFlags::Color, kVBOClearColor, 1.0f, 0);
     const int before = DrawCalls();
     DrawTriangle(*vbo);
     EXPECT_EQ(DrawCalls(), before) << "a range past the uploaded indices is not drawn";
     EXPECT_EQ(CountLogged("outside the 0 bytes of uploaded indices", LogType::Error), 1);
-    EXPECT_EQ(Pixel(8, 8), kClearBytes);
+    EXPECT_EQ(Pixel(8, 8), kVBOClearBytes);
 }
 
 TEST_F(GLES20VBOTest, MappingAStaticBufferFailsAndKeepsItsData)

@@ -33,7 +33,7 @@ namespace
     };
 
     constexpr CombinerSource Previous = CombinerSource::Previous;
-    constexpr CombinerSource Texture = CombinerSource::Texture;
+    constexpr CombinerSource TextureSource = CombinerSource::Texture;
     constexpr CombinerSource Constant = CombinerSource::Constant;
     constexpr CombinerSource Primary = CombinerSource::PrimaryColor;
     constexpr CombinerOperand Color = CombinerOperand::Color;
@@ -88,70 +88,71 @@ INSTANTIATE_TEST_SUITE_P(
         CombinerCase{"",
                      0x01010000,
                      0x01050004,
-                     {false, Op(CombinerOperation::Replace), Texture, Color, Previous, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Replace), TextureSource, Color, Previous, Color, Previous, 1}},
         CombinerCase{"{ }",
                      0x01010000,
                      0x01050004,
-                     {false, Op(CombinerOperation::Replace), Texture, Color, Previous, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Replace), TextureSource, Color, Previous, Color, Previous, 1}},
         CombinerCase{"{ combine texture * primary }",
                      0x01010103,
                      0x01010103,
-                     {false, Op(CombinerOperation::Modulate), Texture, Color, Primary, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Modulate), TextureSource, Color, Primary, Color, Previous, 1}},
         CombinerCase{"{ combine previous + texture double }",
                      0x02000201,
                      0x02000201,
-                     {false, Op(CombinerOperation::Add), Previous, Color, Texture, Color, Previous, 2}},
+                     {false, Op(CombinerOperation::Add), Previous, Color, TextureSource, Color, Previous, 2}},
         CombinerCase{"{ combine previous +- texture quad }",
                      0x04000301,
                      0x04000301,
-                     {false, Op(CombinerOperation::AddSigned), Previous, Color, Texture, Color, Previous, 4}},
+                     {false, Op(CombinerOperation::AddSigned), Previous, Color, TextureSource, Color, Previous, 4}},
         CombinerCase{"{ combine texture - constant }",
                      0x01010402,
                      0x01010402,
-                     {false, Op(CombinerOperation::Subtract), Texture, Color, Constant, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Subtract), TextureSource, Color, Constant, Color, Previous, 1}},
         CombinerCase{"{ combine texture dot3 primary }",
                      0x01010603,
                      0x01010603,
-                     {false, Op(CombinerOperation::Dot3), Texture, Color, Primary, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Dot3), TextureSource, Color, Primary, Color, Previous, 1}},
         CombinerCase{"{ combine texture dot3rgba primary }",
                      0x01010703,
                      0x01010703,
-                     {false, Op(CombinerOperation::Dot3RGBA), Texture, Color, Primary, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Dot3RGBA), TextureSource, Color, Primary, Color, Previous, 1}},
         // Three sources: the middle one goes into the operator byte.
         CombinerCase{
             "{ combine texture * primary + previous }",
             0x0101A300,
             0x0101A300,
-            {true, Op(CombinerThreeOperandFunction::MultiplyAdd), Texture, Color, Previous, Color, Primary, 1}},
+            {true, Op(CombinerThreeOperandFunction::MultiplyAdd), TextureSource, Color, Previous, Color, Primary, 1}},
+        CombinerCase{"{ combine texture * primary - previous }",
+                     0x0101E300,
+                     0x0101E300,
+                     {true, Op(CombinerThreeOperandFunction::MultiplySubtract), TextureSource, Color, Previous, Color,
+                      Primary, 1}},
         CombinerCase{
-            "{ combine texture * primary - previous }",
-            0x0101E300,
-            0x0101E300,
-            {true, Op(CombinerThreeOperandFunction::MultiplySubtract), Texture, Color, Previous, Color, Primary, 1}},
-        CombinerCase{"{ combine constant lerp (texture) previous }",
-                     0x01028100,
-                     0x01028100,
-                     {true, Op(CombinerThreeOperandFunction::Lerp), Constant, Color, Previous, Color, Texture, 1}},
+            "{ combine constant lerp (texture) previous }",
+            0x01028100,
+            0x01028100,
+            {true, Op(CombinerThreeOperandFunction::Lerp), Constant, Color, Previous, Color, TextureSource, 1}},
         // "One -" adds 8: operand one-minus-colour.
         CombinerCase{"{ combine one - texture }",
                      0x01090000,
                      0x01090000,
-                     {false, Op(CombinerOperation::Replace), Texture, CombinerOperand::OneMinusColor, Previous, Color,
-                      Previous, 1}},
+                     {false, Op(CombinerOperation::Replace), TextureSource, CombinerOperand::OneMinusColor, Previous,
+                      Color, Previous, 1}},
         CombinerCase{"{ combine texture alpha * one - primary alpha }",
                      0x0105010F,
                      0x0105010F,
-                     {false, Op(CombinerOperation::Modulate), Texture, CombinerOperand::Alpha, Primary,
+                     {false, Op(CombinerOperation::Modulate), TextureSource, CombinerOperand::Alpha, Primary,
                       CombinerOperand::OneMinusAlpha, Previous, 1}},
         // Two combiners: the alpha one reads both sources as alpha.
         CombinerCase{"{ combine texture * primary, texture }",
                      0x01010103,
                      0x01050004,
-                     {false, Op(CombinerOperation::Modulate), Texture, Color, Primary, Color, Previous, 1}},
+                     {false, Op(CombinerOperation::Modulate), TextureSource, Color, Primary, Color, Previous, 1}},
         CombinerCase{"{ combine texture, previous * constant double }",
                      0x01010000,
                      0x02040106,
-                     {false, Op(CombinerOperation::Replace), Texture, Color, Previous, Color, Previous, 1}}));
+                     {false, Op(CombinerOperation::Replace), TextureSource, Color, Previous, Color, Previous, 1}}));
 
 TEST(ShaderCombiner, StageOptionsAndOrder)
 {
