@@ -15,14 +15,14 @@ namespace GameTests
         }
 
         /// A fresh store and no player left by an earlier test.
-        private static void Fresh()
+        internal static void Fresh()
         {
             Store.Fresh();
             Remove();
         }
 
         /// A clip of a few silent samples, loaded as a downloaded WAV file.
-        private static AudioClip Clip()
+        internal static AudioClip Clip()
         {
             MemoryStream stream = new MemoryStream();
             BinaryWriter writer = new BinaryWriter(stream);
