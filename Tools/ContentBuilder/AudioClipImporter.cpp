@@ -5,9 +5,13 @@
 //
 // A clip of stream mode 2 streams from the built file's streaming resource image: its bytes go there, and the
 // object holds where they are. The other modes keep the bytes in the object.
+//
+// A sound recipe (".sound", ".music"; SoundRecipe.h) is rendered first, and its WAV or Ogg Vorbis bytes take the
+// same path as a sound file's.
 
 #include "Runtime/Audio/AudioKit/AudioDecoder.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
+#include "Tools/ContentBuilder/SoundRecipe.h"
 
 #include <memory>
 #include <string>
@@ -15,14 +19,37 @@
 namespace
 {
     constexpr int32_t kStreamFromImage = 2;
+
+    /// The recipe's rendered file, or false after an error.
+    bool RenderRecipe(ImportRequest& request, std::vector<uint8_t>& bytes)
+    {
+        SoundRecipe::Rendered rendered;
+        std::string error;
+        if (!SoundRecipe::Render(std::string(request.bytes.begin(), request.bytes.end()), rendered, error))
+        {
+            request.Error(error);
+            return false;
+        }
+        bytes = rendered.music ? SoundRecipe::EncodeVorbis(rendered) : SoundRecipe::EncodeWav(rendered);
+        if (bytes.empty())
+        {
+            request.Error("the Vorbis encoder refused the track");
+            return false;
+        }
+        return true;
+    }
 } // namespace
 
 bool ImportAudioClip(ImportRequest& request)
 {
+    std::vector<uint8_t> rendered;
+    if (SoundRecipe::IsRecipePath(request.Path()) && !RenderRecipe(request, rendered))
+        return false;
+    const std::vector<uint8_t>& bytes = rendered.empty() ? request.bytes : rendered;
+
     std::unique_ptr<AudioKit::Decoder> decoder;
-    const AudioKit::Result opened =
-        AudioKit::OpenDecoder(AudioKit::MakeMemorySource(request.bytes.data(), request.bytes.size()),
-                              AudioKit::SoundType::kUnknown, false, nullptr, &decoder);
+    const AudioKit::Result opened = AudioKit::OpenDecoder(AudioKit::MakeMemorySource(bytes.data(), bytes.size()),
+                                                          AudioKit::SoundType::kUnknown, false, nullptr, &decoder);
     if (opened != AudioKit::kOk || decoder == nullptr)
     {
         request.Error(std::string("the audio kit cannot open the sound: ") + AudioKit::ErrorString(opened));
@@ -49,9 +76,9 @@ bool ImportAudioClip(ImportRequest& request)
     type->bits = static_cast<uint32_t>(decoder->Format().type);
     format->bits = static_cast<uint32_t>(decoder->Format().format);
     if (static_cast<int32_t>(stream->bits) == kStreamFromImage)
-        request.SetStreamedData("m_AudioData", request.bytes);
+        request.SetStreamedData("m_AudioData", bytes);
     else
-        data->text.assign(request.bytes.begin(), request.bytes.end());
+        data->text.assign(bytes.begin(), bytes.end());
     return true;
 }
 
