@@ -152,6 +152,19 @@ namespace
         if (T* collider = Resolve<T>(self))
             (collider->*Setter)(value != 0);
     }
+
+    MonoObject* MeshCollider_get_sharedMesh(MonoObject* self)
+    {
+        MeshCollider* collider = Resolve<MeshCollider>(self);
+        return collider != nullptr ? ObjectToManagedWrapper(collider->GetSharedMesh()) : nullptr;
+    }
+
+    // A null or destroyed mesh leaves the collider without a shape.
+    void MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* mesh)
+    {
+        if (MeshCollider* collider = Resolve<MeshCollider>(self))
+            collider->SetSharedMesh(ManagedWrapperToObjectOfClass<Mesh>(mesh));
+    }
 } // namespace
 
 void PhysicsBindings::RegisterColliderBindings()
@@ -197,6 +210,8 @@ void PhysicsBindings::RegisterColliderBindings()
     Register("FenraEngine.MeshCollider::set_convex", SetFlag<M, &M::SetConvex>);
     Register("FenraEngine.MeshCollider::get_smoothSphereCollisions", GetFlag<M, &M::GetSmoothSphereCollisions>);
     Register("FenraEngine.MeshCollider::set_smoothSphereCollisions", SetFlag<M, &M::SetSmoothSphereCollisions>);
+    Register("FenraEngine.MeshCollider::get_sharedMesh", MeshCollider_get_sharedMesh);
+    Register("FenraEngine.MeshCollider::set_sharedMesh", MeshCollider_set_sharedMesh);
 
     using R = RaycastCollider;
     Register("FenraEngine.RaycastCollider::INTERNAL_get_center", GetVector<R, &R::GetCenter>);
