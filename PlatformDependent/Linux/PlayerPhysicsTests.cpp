@@ -65,8 +65,8 @@ TEST_F(PlayerPhysicsTest, AFastBallStopsAtAThinWallAndAScriptsMeshColliderIsHit)
     const std::string data = m_Home.Path() + "/Data";
     ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) +
                                                       "/PlatformDependent/Linux/PhysicsTestAssets"));
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", data, "--headless", "--fixed-clock", "--frames", "120"}, m_Home.Path());
+    const PlayerTest::PlayerRun run =
+        PlayerTest::RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", "120"}, m_Home.Path());
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
 

@@ -170,6 +170,37 @@ TEST_F(PhysicsKitTest, GroupFlagsAreSymmetricAndDecidePairs)
     EXPECT_EQ(output.codes.size(), 1u);
 }
 
+TEST_F(PhysicsKitTest, ASkeletonRadiusMustBeFiniteAndNotNegative)
+{
+    Actor* body = scene->CreateBody(BodyDesc());
+    ASSERT_NE(body, nullptr);
+    struct Case
+    {
+        float radius;
+        bool accepted;
+    } cases[] = {{0.0f, true},
+                 {0.25f, true},
+                 {-0.1f, false},
+                 {std::numeric_limits<float>::quiet_NaN(), false},
+                 {std::numeric_limits<float>::infinity(), false}};
+    for (const Case& c : cases)
+    {
+        ShapeDesc desc;
+        desc.type = ShapeType::Sphere;
+        desc.dimensions = Vector3f(0.5f, 0.0f, 0.0f);
+        desc.ccdSkeletonRadius = c.radius;
+        output.codes.clear();
+        Shape* shape = body->CreateShape(desc);
+        EXPECT_EQ(shape != nullptr, c.accepted) << c.radius;
+        EXPECT_EQ(output.codes.empty(), c.accepted) << c.radius;
+        if (shape != nullptr)
+        {
+            EXPECT_EQ(shape->GetCcdSkeletonRadius(), c.radius);
+            body->ReleaseShape(*shape);
+        }
+    }
+}
+
 TEST_F(PhysicsKitTest, FrictionCombinesPerModeOnARealContact)
 {
     struct Case
