@@ -2,11 +2,16 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKit/AudioKitTestSupport.h"
+#include "Runtime/Audio/AudioSourceTestSupport.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "tests/LogRecorder.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -221,83 +226,69 @@ TEST_F(AudioManagerTest, ARestartRebuildsEveryClipThatStillHasItsBytes)
     DestroyObjectImmediate(streamed);
 }
 
+TEST_F(AudioManagerTest, ARestartReadsAClipThatStreamsFromItsFileAgain)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/sounds.streamingResourceImage";
+    const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(8000, 0.5f);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+
+    m_Manager->SetDSPBufferSize(256);
+    m_Manager->AfterLoad(AfterLoadMode::Default);
+    AudioClip* clip = ObjectTest::Create<AudioClip>(AudioClip::kClassID);
+    clip->SetType(SoundType::kWAV);
+    clip->SetStreamMode(2);
+    clip->SetResourceStream(path, 0, static_cast<uint32_t>(wav.size()));
+    ASSERT_TRUE(clip->Reload());
+    EXPECT_TRUE(clip->GetAudioData().empty()) << "the bytes stay in the file";
+
+    m_Manager->SetSpeakerMode(5);
+    ASSERT_EQ(m_Manager->GetStartCount(), 2);
+    ASSERT_FALSE(clip->GetSound().IsNull()) << "opened from its file again on the new system";
+    EXPECT_EQ(clip->GetSampleCount(), 8000u);
+    Channel channel = clip->CreateChannel();
+    ASSERT_FALSE(channel.IsNull());
+    channel.SetPaused(false);
+    float peak = 0.0f;
+    for (float sample : Render(1024))
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_NEAR(peak, 0.5f, 1e-3f) << "and it plays";
+    DestroyObjectImmediate(clip);
+}
+
 // [SECTION] Scheduled starts and pause
 
 namespace
 {
-    struct FakeSource
-    {
-        Channel channel;
-        bool paused = false;
-        bool playing = true;
-        int plays = 0;
-        ListNode<AudioSource> mainNode;
-        AudioScheduleNode scheduleNode;
-    };
-
-    FakeSource* AsFake(AudioSource* source)
-    {
-        return reinterpret_cast<FakeSource*>(source);
-    }
-    AudioSource* AsSource(FakeSource* fake)
-    {
-        return reinterpret_cast<AudioSource*>(fake);
-    }
-
-    void InstallFakeSourceHooks()
-    {
-        AudioClientHooks& hooks = GetAudioClientHooks();
-        hooks.sourceMainChannel = [](AudioSource* s) { return AsFake(s)->channel; };
-        hooks.sourcePaused = [](AudioSource* s) { return AsFake(s)->paused; };
-        hooks.sourceIsPlaying = [](AudioSource* s) { return AsFake(s)->playing; };
-        hooks.sourcePause = [](AudioSource* s) { AsFake(s)->paused = true; };
-        hooks.sourcePlay = [](AudioSource* s, uint64_t delay)
-        {
-            FakeSource* fake = AsFake(s);
-            fake->paused = false;
-            ++fake->plays;
-            GetAudioManager().ScheduleSource(s, fake->scheduleNode, fake->mainNode, delay);
-        };
-    }
+    /// Real sources on the manager's loopback kit.
+    using AudioManagerSourceTest = AudioSourceTestSupport::SceneAudioTest;
 } // namespace
 
-TEST_F(AudioManagerTest, SourcesScheduledInOneFrameStartOnTheSameSampleAtClockPlusDelay)
+TEST_F(AudioManagerSourceTest, SourcesScheduledInOneFrameStartOnTheSameSampleAtClockPlusDelay)
 {
-    m_Manager->SetDSPBufferSize(256);
-    m_Manager->AfterLoad(AfterLoadMode::Default);
-    InstallFakeSourceHooks();
-    const Sound sound = m_Manager->CreateSound(nullptr, CreateSoundExInfo(), 0, false);
-    EXPECT_TRUE(sound.IsNull()) << "no data";
-    const std::vector<uint8_t> wav = AudioKitTest::ConstantWav(20000, 1.0f);
-    CreateSoundExInfo info;
-    info.length = static_cast<uint32_t>(wav.size());
-    const Sound clip =
-        m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), info, Mode::kOpenMemory, false);
-    ASSERT_FALSE(clip.IsNull());
-
-    Render(300); // the clock now stands after two 256-frame blocks
-    FakeSource a;
-    FakeSource b;
-    FakeSource c;
-    for (FakeSource* source : {&a, &b, &c})
-    {
-        source->channel = m_Manager->PlaySound(clip, true);
-        source->mainNode.SetData(AsSource(source));
-    }
-    m_Manager->ScheduleSource(AsSource(&a), a.scheduleNode, a.mainNode, 1000);
-    m_Manager->ScheduleSource(AsSource(&b), b.scheduleNode, b.mainNode, 1000);
-    m_Manager->ScheduleSource(AsSource(&c), c.scheduleNode, c.mainNode, 0);
-    c.paused = true; // a delay of 0 only follows the pause flag
+    AudioClip* clip = NewClip(20000, 1.0f);
+    Render(512); // the clock now stands after two 256-frame blocks
+    AudioSource* a = NewSource(clip);
+    AudioSource* b = NewSource(clip);
+    AudioSource* c = NewSource(clip);
+    a->Play(1000);
+    b->Play(1000);
+    c->Play(0);
+    c->Pause(); // a delay of 0 only follows the pause flag
+    EXPECT_FALSE(m_Manager->GetScheduledSources().empty());
     const uint64_t clock = Clock();
     m_Manager->Update();
     EXPECT_TRUE(m_Manager->GetScheduledSources().empty());
-    EXPECT_TRUE(a.mainNode.IsInList() && b.mainNode.IsInList() && c.mainNode.IsInList());
-    Render(3000);
+    Render(3072);
     const int64_t first = AudioKitTest::FirstNonZeroFrame(m_Recording);
     EXPECT_EQ(first, static_cast<int64_t>(clock + 1000));
+    ASSERT_GE(first, 0);
     EXPECT_NEAR(m_Recording[2 * first], 2.0f * 32767.0f / 32768.0f, 1e-4f) << "a and b start on one sample";
     bool paused = false;
-    c.channel.GetPaused(&paused);
+    c->GetMainChannel().GetPaused(&paused);
     EXPECT_TRUE(paused);
 }
 
@@ -323,30 +314,33 @@ TEST(AudioManagerClock, TheDelayCarriesFromTheLowHalfIntoTheHighHalf)
     }
 }
 
-TEST_F(AudioManagerTest, PausingTwiceThenResumingOnceResumesEverySourceThatPlayed)
+TEST_F(AudioManagerSourceTest, PausingTwiceThenResumingOnceResumesEverySourceThatPlayed)
 {
-    m_Manager->AfterLoad(AfterLoadMode::Default);
-    InstallFakeSourceHooks();
-    FakeSource playing;
-    FakeSource stopped;
-    stopped.playing = false;
-    for (FakeSource* source : {&playing, &stopped})
-    {
-        source->mainNode.SetData(AsSource(source));
-        m_Manager->AddPlayingSource(source->mainNode);
-    }
+    AudioClip* clip = NewClip(44100, 0.5f);
+    AudioSource* playing = NewSource(clip);
+    AudioSource* held = NewSource(clip);
+    playing->Play(0);
+    held->Play(0);
+    m_Manager->Update();
+    held->Pause();
     m_Manager->SetPause(true);
     EXPECT_TRUE(m_Manager->GetPause());
     m_Manager->SetPause(true);
-    EXPECT_TRUE(playing.paused);
-    EXPECT_FALSE(stopped.paused) << "a source that is not playing stays in the playing list";
-    EXPECT_EQ(m_Manager->GetPausedSources().begin()->GetData(), AsSource(&playing));
+    EXPECT_FALSE(playing->IsPlaying());
+    ASSERT_FALSE(m_Manager->GetPausedSources().empty());
+    EXPECT_EQ(m_Manager->GetPausedSources().begin()->GetData(), playing) << "only the source that was playing";
+    int paused = 0;
+    for (ListNode<AudioSource>& node : m_Manager->GetPausedSources())
+        paused += node.GetData() != nullptr ? 1 : 0;
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(Peak(Render(512)), 0.0f);
+
     m_Manager->SetPause(false);
-    EXPECT_EQ(playing.plays, 1);
-    EXPECT_EQ(stopped.plays, 0);
     EXPECT_TRUE(m_Manager->GetPausedSources().empty());
-    m_Manager->RemoveSource(playing.scheduleNode, playing.mainNode);
-    m_Manager->RemoveSource(stopped.scheduleNode, stopped.mainNode);
+    m_Manager->Update();
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_FALSE(held->IsPlaying()) << "a source paused by its script stays paused";
+    EXPECT_GT(Peak(Render(512)), 0.0f);
 }
 
 TEST_F(AudioManagerTest, WithoutASystemEverythingDoesNothing)

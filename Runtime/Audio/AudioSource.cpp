@@ -176,6 +176,9 @@ void AudioSource::Reset()
     m_MinDistance = 1.0f;
     m_Loop = false;
     m_Pan = 0.0f;
+    m_ConeInsideAngle = 360.0f;
+    m_ConeOutsideAngle = 360.0f;
+    m_ConeOutsideVolume = 1.0f;
     m_Mute = false;
     m_RolloffMode = kRolloffLogarithmic;
     m_BypassEffects = false;
@@ -440,6 +443,7 @@ void AudioSource::ApplyFilters()
 
 void AudioSource::ApplyParameters()
 {
+    ApplyCone(m_ConeInsideAngle, m_ConeOutsideAngle, m_ConeOutsideVolume);
     SetPriority(m_Priority);
     SetDopplerLevel(m_DopplerLevel);
     SetMinDistance(m_MinDistance);
@@ -515,6 +519,40 @@ void AudioSource::SetDopplerLevel(float level)
         m_Channel.Set3DDopplerLevel(m_DopplerLevel);
     for (OneShot* oneShot : m_OneShots)
         oneShot->channel.Set3DDopplerLevel(m_DopplerLevel);
+}
+
+void AudioSource::SetConeInsideAngle(float degrees)
+{
+    ApplyCone(degrees, m_ConeOutsideAngle, m_ConeOutsideVolume);
+}
+
+void AudioSource::SetConeOutsideAngle(float degrees)
+{
+    ApplyCone(m_ConeInsideAngle, degrees, m_ConeOutsideVolume);
+}
+
+void AudioSource::SetConeOutsideVolume(float volume)
+{
+    ApplyCone(m_ConeInsideAngle, m_ConeOutsideAngle, volume);
+}
+
+void AudioSource::ApplyCone(float insideAngle, float outsideAngle, float outsideVolume)
+{
+    for (OneShot* oneShot : m_OneShots)
+        oneShot->channel.Set3DConeSettings(insideAngle, outsideAngle, outsideVolume);
+    if (!m_Channel.IsNull())
+    {
+        m_Channel.Set3DConeSettings(insideAngle, outsideAngle, outsideVolume);
+        m_Channel.Get3DConeSettings(&m_ConeInsideAngle, &m_ConeOutsideAngle, &m_ConeOutsideVolume);
+        return;
+    }
+    // Without a channel the kit's rule decides what is kept.
+    if (AudioKit::IsValidCone(insideAngle, outsideAngle, outsideVolume))
+    {
+        m_ConeInsideAngle = insideAngle;
+        m_ConeOutsideAngle = outsideAngle;
+        m_ConeOutsideVolume = outsideVolume;
+    }
 }
 
 void AudioSource::SetPan(float pan)

@@ -124,6 +124,14 @@ public:
     /// Degrees: the spread curve's first key times 360.
     float GetSpread() const;
     void SetSpread(float degrees);
+    /// The cone the channels sound into (the kit's, about world +z): degrees and a volume; 360, 360 and 1 is
+    /// none. A value the kit refuses leaves the cone as it was.
+    float GetConeInsideAngle() const { return m_ConeInsideAngle; }
+    void SetConeInsideAngle(float degrees);
+    float GetConeOutsideAngle() const { return m_ConeOutsideAngle; }
+    void SetConeOutsideAngle(float degrees);
+    float GetConeOutsideVolume() const { return m_ConeOutsideVolume; }
+    void SetConeOutsideVolume(float volume);
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
 
@@ -184,6 +192,8 @@ private:
     void ReleaseGroups();
     void PublishRolloffSettings();
     void ApplyMinMaxDistance();
+    /// The triple to the main and one-shot channels; the main channel's (when there is one) is kept.
+    void ApplyCone(float insideAngle, float outsideAngle, float outsideVolume);
     Vector3f GetWorldPosition() const;
     float CurveAtListener(AnimationCurve& curve, float distance);
     static void PlayOnAwakeCall(Object* object, void* userData);
@@ -205,6 +215,9 @@ private:
     AnimationCurve m_RolloffCustomCurve;
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;
+    float m_ConeInsideAngle = 360.0f;
+    float m_ConeOutsideAngle = 360.0f;
+    float m_ConeOutsideVolume = 1.0f;
 
     AudioKit::Channel m_Channel;
     std::vector<OneShot*> m_OneShots;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace AudioKit;
@@ -390,4 +391,72 @@ TEST_F(AudioSourceTest, VelocityIsThePositionChangeTimesTheInverseFrameDelta)
         EXPECT_NEAR(velocity.y, step.velocity.y, 1e-3f);
         EXPECT_NEAR(velocity.z, step.velocity.z, 1e-3f);
     }
+}
+
+TEST_F(AudioSourceTest, TheConeTurnsTheLevelDownOutsideItAndAFullConeChangesNothing)
+{
+    AudioSource* source = NewSource(NewClip(44100 * 4, 0.5f, true));
+    source->SetPanLevel(0.0f); // no panning: the two speakers' sum follows the volume alone
+    AudioListener* listener = NewListener(Vector3f(0, 0, 1));
+    source->Play(0);
+    m_Manager->Update();
+    // The level heard 1 m away (inside the minimum distance), at an angle in degrees from the cone's axis (+z).
+    auto levelAt = [&](float degrees)
+    {
+        const float radians = degrees * 3.14159265f / 180.0f;
+        TransformOf(*listener).SetPosition(Vector3f(std::sin(radians), 0, std::cos(radians)));
+        m_Manager->Update();
+        Render(256);
+        return Peak(Render(256));
+    };
+    const float front = levelAt(0.0f);
+    ASSERT_GT(front, 0.0f);
+
+    // The inside angle never exceeds the outside one: it narrows first.
+    source->SetConeOutsideVolume(0.2f);
+    source->SetConeInsideAngle(90.0f);
+    source->SetConeOutsideAngle(180.0f);
+    float inside = 0.0f, outside = 0.0f, volume = 0.0f;
+    ASSERT_EQ(source->GetMainChannel().Get3DConeSettings(&inside, &outside, &volume), AudioKit::kOk);
+    EXPECT_EQ(inside, 90.0f);
+    EXPECT_EQ(outside, 180.0f);
+    EXPECT_FLOAT_EQ(volume, 0.2f);
+    struct Case
+    {
+        float degrees;
+        float share;
+    } cases[] = {{0.0f, 1.0f}, {30.0f, 1.0f}, {67.5f, 0.6f}, {90.0f, 0.2f}, {135.0f, 0.2f}, {180.0f, 0.2f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(levelAt(c.degrees) / front, c.share, 1e-3f) << c.degrees << " degrees";
+
+    // Refused by the kit, so kept as they were.
+    source->SetConeInsideAngle(200.0f);
+    source->SetConeOutsideVolume(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->GetConeInsideAngle(), 90.0f);
+    EXPECT_FLOAT_EQ(source->GetConeOutsideVolume(), 0.2f);
+
+    source->SetConeOutsideAngle(360.0f);
+    source->SetConeInsideAngle(360.0f);
+    EXPECT_NEAR(levelAt(180.0f) / front, 1.0f, 1e-3f) << "a full cone";
+}
+
+TEST_F(AudioSourceTest, AConeSetWithoutAChannelReachesTheNextOne)
+{
+    AudioSource* source = NewSource(NewClip(44100, 0.5f, true));
+    source->SetConeInsideAngle(60.0f);
+    source->SetConeOutsideAngle(120.0f);
+    source->SetConeOutsideVolume(0.5f);
+    source->SetConeOutsideVolume(2.0f);
+    EXPECT_EQ(source->GetConeOutsideVolume(), 0.5f) << "refused without a channel too";
+    source->Play(0);
+    m_Manager->Update();
+    float inside = 0.0f, outside = 0.0f, volume = 0.0f;
+    ASSERT_EQ(source->GetMainChannel().Get3DConeSettings(&inside, &outside, &volume), AudioKit::kOk);
+    EXPECT_EQ(inside, 60.0f);
+    EXPECT_EQ(outside, 120.0f);
+    EXPECT_EQ(volume, 0.5f);
+    source->Reset();
+    EXPECT_EQ(source->GetConeInsideAngle(), 360.0f);
+    EXPECT_EQ(source->GetConeOutsideAngle(), 360.0f);
+    EXPECT_EQ(source->GetConeOutsideVolume(), 1.0f);
 }

@@ -39,6 +39,27 @@ namespace
         static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
     }
 
+    /// The skeletons a fast body's shapes are swept with: the kit shape shrunk by this factor, so that a body
+    /// stopped at the time of impact still touches what it hit and the contact pushes it out.
+    constexpr float kCcdSkeletonScale = 0.5f;
+
+    /// The radius of a primitive's skeleton; 0 for the mesh kinds and swept segments, which have none.
+    float CcdSkeletonRadius(const PhysicsKit::ShapeDesc& desc, float scale)
+    {
+        const Vector3f& d = desc.dimensions;
+        switch (desc.type)
+        {
+            case PhysicsKit::ShapeType::Box:
+                return scale * std::min(d.x, std::min(d.y, d.z));
+            case PhysicsKit::ShapeType::Sphere:
+                return scale * d.x;
+            case PhysicsKit::ShapeType::Capsule:
+                return (desc.typeFlags & PhysicsKit::CapsuleFlag::kSweptShape) != 0 ? 0.0f : scale * d.x;
+            default:
+                return 0.0f;
+        }
+    }
+
     void LogColliderError(const char* message, int32_t line, const Object* context)
     {
         LogEntryToConsole(message, 0, kSourcePath, line, LogMode::Error,
@@ -132,8 +153,13 @@ bool Collider::AttachShape(PhysicsKit::ShapeDesc& desc, bool applyMaterial, Rigi
     }
     if (body != nullptr)
     {
-        if (body->GetCollisionDetectionMode() == 2)
-            desc.flags |= PhysicsKit::ShapeFlag::kDynamicDynamicCCD;
+        // Continuous detection: mode 1 against static actors, mode 2 also against other moving bodies.
+        if (body->GetCollisionDetectionMode() != 0)
+        {
+            if (body->GetCollisionDetectionMode() == 2)
+                desc.flags |= PhysicsKit::ShapeFlag::kDynamicDynamicCCD;
+            desc.ccdSkeletonRadius = CcdSkeletonRadius(desc, kCcdSkeletonScale);
+        }
         body->CreateOrMoveActor(true);
         PhysicsKit::Actor* actor = body->GetActor();
         if (actor == nullptr)

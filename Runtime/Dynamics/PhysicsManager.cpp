@@ -701,5 +701,5 @@ void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
                           0, kSourcePath, __LINE__, LogMode::Error, 0);
         return;
     }
-    scene->SetShapePairIgnored(a.GetShape()->GetActor(), b.GetShape()->GetActor(), ignore);
+    scene->SetShapePairIgnored(*a.GetShape(), *b.GetShape(), ignore);
 }

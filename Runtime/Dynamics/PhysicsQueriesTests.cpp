@@ -297,3 +297,22 @@ TEST_F(QueryTest, AShapeMovedWithinItsBodyIsFoundAtOnce)
                                  kQueryAllLayers));
     EXPECT_EQ(hit.collider, still);
 }
+
+TEST_F(QueryTest, QueriesBeforeTheWorldExistsFindNothingAndLogNothing)
+{
+    // As at start-up, before the kit has made its world.
+    PhysicsManager::CleanupClass();
+    ASSERT_EQ(GetPhysicsScene(), nullptr);
+    ScopedLogRecorder log;
+    const Ray ray = RayFrom(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    RaycastHit hit;
+    EXPECT_FALSE(manager->RaycastTest(ray, kEndless, kAllLayers));
+    EXPECT_FALSE(manager->Raycast(ray, kEndless, hit, kAllLayers));
+    EXPECT_TRUE(manager->RaycastAll(ray, kEndless, kAllLayers).empty());
+    EXPECT_FALSE(
+        manager->CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.5f, Vector3f(1, 0, 0), kEndless, hit, kAllLayers));
+    EXPECT_TRUE(manager->OverlapSphere(Vector3f(0, 0, 0), 1.0f, kAllLayers).empty());
+    EXPECT_FALSE(manager->CheckSphere(Vector3f(0, 0, 0), 1.0f, kAllLayers));
+    EXPECT_TRUE(log.Entries().empty());
+    PhysicsManager::StartKit();
+}

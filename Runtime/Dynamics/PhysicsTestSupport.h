@@ -43,6 +43,16 @@ namespace PhysicsTest
         virtual void RegisterTestHandlers() {}
         void TearDown() override
         {
+            DestroyObjects();
+            for (Object* object : assets)
+                Object::DeleteWithAllocator(object);
+            SetGameManager(ManagerSlot::kPhysicsManager, nullptr);
+            Object::DeleteWithAllocator(manager);
+        }
+
+        /// Destroys the game objects made so far, for a table's next case in the same world.
+        void DestroyObjects()
+        {
             // Children go with their roots.
             std::vector<Fenra::GameObject*> roots;
             for (Fenra::GameObject* gameObject : objects)
@@ -50,10 +60,7 @@ namespace PhysicsTest
                     roots.push_back(gameObject);
             for (Fenra::GameObject* gameObject : roots)
                 DestroyGameObjectHierarchy(*gameObject);
-            for (Object* object : assets)
-                Object::DeleteWithAllocator(object);
-            SetGameManager(ManagerSlot::kPhysicsManager, nullptr);
-            Object::DeleteWithAllocator(manager);
+            objects.clear();
         }
 
         Fenra::GameObject& NewObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),

@@ -3,7 +3,9 @@
 // Bullet world holding the same spheres and boxes. Reports the manager's time per step with "engine_share" =
 // (manager time - bare time) / bare time, the part of a step that is the engine's own, and
 // "allocations_per_step" over the steps after the first drop (0 expected). Every 150 steps both worlds lift their
-// bodies back to where they started, so the steps stay busy instead of sleeping.
+// bodies back to where they started, so the steps stay busy instead of sleeping. The argument is the bodies'
+// collision detection mode: 0 discrete, 1 continuous against the boxes (the bare world's spheres then sweep the
+// same skeleton, half their radius).
 
 #include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
 
@@ -28,6 +30,7 @@ namespace
     constexpr int kBodies = 50;
     constexpr int kStepsPerDrop = 150;
     constexpr float kStep = 0.02f;
+    constexpr int kSolverIterations = 6;
 
     Vector3f BoxPosition(int i)
     {
@@ -42,13 +45,15 @@ namespace
     class EngineField
     {
     public:
-        EngineField()
+        explicit EngineField(int32_t collisionDetection)
         {
             ObjectTest::StartClassRegistry();
             m_Manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
             SetGameManager(ManagerSlot::kPhysicsManager, m_Manager);
             m_Manager->Reset();
             m_Manager->AfterLoad(AfterLoadMode::Default);
+            m_Manager->SetSolverIterationCount(kSolverIterations);
+            GetPhysicsSDK()->SetParameter(PhysicsKit::Parameter::ContinuousCollisionDetection, 1.0f);
             for (int i = 0; i < kSide * kSide; ++i)
             {
                 Fenra::GameObject& cell = NewObject(BoxPosition(i));
@@ -58,7 +63,9 @@ namespace
             {
                 Fenra::GameObject& ball = NewObject(BodyStart(i));
                 AddComponent(ball, SphereCollider::kClassID);
-                m_Bodies.push_back(static_cast<Rigidbody*>(AddComponent(ball, Rigidbody::kClassID)));
+                auto* body = static_cast<Rigidbody*>(AddComponent(ball, Rigidbody::kClassID));
+                body->SetCollisionDetectionMode(collisionDetection);
+                m_Bodies.push_back(body);
             }
         }
         ~EngineField()
@@ -100,11 +107,13 @@ namespace
     class BareField
     {
     public:
-        BareField()
+        explicit BareField(bool continuous)
             : m_Dispatcher(&m_Configuration), m_World(&m_Dispatcher, &m_Broadphase, &m_Solver, &m_Configuration),
               m_Box(btVector3(0.5f, 0.5f, 0.5f)), m_Sphere(0.5f)
         {
             m_World.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+            // The iterations the engine's bodies ask for by default.
+            m_World.getSolverInfo().m_numIterations = kSolverIterations;
             for (int i = 0; i < kSide * kSide; ++i)
             {
                 auto box = std::make_unique<btCollisionObject>();
@@ -123,6 +132,11 @@ namespace
             {
                 auto body = std::make_unique<btRigidBody>(
                     btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &m_Sphere, inertia));
+                if (continuous)
+                {
+                    body->setCcdMotionThreshold(0.25f);
+                    body->setCcdSweptSphereRadius(0.25f);
+                }
                 m_World.addRigidBody(body.get());
                 m_Bodies.push_back(std::move(body));
             }
@@ -169,8 +183,9 @@ namespace
 
     void BM_FiftyBodiesOntoFourHundredBoxes(benchmark::State& state)
     {
-        EngineField engine;
-        BareField bare;
+        const int32_t mode = static_cast<int32_t>(state.range(0));
+        EngineField engine(mode);
+        BareField bare(mode != 0);
         // One drop to warm both worlds up: pools, pair caches and contact records reach their steady sizes.
         for (int i = 0; i < kStepsPerDrop; ++i)
         {
@@ -209,5 +224,5 @@ namespace
             state.counters["engine_share"] = (engineSeconds - bareSeconds) / bareSeconds;
         state.counters["allocations_per_step"] = steps > 0 ? double(allocations) / double(steps) : 0.0;
     }
-    BENCHMARK(BM_FiftyBodiesOntoFourHundredBoxes)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_FiftyBodiesOntoFourHundredBoxes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

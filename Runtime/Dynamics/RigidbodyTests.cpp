@@ -93,7 +93,8 @@ TEST_F(RigidbodyTest, ForceModesOnMassTwoInZeroGravity)
     {
         int32_t mode;
         float expected;
-    } cases[] = {{0, 10.0f * 0.02f / 2.0f}, {1, 10.0f / 2.0f}, {2, 10.0f}, {5, 10.0f * 0.02f}};
+    } cases[] = {{0, 10.0f * 0.02f / 2.0f}, {1, 10.0f / 2.0f}, {2, 10.0f},
+                 {3, 10.0f / 2.0f},         {4, 10.0f},        {5, 10.0f * 0.02f}};
     for (const Case& c : cases)
     {
         Rigidbody* body = Add<Rigidbody>(NewObject("Body"));
@@ -972,4 +973,145 @@ TEST_F(DispatchTest, AJointBreakRecordTellsTheObjectAndDestroysTheJoint)
     manager->DispatchEvents();
     EXPECT_TRUE(manager->GetJointBreakQueue().empty());
     EXPECT_EQ(Messages("Door").size(), 1u);
+}
+
+namespace
+{
+    /// A ball shot along z at a thin wall 5 m ahead, in zero gravity, with the kit's continuous detection on as
+    /// a world reset turns it on for current content.
+    class FastBallTest : public RigidbodyTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RigidbodyTest::SetUp();
+            manager->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+            GetPhysicsSDK()->SetParameter(PhysicsKit::Parameter::ContinuousCollisionDetection, 1.0f);
+        }
+        void TearDown() override
+        {
+            GetPhysicsSDK()->SetParameter(PhysicsKit::Parameter::ContinuousCollisionDetection, 0.0f);
+            RigidbodyTest::TearDown();
+        }
+
+        Rigidbody* Wall(bool moving)
+        {
+            BoxCollider* wall = NewBox("Wall", Vector3f(0.0f, 0.0f, 5.0f), 0, Vector3f(4.0f, 4.0f, 0.05f));
+            if (!moving)
+                return nullptr;
+            Rigidbody* body = Add<Rigidbody>(*wall->GetGameObject());
+            body->SetMass(1000.0f);
+            return body;
+        }
+
+        Rigidbody* Ball(int32_t mode, float speed)
+        {
+            Fenra::GameObject& ball = NewObject("Ball");
+            Rigidbody* body = Add<Rigidbody>(ball);
+            Add<SphereCollider>(ball)->SetRadius(0.1f);
+            body->SetCollisionDetectionMode(mode);
+            body->SetVelocity(Vector3f(0.0f, 0.0f, speed));
+            return body;
+        }
+    };
+} // namespace
+
+TEST_F(FastBallTest, ContinuousDetectionStopsAFastBallAtAThinWall)
+{
+    struct Case
+    {
+        int32_t mode;
+        float speed;
+        bool movingWall;
+        bool stops;
+    } cases[] = {
+        {0, 5.0f, false, true},    // slow enough for discrete steps
+        {0, 200.0f, false, false}, // 4 m a step jumps the 5 cm wall
+        {1, 200.0f, false, true},  {2, 200.0f, false, true},
+        {1, 200.0f, true, false}, // mode 1 stops at static things only
+        {2, 200.0f, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Wall(c.movingWall);
+        Rigidbody* ball = Ball(c.mode, c.speed);
+        Step(c.speed > 100.0f ? 10 : 100);
+        const float z = ball->GetPosition().z;
+        if (c.stops)
+            EXPECT_LT(z, 5.0f) << "mode " << c.mode << " at " << c.speed << (c.movingWall ? " (moving wall)" : "");
+        else
+            EXPECT_GT(z, 10.0f) << "mode " << c.mode << " at " << c.speed << (c.movingWall ? " (moving wall)" : "");
+        DestroyObjects();
+    }
+}
+
+TEST_F(FastBallTest, WithTheKitsContinuousDetectionOffNoBodySweeps)
+{
+    GetPhysicsSDK()->SetParameter(PhysicsKit::Parameter::ContinuousCollisionDetection, 0.0f);
+    Wall(false);
+    Rigidbody* ball = Ball(1, 200.0f);
+    Step(10);
+    EXPECT_GT(ball->GetPosition().z, 10.0f);
+}
+
+TEST_F(FastBallTest, SkeletonsFollowTheModeAndMeshCollidersGetNone)
+{
+    Rigidbody* ball = Ball(0, 0.0f);
+    PhysicsKit::Shape* shape = ball->GetActor()->GetShape(0);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetCcdSkeletonRadius(), 0.0f);
+
+    struct Case
+    {
+        int32_t mode;
+        float radius;
+        bool againstBodies;
+    } cases[] = {{1, 0.05f, false}, {2, 0.05f, true}, {0, 0.0f, false}};
+    for (const Case& c : cases)
+    {
+        ball->SetCollisionDetectionMode(c.mode);
+        shape = ball->GetActor()->GetShape(0);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_FLOAT_EQ(shape->GetCcdSkeletonRadius(), c.radius) << "mode " << c.mode;
+        EXPECT_EQ((shape->GetFlags() & PhysicsKit::ShapeFlag::kDynamicDynamicCCD) != 0, c.againstBodies);
+    }
+
+    Fenra::GameObject& rock = NewObject("Rock");
+    Rigidbody* body = Add<Rigidbody>(rock);
+    body->SetCollisionDetectionMode(1);
+    MeshCollider* hull = Add<MeshCollider>(rock);
+    hull->SetConvex(true);
+    hull->SetSharedMesh(
+        NewMesh("Tetrahedron", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}));
+    ASSERT_NE(hull->GetShape(), nullptr);
+    EXPECT_EQ(hull->GetShape()->GetCcdSkeletonRadius(), 0.0f);
+}
+
+TEST_F(RigidbodyTest, SolverIterationsReachTheSolver)
+{
+    // The top box's distance from where it started after ten unit boxes on a floor settle for 2 s.
+    auto topDrift = [this](int32_t iterations)
+    {
+        manager->SetSolverIterationCount(iterations);
+        NewBox("Floor", Vector3f(0.0f, -0.5f, 0.0f), 0, Vector3f(20.0f, 1.0f, 20.0f));
+        Rigidbody* top = nullptr;
+        for (int i = 0; i < 10; ++i)
+        {
+            Fenra::GameObject& box = NewObject("Box", Vector3f(0.0f, 0.5f + float(i), 0.0f));
+            top = Add<Rigidbody>(box);
+            Add<BoxCollider>(box);
+            EXPECT_EQ(top->GetActor()->GetSolverIterationCount(), iterations);
+        }
+        Step(100);
+        const float drift = Magnitude(top->GetPosition() - Vector3f(0.0f, 9.5f, 0.0f));
+        DestroyObjects();
+        return drift;
+    };
+    const float ten = topDrift(10);
+    const float one = topDrift(1);
+    // Ten iterations keep the stack within a few centimetres of its height (the contacts' own give); one lets it
+    // sink into itself and topple.
+    EXPECT_LT(ten, 0.15f);
+    EXPECT_GT(one, 1.0f) << "ten iterations " << ten << ", one " << one;
+    EXPECT_LT(topDrift(30), ten) << "more iterations, a stiffer stack";
 }

@@ -115,6 +115,19 @@ namespace
         PhysicsBindings::WriteHit(*hit, found, self);
         return 1;
     }
+
+    MonoObject* MeshCollider_get_sharedMesh(MonoObject* self)
+    {
+        MeshCollider* collider = Resolve<MeshCollider>(self);
+        return collider != nullptr ? ObjectToManagedWrapper(collider->GetSharedMesh()) : nullptr;
+    }
+
+    // A null or destroyed mesh leaves the collider without a shape.
+    void MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* mesh)
+    {
+        if (MeshCollider* collider = Resolve<MeshCollider>(self))
+            collider->SetSharedMesh(ManagedWrapperToObjectOfClass<Mesh>(mesh));
+    }
 } // namespace
 
 void PhysicsBindings::RegisterColliderBindings()
@@ -164,6 +177,8 @@ void PhysicsBindings::RegisterColliderBindings()
     Register("FenraEngine.MeshCollider::set_convex", Set<Resolve<M>, &M::SetConvex>);
     Register("FenraEngine.MeshCollider::get_smoothSphereCollisions", Get<Resolve<M>, &M::GetSmoothSphereCollisions>);
     Register("FenraEngine.MeshCollider::set_smoothSphereCollisions", Set<Resolve<M>, &M::SetSmoothSphereCollisions>);
+    Register("FenraEngine.MeshCollider::get_sharedMesh", MeshCollider_get_sharedMesh);
+    Register("FenraEngine.MeshCollider::set_sharedMesh", MeshCollider_set_sharedMesh);
 
     using R = RaycastCollider;
     Register("FenraEngine.RaycastCollider::INTERNAL_get_center", GetInto<Resolve<R>, &R::GetCenter>);

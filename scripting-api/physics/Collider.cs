@@ -243,6 +243,23 @@ namespace FenraEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        // Setting another mesh builds the shape from it (null leaves none); the mesh the shape was built from
+        // changes nothing, so a mesh edited since is set to null and back to be cooked again.
+        public extern Mesh sharedMesh
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The same mesh under a second name: a collider has no copy of its own.
+        public Mesh mesh
+        {
+            get { return sharedMesh; }
+            set { sharedMesh = value; }
+        }
     }
 
     // A segment of the given length down from its centre.

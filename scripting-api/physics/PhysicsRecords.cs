@@ -61,6 +61,23 @@ namespace FenraEngine
             get { return CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, m_FaceID, 1); }
         }
 
+        // The second texture coordinate placed in the lightmap of the collider's renderer; a collider without a
+        // renderer gives the coordinate as it is.
+        public Vector2 lightmapCoord
+        {
+            get
+            {
+                Vector2 coord = CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, m_FaceID, 1);
+                if (m_Collider.renderer != null)
+                {
+                    Vector4 tilingOffset = m_Collider.renderer.lightmapTilingOffset;
+                    coord.x = (float)((double)coord.x * tilingOffset.x + tilingOffset.z);
+                    coord.y = (float)((double)coord.y * tilingOffset.y + tilingOffset.w);
+                }
+                return coord;
+            }
+        }
+
         public Collider collider
         {
             get { return m_Collider; }

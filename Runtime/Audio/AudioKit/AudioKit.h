@@ -201,6 +201,14 @@ namespace AudioKit
     class ChannelGroup;
     class DSP;
 
+    /// A cone Channel::Set3DConeSettings takes: angles 0..360 with the inside not above the outside, a volume
+    /// 0..1 (written as acceptance tests, so that NaN fails them).
+    inline bool IsValidCone(float insideAngle, float outsideAngle, float outsideVolume)
+    {
+        return insideAngle >= 0.0f && insideAngle <= outsideAngle && outsideAngle <= 360.0f && outsideVolume >= 0.0f &&
+               outsideVolume <= 1.0f;
+    }
+
     class Channel
     {
     public:
@@ -241,6 +249,12 @@ namespace AudioKit
         Result Set3DSpread(float angle);
         Result Get3DSpread(float* angle) const;
         Result Set3DDopplerLevel(float level);
+        /// The cone a 3D voice sounds into, about world +z: full volume within half the inside angle of it,
+        /// the outside volume beyond half the outside angle, in between the two blended. Angles in degrees
+        /// 0..360 with the inside not above the outside, the volume 0..1; 360, 360 and 1 (the default) is no
+        /// cone at all. Anything else is refused and the cone kept.
+        Result Set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+        Result Get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume) const;
         /// The voice's last output, as for System::GetWaveData.
         Result GetWaveData(float* data, int32_t count, int32_t channelOffset) const;
         Result GetSpectrum(float* data, int32_t count, int32_t channelOffset, int32_t window) const;

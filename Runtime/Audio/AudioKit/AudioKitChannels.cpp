@@ -440,6 +440,35 @@ namespace AudioKit
                          });
     }
 
+    Result Channel::Set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
+    {
+        if (!IsValidCone(insideAngle, outsideAngle, outsideVolume))
+            return kErrInvalidParam;
+        return WithVoice(m_Handle,
+                         [&](SystemCore&, VoiceSlot& voice, Lock&)
+                         {
+                             voice.coneInsideAngle = insideAngle;
+                             voice.coneOutsideAngle = outsideAngle;
+                             voice.coneOutsideVolume = outsideVolume;
+                             return kOk;
+                         });
+    }
+
+    Result Channel::Get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume) const
+    {
+        return WithVoice(m_Handle,
+                         [&](SystemCore&, VoiceSlot& voice, Lock&)
+                         {
+                             if (insideAngle != nullptr)
+                                 *insideAngle = voice.coneInsideAngle;
+                             if (outsideAngle != nullptr)
+                                 *outsideAngle = voice.coneOutsideAngle;
+                             if (outsideVolume != nullptr)
+                                 *outsideVolume = voice.coneOutsideVolume;
+                             return kOk;
+                         });
+    }
+
     Result Channel::Set3DDopplerLevel(float level)
     {
         return WithVoice(m_Handle,

@@ -88,6 +88,9 @@ namespace AudioKit
         float panLevel = 1.0f;
         float spread = 0.0f;
         float dopplerLevel = 1.0f;
+        float coneInsideAngle = 360.0f;
+        float coneOutsideAngle = 360.0f;
+        float coneOutsideVolume = 1.0f;
         std::vector<float> history; // last output, stereo
         uint32_t historyWrite = 0;
     };

@@ -38,6 +38,29 @@ namespace AudioKit
         {
             return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
         }
+
+        /// The voice's cone (about world +z) at the listener, toVoice being the listener-to-voice vector: 1
+        /// within half the inside angle, the outside volume beyond half the outside angle, linear in the angle
+        /// between. A listener on the voice is inside.
+        float ConeGain(const VoiceSlot& voice, const Vector& toVoice)
+        {
+            if (voice.coneInsideAngle >= 360.0f || voice.coneOutsideVolume == 1.0f)
+                return 1.0f;
+            const float distance = Length(toVoice);
+            if (!(distance > 1e-6f))
+                return 1.0f;
+            // The angle between +z and the direction from the voice to the listener.
+            const float cosine = std::clamp(-toVoice.z / distance, -1.0f, 1.0f);
+            const float angle = std::acos(cosine) * (180.0f / 3.14159265358979f);
+            const float inside = 0.5f * voice.coneInsideAngle;
+            const float outside = 0.5f * voice.coneOutsideAngle;
+            if (angle <= inside)
+                return 1.0f;
+            if (angle >= outside)
+                return voice.coneOutsideVolume;
+            const float t = (angle - inside) / (outside - inside);
+            return 1.0f + t * (voice.coneOutsideVolume - 1.0f);
+        }
     } // namespace
 
     bool SystemCore::FetchFrame(VoiceSlot& voice, SoundSlot& sound, int64_t frame, float* out)
@@ -136,7 +159,7 @@ namespace AudioKit
                 const float d = std::clamp(distance, minimum, std::max(voice.maxDistance, minimum));
                 attenuation = ClampVolume(minimum / (minimum + m_RolloffScale * (d - minimum)));
             }
-            volume *= attenuation;
+            volume *= attenuation * ConeGain(voice, toVoice);
 
             float pan3D = 0.0f;
             if (distance > 1e-6f)

@@ -316,11 +316,15 @@ namespace PhysicsKit
         uint32_t typeFlags = 0;
         /// The cooked mesh of a triangle-mesh or convex shape, of that kind; the shape keeps it alive.
         CollisionMesh* mesh = nullptr;
+        /// Continuous collision: the radius of the shape's skeleton, a sphere swept along its body's motion each
+        /// step so that a fast body stops at what it would jump over; 0 for none. Static actors ignore it.
+        float ccdSkeletonRadius = 0.0f;
         void* userData = nullptr;
 
         /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
         /// finite and not negative, sphere radius and capsule radius and height finite and above 0, a mesh of
-        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh).
+        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), a
+        /// skeleton radius finite and not negative.
         bool IsValid() const;
     };
 
@@ -377,6 +381,7 @@ namespace PhysicsKit
         virtual uint32_t GetTypeFlags() const = 0;
         /// Null for the primitive kinds.
         virtual CollisionMesh* GetMesh() const = 0;
+        virtual float GetCcdSkeletonRadius() const = 0;
         virtual void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const = 0;
         /// This shape alone against a world ray (unit direction); the disable-raycasting flag is not consulted.
         /// A maximum distance not above 0 is refused with a kit error.
@@ -502,9 +507,9 @@ namespace PhysicsKit
         // Collision filtering: groups 0..31; other numbers are refused with a kit error.
         virtual void SetGroupCollisionFlag(int32_t group1, int32_t group2, bool collide) = 0;
         virtual bool GetGroupCollisionFlag(int32_t group1, int32_t group2) const = 0;
-        /// The two shapes (actors) never pair while ignored.
-        virtual void SetShapePairIgnored(Actor& a, Actor& b, bool ignore) = 0;
-        virtual bool IsShapePairIgnored(const Actor& a, const Actor& b) const = 0;
+        /// The two shapes never touch while ignored; their actors' other shapes still do.
+        virtual void SetShapePairIgnored(Shape& a, Shape& b, bool ignore) = 0;
+        virtual bool IsShapePairIgnored(const Shape& a, const Shape& b) const = 0;
         /// Actor groups 0..2; ContactFlag bits reported for a touching pair of these groups.
         virtual void SetActorGroupPairFlags(int32_t group1, int32_t group2, uint32_t flags) = 0;
         virtual uint32_t GetActorGroupPairFlags(int32_t group1, int32_t group2) const = 0;

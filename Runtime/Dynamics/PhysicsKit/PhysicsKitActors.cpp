@@ -78,6 +78,7 @@ namespace PhysicsKit
         m_Shapes.push_back(std::make_unique<BulletShape>(*this, desc));
         BulletShape& shape = *m_Shapes.back();
         AttachShape(shape);
+        ApplyContinuousCollision();
         m_Scene.RefreshObject(*m_Object);
         return &shape;
     }
@@ -146,7 +147,47 @@ namespace PhysicsKit
             m_Object->setCollisionFlags(m_Object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
         for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
             AttachShape(*shape);
+        ApplyContinuousCollision();
         m_Scene.RefreshObject(*m_Object);
+    }
+
+    void BulletActor::ApplyContinuousCollision()
+    {
+        if (m_Body == nullptr)
+            return;
+        // Bullet sweeps one sphere about the body's centre of mass, and only when the body moves further in a
+        // step than the threshold: the smallest skeleton is the one that could jump over something first.
+        float radius = 0.0f;
+        bool againstBodies = false;
+        for (const std::unique_ptr<BulletShape>& shape : m_Shapes)
+        {
+            const float skeleton = shape->GetCcdSkeletonRadius();
+            if (shape->IsTrigger() || !(skeleton > 0.0f))
+                continue;
+            radius = radius > 0.0f ? std::min(radius, skeleton) : skeleton;
+            againstBodies = againstBodies || (shape->GetFlags() & ShapeFlag::kDynamicDynamicCCD) != 0;
+        }
+        m_CcdSkeletonRadius = radius;
+        m_SweepsAgainstBodies = againstBodies;
+    }
+
+    void BulletActor::StopAtFirstTouch()
+    {
+        // Bullet's own motion clamping only serves bodies of one convex shape; every body here is a compound.
+        if (!(m_CcdSkeletonRadius > 0.0f) || !m_Scene.GetWorld().getDispatchInfo().m_useContinuous)
+            return;
+        const btVector3 from = m_PoseAtStepStart.getOrigin();
+        const btVector3 to = m_Body->getWorldTransform().getOrigin();
+        if ((to - from).length2() <= m_CcdSkeletonRadius * m_CcdSkeletonRadius)
+            return;
+        float fraction = 1.0f;
+        if (!m_Scene.SweepSkeleton(*this, m_CcdSkeletonRadius, from, to, fraction))
+            return;
+        btTransform placed = m_Body->getWorldTransform();
+        placed.setOrigin(from.lerp(to, fraction));
+        m_Body->setWorldTransform(placed);
+        m_Body->setInterpolationWorldTransform(placed);
+        m_Scene.MarkBoundsDirty(false);
     }
 
     void BulletActor::PlaceShape(BulletShape& shape)
@@ -663,6 +704,7 @@ namespace PhysicsKit
         }
         if (kinematic)
             return;
+        StopAtFirstTouch();
         // Damping as v (1 - c dt), never reversing; Bullet's own damping would clamp c to 1.
         m_Body->setLinearVelocity(m_Body->getLinearVelocity() * std::max(0.0f, 1.0f - m_LinearDamping * dt));
         m_Body->setAngularVelocity(

@@ -122,6 +122,7 @@ namespace PhysicsKit
         void SetDimensions(const Vector3f& dimensions) override;
         uint32_t GetTypeFlags() const override { return m_TypeFlags; }
         CollisionMesh* GetMesh() const override { return m_Mesh; }
+        float GetCcdSkeletonRadius() const override { return m_CcdSkeletonRadius; }
         void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const override;
         bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
                      RaycastHitInfo& hit) const override;
@@ -153,6 +154,7 @@ namespace PhysicsKit
         uint32_t m_Flags;
         uint32_t m_TypeFlags;
         CollisionMesh* m_Mesh;
+        float m_CcdSkeletonRadius;
         void* m_UserData;
         std::unique_ptr<btCollisionShape> m_Shape;
         std::unique_ptr<btCollisionObject> m_TriggerObject;
@@ -268,15 +270,22 @@ namespace PhysicsKit
         }
         /// OR of (1 << group) over the shapes that collide by contact.
         uint32_t GetGroupBits() const { return m_GroupBits; }
+        /// A body the solver moves: dynamic and not kinematic.
+        bool IsSimulatedBody() const { return m_Body != nullptr && (m_BodyFlags & BodyFlag::kKinematic) == 0; }
+        /// Its continuous-collision sweeps also stop at other simulated bodies, not only at the rest.
+        bool SweepsAgainstBodies() const { return m_SweepsAgainstBodies; }
         const std::vector<std::unique_ptr<BulletShape>>& GetShapes() const { return m_Shapes; }
 
         /// Before each step: kinematic targets, the angular velocity limit and the pose the step starts from,
         /// trigger objects following the body.
         void BeforeStep(float dt);
-        /// After each step: a non-finite outcome undone, damping and the angular velocity limit.
+        /// After each step: a non-finite outcome undone, a fast body stopped where its skeleton first met
+        /// something, damping and the angular velocity limit.
         void AfterStep(float dt);
         void PlaceShape(BulletShape& shape);
         void RefreshShapes();
+        /// The body's skeleton from the smallest of its contact shapes'.
+        void ApplyContinuousCollision();
         void Error(const char* message, int32_t line) const;
 
     private:
@@ -288,6 +297,10 @@ namespace PhysicsKit
         btVector3 LimitedSpin(const btVector3& angular) const;
         void KeepGyroscopicTermInRange(float dt);
         bool VelocitiesAreFinite() const;
+        /// Continuous collision: when the step moved the body further than its skeleton's radius, the skeleton
+        /// is swept from where the step began to where it ended, and the body put back where it first touched.
+        /// Its velocity stays: the next step's contact stops it.
+        void StopAtFirstTouch();
         bool MotionIsFinite() const;
         /// Zero velocities, the interpolated ones too.
         void StopMoving();
@@ -317,6 +330,8 @@ namespace PhysicsKit
         float m_AngularDamping = 0.05f;
         float m_MaxAngularVelocity = 7.0f;
         int32_t m_SolverIterations = 4;
+        float m_CcdSkeletonRadius = 0.0f;
+        bool m_SweepsAgainstBodies = false;
         bool m_HasKinematicTarget = false;
         btTransform m_KinematicTarget;
         btTransform m_PoseAtStepStart = btTransform::getIdentity();
@@ -339,7 +354,8 @@ namespace PhysicsKit
                    : nullptr;
     }
 
-    /// Group pairs and ignored shape pairs decide which actors meet in the broad phase.
+    /// Group pairs decide which actors meet in the broad phase (a body meets by the groups of all its
+    /// shapes); group pairs and ignored shape pairs then decide which of their shapes touch.
     class GroupFilter final : public btOverlapFilterCallback
     {
     public:
@@ -362,8 +378,8 @@ namespace PhysicsKit
 
         void SetGroupCollisionFlag(int32_t group1, int32_t group2, bool collide) override;
         bool GetGroupCollisionFlag(int32_t group1, int32_t group2) const override;
-        void SetShapePairIgnored(Actor& a, Actor& b, bool ignore) override;
-        bool IsShapePairIgnored(const Actor& a, const Actor& b) const override
+        void SetShapePairIgnored(Shape& a, Shape& b, bool ignore) override;
+        bool IsShapePairIgnored(const Shape& a, const Shape& b) const override
         {
             return m_IgnoredPairs.count(ActorPair::Of(&a, &b)) != 0;
         }
@@ -414,6 +430,11 @@ namespace PhysicsKit
         bool CheckOverlapCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groups) override;
         int32_t OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups,
                                     std::vector<Shape*>& shapes) override;
+        /// Where along from..to a sphere of the radius first touches what the moving body may stop at (static
+        /// actors and kinematic bodies, and simulated bodies too when it sweeps against them); false when
+        /// nothing is in the way.
+        bool SweepSkeleton(const BulletActor& mover, float radius, const btVector3& from, const btVector3& to,
+                           float& fraction);
         /// The shapes swept along a motion, the actor's own excepted; the count written.
         int32_t Sweep(const btConvexShape& cast, const btTransform& from, const Vector3f& motion, uint32_t groups,
                       const BulletActor* exclude, bool all, SweepHit* hits, int32_t capacity, int32_t count);
@@ -431,8 +452,14 @@ namespace PhysicsKit
         /// A static actor moved: its leaf was dragged through the broad phase's tree, which only steps tidy.
         void MarkTreeMoved() { m_TreeMoved = true; }
 
-        /// Static actors never meet each other; the rest by group and ignore flags.
+        /// Static actors never meet each other; the rest by their shapes' groups.
         bool PairAllowed(const btCollisionObject& objectA, const btCollisionObject& objectB) const;
+        /// Two shapes of actors that met touch unless their groups are apart or the pair is ignored.
+        bool ShapesTouch(const BulletShape& a, const BulletShape& b) const
+        {
+            return (m_GroupMasks[a.GetGroup()] & (1u << b.GetGroup())) != 0 &&
+                   (m_IgnoredPairs.empty() || m_IgnoredPairs.count(ActorPair::Of(&a, &b)) == 0);
+        }
         uint32_t CollisionMaskOf(uint32_t groupBits) const
         {
             uint32_t mask = 0;
@@ -450,7 +477,8 @@ namespace PhysicsKit
         void ReportTriggers(btPersistentManifold& manifold, BulletActor& a, BulletActor& b);
         void ReportContacts(float dt);
         void ReportBrokenJoints();
-        /// Puts the actors of the groups back into the broad phase so that pairs refused before are found.
+        /// Puts the actors with shapes of the groups back into the broad phase: their pairs are found again and
+        /// their shapes' contacts made afresh under the filter as it is now.
         void RefreshGroups(int32_t group1, int32_t group2);
         void UpdateDirtyBounds();
         /// Calls visit(shape, Bullet shape, world transform) for the shapes whose group is in the mask, of
@@ -479,6 +507,7 @@ namespace PhysicsKit
 
         uint32_t m_GroupMasks[kGroupCount];
         uint32_t m_ActorGroupFlags[kActorGroupCount][kActorGroupCount] = {};
+        /// Ignored pairs of shapes.
         std::unordered_set<ActorPair, ActorPairHash> m_IgnoredPairs;
 
         std::vector<std::unique_ptr<Material>> m_Materials;

@@ -62,7 +62,8 @@ namespace PhysicsKit
                 sized = mesh != nullptr && !mesh->released && mesh->IsConvex() == (type == ShapeType::Convex);
                 break;
         }
-        return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF;
+        return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF &&
+               IsFinite(ccdSkeletonRadius) && ccdSkeletonRadius >= 0.0f;
     }
 
     bool BodyDesc::IsValid() const

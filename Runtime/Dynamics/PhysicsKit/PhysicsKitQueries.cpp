@@ -437,6 +437,45 @@ namespace PhysicsKit
         return count;
     }
 
+    bool BulletScene::SweepSkeleton(const BulletActor& mover, float radius, const btVector3& from, const btVector3& to,
+                                    float& fraction)
+    {
+        UpdateDirtyBounds();
+        const btSphereShape skeleton(radius);
+        const btTransform start(btQuaternion::getIdentity(), from);
+        const btTransform end(btQuaternion::getIdentity(), to);
+        const btVector3 box(radius, radius, radius);
+        const float allowed = m_World->getDispatchInfo().m_allowedCcdPenetration;
+        const bool moverCollides = (mover.GetActorFlags() & ActorFlag::kDisableCollision) == 0;
+        bool found = false;
+        fraction = 1.0f;
+        ForShapesAlong(from, to, -box, box, CollisionMaskOf(mover.GetGroupBits()),
+                       [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                       {
+                           const BulletActor& other = shape.GetBulletActor();
+                           if (&other == &mover || !moverCollides || shape.IsTrigger() ||
+                               (other.GetActorFlags() & ActorFlag::kDisableCollision) != 0 ||
+                               (other.IsSimulatedBody() && !mover.SweepsAgainstBodies()))
+                               return;
+                           // Only what one of the mover's own contact shapes would touch stops it.
+                           const bool touches = std::any_of(mover.GetShapes().begin(), mover.GetShapes().end(),
+                                                            [&](const std::unique_ptr<BulletShape>& own)
+                                                            { return !own->IsTrigger() && ShapesTouch(*own, shape); });
+                           if (!touches)
+                               return;
+                           ShapeSweepResult result;
+                           result.m_closestHitFraction = fraction;
+                           btCollisionWorld::objectQuerySingle(&skeleton, start, end, &shape.GetCollisionObject(),
+                                                               &bullet, world, result, allowed);
+                           if (result.hit && result.m_closestHitFraction < fraction)
+                           {
+                               fraction = result.m_closestHitFraction;
+                               found = true;
+                           }
+                       });
+        return found;
+    }
+
     int32_t BulletScene::LinearCapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius,
                                             const Vector3f& motion, uint32_t groups, bool all, SweepHit* hits,
                                             int32_t capacity)

@@ -5,6 +5,9 @@
 
 #include "Runtime/Math/FloatMath.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +30,17 @@ namespace PhysicsKit
             info.m_defaultMaxPersistentManifoldPoolSize = kPooledManifolds;
             info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledPairAlgorithms;
             return info;
+        }
+
+        /// Bullet asks this for every pair of compound children (every actor is a compound) before it makes their
+        /// contacts; a trigger object on a body is a single shape. Each Bullet shape carries its kit shape.
+        bool ChildShapesTouch(const btCollisionShape* shape0, const btCollisionShape* shape1)
+        {
+            const auto* a = static_cast<const BulletShape*>(shape0->getUserPointer());
+            const auto* b = static_cast<const BulletShape*>(shape1->getUserPointer());
+            if (a == nullptr || b == nullptr)
+                return true;
+            return a->GetBulletActor().GetBulletScene().ShapesTouch(*a, *b);
         }
 
         bool Contains(const PairList& sorted, const ActorPair& key)
@@ -66,6 +80,9 @@ namespace PhysicsKit
           m_World(std::make_unique<btDiscreteDynamicsWorld>(&m_Dispatcher, &m_Broadphase, &m_Solver, &m_Configuration)),
           m_Filter(*this)
     {
+        // Bullet keeps these hooks globally; every scene sets the same function.
+        gCompoundChildShapePairCallback = &ChildShapesTouch;
+        gCompoundCompoundChildShapePairCallback = &ChildShapesTouch;
         std::fill(std::begin(m_GroupMasks), std::end(m_GroupMasks), 0xFFFFFFFFu);
         m_World->getPairCache()->setOverlapFilterCallback(&m_Filter);
         m_World->setGravity(btVector3(0.0f, 0.0f, 0.0f));
@@ -104,6 +121,9 @@ namespace PhysicsKit
         // The kit keeps the threshold negated; Bullet's is the speed below which nothing bounces.
         const float bounceThreshold = -m_SDK.GetParameter(Parameter::BounceThreshold);
         m_World->getSolverInfo().m_restitutionVelocityThreshold = std::max(0.0f, bounceThreshold);
+        // Off, no body sweeps, whatever its skeleton.
+        m_World->getDispatchInfo().m_useContinuous =
+            m_SDK.GetParameter(Parameter::ContinuousCollisionDetection) != 0.0f;
     }
 
     void BulletScene::SetGravity(const Vector3f& gravity)
@@ -139,8 +159,17 @@ namespace PhysicsKit
     void BulletScene::BeforeTick(btDynamicsWorld* world, btScalar timeStep)
     {
         BulletScene& scene = *static_cast<BulletScene*>(world->getWorldUserInfo());
+        // Bullet's solver runs one iteration count for the whole step: the largest any awake body asks for, so
+        // that each body gets at least its own.
+        int32_t iterations = 0;
         for (const std::unique_ptr<BulletActor>& actor : scene.m_Actors)
+        {
             actor->BeforeStep(timeStep);
+            if (actor->IsSimulatedBody() && !actor->IsSleeping())
+                iterations = std::max(iterations, actor->GetSolverIterationCount());
+        }
+        if (iterations > 0)
+            scene.m_World->getSolverInfo().m_numIterations = iterations;
     }
 
     void BulletScene::AfterTick(btDynamicsWorld* world, btScalar timeStep)
@@ -169,7 +198,7 @@ namespace PhysicsKit
             return false;
         const uint32_t bitsA = triggerA != nullptr ? 1u << triggerA->GetGroup() : a->GetGroupBits();
         const uint32_t bitsB = triggerB != nullptr ? 1u << triggerB->GetGroup() : b->GetGroupBits();
-        return (CollisionMaskOf(bitsA) & bitsB) != 0 && m_IgnoredPairs.count(ActorPair::Of(a, b)) == 0;
+        return (CollisionMaskOf(bitsA) & bitsB) != 0;
     }
 
     void BulletScene::ReportTriggers(btPersistentManifold& manifold, BulletActor& a, BulletActor& b)
@@ -350,13 +379,11 @@ namespace PhysicsKit
         }
         if (before == m_GroupMasks[group1])
             return;
-        if (collide)
-            RefreshGroups(group1, group2);
-        else
-        {
-            RefilterPairs refilter(m_Filter);
-            m_World->getPairCache()->processAllOverlappingPairs(&refilter, &m_Dispatcher);
-        }
+        // Pairs now refused go; the rest are found again, and a body's shapes that stopped (or started)
+        // touching another actor's get their contacts made afresh.
+        RefilterPairs refilter(m_Filter);
+        m_World->getPairCache()->processAllOverlappingPairs(&refilter, &m_Dispatcher);
+        RefreshGroups(group1, group2);
     }
 
     bool BulletScene::GetGroupCollisionFlag(int32_t group1, int32_t group2) const
@@ -368,28 +395,26 @@ namespace PhysicsKit
 
     void BulletScene::RefreshGroups(int32_t group1, int32_t group2)
     {
+        const uint32_t bits = (1u << group1) | (1u << group2);
         for (const std::unique_ptr<BulletActor>& actor : m_Actors)
         {
-            if (actor->GetGroup() == group1 || actor->GetGroup() == group2)
+            if ((actor->GetGroupBits() & bits) != 0)
                 m_World->refreshBroadphaseProxy(&actor->GetObject());
+            for (const std::unique_ptr<BulletShape>& shape : actor->GetShapes())
+                if (shape->GetTriggerObject() != nullptr && (bits & (1u << shape->GetGroup())) != 0)
+                    m_World->refreshBroadphaseProxy(shape->GetTriggerObject());
         }
     }
 
-    void BulletScene::SetShapePairIgnored(Actor& a, Actor& b, bool ignore)
+    void BulletScene::SetShapePairIgnored(Shape& a, Shape& b, bool ignore)
     {
         const ActorPair key = ActorPair::Of(&a, &b);
-        if (ignore)
-        {
-            if (!m_IgnoredPairs.insert(key).second)
-                return;
-            RefilterPairs refilter(m_Filter);
-            m_World->getPairCache()->processAllOverlappingPairs(&refilter, &m_Dispatcher);
-        }
-        else if (m_IgnoredPairs.erase(key) != 0)
-        {
-            m_World->refreshBroadphaseProxy(&static_cast<BulletActor&>(a).GetObject());
-            m_World->refreshBroadphaseProxy(&static_cast<BulletActor&>(b).GetObject());
-        }
+        const bool changed = ignore ? m_IgnoredPairs.insert(key).second : m_IgnoredPairs.erase(key) != 0;
+        if (!changed)
+            return;
+        // The two objects' pairs are found again, so their shapes' contacts follow the flag from the next step.
+        m_World->refreshBroadphaseProxy(&static_cast<BulletShape&>(a).GetCollisionObject());
+        m_World->refreshBroadphaseProxy(&static_cast<BulletShape&>(b).GetCollisionObject());
     }
 
     void BulletScene::SetActorGroupPairFlags(int32_t group1, int32_t group2, uint32_t flags)
@@ -571,6 +596,8 @@ namespace PhysicsKit
     {
         std::erase_if(m_TriggerTouching,
                       [&shape](const ActorPair& pair) { return pair.first == &shape || pair.second == &shape; });
+        for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)
+            i = i->first == &shape || i->second == &shape ? m_IgnoredPairs.erase(i) : std::next(i);
     }
 
     void BulletScene::ReleaseActor(Actor& actor)
@@ -584,8 +611,6 @@ namespace PhysicsKit
         // A released actor reports nothing more.
         std::erase_if(m_Touching,
                       [&actor](const ActorPair& pair) { return pair.first == &actor || pair.second == &actor; });
-        for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)
-            i = i->first == &actor || i->second == &actor ? m_IgnoredPairs.erase(i) : std::next(i);
         m_Actors.erase(found);
     }
 } // namespace PhysicsKit

@@ -35,8 +35,8 @@ namespace PhysicsKit
     BulletShape::BulletShape(BulletActor& actor, const ShapeDesc& desc)
         : m_Actor(actor), m_Type(desc.type), m_Dimensions(desc.dimensions), m_LocalPose(desc.localPose),
           m_Group(desc.group), m_Material(desc.material), m_Flags(desc.flags), m_TypeFlags(desc.typeFlags),
-          m_Mesh(IsMeshKind(desc.type) ? desc.mesh : nullptr), m_UserData(desc.userData),
-          m_Shape(MakeBulletShape(desc.type, desc.dimensions, m_Mesh))
+          m_Mesh(IsMeshKind(desc.type) ? desc.mesh : nullptr), m_CcdSkeletonRadius(desc.ccdSkeletonRadius),
+          m_UserData(desc.userData), m_Shape(MakeBulletShape(desc.type, desc.dimensions, m_Mesh))
     {
         m_Shape->setUserPointer(this);
         if (m_Mesh != nullptr)
@@ -119,6 +119,8 @@ namespace PhysicsKit
         m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag);
         if (wasTrigger != IsTrigger())
             m_Actor.RefreshShapes();
+        else if ((flag & ShapeFlag::kDynamicDynamicCCD) != 0)
+            m_Actor.ApplyContinuousCollision();
     }
 
     void BulletShape::SetDimensions(const Vector3f& dimensions)

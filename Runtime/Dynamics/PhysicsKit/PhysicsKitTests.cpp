@@ -50,6 +50,23 @@ namespace
             return scene->CreateActor(desc);
         }
 
+        /// The contact points Bullet keeps between the two actors now.
+        int32_t ContactPoints(Actor& a, Actor& b)
+        {
+            btDispatcher& dispatcher = *GetBulletWorld(*scene).getDispatcher();
+            int32_t count = 0;
+            for (int32_t i = 0; i < dispatcher.getNumManifolds(); ++i)
+            {
+                const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+                const btCollisionObject* first = manifold->getBody0();
+                const btCollisionObject* second = manifold->getBody1();
+                if ((first == &GetBulletObject(a) && second == &GetBulletObject(b)) ||
+                    (first == &GetBulletObject(b) && second == &GetBulletObject(a)))
+                    count += manifold->getNumContacts();
+            }
+            return count;
+        }
+
         /// The combined friction of the first contact point between the two actors after one step.
         float ContactFriction(Actor& a, Actor& b)
         {
@@ -138,15 +155,50 @@ TEST_F(PhysicsKitTest, GroupFlagsAreSymmetricAndDecidePairs)
     EXPECT_TRUE(scene->GetGroupCollisionFlag(3, 5));
     EXPECT_EQ(scene->GetPairCount(), 1) << "a pair refused before is found again";
 
-    scene->SetShapePairIgnored(*a, *b, true);
-    EXPECT_TRUE(scene->IsShapePairIgnored(*b, *a));
-    EXPECT_EQ(scene->GetPairCount(), 0);
-    scene->SetShapePairIgnored(*b, *a, false);
-    EXPECT_EQ(scene->GetPairCount(), 1);
+    // Ignoring is per shape: the actors still meet, their two shapes make no contact.
+    scene->SetShapePairIgnored(*a->GetShape(0), *b->GetShape(0), true);
+    EXPECT_TRUE(scene->IsShapePairIgnored(*b->GetShape(0), *a->GetShape(0)));
+    scene->Simulate(0.02f);
+    EXPECT_EQ(ContactPoints(*a, *b), 0);
+    scene->SetShapePairIgnored(*b->GetShape(0), *a->GetShape(0), false);
+    EXPECT_FALSE(scene->IsShapePairIgnored(*a->GetShape(0), *b->GetShape(0)));
+    scene->Simulate(0.02f);
+    EXPECT_GT(ContactPoints(*a, *b), 0);
 
     output.codes.clear();
     scene->SetGroupCollisionFlag(32, 0, false);
     EXPECT_EQ(output.codes.size(), 1u);
+}
+
+TEST_F(PhysicsKitTest, ASkeletonRadiusMustBeFiniteAndNotNegative)
+{
+    Actor* body = scene->CreateBody(BodyDesc());
+    ASSERT_NE(body, nullptr);
+    struct Case
+    {
+        float radius;
+        bool accepted;
+    } cases[] = {{0.0f, true},
+                 {0.25f, true},
+                 {-0.1f, false},
+                 {std::numeric_limits<float>::quiet_NaN(), false},
+                 {std::numeric_limits<float>::infinity(), false}};
+    for (const Case& c : cases)
+    {
+        ShapeDesc desc;
+        desc.type = ShapeType::Sphere;
+        desc.dimensions = Vector3f(0.5f, 0.0f, 0.0f);
+        desc.ccdSkeletonRadius = c.radius;
+        output.codes.clear();
+        Shape* shape = body->CreateShape(desc);
+        EXPECT_EQ(shape != nullptr, c.accepted) << c.radius;
+        EXPECT_EQ(output.codes.empty(), c.accepted) << c.radius;
+        if (shape != nullptr)
+        {
+            EXPECT_EQ(shape->GetCcdSkeletonRadius(), c.radius);
+            body->ReleaseShape(*shape);
+        }
+    }
 }
 
 TEST_F(PhysicsKitTest, FrictionCombinesPerModeOnARealContact)

@@ -55,6 +55,84 @@ namespace FenraEngineTests
             }
         }
 
+        private const int kMeshRendererClassID = 23;
+
+        // One triangle in the plane y = height, facing up, with a second set of coordinates in the lower half.
+        private static Mesh Triangle(float height)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new[] { new Vector3(0, height, 0), new Vector3(0, height, 1), new Vector3(1, height, 0) };
+            mesh.uv = new[] { new Vector2(0, 0), new Vector2(0, 1), new Vector2(1, 0) };
+            mesh.uv2 = new[] { new Vector2(0, 0), new Vector2(0, 0.5f), new Vector2(0.5f, 0) };
+            mesh.triangles = new[] { 0, 1, 2 };
+            return mesh;
+        }
+
+        private static bool RayDown(out RaycastHit hit)
+        {
+            return Physics.Raycast(new Vector3(0.25f, 5, 0.5f), Vector3.down, out hit);
+        }
+
+        [Test]
+        public static void AMeshSetFromAScriptIsCookedAndHitByRays()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                MeshCollider collider = scene.Add<MeshCollider>("Floor");
+                Assert.IsTrue(collider.sharedMesh == null, "no mesh at first");
+                RaycastHit hit;
+                Assert.IsFalse(RayDown(out hit), "nothing to hit");
+
+                Mesh mesh = Triangle(0);
+                collider.sharedMesh = mesh;
+                Assert.IsTrue(collider.sharedMesh == mesh && collider.mesh == mesh, "the mesh by both names");
+                Assert.IsTrue(RayDown(out hit), "the ray hits the triangle");
+                Assert.IsTrue(hit.collider == collider, "the mesh collider");
+                Assert.AreEqual(0, hit.triangleIndex, "its only triangle");
+                PhysicsScene.Near(0, hit.point.y, 1e-4f, "on the triangle");
+
+                collider.sharedMesh = null;
+                Assert.IsTrue(collider.sharedMesh == null, "null clears the mesh");
+                Assert.IsFalse(RayDown(out hit), "and the shape");
+
+                mesh.vertices = Triangle(2).vertices;
+                collider.mesh = mesh;
+                Assert.IsTrue(RayDown(out hit), "the edited mesh, set again");
+                PhysicsScene.Near(2, hit.point.y, 1e-4f, "is cooked again where it is now");
+                Object.DestroyImmediate(mesh);
+            }
+        }
+
+        [Test]
+        public static void ALightmapCoordinateFollowsTheRenderersTilingAndOffset()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                MeshCollider collider = scene.Add<MeshCollider>("Lit");
+                Mesh mesh = Triangle(0);
+                collider.sharedMesh = mesh;
+                RaycastHit hit;
+                Assert.IsTrue(RayDown(out hit), "a hit");
+                // (0.25, 0.5) on the triangle: half the second corner's coordinates and a quarter of the third's.
+                PhysicsScene.Near(0.125f, hit.textureCoord2.x, 1e-4f, "second set u");
+                PhysicsScene.Near(0.25f, hit.textureCoord2.y, 1e-4f, "second set v");
+                PhysicsScene.Near(0.125f, hit.lightmapCoord.x, 1e-4f, "without a renderer the coordinate as it is");
+
+                Renderer renderer = (Renderer)NativeHooks.AddStandInComponent(collider.gameObject, kMeshRendererClassID);
+                renderer.lightmapIndex = 3;
+                renderer.lightmapTilingOffset = new Vector4(2, 4, 0.25f, 0.5f);
+                Assert.IsTrue(RayDown(out hit), "still hit");
+                PhysicsScene.Near(0.125f * 2 + 0.25f, hit.lightmapCoord.x, 1e-4f, "u scaled and offset");
+                PhysicsScene.Near(0.25f * 4 + 0.5f, hit.lightmapCoord.y, 1e-4f, "v scaled and offset");
+
+                Object.DestroyImmediate(collider.gameObject);
+                PhysicsScene.Box(scene, "Box", new Vector3(0.25f, 0, 0.5f));
+                Assert.IsTrue(RayDown(out hit), "a box");
+                Assert.AreEqual(new Vector2(0, 0), hit.lightmapCoord, "(0, 0) on another kind");
+                Object.DestroyImmediate(mesh);
+            }
+        }
+
         [Test]
         public static void ColliderDimensionsAndExtents()
         {
