@@ -83,6 +83,8 @@ namespace
             BadLevelCase{"SolutionCellNotFloor", kGrid + "solution: [[0, 0], [1, 0]]\n", "5:20: error: solution[1]",
                          "cell (1, 0) of the solution is not floor"},
             BadLevelCase{"StarsOutOfRange", kGrid + "stars: 5\n", "5:8: error: stars", "from 1 to 3"},
+            BadLevelCase{"GroupNotInTheLevel", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], group: late}\n",
+                         "6:5: error: pieces[0], group", "group 'late' names no group of this level"},
             BadLevelCase{"UnknownClockField", kGrid + "clock: {hours: 2}\n", "5:9: error: clock, hours",
                          "unknown field 'hours' of the level clock"},
             BadLevelCase{"NameWithALeadingZero", kGrid, " error: ", "named 'Board-' and its number",

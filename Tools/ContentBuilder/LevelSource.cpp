@@ -421,16 +421,6 @@ namespace
     };
 } // namespace
 
-char LevelGrid::GlyphAt(const LevelCell& cell) const
-{
-    for (const LevelGlyph& glyph : glyphs)
-    {
-        if (glyph.cell == cell)
-            return glyph.glyph;
-    }
-    return ' ';
-}
-
 bool ParseLevelSource(const std::string& text, LevelSource& level, BuildDiagnostics& diagnostics)
 {
     const size_t errorsBefore = diagnostics.ErrorCount();

@@ -16,6 +16,9 @@
 //     solution: [[0, 0], [1, 0]]
 //     stars: 3
 //
+// Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
+// its first line, so one that began with a space would shift the whole grid.
+//
 // The reader checks the form alone; what needs the piece table and the prefabs (glyphs, types, fields, references)
 // is the level builder's. Every message names the file, line and column it is about.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
@@ -70,8 +73,6 @@ struct LevelGrid
     {
         return cell.x >= 0 && cell.z >= 0 && cell.x < columns && cell.z < rows;
     }
-    /// The glyph on the cell; ' ' for a hole or a cell outside the grid.
-    char GlyphAt(const LevelCell& cell) const;
 };
 
 /// A script field given by name, its value as written.
