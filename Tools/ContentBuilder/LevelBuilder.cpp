@@ -34,12 +34,52 @@ namespace
         return "{x: " + Number(x) + ", y: " + Number(y) + ", z: " + Number(z) + "}";
     }
 
+    /// Writes a value as the level gave it: quoted scalars stay quoted (a quoted "12" is a text, not a number) and
+    /// tags such as !bits stay.
+    void EmitValue(YAML::Emitter& emitter, const YAML::Node& node)
+    {
+        switch (node.Type())
+        {
+            case YAML::NodeType::Scalar:
+            {
+                const std::string& tag = node.Tag();
+                const std::string core = "tag:yaml.org,2002:";
+                if (tag.starts_with(core))
+                    emitter << YAML::SecondaryTag(tag.substr(core.size()));
+                else if (tag.size() > 1 && tag[0] == '!')
+                    emitter << YAML::LocalTag(tag.substr(1));
+                if (tag == "!")
+                    emitter << YAML::DoubleQuoted;
+                emitter << node.Scalar();
+                break;
+            }
+            case YAML::NodeType::Sequence:
+                emitter << YAML::Flow << YAML::BeginSeq;
+                for (const YAML::Node& item : node)
+                    EmitValue(emitter, item);
+                emitter << YAML::EndSeq;
+                break;
+            case YAML::NodeType::Map:
+                emitter << YAML::Flow << YAML::BeginMap;
+                for (const auto& entry : node)
+                {
+                    emitter << YAML::Key;
+                    EmitValue(emitter, entry.first);
+                    emitter << YAML::Value;
+                    EmitValue(emitter, entry.second);
+                }
+                emitter << YAML::EndMap;
+                break;
+            default:
+                emitter << YAML::Null;
+                break;
+        }
+    }
+
     std::string Flow(const YAML::Node& node)
     {
         YAML::Emitter emitter;
-        emitter.SetMapFormat(YAML::Flow);
-        emitter.SetSeqFormat(YAML::Flow);
-        emitter << node;
+        EmitValue(emitter, node);
         return emitter.c_str();
     }
 
@@ -299,6 +339,8 @@ namespace
                         it->id = entry.id;
                     if (!entry.group.empty())
                         it->group = entry.group;
+                    if (entry.yaw != 0)
+                        it->yaw = entry.yaw;
                     for (const LevelField& field : entry.fields)
                         it->fields.push_back({field, context});
                     return;

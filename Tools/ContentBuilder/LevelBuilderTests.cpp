@@ -90,7 +90,7 @@ namespace
    . P . 
   + + + +
 pieces:
-  - {cell: [1, 0], id: pad, whole: 9, first: true}
+  - {cell: [1, 0], id: pad, yaw: 90, whole: 9, first: true, text: "007"}
   - type: Arrow
     cell: [0, 0]
     id: left
@@ -113,6 +113,8 @@ pieces:
         ASSERT_TRUE(pad && left) << ::testing::PrintToString(pieces);
         EXPECT_EQ(pad["whole"].as<int>(), 9) << "set by an entry without a type, on the glyph's piece";
         EXPECT_EQ(pad["first"].as<int>(), 1) << "a bool written true";
+        EXPECT_EQ(pad["text"].as<std::string>(), "007") << "a quoted text stays a text";
+        EXPECT_EQ(pieces[2], "Arrow(1,0)@90") << "the entry's yaw turns the glyph's piece";
         EXPECT_EQ(pad["real"].as<double>(), 0.25) << "what the level leaves out keeps the prefab's value";
         EXPECT_EQ(left["whole"].as<int>(), 5);
         EXPECT_EQ(left["real"].as<double>(), 2.5);
