@@ -13,11 +13,49 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
+    /// A folder of this process under the temporary folder, removed with its contents (the tests' TemporaryFolder
+    /// reports through the test framework, which benchmarks do not link).
+    class BenchmarkFolder
+    {
+    public:
+        BenchmarkFolder()
+        {
+            static int s_Counter = 0;
+            m_Path = (std::filesystem::temp_directory_path() /
+                      ("fenra-level-benchmark-" + std::to_string(::getpid()) + "-" + std::to_string(s_Counter++)))
+                         .string();
+            std::filesystem::remove_all(m_Path);
+            std::filesystem::create_directories(m_Path);
+        }
+        ~BenchmarkFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Path, ignored);
+        }
+        BenchmarkFolder(const BenchmarkFolder&) = delete;
+        BenchmarkFolder& operator=(const BenchmarkFolder&) = delete;
+
+        const std::string& Path() const { return m_Path; }
+        void Write(const std::string& name, const std::string& text) const
+        {
+            const std::filesystem::path path = std::filesystem::path(m_Path) / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text;
+        }
+
+    private:
+        std::string m_Path;
+    };
+
     constexpr int kLevels = 61;
 
     const char* const kPieceTable = R"(frame: Prefabs/Frame.yaml
@@ -67,7 +105,7 @@ pieces:
         return text;
     }
 
-    void WriteCommon(const ContentTest::TempFolder& folder, const std::string& levels)
+    void WriteCommon(const BenchmarkFolder& folder, const std::string& levels)
     {
         folder.Write("ProjectSettings.yaml",
                      "objects:\n  - class: BuildSettings\n    id: 1\n    levels: [" + levels +
@@ -77,11 +115,11 @@ pieces:
     }
 
     /// The levels as descriptions.
-    const ContentTest::TempFolder& LevelTree()
+    const BenchmarkFolder& LevelTree()
     {
-        static const ContentTest::TempFolder* s_Tree = []
+        static const BenchmarkFolder* s_Tree = []
         {
-            auto* folder = new ContentTest::TempFolder();
+            auto* folder = new BenchmarkFolder();
             WriteCommon(*folder, "\"Levels/*.level\"");
             folder->Write("Levels/Pieces.yaml", kPieceTable);
             for (int i = 1; i <= kLevels; i++)
@@ -92,11 +130,11 @@ pieces:
     }
 
     /// The same scenes as the level builder writes them: placed instances.
-    const ContentTest::TempFolder& InstanceTree()
+    const BenchmarkFolder& InstanceTree()
     {
-        static const ContentTest::TempFolder* s_Tree = []
+        static const BenchmarkFolder* s_Tree = []
         {
-            auto* folder = new ContentTest::TempFolder();
+            auto* folder = new BenchmarkFolder();
             std::string levels;
             ClassCatalog catalog;
             std::map<std::string, std::unique_ptr<SourceFile>> prefabs;
@@ -158,8 +196,8 @@ pieces:
     void BM_BuildDataFolderOf61Levels(benchmark::State& state)
     {
         ObjectTest::StartClassRegistry();
-        const std::string levels = LevelTree().Path().string();
-        const std::string instances = InstanceTree().Path().string();
+        const std::string levels = LevelTree().Path();
+        const std::string instances = InstanceTree().Path();
         double levelSeconds = 0;
         double instanceSeconds = 0;
         for (auto _ : state)
@@ -182,10 +220,10 @@ pieces:
     void BM_RebuildUnchangedDataFolderOf61Levels(benchmark::State& state)
     {
         ObjectTest::StartClassRegistry();
-        const ContentTest::TempFolder data;
+        const BenchmarkFolder data;
         DataFolderOptions options;
-        options.sourceRoot = LevelTree().Path().string();
-        options.dataFolder = data.Path().string();
+        options.sourceRoot = LevelTree().Path();
+        options.dataFolder = data.Path();
         {
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;

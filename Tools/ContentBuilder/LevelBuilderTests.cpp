@@ -5,6 +5,7 @@
 
 #include "Tools/ContentBuilder/LevelBuilder.h"
 #include "Tools/ContentBuilder/LevelTestSupport.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,8 @@ namespace
             ContentTest::AddGameSource(tree, name);
             ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
         }
-        ContentTest::TempFolder sources;
-        ContentTest::TempFolder data;
+        TemporaryFolder sources;
+        TemporaryFolder data;
         ContentTest::WriteTree(sources, tree);
         std::string messages;
         ASSERT_TRUE(ContentTest::BuildData(sources, data, messages, ContentTest::BuiltinFolder())) << messages;

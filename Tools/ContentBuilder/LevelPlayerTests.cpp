@@ -2,10 +2,11 @@
 // LevelFixtures/Player (one 4 x 3 level with a hole and an inner fence, tile and fence of their own colours, no
 // scripts) drawn headless, and the pixels where the builder put each piece checked in the screenshot.
 
-#include "PlatformDependent/Linux/PlayerTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/LevelBuilder.h"
 #include "Tools/ContentBuilder/LevelTestSupport.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -36,14 +37,14 @@ namespace
     {
         constexpr int kWidth = 1024;
         constexpr int kHeight = 768;
-        ContentTest::TempFolder data;
-        ContentTest::TempFolder scratch;
+        TemporaryFolder data;
+        TemporaryFolder scratch;
         const std::string tree = LevelTest::FixtureTree("Player").string();
-        ASSERT_TRUE(PlayerTest::BuildDataFolder(data.Path().string(), tree));
+        ASSERT_TRUE(PlayerTest::BuildDataFolder(data.Path(), tree));
         const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-            {"--data", data.Path().string(), "--headless", "--fixed-clock", "--frames", "3", "--width",
-             std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
-            scratch.Path().string());
+            {"--data", data.Path(), "--headless", "--fixed-clock", "--frames", "3", "--width", std::to_string(kWidth),
+             "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
+            scratch.Path());
         ASSERT_EQ(run.exitStatus, 0) << run.errors;
 
         png_image image;

@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "tests/TemporaryFolder.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -154,8 +155,8 @@ namespace LevelTest
         bool Build(BuildDiagnostics& diagnostics, CommitReport* report = nullptr)
         {
             DataFolderOptions options;
-            options.sourceRoot = m_Sources.Path().string();
-            options.dataFolder = m_Data.Path().string();
+            options.sourceRoot = m_Sources.Path();
+            options.dataFolder = m_Data.Path();
             options.assemblies = TestAssemblies();
             CommitReport ignored;
             return BuildDataFolder(options, m_Catalog, diagnostics, report != nullptr ? *report : ignored);
@@ -175,11 +176,11 @@ namespace LevelTest
         std::vector<uint8_t> Bytes(const std::string& file) const { return ContentTest::ReadBytes(m_Data / file); }
         std::vector<std::string> DataFiles() const { return m_Data.Files(); }
         ClassCatalog& Catalog() { return m_Catalog; }
-        const ContentTest::TempFolder& Sources() const { return m_Sources; }
+        const TemporaryFolder& Sources() const { return m_Sources; }
 
     private:
         ClassCatalog m_Catalog;
-        ContentTest::TempFolder m_Sources;
-        ContentTest::TempFolder m_Data;
+        TemporaryFolder m_Sources;
+        TemporaryFolder m_Data;
     };
 } // namespace LevelTest
