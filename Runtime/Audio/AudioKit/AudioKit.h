@@ -269,10 +269,31 @@ namespace AudioKit
         HandleData m_Handle;
     };
 
+    /// Effect unit types and their parameters (index: meaning, range, default). Out-of-range values are clamped;
+    /// values that are not finite are refused.
     namespace DSPType
     {
-        /// One parameter (0): a linear gain.
+        /// 0: linear gain, 0..16, 1.
         constexpr int32_t kGain = 1;
+        /// Resonant low-pass biquad. 0: cutoff Hz, 10..22000, 5000; 1: resonance Q, 1..10, 1.
+        constexpr int32_t kLowPass = 3;
+        /// Resonant high-pass biquad, parameters as the low-pass.
+        constexpr int32_t kHighPass = 5;
+        /// Echo. 0: delay ms, 10..5000, 500; 1: decay per repeat, 0..1, 0.5; 2: unused; 3: dry, 0..1, 1;
+        /// 4: wet, 0..1, 1. An impulse comes back after the delay at `decay` times its amplitude, and so on.
+        constexpr int32_t kEcho = 6;
+        /// Soft clipping. 0: level, 0..1, 0.5; 0 leaves the signal unchanged.
+        constexpr int32_t kDistortion = 8;
+        /// Chorus of three modulated taps. 0: dry, 0..1, 0.5; 1-3: each tap's wet, 0..1, 0.5; 4: delay ms,
+        /// 0.1..100, 40; 5: rate Hz, 0..20, 0.8; 6: depth, 0..1, 0.03; 7: feedback, 0..1, 0.
+        constexpr int32_t kChorus = 12;
+        /// Room reverb (early reflections and a feedback delay network), levels in millibels. 0: dry level,
+        /// -10000..0, 0; 1: room, -10000..0, 0; 2: room HF, -10000..0, 0; 3: room roll-off, 0..10, 10; 4: decay s,
+        /// 0.1..20, 1; 5: decay HF ratio, 0.1..2, 0.5; 6: reflections, -10000..1000, -10000; 7: reflections delay s,
+        /// 0..0.3, 0.02; 8: reverb, -10000..2000, 0; 9: reverb delay s, 0..0.1, 0.04; 10: diffusion %, 0..100, 100;
+        /// 11: density %, 0..100, 100; 12: HF reference Hz, 20..20000, 5000; 13: room LF, -10000..0, 0;
+        /// 14: LF reference Hz, 20..1000, 250.
+        constexpr int32_t kReverb = 18;
     } // namespace DSPType
 
     class DSP

@@ -178,6 +178,7 @@ namespace AudioKit
             if (dsp.used)
             {
                 dsp.used = false;
+                dsp.unit.reset();
                 dsp.generation = NextGeneration(dsp.generation);
             }
         m_Initialized = false;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioKit/AudioDecoder.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKitUnits.h"
 #include "Runtime/Audio/AudioKit/AudioOutput.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -98,7 +99,7 @@ namespace AudioKit
         bool used = false;
         int32_t type = 0;
         bool bypass = false;
-        float gain = 1.0f;
+        std::unique_ptr<EffectUnit> unit;
         uint32_t group = kNoGroup;
     };
 

@@ -321,11 +321,8 @@ namespace AudioKit
                 for (uint32_t unit : group.dsps)
                 {
                     const DSPSlot& dsp = m_DSPs[unit];
-                    if (dsp.bypass)
-                        continue;
-                    if (dsp.type == DSPType::kGain)
-                        for (float& sample : group.buffer)
-                            sample *= dsp.gain;
+                    if (!dsp.bypass && dsp.unit != nullptr)
+                        dsp.unit->Process(group.buffer.data(), frames, m_SampleRate);
                 }
                 float* target = group.parent != kNoGroup ? m_Groups[group.parent].buffer.data() : out;
                 for (uint32_t i = 0; i < 2 * frames; ++i)
