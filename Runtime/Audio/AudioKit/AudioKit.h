@@ -312,6 +312,60 @@ namespace AudioKit
         HandleData m_Handle;
     };
 
+    /// A room's sound: the record of 31 32-bit words that reverbs take whole (levels in millibels, times in
+    /// seconds). The reverb bus uses the room, decay, reflections, reverb, reference, roll-off, diffusion and
+    /// density words; the rest travel along for those who read them back. The defaults are a generic room.
+    struct ReverbProperties
+    {
+        int32_t instance = 0;
+        int32_t environment = 0;
+        float environmentSize = 7.5f;
+        float environmentDiffusion = 1.0f;
+        int32_t room = -1000;
+        int32_t roomHF = -100;
+        int32_t roomLF = 0;
+        float decayTime = 1.49f;
+        float decayHFRatio = 0.83f;
+        float decayLFRatio = 1.0f;
+        int32_t reflections = -2602;
+        float reflectionsDelay = 0.007f;
+        float reflectionsPan[3] = {0.0f, 0.0f, 0.0f};
+        int32_t reverb = 200;
+        float reverbDelay = 0.011f;
+        float reverbPan[3] = {0.0f, 0.0f, 0.0f};
+        float echoTime = 0.25f;
+        float echoDepth = 0.0f;
+        float modulationTime = 0.25f;
+        float modulationDepth = 0.0f;
+        float airAbsorptionHF = -5.0f;
+        float hfReference = 5000.0f;
+        float lfReference = 250.0f;
+        float roomRolloffFactor = 0.0f;
+        float diffusion = 100.0f;
+        float density = 100.0f;
+        uint32_t flags = 0x3f;
+    };
+    static_assert(sizeof(ReverbProperties) == 31 * 4, "the record is 31 words");
+
+    /// A 3D reverb: a sphere with the full effect inside its minimum distance, fading linearly to nothing at its
+    /// maximum. The listener's place among the active reverbs sets the level of the one reverb bus that every 3D
+    /// voice sends to (the nearest reverb's properties, at its weight).
+    class Reverb
+    {
+    public:
+        Reverb() = default;
+        bool IsNull() const { return m_Handle.generation == 0; }
+        Result Release();
+        Result Set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+        Result Get3DAttributes(Vector* position, float* minDistance, float* maxDistance) const;
+        Result SetProperties(const ReverbProperties* properties);
+        Result GetProperties(ReverbProperties* properties) const;
+        Result SetActive(bool active);
+        Result GetActive(bool* active) const;
+
+        HandleData m_Handle;
+    };
+
     // [SECTION] System
 
     /// What the loopback output pretends its device is; tests set it before a system starts.
@@ -356,6 +410,8 @@ namespace AudioKit
         Result GetMasterChannelGroup(ChannelGroup* group);
         Result CreateChannelGroup(const char* name, ChannelGroup* group);
         Result CreateDSPByType(int32_t type, DSP* unit);
+        /// A new reverb, active, at the origin with distances 1 and 10 and the default properties.
+        Result CreateReverb(Reverb* reverb);
         Result CreateSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
         Result CreateStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
         /// channelIndex -1 takes a free voice (or steals the least important one).

@@ -14,10 +14,10 @@ namespace AudioKit
     {
         constexpr double kPi = 3.14159265358979323846;
 
-        /// Millibels to a linear gain.
+        /// Millibels to a linear gain; the bottom of every level's range (-10000) is silence.
         float FromMillibels(float millibels)
         {
-            return std::pow(10.0f, millibels / 2000.0f);
+            return millibels <= -10000.0f ? 0.0f : std::pow(10.0f, millibels / 2000.0f);
         }
 
         /// A delay line of one channel with room for `capacity` frames of history.

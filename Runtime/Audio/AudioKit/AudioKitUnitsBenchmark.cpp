@@ -1,5 +1,6 @@
 // One 48 kHz stereo block through each effect unit; the gain unit on the same block is the baseline to divide
-// by. And a mix of 32 3D voices with all six units on the master group against the same mix without them.
+// by. And a mix of 32 3D voices with all six units on the master group and the listener inside a reverb, against
+// the same mix without them.
 
 #include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioKit/AudioKitUnits.h"
@@ -65,6 +66,10 @@ namespace
                 system->CreateDSPByType(type, &unit);
                 master.AddDSP(unit);
             }
+            Reverb zone;
+            system->CreateReverb(&zone);
+            const Vector here{0.0f, 0.0f, 0.0f};
+            zone.Set3DAttributes(&here, 10.0f, 15.0f);
         }
         std::vector<float> out(2 * kFrames);
         for (auto _ : state)
@@ -86,4 +91,4 @@ BENCHMARK(UnitBlock)->Name("UnitBlockDistortion")->Arg(DSPType::kDistortion);
 BENCHMARK(UnitBlock)->Name("UnitBlockChorus")->Arg(DSPType::kChorus);
 BENCHMARK(UnitBlock)->Name("UnitBlockReverb")->Arg(DSPType::kReverb);
 BENCHMARK(MixWithUnits)->Name("Mix32VoicesBaseline")->Arg(0);
-BENCHMARK(MixWithUnits)->Name("Mix32VoicesSixUnits")->Arg(1);
+BENCHMARK(MixWithUnits)->Name("Mix32VoicesSixUnitsOneReverb")->Arg(1);

@@ -365,15 +365,6 @@ namespace
         return RenderThrough(Impulse(256, 1.0f), 3 * 44100, {{DSPType::kReverb, parameters}});
     }
 
-    /// The first frame whose left sample is louder than `threshold`, or -1.
-    int64_t FirstAbove(const std::vector<float>& stereo, float threshold)
-    {
-        for (size_t i = 0; i < stereo.size() / 2; ++i)
-            if (std::fabs(stereo[2 * i]) > threshold)
-                return static_cast<int64_t>(i);
-        return -1;
-    }
-
     double TailEnergy(const std::vector<float>& stereo, double fromSeconds, double toSeconds)
     {
         double sum = 0.0;
@@ -422,8 +413,7 @@ TEST(AudioKitReverb, LevelsInMillibelsScaleTheParts)
 {
     // Reflections only (no late reverb): the first reflection arrives after the reflections delay.
     const std::vector<float> reflections = ReverbTail({{6, 0.0f}, {7, 0.05f}, {8, -10000.0f}, {9, 0.0f}});
-    // The silenced dry level (-10000 mB) still leaves a trace of the impulse; look for what is audible.
-    const int64_t first = FirstAbove(reflections, 1e-3f);
+    const int64_t first = AudioKitTest::FirstNonZeroFrame(reflections);
     ASSERT_GE(first, 0);
     const int64_t impulse = AudioKitTest::FirstNonZeroFrame(RenderThrough(Impulse(256, 1.0f), 1024, {}));
     EXPECT_NEAR(static_cast<double>(first - impulse), 0.05 * 44100, 2.0);
