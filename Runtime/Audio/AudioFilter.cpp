@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioFilter.h"
 
+#include "Runtime/Audio/AudioFieldChecks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbPresets.h"
 
@@ -22,12 +23,6 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)
 
 namespace
 {
-    /// The field clamped to its range; a value that is not finite takes the field's default.
-    void Clamp(float& field, float minimum, float maximum, float fallback)
-    {
-        field = std::isfinite(field) ? std::clamp(field, minimum, maximum) : fallback;
-    }
-
     void Send(AudioKit::DSP& unit, std::initializer_list<float> values)
     {
         int32_t index = 0;
@@ -111,8 +106,8 @@ AudioLowPassFilter::AudioLowPassFilter(BaseAllocator* allocator, ObjectCreationM
 
 void AudioLowPassFilter::CheckConsistency()
 {
-    Clamp(m_CutoffFrequency, 10.0f, 22000.0f, 5000.0f);
-    Clamp(m_LowpassResonanceQ, 1.0f, 10.0f, 1.0f);
+    ClampAudioField(m_CutoffFrequency, 10.0f, 22000.0f, 5000.0f);
+    ClampAudioField(m_LowpassResonanceQ, 1.0f, 10.0f, 1.0f);
 }
 
 void AudioLowPassFilter::ApplyParameters(AudioKit::DSP& unit)
@@ -128,8 +123,8 @@ AudioHighPassFilter::AudioHighPassFilter(BaseAllocator* allocator, ObjectCreatio
 
 void AudioHighPassFilter::CheckConsistency()
 {
-    Clamp(m_CutoffFrequency, 10.0f, 22000.0f, 5000.0f);
-    Clamp(m_HighpassResonanceQ, 1.0f, 10.0f, 1.0f);
+    ClampAudioField(m_CutoffFrequency, 10.0f, 22000.0f, 5000.0f);
+    ClampAudioField(m_HighpassResonanceQ, 1.0f, 10.0f, 1.0f);
 }
 
 void AudioHighPassFilter::ApplyParameters(AudioKit::DSP& unit)
@@ -146,9 +141,9 @@ AudioEchoFilter::AudioEchoFilter(BaseAllocator* allocator, ObjectCreationMode mo
 void AudioEchoFilter::CheckConsistency()
 {
     m_Delay = static_cast<uint32_t>(std::clamp(static_cast<int32_t>(m_Delay), 10, 5000));
-    Clamp(m_DecayRatio, 0.0f, 1.0f, 0.5f);
-    Clamp(m_WetMix, 0.0f, 1.0f, 1.0f);
-    Clamp(m_DryMix, 0.0f, 1.0f, 1.0f);
+    ClampAudioField(m_DecayRatio, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_WetMix, 0.0f, 1.0f, 1.0f);
+    ClampAudioField(m_DryMix, 0.0f, 1.0f, 1.0f);
 }
 
 void AudioEchoFilter::ApplyParameters(AudioKit::DSP& unit)
@@ -167,7 +162,7 @@ AudioDistortionFilter::AudioDistortionFilter(BaseAllocator* allocator, ObjectCre
 
 void AudioDistortionFilter::CheckConsistency()
 {
-    Clamp(m_DistortionLevel, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_DistortionLevel, 0.0f, 1.0f, 0.5f);
 }
 
 void AudioDistortionFilter::ApplyParameters(AudioKit::DSP& unit)
@@ -183,14 +178,14 @@ AudioChorusFilter::AudioChorusFilter(BaseAllocator* allocator, ObjectCreationMod
 
 void AudioChorusFilter::CheckConsistency()
 {
-    Clamp(m_DryMix, 0.0f, 1.0f, 0.5f);
-    Clamp(m_WetMix1, 0.0f, 1.0f, 0.5f);
-    Clamp(m_WetMix2, 0.0f, 1.0f, 0.5f);
-    Clamp(m_WetMix3, 0.0f, 1.0f, 0.5f);
-    Clamp(m_Delay, 0.1f, 100.0f, 40.0f);
-    Clamp(m_Rate, 0.0f, 20.0f, 0.8f);
-    Clamp(m_Depth, 0.0f, 1.0f, 0.03f);
-    Clamp(m_FeedBack, 0.0f, 1.0f, 0.0f);
+    ClampAudioField(m_DryMix, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_WetMix1, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_WetMix2, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_WetMix3, 0.0f, 1.0f, 0.5f);
+    ClampAudioField(m_Delay, 0.1f, 100.0f, 40.0f);
+    ClampAudioField(m_Rate, 0.0f, 20.0f, 0.8f);
+    ClampAudioField(m_Depth, 0.0f, 1.0f, 0.03f);
+    ClampAudioField(m_FeedBack, 0.0f, 1.0f, 0.0f);
 }
 
 void AudioChorusFilter::ApplyParameters(AudioKit::DSP& unit)
@@ -206,23 +201,23 @@ AudioReverbFilter::AudioReverbFilter(BaseAllocator* allocator, ObjectCreationMod
 
 void AudioReverbFilter::CheckConsistency()
 {
-    Clamp(m_DryLevel, -10000.0f, 0.0f, 0.0f);
-    Clamp(m_Room, -10000.0f, 0.0f, 0.0f);
-    Clamp(m_RoomHF, -10000.0f, 0.0f, 0.0f);
-    Clamp(m_RoomRolloff, 0.0f, 10.0f, 10.0f);
-    Clamp(m_DecayTime, 0.1f, 20.0f, 1.0f);
-    Clamp(m_DecayHFRatio, 0.1f, 2.0f, 0.5f);
-    Clamp(m_ReflectionsLevel, -10000.0f, 1000.0f, -10000.0f);
+    ClampAudioField(m_DryLevel, -10000.0f, 0.0f, 0.0f);
+    ClampAudioField(m_Room, -10000.0f, 0.0f, 0.0f);
+    ClampAudioField(m_RoomHF, -10000.0f, 0.0f, 0.0f);
+    ClampAudioField(m_RoomRolloff, 0.0f, 10.0f, 10.0f);
+    ClampAudioField(m_DecayTime, 0.1f, 20.0f, 1.0f);
+    ClampAudioField(m_DecayHFRatio, 0.1f, 2.0f, 0.5f);
+    ClampAudioField(m_ReflectionsLevel, -10000.0f, 1000.0f, -10000.0f);
     // The reflections delay has no range of its own here; the unit bounds it. Only NaN is replaced.
     if (!std::isfinite(m_ReflectionsDelay))
         m_ReflectionsDelay = 0.0f;
-    Clamp(m_ReverbLevel, -10000.0f, 2000.0f, 0.0f);
-    Clamp(m_ReverbDelay, 0.0f, 0.1f, 0.04f);
-    Clamp(m_Diffusion, 0.0f, 100.0f, 100.0f);
-    Clamp(m_Density, 0.0f, 100.0f, 100.0f);
-    Clamp(m_HFReference, 20.0f, 20000.0f, 5000.0f);
-    Clamp(m_RoomLF, -10000.0f, 0.0f, 0.0f);
-    Clamp(m_LFReference, 20.0f, 10000.0f, 250.0f);
+    ClampAudioField(m_ReverbLevel, -10000.0f, 2000.0f, 0.0f);
+    ClampAudioField(m_ReverbDelay, 0.0f, 0.1f, 0.04f);
+    ClampAudioField(m_Diffusion, 0.0f, 100.0f, 100.0f);
+    ClampAudioField(m_Density, 0.0f, 100.0f, 100.0f);
+    ClampAudioField(m_HFReference, 20.0f, 20000.0f, 5000.0f);
+    ClampAudioField(m_RoomLF, -10000.0f, 0.0f, 0.0f);
+    ClampAudioField(m_LFReference, 20.0f, 10000.0f, 250.0f);
 }
 
 void AudioReverbFilter::ApplyPreset()

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 
+#include "Runtime/Audio/AudioFieldChecks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbPresets.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,11 +17,6 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioReverbZone)
 namespace
 {
     constexpr const char* kZonePath = "Runtime/Audio/AudioReverbZone";
-
-    void ClampField(float& field, float minimum, float maximum, float fallback)
-    {
-        field = std::isfinite(field) ? std::clamp(field, minimum, maximum) : fallback;
-    }
 
     void HookUpdate(AudioReverbZone* zone)
     {
@@ -79,16 +75,16 @@ void AudioReverbZone::CheckConsistency()
     m_RoomLF = std::clamp(m_RoomLF, -10000, 0);
     m_Reflections = std::clamp(m_Reflections, -10000, 1000);
     m_Reverb = std::clamp(m_Reverb, -10000, 2000);
-    ClampField(m_DecayTime, 0.1f, 20.0f, 1.49f);
-    ClampField(m_DecayHFRatio, 0.1f, 2.0f, 0.83f);
-    ClampField(m_ReflectionsDelay, 0.0f, 0.3f, 0.007f);
-    ClampField(m_ReverbDelay, 0.0f, 0.1f, 0.011f);
-    ClampField(m_HFReference, 1000.0f, 20000.0f, 5000.0f);
-    ClampField(m_RoomRolloffFactor, 0.0f, 10.0f, 0.0f);
+    ClampAudioField(m_DecayTime, 0.1f, 20.0f, 1.49f);
+    ClampAudioField(m_DecayHFRatio, 0.1f, 2.0f, 0.83f);
+    ClampAudioField(m_ReflectionsDelay, 0.0f, 0.3f, 0.007f);
+    ClampAudioField(m_ReverbDelay, 0.0f, 0.1f, 0.011f);
+    ClampAudioField(m_HFReference, 1000.0f, 20000.0f, 5000.0f);
+    ClampAudioField(m_RoomRolloffFactor, 0.0f, 10.0f, 0.0f);
     // 0..100 like the presets and the default carry; a range of 0..10 would cut every room to a tenth.
-    ClampField(m_Diffusion, 0.0f, 100.0f, 100.0f);
-    ClampField(m_Density, 0.0f, 100.0f, 100.0f);
-    ClampField(m_LFReference, 20.0f, 1000.0f, 250.0f);
+    ClampAudioField(m_Diffusion, 0.0f, 100.0f, 100.0f);
+    ClampAudioField(m_Density, 0.0f, 100.0f, 100.0f);
+    ClampAudioField(m_LFReference, 20.0f, 1000.0f, 250.0f);
 }
 
 AudioKit::ReverbProperties AudioReverbZone::GetReverbProperties() const
