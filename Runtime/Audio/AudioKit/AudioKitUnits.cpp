@@ -79,8 +79,8 @@ namespace AudioKit
 
         constexpr ParameterRange kBiquadRanges[] = {{10.0f, 22000.0f, 5000.0f}, {1.0f, 10.0f, 1.0f}};
 
-        /// The cookbook low- and high-pass biquads, run in transposed direct form II with double state so that
-        /// low cutoffs at high rates stay stable and quiet.
+        /// The cookbook low- and high-pass biquads, with double state so that low cutoffs at high rates stay
+        /// stable and quiet.
         class BiquadUnit final : public EffectUnit
         {
         public:
@@ -105,31 +105,44 @@ namespace AudioKit
             }
             void Run(float* stereo, uint32_t frames) override
             {
-                // Both channels in one pass: two independent recursions overlap their latencies.
-                double l1 = m_Z1[0], l2 = m_Z2[0], r1 = m_Z1[1], r2 = m_Z2[1];
+                // Direct form I, both channels in one pass: everything but the last product with the previous
+                // output is known early, so each frame waits on one multiply-add per channel, and the two
+                // channels' chains overlap.
+                double lx1 = m_X1[0], lx2 = m_X2[0], ly1 = m_Y1[0], ly2 = m_Y2[0];
+                double rx1 = m_X1[1], rx2 = m_X2[1], ry1 = m_Y1[1], ry2 = m_Y2[1];
                 for (uint32_t i = 0; i < frames; ++i)
                 {
                     const double xl = stereo[2 * i];
                     const double xr = stereo[2 * i + 1];
-                    const double yl = m_B0 * xl + l1;
-                    const double yr = m_B0 * xr + r1;
-                    l1 = m_B1 * xl - m_A1 * yl + l2;
-                    r1 = m_B1 * xr - m_A1 * yr + r2;
-                    l2 = m_B2 * xl - m_A2 * yl;
-                    r2 = m_B2 * xr - m_A2 * yr;
+                    const double tl = m_B0 * xl + m_B1 * lx1 + m_B2 * lx2 - m_A2 * ly2;
+                    const double tr = m_B0 * xr + m_B1 * rx1 + m_B2 * rx2 - m_A2 * ry2;
+                    const double yl = tl - m_A1 * ly1;
+                    const double yr = tr - m_A1 * ry1;
+                    lx2 = lx1;
+                    lx1 = xl;
+                    ly2 = ly1;
+                    ly1 = yl;
+                    rx2 = rx1;
+                    rx1 = xr;
+                    ry2 = ry1;
+                    ry1 = yr;
                     stereo[2 * i] = static_cast<float>(yl);
                     stereo[2 * i + 1] = static_cast<float>(yr);
                 }
-                m_Z1[0] = l1;
-                m_Z2[0] = l2;
-                m_Z1[1] = r1;
-                m_Z2[1] = r2;
+                m_X1[0] = lx1;
+                m_X2[0] = lx2;
+                m_Y1[0] = ly1;
+                m_Y2[0] = ly2;
+                m_X1[1] = rx1;
+                m_X2[1] = rx2;
+                m_Y1[1] = ry1;
+                m_Y2[1] = ry2;
             }
 
         private:
             double m_B0 = 1.0, m_B1 = 0.0, m_B2 = 0.0, m_A1 = 0.0, m_A2 = 0.0;
-            double m_Z1[2] = {0.0, 0.0};
-            double m_Z2[2] = {0.0, 0.0};
+            double m_X1[2] = {0.0, 0.0}, m_X2[2] = {0.0, 0.0};
+            double m_Y1[2] = {0.0, 0.0}, m_Y2[2] = {0.0, 0.0};
         };
 
         // [SECTION] Echo
