@@ -73,6 +73,9 @@ void AudioFilter::Update()
 
 void AudioFilter::AfterLoad(AfterLoadMode mode)
 {
+    // What a file holds is clamped once here; what scripts set later is stored as it is and the unit applies
+    // its own limits (it refuses what is not finite).
+    CheckConsistency();
     Super::AfterLoad(mode);
     Update();
 }
@@ -112,7 +115,6 @@ void AudioLowPassFilter::CheckConsistency()
 
 void AudioLowPassFilter::ApplyParameters(AudioKit::DSP& unit)
 {
-    CheckConsistency();
     Send(unit, {m_CutoffFrequency, m_LowpassResonanceQ});
 }
 
@@ -129,7 +131,6 @@ void AudioHighPassFilter::CheckConsistency()
 
 void AudioHighPassFilter::ApplyParameters(AudioKit::DSP& unit)
 {
-    CheckConsistency();
     Send(unit, {m_CutoffFrequency, m_HighpassResonanceQ});
 }
 
@@ -148,7 +149,6 @@ void AudioEchoFilter::CheckConsistency()
 
 void AudioEchoFilter::ApplyParameters(AudioKit::DSP& unit)
 {
-    CheckConsistency();
     unit.SetParameter(0, static_cast<float>(m_Delay));
     unit.SetParameter(1, m_DecayRatio);
     unit.SetParameter(3, m_DryMix);
@@ -167,7 +167,6 @@ void AudioDistortionFilter::CheckConsistency()
 
 void AudioDistortionFilter::ApplyParameters(AudioKit::DSP& unit)
 {
-    CheckConsistency();
     Send(unit, {m_DistortionLevel});
 }
 
@@ -190,7 +189,6 @@ void AudioChorusFilter::CheckConsistency()
 
 void AudioChorusFilter::ApplyParameters(AudioKit::DSP& unit)
 {
-    CheckConsistency();
     Send(unit, {m_DryMix, m_WetMix1, m_WetMix2, m_WetMix3, m_Delay, m_Rate, m_Depth, m_FeedBack});
 }
 
@@ -251,7 +249,6 @@ void AudioReverbFilter::SetReverbPreset(int32_t preset)
 void AudioReverbFilter::ApplyParameters(AudioKit::DSP& unit)
 {
     ApplyPreset();
-    CheckConsistency();
     Send(unit, {m_DryLevel, m_Room, m_RoomHF, m_RoomRolloff, m_DecayTime, m_DecayHFRatio, m_ReflectionsLevel,
                 m_ReflectionsDelay, m_ReverbLevel, m_ReverbDelay, m_Diffusion, m_Density, m_HFReference, m_RoomLF,
                 m_LFReference});

@@ -2,8 +2,9 @@
 // Audio filters: components that each own one effect unit of the kit, of a fixed type, and pass it their fields.
 // A filter beside an audio source acts on the source's wet group, one beside the listener on the master group
 // (everything heard); the source or listener puts the unit there. Disabling a filter bypasses its unit but leaves
-// it in its chain. Fields that are out of range are clamped; ones that are not finite take their default, so no
-// NaN ever reaches a unit. Main thread only.
+// it in its chain. Fields read from a file are clamped, and those that are not finite take their default; fields
+// set later are stored as they are and the unit applies its own limits, refusing what is not finite, so no NaN
+// ever reaches a unit. Main thread only.
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"

@@ -121,6 +121,15 @@ TEST_F(AudioFilterTest, EachFieldReachesItsParameter)
 
     auto* distortion = AddFilter<AudioDistortionFilter>(*listener);
     EXPECT_EQ(Parameters(*distortion), (std::vector<float>{0.5f})) << "the default";
+
+    // Set after loading, a field is stored as it is; the unit keeps to its range and refuses NaN.
+    highPass->m_CutoffFrequency = 30000.0f;
+    highPass->Update();
+    EXPECT_EQ(highPass->m_CutoffFrequency, 30000.0f);
+    EXPECT_EQ(Parameters(*highPass)[0], 22000.0f);
+    highPass->m_CutoffFrequency = kNaN;
+    highPass->Update();
+    EXPECT_EQ(Parameters(*highPass)[0], 22000.0f) << "NaN never reaches the unit";
 }
 
 TEST_F(AudioFilterTest, AReverbPresetIsReappliedAtEveryUpdateAndUserValuesAreKept)
