@@ -80,7 +80,7 @@ namespace
         const char* shaderName;
     };
 
-    const ListEntry kShaders[] = {
+    const ListEntry kBuiltinShaderEntries[] = {
         {"Normal-DiffuseFast.shader", Shader::kClassID, "Legacy Shaders/Diffuse Fast"},
         {"Normal-Bumped.shader", Shader::kClassID, "Bumped Diffuse"},
         {"Normal-Glossy.shader", Shader::kClassID, "Specular"},
@@ -236,7 +236,7 @@ TEST_F(BuiltinListTest, EveryEntryIsItsClassAndEveryShaderCompilesAndIsFoundByNa
         EXPECT_FALSE(Shader::IsDefaultParsedShader(shader->GetParsedShader())) << entry.name;
         EXPECT_EQ(GetScriptMapper().FindShader(entry.shaderName), shader) << entry.shaderName;
     };
-    for (const ListEntry& entry : kShaders)
+    for (const ListEntry& entry : kBuiltinShaderEntries)
         check(entry);
     for (const ListEntry& entry : kOthers)
         check(entry);
