@@ -17,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -378,9 +379,23 @@ void CurlWWW::Fail(const std::string& error)
 
 void CurlWWW::DidReceiveHeaderLine(const char* line, size_t length)
 {
-    // Redirects and authentication retries each bring a status line; the last one is the response's.
+    // Redirects and authentication retries each bring a status line and fields of their own; the last response's
+    // are the ones kept.
     if (std::optional<std::string> status = ParseHttpStatusLine(line, length))
+    {
         m_StatusText = std::move(*status);
+        m_StatusLineSeen = true;
+        m_ResponseHeaders.clear();
+        return;
+    }
+    std::string_view field(line, length);
+    while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
+        field.remove_suffix(1);
+    // The blank line ends the fields.
+    if (!m_StatusLineSeen || field.empty())
+        return;
+    m_ResponseHeaders.append(field);
+    m_ResponseHeaders += '\n';
 }
 
 void CurlWWW::DidReceiveResponse()

@@ -86,6 +86,8 @@ private:
     size_t m_Size = 0;
     double m_StartTime = 0.0;
     std::string m_StatusText;
+    /// The response's header fields are collected from its status line on (a file address has neither).
+    bool m_StatusLineSeen = false;
 
     std::string m_Url;
     void* m_Easy = nullptr;

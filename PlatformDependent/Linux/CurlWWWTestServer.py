@@ -19,9 +19,9 @@ Routes (query arguments in brackets):
   /redirect [to]      302 to `to`
   /slow [chunks, size, delay]
                       `chunks` pieces of `size` bytes with `delay` seconds between them
-  /file [name, announce]
-                      a file from the --root folder; with `announce`, that length is announced, the file sent and
-                      the connection closed
+  /file [name, announce, type]
+                      a file from the --root folder, of content type `type` (application/octet-stream by default);
+                      with `announce`, that length is announced, the file sent and the connection closed
 """
 
 import argparse
@@ -137,7 +137,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.close_connection = True
             else:
-                self.reply(200, data)
+                self.reply(200, data, query.get("type", "application/octet-stream"))
         else:
             self.reply(404, b"no such route", "text/plain")
 

@@ -270,6 +270,34 @@ TEST_F(CurlWWWServerTest, APostSendsItsBodyWithItsLengthAndTheHeaderFields)
     EXPECT_FALSE(ParseEcho(Text(*emptyBody)).HasHeader("X-Fenra-Test"));
 }
 
+TEST_F(CurlWWWServerTest, TheResponseHeadersAreTheLastResponsesFieldsOnePerLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"a direct answer", m_Server.Url("/echo")},
+        {"the answer after a redirect", m_Server.Url("/redirect?to=/echo")},
+    };
+    for (const Case& c : cases)
+    {
+        RequestPtr request = Request(c.url);
+        ASSERT_TRUE(PumpUntilDone(request)) << c.what;
+        ASSERT_EQ(request->GetError(), nullptr) << c.what;
+        const std::string headers = request->GetResponseHeaders();
+        ASSERT_FALSE(headers.empty()) << c.what;
+        EXPECT_NE(headers.find("Content-Type: text/plain\n"), std::string::npos) << c.what << ": " << headers;
+        EXPECT_NE(headers.compare(0, 5, "HTTP/"), 0) << c.what << ": no status line";
+        EXPECT_EQ(headers.find("\nHTTP/"), std::string::npos) << c.what << ": no status line";
+        EXPECT_EQ(headers.find("Location:"), std::string::npos) << c.what << ": no field of the redirect";
+        EXPECT_EQ(headers.find('\r'), std::string::npos) << c.what;
+        EXPECT_EQ(headers.find("\n\n"), std::string::npos) << c.what << ": no blank line";
+        EXPECT_EQ(headers.back(), '\n') << c.what;
+    }
+}
+
 TEST_F(CurlWWWServerTest, CredentialsInTheAddressAnswerTheChallengeAndLeaveTheAddress)
 {
     const std::string port = std::to_string(m_Server.Port());

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -117,7 +118,7 @@ void SetAudioFilterDSPFunction(AudioFilterDSPFunction function)
 
 AudioFilterDSPFunction GetAudioFilterDSPFunction()
 {
-    return s_FilterDSP;
+    return s_FilterDSP != nullptr ? s_FilterDSP : &AudioFilter::DSPOf;
 }
 
 void AudioSource::InitializeAudioSourceClass()
@@ -422,14 +423,17 @@ bool AudioSource::SetupGroups(AudioKit::Channel& channel)
 void AudioSource::ApplyFilters()
 {
     Fenra::GameObject* gameObject = GetGameObject();
-    if (m_WetGroup.IsNull() || s_FilterDSP == nullptr || gameObject == nullptr)
+    const AudioFilterDSPFunction filterDSP = GetAudioFilterDSPFunction();
+    if (m_WetGroup.IsNull() || gameObject == nullptr)
         return;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Fenra::Component* component = gameObject->GetComponentAtIndex(i);
         if (component == nullptr || !Object::IsKindOf(component, kAudioFilterClassID))
             continue;
-        AudioKit::DSP unit = s_FilterDSP(*component);
+        AudioKit::DSP unit = filterDSP(*component);
+        if (unit.IsNull())
+            continue; // the kit could not make it: nothing to place
         AudioKit::Result result = unit.Remove();
         if (result != AudioKit::kOk)
             LogKitError(result);
@@ -437,6 +441,21 @@ void AudioSource::ApplyFilters()
         if (result != AudioKit::kOk)
             LogKitError(result);
     }
+}
+
+void AudioSource::ApplyDistanceLowPass(float distance)
+{
+    // A low-pass filter beside the source whose distance curve has keys (more than one) follows it: curve value 1
+    // is a 10 Hz cutoff, 0 the open 22000 Hz.
+    Fenra::GameObject* gameObject = GetGameObject();
+    auto* lowPass =
+        gameObject != nullptr
+            ? static_cast<AudioLowPassFilter*>(gameObject->FindComponentByClassID(AudioLowPassFilter::kClassID))
+            : nullptr;
+    if (lowPass == nullptr || lowPass->m_LowpassLevelCustomCurve.GetKeyCount() <= 1)
+        return;
+    lowPass->m_CutoffFrequency = ClampedCurveValue(lowPass->m_LowpassLevelCustomCurve, distance) * -21990.0f + 22000.0f;
+    lowPass->Update();
 }
 
 // [SECTION] Settings
@@ -721,6 +740,7 @@ bool AudioSource::UpdateChannel3D(AudioKit::Channel& channel)
         channel.Set3DPanLevel(CurveAtListener(m_PanLevelCustomCurve, distance));
         if (GetAudioClip() != nullptr)
             channel.Set3DSpread(CurveAtListener(m_SpreadCustomCurve, distance) * 360.0f);
+        ApplyDistanceLowPass(distance);
     }
     m_LastPosition = position;
     return true;

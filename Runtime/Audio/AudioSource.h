@@ -158,6 +158,8 @@ public:
 
     /// Puts the effect units of the game object's filters into the wet group (also on "OnDidAddComponent").
     void ApplyFilters();
+    /// The cutoff of a low-pass filter beside the source from its distance curve, when that has keys.
+    void ApplyDistanceLowPass(float distance);
 
     /// The kit's roll-off function: the volume at a distance for the channel's source.
     static float RolloffCallback(AudioKit::Channel channel, float distance);
@@ -235,8 +237,8 @@ private:
     RolloffSettings m_Rolloff;
 };
 
-/// How the sources' and listeners' game objects give their filters' effect units; null until audio filters exist
-/// (tests install a stand-in).
+/// How the sources' and listeners' game objects give their filters' effect units: the filter components' own
+/// units unless a test installs a stand-in (null puts the filters' own back).
 using AudioFilterDSPFunction = AudioKit::DSP (*)(Fenra::Component& filter);
 void SetAudioFilterDSPFunction(AudioFilterDSPFunction function);
 AudioFilterDSPFunction GetAudioFilterDSPFunction();

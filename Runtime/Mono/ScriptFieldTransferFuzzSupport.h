@@ -2,7 +2,8 @@
 // Shared by the script-field fuzzer, its seed test and the script-field tests: the fixed set of field scripts of
 // the test assembly (tests/managed/FenraEngineTests/FieldScripts.cs) the fuzzer reads into, and its seeds
 // (Runtime/Mono/FuzzCorpus/ScriptFieldTransfer/). A fuzz input is one byte choosing the script, then the bytes
-// stored after the script component's engine fields.
+// stored after the script component's engine fields. The web-response fuzzer starts the runtime through
+// StartFieldScripts too.
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"

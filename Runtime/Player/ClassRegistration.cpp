@@ -5,8 +5,10 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -112,6 +114,14 @@ void RegisterAllClasses()
     AudioListener::RegisterClass();
     AudioSource::RegisterClass();
     AudioClip::RegisterClass();
+    AudioFilter::RegisterClass();
+    AudioLowPassFilter::RegisterClass();
+    AudioHighPassFilter::RegisterClass();
+    AudioEchoFilter::RegisterClass();
+    AudioDistortionFilter::RegisterClass();
+    AudioChorusFilter::RegisterClass();
+    AudioReverbFilter::RegisterClass();
+    AudioReverbZone::RegisterClass();
     RenderTexture::RegisterClass();
     GUILayer::RegisterClass();
     DelayedCallManager::RegisterClass();

@@ -8,6 +8,7 @@ void RegisterAllInternalCalls()
     RegisterApplicationBindings();
     RegisterAssetBundleBindings();
     RegisterAudioBindings();
+    RegisterAudioFilterBindings();
     RegisterAsyncOperationBindings();
     RegisterBoundsBindings();
     RegisterCachingBindings();

@@ -12,6 +12,7 @@ void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterAssetBundleBindings();
 void RegisterAudioBindings();
+void RegisterAudioFilterBindings();
 void RegisterAsyncOperationBindings();
 void RegisterBoundsBindings();
 void RegisterCachingBindings();

@@ -69,10 +69,11 @@ objects:
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    inline void WriteSources(const std::filesystem::path& root)
+    /// The sources with the music scene, or with another scene text under the same name.
+    inline void WriteSources(const std::filesystem::path& root, const char* scene = kScene)
     {
         WriteFile(root / "ProjectSettings.yaml", kProjectSettings);
-        WriteFile(root / "Scenes/Music.yaml", kScene);
+        WriteFile(root / "Scenes/Music.yaml", scene);
         std::vector<float> music(kMusicFrames);
         for (uint32_t i = 0; i < kMusicFrames; ++i)
             music[i] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(i) / 22050.0f);

@@ -2,9 +2,11 @@
 // music that plays on awake. Started the way the player starts it, on the kit's loopback output, it is heard.
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/LevelLoadingTestSupport.h"
@@ -47,9 +49,9 @@ namespace
             AudioKit::System::SetDefaultOutput(AudioKit::OutputType::kAutoDetect);
         }
 
-        void Start()
+        void Start(const char* scene = AudioScene::kScene)
         {
-            AudioScene::WriteSources(m_Sources.Path());
+            AudioScene::WriteSources(m_Sources.Path(), scene);
             DataFolderOptions options;
             options.sourceRoot = m_Sources.Path();
             options.dataFolder = m_Loading.Folder();
@@ -104,4 +106,128 @@ TEST_F(AudioSceneTest, TheBuiltSceneHasAListenerOnTheCameraAndLoopingMusicThatIs
     EXPECT_GT(firstQuarter, 0.05f) << "the music is heard";
     EXPECT_GT(lastQuarter, 0.05f) << "the music loops past its end";
     EXPECT_TRUE(source->IsPlaying());
+}
+
+namespace
+{
+    // The music scene with filters on the listener and the source and a reverb zone around the camera, every one
+    // authored as plain fields, the low-pass filter's distance curve in the builder's curve form.
+    const char* const kFilterScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Main Camera"
+    m_Component: [2, 3, 4, 9, 10]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Camera
+    id: 3
+    m_GameObject: 1
+  - class: AudioListener
+    id: 4
+    m_GameObject: 1
+  - class: AudioEchoFilter
+    id: 9
+    m_GameObject: 1
+    m_Delay: 250
+    m_DecayRatio: 0.25
+    m_DryMix: 0.75
+  - class: AudioReverbFilter
+    id: 10
+    m_GameObject: 1
+    m_ReverbPreset: 27
+    m_Room: -500
+    m_DecayTime: 2.5
+    m_ReflectionsDelay: 0.05
+
+  - class: GameObject
+    id: 5
+    m_Name: "Music"
+    m_Component: [6, 7, 11]
+    m_IsActive: 1
+  - class: Transform
+    id: 6
+    m_GameObject: 5
+  - class: AudioSource
+    id: 7
+    m_GameObject: 5
+    m_audioClip: 8
+    m_PlayOnAwake: true
+    Loop: true
+  - class: AudioLowPassFilter
+    id: 11
+    m_GameObject: 5
+    m_CutoffFrequency: 500
+    m_LowpassResonanceQ: 2
+    lowpassLevelCustomCurve: {m_Curve: [{time: 0, value: 0, inSlope: 0, outSlope: 0}, {time: 10, value: 1, inSlope: 0, outSlope: 0}], m_PreInfinity: 2, m_PostInfinity: 2}
+  - class: AudioClip
+    id: 8
+    m_Name: "Music"
+    m_3D: false
+    m_Stream: 0
+    import: Sounds/Music.wav
+
+  - class: GameObject
+    id: 12
+    m_Name: "Room"
+    m_Component: [13, 14]
+    m_IsActive: 1
+  - class: Transform
+    id: 13
+    m_GameObject: 12
+  - class: AudioReverbZone
+    id: 14
+    m_GameObject: 12
+    m_MinDistance: 3
+    m_MaxDistance: 8
+    m_ReverbPreset: 27
+    m_Room: -200
+    m_Diffusion: 150
+)";
+} // namespace
+
+TEST_F(AudioSceneTest, FiltersAndAReverbZoneAuthoredAsTextArriveWithTheirFields)
+{
+    AudioReverbZone::InitializeAudioReverbZoneClass();
+    Start(kFilterScene);
+    Fenra::GameObject* camera = FindGameObject("Main Camera");
+    Fenra::GameObject* music = FindGameObject("Music");
+    Fenra::GameObject* room = FindGameObject("Room");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(room, nullptr);
+
+    auto* echo = camera->GetComponent<AudioEchoFilter>();
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->m_Delay, 250u);
+    EXPECT_EQ(echo->m_DecayRatio, 0.25f);
+    EXPECT_EQ(echo->m_DryMix, 0.75f);
+    EXPECT_EQ(echo->m_WetMix, 1.0f) << "an unauthored field keeps its default";
+    float delay = 0.0f;
+    ASSERT_EQ(echo->GetDSP().GetParameter(0, &delay), AudioKit::kOk);
+    EXPECT_EQ(delay, 250.0f) << "the unit has the authored delay";
+
+    auto* reverb = camera->GetComponent<AudioReverbFilter>();
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_EQ(reverb->m_Room, -500.0f);
+    EXPECT_EQ(reverb->m_DecayTime, 2.5f);
+    EXPECT_FLOAT_EQ(reverb->m_ReflectionsDelay, 0.05f);
+
+    auto* lowPass = music->GetComponent<AudioLowPassFilter>();
+    ASSERT_NE(lowPass, nullptr);
+    EXPECT_EQ(lowPass->m_LowpassResonanceQ, 2.0f);
+    ASSERT_EQ(lowPass->m_LowpassLevelCustomCurve.GetKeyCount(), 2u);
+    EXPECT_EQ(lowPass->m_LowpassLevelCustomCurve.GetKey(1).time, 10.0f);
+
+    auto* zone = room->GetComponent<AudioReverbZone>();
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->m_MinDistance, 3.0f);
+    EXPECT_EQ(zone->m_MaxDistance, 8.0f);
+    EXPECT_EQ(zone->m_Room, -200);
+    EXPECT_EQ(zone->m_Diffusion, 100.0f) << "clamped on load";
+    EXPECT_TRUE(zone->IsListed());
+    AudioKit::ReverbProperties sent;
+    ASSERT_EQ(zone->GetReverb().GetProperties(&sent), AudioKit::kOk);
+    EXPECT_EQ(sent.room, -200);
 }

@@ -4,7 +4,11 @@ std::string BuildDiagnostic::Format() const
 {
     std::string text = file;
     if (line > 0)
+    {
         text += ":" + std::to_string(line);
+        if (column > 0)
+            text += ":" + std::to_string(column);
+    }
     text += isError ? ": error: " : ": warning: ";
     if (!context.empty())
         text += context + ": ";
@@ -16,6 +20,13 @@ void BuildDiagnostics::Error(const std::string& file, int32_t line, const std::s
 {
     m_ErrorCount++;
     Add({true, file, line, context, message});
+}
+
+void BuildDiagnostics::ErrorAt(const std::string& file, int32_t line, int32_t column, const std::string& context,
+                               const std::string& message)
+{
+    m_ErrorCount++;
+    Add({true, file, line, context, message, column});
 }
 
 void BuildDiagnostics::Warning(const std::string& file, int32_t line, const std::string& context,

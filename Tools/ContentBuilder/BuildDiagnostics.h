@@ -17,6 +17,8 @@ struct BuildDiagnostic
     /// The object and field ("Transform 5, m_Father"); may be empty.
     std::string context;
     std::string message;
+    /// 1-based; 0 when the message is about a whole line. Printed after the line when set.
+    int32_t column = 0;
 
     std::string Format() const;
 };
@@ -26,6 +28,9 @@ class BuildDiagnostics
 public:
     void Error(const std::string& file, int32_t line, const std::string& context, const std::string& message);
     void Warning(const std::string& file, int32_t line, const std::string& context, const std::string& message);
+    /// An error at a character of a line ("file:line:column: error: ...").
+    void ErrorAt(const std::string& file, int32_t line, int32_t column, const std::string& context,
+                 const std::string& message);
 
     bool HasErrors() const { return m_ErrorCount > 0; }
     size_t ErrorCount() const { return m_ErrorCount; }

@@ -6,6 +6,7 @@
 #include "Tools/ContentBuilder/AssetImporter.h"
 #include "Tools/ContentBuilder/BuildState.h"
 #include "Tools/ContentBuilder/ContentHash.h"
+#include "Tools/ContentBuilder/LevelBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
@@ -86,7 +87,7 @@ namespace
         return read;
     }
 
-    /// Every "*.yaml" below the root, read and hashed, by name.
+    /// Every "*.yaml" and "*.level" below the root, read and hashed, by name.
     bool ReadSourceTree(const std::string& root, BuildDiagnostics& diagnostics, std::vector<SourceText>& sources)
     {
         std::error_code ec;
@@ -98,7 +99,7 @@ namespace
         std::vector<std::string> names;
         for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec))
         {
-            if (it->is_regular_file(ec) && it->path().extension() == ".yaml")
+            if (it->is_regular_file(ec) && (it->path().extension() == ".yaml" || it->path().extension() == ".level"))
                 names.push_back(fs::relative(it->path(), root, ec).generic_string());
         }
         std::sort(names.begin(), names.end());
@@ -261,9 +262,25 @@ namespace
         {
             // Script components of any file are laid out by the scripts they name, wherever those are.
             for (const SourceText& source : sources)
-                RegisterScriptSources(std::string(source.bytes.begin(), source.bytes.end()), source.name, m_Catalog);
+            {
+                if (!IsLevelSourceName(source.name) && source.name != kLevelPieceTableSource)
+                    RegisterScriptSources(std::string(source.bytes.begin(), source.bytes.end()), source.name,
+                                          m_Catalog);
+            }
+            std::vector<const SourceText*> levels;
+            const SourceText* pieceTable = nullptr;
             for (const SourceText& source : sources)
             {
+                if (IsLevelSourceName(source.name))
+                {
+                    levels.push_back(&source);
+                    continue;
+                }
+                if (source.name == kLevelPieceTableSource && !source.builtin)
+                {
+                    pieceTable = &source;
+                    continue;
+                }
                 auto entry = std::make_unique<SourceEntry>();
                 entry->file.name = source.name;
                 entry->file.displayPath = (fs::path(source.root) / source.name).generic_string();
@@ -274,6 +291,57 @@ namespace
                                 entry->file, m_Diagnostics);
                 Import(*entry);
                 m_ByName.emplace(source.name, entry.get());
+                m_Sources.push_back(std::move(entry));
+            }
+            if (pieceTable != nullptr)
+                ReadPieceTablePrefabs(*pieceTable);
+            LoadLevels(levels, pieceTable);
+        }
+
+        void ReadPieceTablePrefabs(const SourceText& source)
+        {
+            LevelPieceTable table;
+            table.displayPath = (fs::path(source.root) / source.name).generic_string();
+            // Its faults are reported with the first level that reads it.
+            BuildDiagnostics ignored;
+            ParseLevelPieceTable(std::string(source.bytes.begin(), source.bytes.end()), table, ignored);
+            m_LevelPrefabs.insert(table.frame);
+            for (const LevelPieceType& type : table.types)
+                m_LevelPrefabs.insert(type.prefab);
+        }
+
+        /// Each level description becomes the source of its scene, built from the piece table and the prefabs
+        /// parsed above. The first bad level stops the build.
+        void LoadLevels(const std::vector<const SourceText*>& levels, const SourceText* pieceTable)
+        {
+            const SourceLookup find = [&](const std::string& name)
+            {
+                SourceEntry* entry = FindSource(name);
+                return entry != nullptr ? &entry->file : nullptr;
+            };
+            for (const SourceText* source : levels)
+            {
+                auto entry = std::make_unique<SourceEntry>();
+                entry->file.name = source->name;
+                entry->file.displayPath = (fs::path(source->root) / source->name).generic_string();
+                entry->hash = source->hash;
+                entry->root = source->root;
+                if (pieceTable == nullptr)
+                {
+                    m_Diagnostics.Error(entry->file.displayPath, 0, std::string(),
+                                        std::string("a level needs the piece table '") + kLevelPieceTableSource + "'");
+                    return;
+                }
+                // The scene follows from the table as much as from the level's own text.
+                entry->imports[kLevelPieceTableSource] = pieceTable->hash;
+                std::string scene;
+                if (!BuildLevelSceneFromText(
+                        std::string(source->bytes.begin(), source->bytes.end()), source->name, entry->file.displayPath,
+                        std::string(pieceTable->bytes.begin(), pieceTable->bytes.end()),
+                        (fs::path(pieceTable->root) / pieceTable->name).generic_string(), find, scene, m_Diagnostics))
+                    return;
+                ParseSourceText(scene, SourceForm::Project, m_Catalog, entry->file, m_Diagnostics);
+                m_ByName.emplace(source->name, entry.get());
                 m_Sources.push_back(std::move(entry));
             }
         }
@@ -335,7 +403,7 @@ namespace
                 return;
 
             // The build order of the scenes is the one the engine reads: the build settings' "levels".
-            for (const SourceObject& object : m_Settings->file.objects)
+            for (SourceObject& object : m_Settings->file.objects)
             {
                 if (object.className != "BuildSettings" || object.layout == nullptr)
                     continue;
@@ -345,7 +413,8 @@ namespace
                 const FieldLayout& levels = object.layout->root.fields[static_cast<size_t>(index)];
                 if (levels.shape != FieldShape::List || levels.Element().shape != FieldShape::Text)
                     return;
-                const FieldValue& value = object.value.items[static_cast<size_t>(index)];
+                FieldValue& value = object.value.items[static_cast<size_t>(index)];
+                ExpandLevelPatterns(value);
                 for (size_t i = 0; i < value.items.size(); i++)
                 {
                     const FieldValue& level = value.items[i];
@@ -370,6 +439,31 @@ namespace
                 }
                 return;
             }
+        }
+
+        /// A "levels" entry "<folder>/*.level" stands for the level sources of that folder in number order; the
+        /// build settings are written with the names it stands for, which the player loads scenes by.
+        void ExpandLevelPatterns(FieldValue& levels) const
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : m_Sources)
+                names.push_back(entry->file.name);
+            std::vector<FieldValue> expanded;
+            for (const FieldValue& level : levels.items)
+            {
+                std::vector<std::string> found;
+                if (level.text.find('*') == std::string::npos || !ExpandLevelPattern(level.text, names, found))
+                {
+                    expanded.push_back(level);
+                    continue;
+                }
+                for (const std::string& name : found)
+                {
+                    FieldValue& item = expanded.emplace_back(level);
+                    item.text = name;
+                }
+            }
+            levels.items = std::move(expanded);
         }
 
         // [SECTION] Checks
@@ -691,8 +785,9 @@ namespace
                     }
                 }
             }
-            // A prefab that only placed instances copy is used, though no file keeps a reference to it.
-            std::set<std::string> copiedPrefabs;
+            // A prefab that only placed instances copy is used, though no file keeps a reference to it; so is one the
+            // piece table names, which levels place, whether or not the tree has levels yet.
+            std::set<std::string> copiedPrefabs = m_LevelPrefabs;
             for (const auto& entry : m_Sources)
                 copiedPrefabs.insert(entry->file.prefabs.begin(), entry->file.prefabs.end());
             for (const auto& entry : m_Sources)
@@ -1041,6 +1136,8 @@ namespace
         std::map<int32_t, int32_t> m_SlotOfClass;
         std::vector<std::unique_ptr<SourceEntry>> m_Sources;
         std::map<std::string, SourceEntry*> m_ByName;
+        /// The prefabs the level piece table names.
+        std::set<std::string> m_LevelPrefabs;
         SourceEntry* m_Settings = nullptr;
         SourceEntry* m_DefaultResources = nullptr;
         std::vector<SourceEntry*> m_Scenes;

@@ -3,6 +3,7 @@
 //       the player's data folder from a source tree, with the built-in resources of the folder given (by default
 //       "BuiltinResources" beside this program)
 //   fenra_build --file <source.yaml> <object file> [--assembly <file>]...   one object file from a single-file source
+//   fenra_build --lint <level or folder>... [--assembly <file>]...   checks level descriptions, writing nothing
 // Script components are laid out by their scripts, which the script runtime finds in the assemblies; in the
 // single-file form their scripts may lie in object files beside the output.
 // Messages go to standard error as "file:line: error: object, field: message"; the exit status is 0 on success,
@@ -10,6 +11,7 @@
 
 #include "Runtime/Utilities/Log.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/LevelLint.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ToolEngine.h"
 
@@ -38,7 +40,8 @@ namespace
     {
         std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--builtin <folder>] "
                              "[--assembly <file>]...\n"
-                             "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n");
+                             "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n"
+                             "       fenra_build --lint <level or folder>... [--assembly <file>]...\n");
         return 2;
     }
 
@@ -100,6 +103,7 @@ int main(int argc, char** argv)
     DataFolderOptions options;
     std::vector<std::string> positional;
     bool singleFile = false;
+    bool lint = false;
     for (size_t i = 0; i < arguments.size(); i++)
     {
         if (arguments[i] == "--assembly" && i + 1 < arguments.size())
@@ -108,10 +112,21 @@ int main(int argc, char** argv)
             options.builtinFolder = arguments[++i];
         else if (arguments[i] == "--file" && i == 0)
             singleFile = true;
+        else if (arguments[i] == "--lint" && i == 0)
+            lint = true;
         else if (arguments[i].starts_with("--"))
             return Usage();
         else
             positional.push_back(arguments[i]);
+    }
+    if (lint)
+    {
+        if (positional.empty())
+            return Usage();
+        ClassCatalog catalog;
+        catalog.SetScriptAssemblies(options.assemblies);
+        BuildDiagnostics diagnostics;
+        return Finish(diagnostics, LintLevels(positional, catalog, diagnostics));
     }
     if (positional.size() != 2)
         return Usage();

@@ -283,10 +283,31 @@ namespace AudioKit
         HandleData m_Handle;
     };
 
+    /// Effect unit types and their parameters (index: meaning, range, default). Out-of-range values are clamped;
+    /// values that are not finite are refused.
     namespace DSPType
     {
-        /// One parameter (0): a linear gain.
+        /// 0: linear gain, 0..16, 1.
         constexpr int32_t kGain = 1;
+        /// Resonant low-pass biquad. 0: cutoff Hz, 10..22000, 5000; 1: resonance Q, 1..10, 1.
+        constexpr int32_t kLowPass = 3;
+        /// Resonant high-pass biquad, parameters as the low-pass.
+        constexpr int32_t kHighPass = 5;
+        /// Echo. 0: delay ms, 10..5000, 500; 1: decay per repeat, 0..1, 0.5; 2: unused; 3: dry, 0..1, 1;
+        /// 4: wet, 0..1, 1. An impulse comes back after the delay at `decay` times its amplitude, and so on.
+        constexpr int32_t kEcho = 6;
+        /// Soft clipping. 0: level, 0..1, 0.5; 0 leaves the signal unchanged.
+        constexpr int32_t kDistortion = 8;
+        /// Chorus of three modulated taps. 0: dry, 0..1, 0.5; 1-3: each tap's wet, 0..1, 0.5; 4: delay ms,
+        /// 0.1..100, 40; 5: rate Hz, 0..20, 0.8; 6: depth, 0..1, 0.03; 7: feedback, 0..1, 0.
+        constexpr int32_t kChorus = 12;
+        /// Room reverb (early reflections and a feedback delay network), levels in millibels. 0: dry level,
+        /// -10000..0, 0; 1: room, -10000..0, 0; 2: room HF, -10000..0, 0; 3: room roll-off, 0..10, 10; 4: decay s,
+        /// 0.1..20, 1; 5: decay HF ratio, 0.1..2, 0.5; 6: reflections, -10000..1000, -10000; 7: reflections delay s,
+        /// 0..0.3, 0.02; 8: reverb, -10000..2000, 0; 9: reverb delay s, 0..0.1, 0.04; 10: diffusion %, 0..100, 100;
+        /// 11: density %, 0..100, 100; 12: HF reference Hz, 20..20000, 5000; 13: room LF, -10000..0, 0;
+        /// 14: LF reference Hz, 20..1000, 250.
+        constexpr int32_t kReverb = 18;
     } // namespace DSPType
 
     class DSP
@@ -301,6 +322,60 @@ namespace AudioKit
         Result GetBypass(bool* bypass) const;
         Result SetParameter(int32_t index, float value);
         Result GetParameter(int32_t index, float* value) const;
+
+        HandleData m_Handle;
+    };
+
+    /// A room's sound: the record of 31 32-bit words that reverbs take whole (levels in millibels, times in
+    /// seconds). The reverb bus uses the room, decay, reflections, reverb, reference, roll-off, diffusion and
+    /// density words; the rest travel along for those who read them back. The defaults are a generic room.
+    struct ReverbProperties
+    {
+        int32_t instance = 0;
+        int32_t environment = 0;
+        float environmentSize = 7.5f;
+        float environmentDiffusion = 1.0f;
+        int32_t room = -1000;
+        int32_t roomHF = -100;
+        int32_t roomLF = 0;
+        float decayTime = 1.49f;
+        float decayHFRatio = 0.83f;
+        float decayLFRatio = 1.0f;
+        int32_t reflections = -2602;
+        float reflectionsDelay = 0.007f;
+        float reflectionsPan[3] = {0.0f, 0.0f, 0.0f};
+        int32_t reverb = 200;
+        float reverbDelay = 0.011f;
+        float reverbPan[3] = {0.0f, 0.0f, 0.0f};
+        float echoTime = 0.25f;
+        float echoDepth = 0.0f;
+        float modulationTime = 0.25f;
+        float modulationDepth = 0.0f;
+        float airAbsorptionHF = -5.0f;
+        float hfReference = 5000.0f;
+        float lfReference = 250.0f;
+        float roomRolloffFactor = 0.0f;
+        float diffusion = 100.0f;
+        float density = 100.0f;
+        uint32_t flags = 0x3f;
+    };
+    static_assert(sizeof(ReverbProperties) == 31 * 4, "the record is 31 words");
+
+    /// A 3D reverb: a sphere with the full effect inside its minimum distance, fading linearly to nothing at its
+    /// maximum. The listener's place among the active reverbs sets the level of the one reverb bus that every 3D
+    /// voice sends to (the nearest reverb's properties, at its weight).
+    class Reverb
+    {
+    public:
+        Reverb() = default;
+        bool IsNull() const { return m_Handle.generation == 0; }
+        Result Release();
+        Result Set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+        Result Get3DAttributes(Vector* position, float* minDistance, float* maxDistance) const;
+        Result SetProperties(const ReverbProperties* properties);
+        Result GetProperties(ReverbProperties* properties) const;
+        Result SetActive(bool active);
+        Result GetActive(bool* active) const;
 
         HandleData m_Handle;
     };
@@ -349,6 +424,8 @@ namespace AudioKit
         Result GetMasterChannelGroup(ChannelGroup* group);
         Result CreateChannelGroup(const char* name, ChannelGroup* group);
         Result CreateDSPByType(int32_t type, DSP* unit);
+        /// A new reverb, active, at the origin with distances 1 and 10 and the default properties.
+        Result CreateReverb(Reverb* reverb);
         Result CreateSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
         Result CreateStream(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound* sound);
         /// channelIndex -1 takes a free voice (or steals the least important one).

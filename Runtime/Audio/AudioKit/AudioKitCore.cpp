@@ -174,10 +174,19 @@ namespace AudioKit
                 group.used = false;
                 group.generation = NextGeneration(group.generation);
             }
+        for (ReverbSlot& reverb : m_Reverbs)
+            if (reverb.used)
+            {
+                reverb.used = false;
+                reverb.generation = NextGeneration(reverb.generation);
+            }
+        m_ReverbBus.reset();
+        m_BusReverb = kNoGroup;
         for (DSPSlot& dsp : m_DSPs)
             if (dsp.used)
             {
                 dsp.used = false;
+                dsp.unit.reset();
                 dsp.generation = NextGeneration(dsp.generation);
             }
         m_Initialized = false;

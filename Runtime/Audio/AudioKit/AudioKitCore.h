@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioKit/AudioDecoder.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioKit/AudioKitUnits.h"
 #include "Runtime/Audio/AudioKit/AudioOutput.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -101,8 +102,21 @@ namespace AudioKit
         bool used = false;
         int32_t type = 0;
         bool bypass = false;
-        float gain = 1.0f;
+        std::unique_ptr<EffectUnit> unit;
         uint32_t group = kNoGroup;
+    };
+
+    struct ReverbSlot
+    {
+        uint32_t generation = 0;
+        bool used = false;
+        bool active = true;
+        Vector position;
+        float minDistance = 1.0f;
+        float maxDistance = 10.0f;
+        ReverbProperties properties;
+        /// Bumped by every change, so the bus reloads its parameters only when they changed.
+        uint64_t version = 0;
     };
 
     struct GroupSlot
@@ -154,6 +168,12 @@ namespace AudioKit
         std::vector<VoiceSlot> m_Voices;
         std::vector<GroupSlot> m_Groups;
         std::vector<DSPSlot> m_DSPs;
+        std::vector<ReverbSlot> m_Reverbs;
+        // The reverb bus: what 3D voices sent this block, the unit it goes through and whose properties it has.
+        std::vector<float> m_ReverbSend;
+        std::unique_ptr<EffectUnit> m_ReverbBus;
+        uint32_t m_BusReverb = kNoGroup;
+        uint64_t m_BusVersion = 0;
         std::vector<float> m_History; // stereo ring of the last output
         uint32_t m_HistoryWrite = 0;
 
@@ -189,6 +209,9 @@ namespace AudioKit
         VoiceSlot* FindVoice(const HandleData& handle);
         GroupSlot* FindGroup(const HandleData& handle);
         DSPSlot* FindDSP(const HandleData& handle);
+        ReverbSlot* FindReverb(const HandleData& handle);
+        /// Runs the send of this block through the bus at the listener's weight and adds it to out.
+        void MixReverbBus(float* out, uint32_t frames);
 
         void EndVoice(uint32_t index);
         /// Waits (off the mixer thread) until the stream worker is out of the sound's decoder and file callbacks.

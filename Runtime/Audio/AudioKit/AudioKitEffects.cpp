@@ -3,7 +3,6 @@
 #include "Runtime/Audio/AudioKit/AudioKitHandles.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace AudioKit
 {
@@ -29,6 +28,7 @@ namespace AudioKit
                                       [&](SystemCore&, DSPSlot& dsp, Lock&)
                                       {
                                           dsp.used = false;
+                                          dsp.unit.reset();
                                           dsp.generation = NextGeneration(dsp.generation);
                                           return kOk;
                                       });
@@ -61,24 +61,14 @@ namespace AudioKit
     Result DSP::SetParameter(int32_t index, float value)
     {
         return WithDSP(m_Handle,
-                       [&](SystemCore&, DSPSlot& dsp, Lock&)
-                       {
-                           if (index != 0 || !std::isfinite(value))
-                               return kErrInvalidParam;
-                           dsp.gain = std::clamp(value, 0.0f, 16.0f);
-                           return kOk;
-                       });
+                       [&](SystemCore&, DSPSlot& dsp, Lock&) { return dsp.unit->SetParameter(index, value); });
     }
 
     Result DSP::GetParameter(int32_t index, float* value) const
     {
-        if (value == nullptr || index != 0)
+        if (value == nullptr)
             return kErrInvalidParam;
         return WithDSP(m_Handle,
-                       [&](SystemCore&, DSPSlot& dsp, Lock&)
-                       {
-                           *value = dsp.gain;
-                           return kOk;
-                       });
+                       [&](SystemCore&, DSPSlot& dsp, Lock&) { return dsp.unit->GetParameter(index, value); });
     }
 } // namespace AudioKit

@@ -282,6 +282,10 @@ namespace AudioKit
 
         for (uint32_t i = 0; i < 2 * frames; ++i)
             groupBuffer[i] += scratch[i];
+        // 3D voices also feed the reverb bus, at the level they play (their group's chain is not on that path).
+        if ((voice.mode & Mode::k3D) && !m_ReverbSend.empty())
+            for (uint32_t i = 0; i < 2 * frames; ++i)
+                m_ReverbSend[i] += scratch[i];
         if (voice.history.size() != 2 * kHistoryFrames)
             voice.history.assign(2 * kHistoryFrames, 0.0f);
         for (uint32_t i = 0; i < frames; ++i)
@@ -319,6 +323,13 @@ namespace AudioKit
         for (GroupSlot& group : m_Groups)
             if (group.used)
                 group.buffer.assign(2 * static_cast<size_t>(frames), 0.0f);
+        // The bus only listens while some reverb exists.
+        const bool anyReverb =
+            std::any_of(m_Reverbs.begin(), m_Reverbs.end(), [](const ReverbSlot& r) { return r.used && r.active; });
+        if (anyReverb)
+            m_ReverbSend.assign(2 * static_cast<size_t>(frames), 0.0f);
+        else
+            m_ReverbSend.clear();
         for (uint32_t i = 0; i < m_Voices.size(); ++i)
             if (m_Voices[i].active)
                 MixVoice(i, frames, m_MixScratch);
@@ -344,11 +355,8 @@ namespace AudioKit
                 for (uint32_t unit : group.dsps)
                 {
                     const DSPSlot& dsp = m_DSPs[unit];
-                    if (dsp.bypass)
-                        continue;
-                    if (dsp.type == DSPType::kGain)
-                        for (float& sample : group.buffer)
-                            sample *= dsp.gain;
+                    if (!dsp.bypass && dsp.unit != nullptr)
+                        dsp.unit->Process(group.buffer.data(), frames, m_SampleRate);
                 }
                 float* target = group.parent != kNoGroup ? m_Groups[group.parent].buffer.data() : out;
                 for (uint32_t i = 0; i < 2 * frames; ++i)
@@ -359,6 +367,8 @@ namespace AudioKit
                 progress = true;
             }
         }
+
+        MixReverbBus(out, frames);
 
         for (uint32_t i = 0; i < frames; ++i)
         {

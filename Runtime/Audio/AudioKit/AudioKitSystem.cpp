@@ -398,7 +398,10 @@ namespace AudioKit
 
     Result System::CreateDSPByType(int32_t type, DSP* unit)
     {
-        if (unit == nullptr || type != DSPType::kGain)
+        if (unit == nullptr)
+            return kErrInvalidParam;
+        std::unique_ptr<EffectUnit> effect = MakeEffectUnit(type);
+        if (effect == nullptr)
             return kErrInvalidParam;
         Lock lock(m_Core->m_Lock);
         uint32_t index = 0;
@@ -412,6 +415,7 @@ namespace AudioKit
         slot.generation = generation;
         slot.used = true;
         slot.type = type;
+        slot.unit = std::move(effect);
         unit->m_Handle = m_Core->MakeHandle(index, generation);
         return kOk;
     }

@@ -1,0 +1,766 @@
+#include "Tools/ContentBuilder/LevelBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+
+namespace
+{
+    constexpr double kPi = 3.14159265358979323846;
+    /// The board keeps this share of the viewport free at each side.
+    constexpr double kViewMargin = 0.04;
+    constexpr int32_t kFrameID = 1;
+    constexpr int32_t kIntroObjectID = 2;
+    constexpr int32_t kIntroTransformID = 3;
+    constexpr int32_t kIntroScriptID = 4;
+    constexpr int32_t kFirstPieceID = 100;
+
+    std::string Number(double value)
+    {
+        // Whole numbers print as such; the rest with enough digits to come back as the same float.
+        if (value == std::floor(value) && std::fabs(value) < 1e9)
+            return std::to_string(static_cast<int64_t>(value));
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.9g", value);
+        return text;
+    }
+
+    std::string Vector(double x, double y, double z)
+    {
+        return "{x: " + Number(x) + ", y: " + Number(y) + ", z: " + Number(z) + "}";
+    }
+
+    /// Writes a value as the level gave it: quoted scalars stay quoted (a quoted "12" is a text, not a number) and
+    /// tags such as !bits stay.
+    void EmitValue(YAML::Emitter& emitter, const YAML::Node& node)
+    {
+        switch (node.Type())
+        {
+            case YAML::NodeType::Scalar:
+            {
+                const std::string& tag = node.Tag();
+                const std::string core = "tag:yaml.org,2002:";
+                if (tag.starts_with(core))
+                    emitter << YAML::SecondaryTag(tag.substr(core.size()));
+                else if (tag.size() > 1 && tag[0] == '!')
+                    emitter << YAML::LocalTag(tag.substr(1));
+                if (tag == "!")
+                    emitter << YAML::DoubleQuoted;
+                emitter << node.Scalar();
+                break;
+            }
+            case YAML::NodeType::Sequence:
+                emitter << YAML::Flow << YAML::BeginSeq;
+                for (const YAML::Node& item : node)
+                    EmitValue(emitter, item);
+                emitter << YAML::EndSeq;
+                break;
+            case YAML::NodeType::Map:
+                emitter << YAML::Flow << YAML::BeginMap;
+                for (const auto& entry : node)
+                {
+                    emitter << YAML::Key;
+                    EmitValue(emitter, entry.first);
+                    emitter << YAML::Value;
+                    EmitValue(emitter, entry.second);
+                }
+                emitter << YAML::EndMap;
+                break;
+            default:
+                emitter << YAML::Null;
+                break;
+        }
+    }
+
+    std::string Flow(const YAML::Node& node)
+    {
+        YAML::Emitter emitter;
+        EmitValue(emitter, node);
+        return emitter.c_str();
+    }
+
+    /// A text as a double-quoted scalar: names (tags, references to other files) are read from quoted text only.
+    std::string Quoted(const std::string& text)
+    {
+        YAML::Emitter emitter;
+        emitter << YAML::DoubleQuoted << text;
+        return emitter.c_str();
+    }
+
+    std::string CellText(const LevelCell& cell)
+    {
+        return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.z) + ")";
+    }
+
+    /// The local ID a reference field of `object` names in its own file; 0 for none or another file's.
+    int32_t LocalReference(const SourceObject& object, const char* field)
+    {
+        if (object.layout == nullptr)
+            return 0;
+        const int index = object.layout->root.FindField(field);
+        if (index < 0 || static_cast<size_t>(index) >= object.value.items.size())
+            return 0;
+        const FieldValue& value = object.value.items[static_cast<size_t>(index)];
+        return value.isNamedReference && value.text.empty() ? value.pathID : 0;
+    }
+
+    /// The parts of a prefab the builder sets: its root object and transform, and its components.
+    struct PrefabParts
+    {
+        SourceFile* file = nullptr;
+        int32_t rootObject = 0;
+        int32_t rootTransform = 0;
+        /// The components of the root object.
+        std::vector<const SourceObject*> components;
+
+        /// The local ID of the root's component of class `className` (an engine class, "GameObject" or a script
+        /// class); 0 when it has none.
+        int32_t Find(const std::string& className) const
+        {
+            if (className == "GameObject")
+                return rootObject;
+            for (const SourceObject* component : components)
+            {
+                if (component->className == className)
+                    return component->localID;
+                const std::vector<std::string>& chain = component->layout->scriptClassChain;
+                if (std::find(chain.begin(), chain.end(), className) != chain.end())
+                    return component->localID;
+            }
+            return 0;
+        }
+
+        /// The root's script component that has a field of that name; null when none has.
+        const SourceObject* ScriptWithField(const std::string& name) const
+        {
+            for (const SourceObject* component : components)
+            {
+                if (!component->layout->scriptClassChain.empty() && component->layout->root.FindField(name) >= 0)
+                    return component;
+            }
+            return nullptr;
+        }
+    };
+
+    /// A script field of a piece, with the entry of the level that gave it.
+    struct PlacedField
+    {
+        LevelField field;
+        std::string context;
+    };
+
+    /// One prefab instance of the scene.
+    struct PlacedPiece
+    {
+        const LevelPieceType* type = nullptr;
+        double position[3] = {0, 0, 0};
+        bool onCell = false;
+        LevelCell cell;
+        int32_t yaw = 0;
+        std::string id;
+        std::string group;
+        std::vector<PlacedField> fields;
+        LevelMark mark;
+        std::string context;
+        /// Set from a glyph of the grid (so an entry without a type may add to it).
+        bool fromGlyph = false;
+        int32_t instanceID = 0;
+        std::vector<std::string> overrides;
+    };
+
+    class LevelSceneWriter
+    {
+    public:
+        LevelSceneWriter(const LevelSource& level, const LevelPieceTable& table, const SourceLookup& find,
+                         BuildDiagnostics& diagnostics)
+            : m_Level(level), m_Table(table), m_Find(find), m_Diagnostics(diagnostics)
+        {
+        }
+
+        bool Write(std::string& text)
+        {
+            const size_t errorsBefore = m_Diagnostics.ErrorCount();
+            PlaceGrid();
+            PlaceList();
+            CheckCells();
+            CheckSolution();
+            for (size_t i = 0; i < m_Pieces.size(); i++)
+                m_Pieces[i].instanceID = kFirstPieceID + static_cast<int32_t>(i);
+            const PrefabParts* frame = Prefab(m_Table.frame, {}, "frame");
+            if (m_Diagnostics.ErrorCount() != errorsBefore)
+                return false;
+            for (PlacedPiece& piece : m_Pieces)
+                SetFields(piece);
+            std::vector<std::string> frameOverrides;
+            if (frame != nullptr)
+                SetFrame(*frame, frameOverrides);
+            if (m_Diagnostics.ErrorCount() != errorsBefore || frame == nullptr)
+                return false;
+            text = Emit(frameOverrides);
+            return true;
+        }
+
+    private:
+        void Error(const LevelMark& mark, const std::string& context, const std::string& message)
+        {
+            m_Diagnostics.ErrorAt(m_Level.displayPath, mark.line, mark.column, context, message);
+        }
+
+        // [SECTION] Placing the pieces
+
+        void PlaceGrid()
+        {
+            struct Entry
+            {
+                LevelMark mark;
+                const LevelGlyph* glyph = nullptr;
+                const LevelFence* fence = nullptr;
+            };
+            std::vector<Entry> entries;
+            for (const LevelGlyph& glyph : m_Level.grid.glyphs)
+                entries.push_back({glyph.mark, &glyph, nullptr});
+            for (const LevelFence& fence : m_Level.grid.fences)
+                entries.push_back({fence.mark, nullptr, &fence});
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const Entry& a, const Entry& b)
+                             { return std::tie(a.mark.line, a.mark.column) < std::tie(b.mark.line, b.mark.column); });
+            const LevelPieceType* wall = m_Table.Wall();
+            for (const Entry& entry : entries)
+            {
+                if (entry.fence != nullptr)
+                {
+                    if (wall == nullptr)
+                    {
+                        Error(entry.mark, "grid", "the piece table has no wall piece for the grid's fences");
+                        continue;
+                    }
+                    PlacedPiece& fence = AddOnCell(*wall, entry.fence->cell, entry.mark, "grid");
+                    fence.yaw = entry.fence->yaw;
+                    continue;
+                }
+                const LevelGlyph& glyph = *entry.glyph;
+                const LevelPieceType* type = m_Table.FindGlyph(glyph.glyph);
+                if (type == nullptr)
+                {
+                    Error(glyph.mark, "grid",
+                          std::string("unknown glyph '") + glyph.glyph + "' at cell " + CellText(glyph.cell) +
+                              ": the piece table has no piece for it");
+                    continue;
+                }
+                m_Floor.insert(glyph.cell);
+                if (type->floor == LevelFloorRule::NeedsTile)
+                {
+                    const LevelPieceType* tile = m_Table.Tile();
+                    if (tile == nullptr)
+                    {
+                        Error(glyph.mark, "grid", "the piece table has no floor tile (glyph '.') to lay under it");
+                        continue;
+                    }
+                    AddOnCell(*tile, glyph.cell, glyph.mark, "grid");
+                }
+                else if (type->floor == LevelFloorRule::None)
+                    m_Floor.erase(glyph.cell);
+                AddOnCell(*type, glyph.cell, glyph.mark, "grid").fromGlyph = true;
+            }
+        }
+
+        PlacedPiece& AddOnCell(const LevelPieceType& type, const LevelCell& cell, const LevelMark& mark,
+                               const std::string& context)
+        {
+            PlacedPiece& piece = m_Pieces.emplace_back();
+            piece.type = &type;
+            piece.onCell = true;
+            piece.cell = cell;
+            piece.position[0] = cell.x;
+            piece.position[2] = cell.z;
+            piece.mark = mark;
+            piece.context = context;
+            return piece;
+        }
+
+        void PlaceList()
+        {
+            for (size_t i = 0; i < m_Level.pieces.size(); i++)
+            {
+                const LevelPiece& entry = m_Level.pieces[i];
+                const std::string context = "pieces[" + std::to_string(i) + "]";
+                if (entry.onCell && !m_Level.grid.Contains(entry.cell))
+                {
+                    Error(entry.cellMark, context + ", cell",
+                          "cell " + CellText(entry.cell) + " is outside the " + std::to_string(m_Level.grid.columns) +
+                              " x " + std::to_string(m_Level.grid.rows) + " grid");
+                    continue;
+                }
+                if (entry.type.empty())
+                {
+                    AddToGlyphPiece(entry, context);
+                    continue;
+                }
+                const LevelPieceType* type = m_Table.Find(entry.type);
+                if (type == nullptr)
+                {
+                    Error(entry.typeMark, context + ", type",
+                          "unknown piece type '" + entry.type + "': the piece table has no such type");
+                    continue;
+                }
+                if (entry.onCell && type->floor == LevelFloorRule::NeedsTile && m_Floor.count(entry.cell) == 0)
+                    Error(entry.cellMark, context + ", cell",
+                          entry.type + " needs floor, and cell " + CellText(entry.cell) + " is a hole");
+                PlacedPiece* piece = nullptr;
+                if (entry.onCell)
+                    piece = &AddOnCell(*type, entry.cell, entry.mark, context);
+                else
+                {
+                    piece = &m_Pieces.emplace_back();
+                    piece->type = type;
+                    std::copy(entry.at, entry.at + 3, piece->position);
+                    piece->mark = entry.mark;
+                    piece->context = context;
+                }
+                piece->yaw = entry.yaw;
+                piece->id = entry.id;
+                piece->group = entry.group;
+                for (const LevelField& field : entry.fields)
+                    piece->fields.push_back({field, context});
+            }
+        }
+
+        void AddToGlyphPiece(const LevelPiece& entry, const std::string& context)
+        {
+            for (auto it = m_Pieces.rbegin(); it != m_Pieces.rend(); ++it)
+            {
+                if (it->fromGlyph && it->cell == entry.cell)
+                {
+                    if (!entry.id.empty())
+                        it->id = entry.id;
+                    if (!entry.group.empty())
+                        it->group = entry.group;
+                    if (entry.yaw != 0)
+                        it->yaw = entry.yaw;
+                    for (const LevelField& field : entry.fields)
+                        it->fields.push_back({field, context});
+                    return;
+                }
+            }
+            Error(entry.cellMark, context + ", cell",
+                  "an entry without 'type' adds to the piece of its cell, and the grid puts none on " +
+                      CellText(entry.cell));
+        }
+
+        void CheckCells()
+        {
+            std::map<LevelCell, const PlacedPiece*> registered;
+            std::map<std::string, const PlacedPiece*> ids;
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                if (piece.onCell && piece.type->cell == LevelCellRule::Registers)
+                {
+                    const auto [at, added] = registered.emplace(piece.cell, &piece);
+                    if (!added)
+                        Error(piece.mark, piece.context,
+                              "two pieces register on cell " + CellText(piece.cell) + " (" + at->second->type->name +
+                                  " and " + piece.type->name + "); the first to start would win");
+                }
+                if (!piece.id.empty() && !ids.emplace(piece.id, &piece).second)
+                    Error(piece.mark, piece.context, "duplicate id '" + piece.id + "'");
+                if (!piece.group.empty())
+                    Error(piece.mark, piece.context + ", group",
+                          "group '" + piece.group + "' names no group of this level");
+            }
+            for (PlacedPiece& piece : m_Pieces)
+            {
+                if (!piece.id.empty())
+                    m_ByID.emplace(piece.id, &piece);
+            }
+        }
+
+        void CheckSolution()
+        {
+            for (size_t i = 0; i < m_Level.solution.size(); i++)
+            {
+                if (m_Floor.count(m_Level.solution[i]) == 0)
+                    Error(m_Level.solutionMarks[i], "solution[" + std::to_string(i) + "]",
+                          "cell " + CellText(m_Level.solution[i]) + " of the solution is not floor");
+            }
+        }
+
+        // [SECTION] Prefabs and fields
+
+        /// The parts of the prefab source `name`, reported (once per name) when it is missing or has no root.
+        const PrefabParts* Prefab(const std::string& name, const LevelMark& mark, const std::string& context)
+        {
+            const auto known = m_Prefabs.find(name);
+            if (known != m_Prefabs.end())
+                return known->second.get();
+            std::unique_ptr<PrefabParts> parts = std::make_unique<PrefabParts>();
+            parts->file = m_Find(name);
+            std::string problem;
+            if (parts->file == nullptr)
+                problem = "the prefab '" + name + "' names no source file below the root";
+            else
+            {
+                for (const SourceObject& object : parts->file->objects)
+                {
+                    if (object.className == "Transform" && object.layout != nullptr &&
+                        LocalReference(object, "m_Father") == 0 && parts->rootTransform == 0)
+                    {
+                        parts->rootTransform = object.localID;
+                        parts->rootObject = LocalReference(object, "m_GameObject");
+                    }
+                }
+                if (parts->rootTransform == 0 || parts->rootObject == 0)
+                    problem = "the prefab '" + name + "' has no root object with a transform";
+                for (const SourceObject& object : parts->file->objects)
+                {
+                    if (object.layout != nullptr && object.className != "GameObject" &&
+                        LocalReference(object, "m_GameObject") == parts->rootObject && parts->rootObject != 0)
+                        parts->components.push_back(&object);
+                }
+            }
+            if (!problem.empty())
+            {
+                m_Diagnostics.ErrorAt(mark.line != 0 ? m_Level.displayPath : m_Table.displayPath, mark.line,
+                                      mark.column, context, problem);
+                parts.reset();
+            }
+            return m_Prefabs.emplace(name, std::move(parts)).first->second.get();
+        }
+
+        void SetFields(PlacedPiece& piece)
+        {
+            const PrefabParts* parts = Prefab(piece.type->prefab, piece.mark, piece.context);
+            if (parts == nullptr)
+                return;
+            const std::string transform = std::to_string(parts->rootTransform);
+            piece.overrides.push_back(
+                transform + ".m_LocalPosition: " + Vector(piece.position[0], piece.position[1], piece.position[2]));
+            if (piece.yaw != 0)
+            {
+                const double half = piece.yaw * kPi / 360.0;
+                piece.overrides.push_back(transform + ".m_LocalRotation: {x: 0, y: " + Number(std::sin(half)) +
+                                          ", z: 0, w: " + Number(std::cos(half)) + "}");
+            }
+            for (const PlacedField& placed : piece.fields)
+            {
+                const LevelField& field = placed.field;
+                const std::string context = placed.context + ", " + field.name;
+                const SourceObject* script = parts->ScriptWithField(field.name);
+                if (script == nullptr)
+                {
+                    Error(field.mark, context, "unknown field '" + field.name + "' of " + piece.type->name);
+                    continue;
+                }
+                YAML::Node value = field.value;
+                const auto reference = piece.type->references.find(field.name);
+                if (reference != piece.type->references.end() && !Reference(field, reference->second, context, value))
+                    continue;
+                if (!CheckValue(*parts, *script, field, value, context))
+                    continue;
+                piece.overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));
+            }
+        }
+
+        /// Turns the ids of a reference field into the local IDs of the components they name.
+        bool Reference(const LevelField& field, const std::string& className, const std::string& context,
+                       YAML::Node& value)
+        {
+            auto resolve = [&](const YAML::Node& id, YAML::Node& out) -> bool
+            {
+                const std::string name = id.IsScalar() ? id.Scalar() : std::string();
+                const auto found = m_ByID.find(name);
+                if (found == m_ByID.end())
+                {
+                    Error(field.mark, context, "unknown id '" + name + "'");
+                    return false;
+                }
+                const PlacedPiece& target = *found->second;
+                const PrefabParts* parts = Prefab(target.type->prefab, target.mark, target.context);
+                const int32_t localID = parts != nullptr ? parts->Find(className) : 0;
+                if (localID == 0)
+                {
+                    Error(field.mark, context,
+                          "the piece '" + name + "' (" + target.type->name + ") has no " + className + " to reference");
+                    return false;
+                }
+                out.reset(YAML::Node(CopyLocalID(target.instanceID, localID)));
+                return true;
+            };
+            if (field.value.IsSequence())
+            {
+                YAML::Node list(YAML::NodeType::Sequence);
+                bool good = true;
+                for (const YAML::Node& id : field.value)
+                {
+                    YAML::Node item;
+                    good = resolve(id, item) && good;
+                    list.push_back(item);
+                }
+                value.reset(list);
+                return good;
+            }
+            return resolve(field.value, value);
+        }
+
+        /// Whether the prefab's script would take the value, by setting it on a copy of the script.
+        bool CheckValue(const PrefabParts& parts, const SourceObject& script, const LevelField& field,
+                        YAML::Node& value, const std::string& context)
+        {
+            SourceObject scratch = script;
+            BuildDiagnostics found;
+            if (ParseFieldOverride(value, field.mark.line, field.name, *parts.file, scratch, found))
+                return true;
+            // A script's bool is stored as a byte, written 0 or 1; a level may say true or false.
+            if (value.IsScalar() && (value.Scalar() == "true" || value.Scalar() == "false"))
+            {
+                value.reset(YAML::Node(value.Scalar() == "true" ? 1 : 0));
+                BuildDiagnostics again;
+                if (ParseFieldOverride(value, field.mark.line, field.name, *parts.file, scratch, again))
+                    return true;
+            }
+            for (const BuildDiagnostic& entry : found.Entries())
+            {
+                if (entry.isError)
+                    Error(field.mark, context, entry.message);
+            }
+            return false;
+        }
+
+        void SetFrame(const PrefabParts& frame, std::vector<std::string>& overrides)
+        {
+            // The frame's camera and board plane are the objects holding a camera and a box collider.
+            const SourceFile& file = *frame.file;
+            int32_t cameraTransform = 0;
+            int32_t planeTransform = 0;
+            int32_t planeCollider = 0;
+            auto transformOf = [&](int32_t gameObject)
+            {
+                for (const SourceObject& object : file.objects)
+                {
+                    if (object.className == "Transform" && LocalReference(object, "m_GameObject") == gameObject)
+                        return object.localID;
+                }
+                return 0;
+            };
+            for (const SourceObject& object : file.objects)
+            {
+                if (object.className == "Camera" && cameraTransform == 0)
+                    cameraTransform = transformOf(LocalReference(object, "m_GameObject"));
+                else if (object.className == "BoxCollider" && planeCollider == 0)
+                {
+                    planeCollider = object.localID;
+                    planeTransform = transformOf(LocalReference(object, "m_GameObject"));
+                }
+            }
+            if (cameraTransform == 0 || planeTransform == 0)
+            {
+                m_Diagnostics.ErrorAt(m_Table.displayPath, 0, 0, "frame",
+                                      "the frame prefab '" + m_Table.frame +
+                                          "' needs a camera and a box-collider plane, each with a transform");
+                return;
+            }
+            const LevelGrid& grid = m_Level.grid;
+            const LevelCamera camera = LevelCameraFor(grid.columns, grid.rows);
+            const std::string cameraID = std::to_string(cameraTransform);
+            overrides.push_back(
+                cameraID + ".m_LocalPosition: " + Vector(camera.position[0], camera.position[1], camera.position[2]));
+            overrides.push_back(cameraID + ".m_LocalRotation: {x: " + Number(camera.rotation[0]) +
+                                ", y: " + Number(camera.rotation[1]) + ", z: " + Number(camera.rotation[2]) +
+                                ", w: " + Number(camera.rotation[3]) + "}");
+            overrides.push_back(std::to_string(planeTransform) +
+                                ".m_LocalPosition: " + Vector((grid.columns - 1) / 2.0, 0, (grid.rows - 1) / 2.0));
+            overrides.push_back(std::to_string(planeCollider) + ".m_Size.x: " + Number(grid.columns + 1));
+            overrides.push_back(std::to_string(planeCollider) + ".m_Size.z: " + Number(grid.rows + 1));
+            for (const LevelField& field : m_Level.clock)
+            {
+                const std::string context = "clock, " + field.name;
+                const SourceObject* script = nullptr;
+                for (const SourceObject& object : file.objects)
+                {
+                    if (object.layout != nullptr && !object.layout->scriptClassChain.empty() &&
+                        object.layout->root.FindField(field.name) >= 0)
+                    {
+                        script = &object;
+                        break;
+                    }
+                }
+                if (script == nullptr)
+                {
+                    Error(field.mark, context, "unknown field '" + field.name + "' of the level clock");
+                    continue;
+                }
+                YAML::Node value = field.value;
+                if (CheckValue(frame, *script, field, value, context))
+                    overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));
+            }
+        }
+
+        // [SECTION] The scene text
+
+        std::string Emit(const std::vector<std::string>& frameOverrides) const
+        {
+            std::string text = "objects:\n";
+            text += "  - instance: \"" + m_Table.frame + "\"\n    id: " + std::to_string(kFrameID) + "\n";
+            text += "    overrides:\n";
+            for (const std::string& entry : frameOverrides)
+                text += "      " + entry + "\n";
+            const bool script = !m_Table.introScript.empty();
+            text += "  - class: GameObject\n    id: " + std::to_string(kIntroObjectID) +
+                    "\n    m_Name: \"Board\"\n    m_Tag: " + Quoted(m_Table.boardTag) + "\n    m_Component: [" +
+                    std::to_string(kIntroTransformID) +
+                    (script ? ", " + std::to_string(kIntroScriptID) : std::string()) + "]\n    m_IsActive: 1\n";
+            text += "  - class: Transform\n    id: " + std::to_string(kIntroTransformID) +
+                    "\n    m_GameObject: " + std::to_string(kIntroObjectID) + "\n";
+            if (script)
+                text += "  - class: MonoBehaviour\n    id: " + std::to_string(kIntroScriptID) +
+                        "\n    m_GameObject: " + std::to_string(kIntroObjectID) +
+                        "\n    m_Script: " + Quoted(m_Table.introScript) + "\n";
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                text += "  - instance: " + Quoted(piece.type->prefab) +
+                        "\n    id: " + std::to_string(piece.instanceID) +
+                        "\n    parent: " + std::to_string(kIntroTransformID) + "\n    overrides:\n";
+                for (const std::string& entry : piece.overrides)
+                    text += "      " + entry + "\n";
+            }
+            return text;
+        }
+
+        const LevelSource& m_Level;
+        const LevelPieceTable& m_Table;
+        const SourceLookup& m_Find;
+        BuildDiagnostics& m_Diagnostics;
+        std::vector<PlacedPiece> m_Pieces;
+        std::set<LevelCell> m_Floor;
+        std::map<std::string, PlacedPiece*> m_ByID;
+        std::map<std::string, std::unique_ptr<PrefabParts>> m_Prefabs;
+    };
+} // namespace
+
+LevelCamera LevelCameraFor(int32_t columns, int32_t rows)
+{
+    LevelCamera camera;
+    const double pitch = kLevelCameraPitch * kPi / 180.0;
+    camera.rotation[0] = std::sin(pitch / 2);
+    camera.rotation[3] = std::cos(pitch / 2);
+    const double centre[3] = {(columns - 1) / 2.0, 0, (rows - 1) / 2.0};
+    // The grid's outer edges, half a cell beyond the outer cells' centres.
+    const double corners[4][3] = {
+        {-0.5, 0, -0.5}, {columns - 0.5, 0, -0.5}, {-0.5, 0, rows - 0.5}, {columns - 0.5, 0, rows - 0.5}};
+    auto fits = [&](double distance)
+    {
+        LevelCamera trial = camera;
+        trial.position[0] = centre[0];
+        trial.position[1] = distance * std::sin(pitch);
+        trial.position[2] = centre[2] - distance * std::cos(pitch);
+        for (const LevelView& view : kLevelViews)
+        {
+            for (const auto& corner : corners)
+            {
+                double x = 0;
+                double y = 0;
+                if (!ProjectToLevelView(trial, view, corner, x, y) || x < kViewMargin || x > 1 - kViewMargin ||
+                    y < kViewMargin || y > 1 - kViewMargin)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // Far enough is found by halving; the answer is rounded up to a hundredth so that it prints exactly.
+    double near = 0.1;
+    double far = 10000;
+    for (int i = 0; i < 60; i++)
+    {
+        const double middle = (near + far) / 2;
+        (fits(middle) ? far : near) = middle;
+    }
+    const double distance = std::ceil(far * 100) / 100;
+    camera.position[0] = centre[0];
+    camera.position[1] = std::round(distance * std::sin(pitch) * 1000) / 1000;
+    camera.position[2] = std::round((centre[2] - distance * std::cos(pitch)) * 1000) / 1000;
+    return camera;
+}
+
+bool ProjectToLevelView(const LevelCamera& camera, const LevelView& view, const double point[3], double& x, double& y)
+{
+    // The camera's axes from its rotation (x, y, z, w): right, up and forward, the way it looks along +Z.
+    const double qx = camera.rotation[0], qy = camera.rotation[1], qz = camera.rotation[2], qw = camera.rotation[3];
+    const double right[3] = {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy + qw * qz), 2 * (qx * qz - qw * qy)};
+    const double up[3] = {2 * (qx * qy - qw * qz), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz + qw * qx)};
+    const double forward[3] = {2 * (qx * qz + qw * qy), 2 * (qy * qz - qw * qx), 1 - 2 * (qx * qx + qy * qy)};
+    const double v[3] = {point[0] - camera.position[0], point[1] - camera.position[1], point[2] - camera.position[2]};
+    auto dot = [&](const double a[3]) { return a[0] * v[0] + a[1] * v[1] + a[2] * v[2]; };
+    const double depth = dot(forward);
+    if (depth <= 0)
+        return false;
+    const double tanHalf = std::tan(view.verticalFieldOfView * kPi / 360.0);
+    const double aspect = static_cast<double>(view.width) / view.height;
+    x = 0.5 + 0.5 * dot(right) / (depth * tanHalf * aspect);
+    y = 0.5 + 0.5 * dot(up) / (depth * tanHalf);
+    return true;
+}
+
+bool BuildLevelScene(const LevelSource& level, const LevelPieceTable& table, const SourceLookup& find,
+                     std::string& sceneText, BuildDiagnostics& diagnostics)
+{
+    LevelSceneWriter writer(level, table, find, diagnostics);
+    return writer.Write(sceneText);
+}
+
+bool IsLevelSourceName(const std::string& name)
+{
+    return name.ends_with(".level");
+}
+
+bool ExpandLevelPattern(const std::string& pattern, const std::vector<std::string>& names,
+                        std::vector<std::string>& levels)
+{
+    const std::string suffix = "/*.level";
+    if (pattern != "*.level" && !pattern.ends_with(suffix))
+        return false;
+    const std::string folder = pattern.substr(0, pattern.size() - std::string("*.level").size());
+    if (folder.find('*') != std::string::npos)
+        return false;
+    std::vector<std::pair<int64_t, std::string>> found;
+    for (const std::string& name : names)
+    {
+        if (name.starts_with(folder) && IsLevelSourceName(name) && name.find('/', folder.size()) == std::string::npos)
+            found.emplace_back(LevelNumberOfName(name), name);
+    }
+    std::sort(found.begin(), found.end());
+    levels.clear();
+    for (const auto& entry : found)
+        levels.push_back(entry.second);
+    return true;
+}
+
+bool BuildLevelSceneFromText(const std::string& levelText, const std::string& name, const std::string& displayPath,
+                             const std::string& tableText, const std::string& tableDisplayPath,
+                             const SourceLookup& find, std::string& sceneText, BuildDiagnostics& diagnostics)
+{
+    LevelPieceTable table;
+    table.displayPath = tableDisplayPath;
+    if (!ParseLevelPieceTable(tableText, table, diagnostics))
+        return false;
+    LevelSource level;
+    level.displayPath = displayPath;
+    bool good = ParseLevelSource(levelText, level, diagnostics);
+    const size_t slash = name.find_last_of('/');
+    const std::string stem = name.substr(slash == std::string::npos ? 0 : slash + 1,
+                                         name.size() - (slash == std::string::npos ? 0 : slash + 1) - 6);
+    const int64_t number = LevelNumberOfName(name);
+    if (number < 1 || stem != table.levelPrefix + std::to_string(number))
+    {
+        diagnostics.Error(displayPath, 0, std::string(),
+                          "a level file is named '" + table.levelPrefix + "' and its number, without leading zeros");
+        good = false;
+    }
+    // A grid read whole is enough for the builder's checks, so one run reports the level's other faults too.
+    if (level.grid.columns == 0)
+        return false;
+    const bool built = BuildLevelScene(level, table, find, sceneText, diagnostics);
+    return good && built;
+}

@@ -1,0 +1,286 @@
+// The level builder over the fixture project (LevelFixtures/Tree): grids into tiles, fences and closed cells under
+// the board intro, pieces with their script fields and references, one frame per level with a camera that shows
+// the whole board, and the levels in number order after the front-end scenes. The built files are read back
+// through the object dump.
+
+#include "Tools/ContentBuilder/LevelBuilder.h"
+#include "Tools/ContentBuilder/LevelTestSupport.h"
+#include "tests/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using LevelTest::BuiltScene;
+    using LevelTest::LevelProject;
+
+    /// The board pieces of a built scene, in file order, as "Name(x,z)@yaw".
+    std::vector<std::string> BoardPieces(const BuiltScene& scene)
+    {
+        std::vector<std::string> pieces;
+        const YAML::Node board = scene.TransformNamed("Board");
+        if (!board)
+            return pieces;
+        for (const YAML::Node& child : scene.Children(board["id"].as<int64_t>()))
+            pieces.push_back(scene.Describe(child));
+        return pieces;
+    }
+
+    struct GridCase
+    {
+        const char* name;
+        const char* level;
+        std::vector<std::string> pieces;
+    };
+
+    void PrintTo(const GridCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class LevelGridBuildTest : public ::testing::TestWithParam<GridCase>
+    {
+    };
+
+    TEST_P(LevelGridBuildTest, GivesTheBoardItsTilesFencesAndPieces)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", GetParam().level);
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        EXPECT_EQ(BoardPieces(scene), GetParam().pieces);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Grids, LevelGridBuildTest,
+        ::testing::Values(GridCase{"OneTile", "grid: |\n  + +\n   . \n  + +\n", {"Tile(0,0)"}},
+                          // The top edge's fences stand on row `rows`, the right edge's on column `columns`.
+                          GridCase{"OuterWalls",
+                                   "grid: |\n  +-+\n  |.|\n  +-+\n",
+                                   {"Fence(0,1)", "Fence(0,0)@90", "Tile(0,0)", "Fence(1,0)@90", "Fence(0,0)"}},
+                          GridCase{"InnerFenceAndHole",
+                                   "grid: |\n  + + +\n   .|. \n  + +-+\n   .   \n  + + +\n",
+                                   {"Tile(0,1)", "Fence(1,1)@90", "Tile(1,1)", "Fence(1,1)", "Tile(0,0)"}},
+                          // A glyph that needs a tile gets one laid first; a closed cell is no floor.
+                          GridCase{"PadOnItsTileAndABlock",
+                                   "grid: |\n  + + +\n   P # \n  + + +\n",
+                                   {"Tile(0,0)", "Arrow(0,0)", "Block(1,0)"}},
+                          GridCase{
+                              "ListPiecesFollowTheGrid",
+                              "grid: |\n  + + +\n   . . \n  + + +\npieces:\n  - {type: Arrow, cell: [1, 0], yaw: 270}\n"
+                              "  - {type: Flyer, at: [3, 0, -2]}\n",
+                              {"Tile(0,0)", "Tile(1,0)", "Arrow(1,0)@270", "Arrow(3,-2)"}}));
+
+    /// The script component of the piece whose transform is the `index`th child of the board.
+    YAML::Node PieceScript(const BuiltScene& scene, size_t index)
+    {
+        const std::vector<YAML::Node> children = scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>());
+        if (index >= children.size())
+            return YAML::Node();
+        const std::vector<YAML::Node> scripts =
+            scene.Components(BuiltScene::Reference(children[index]["m_GameObject"]), "MonoBehaviour");
+        return scripts.empty() ? YAML::Node() : scripts[0];
+    }
+
+    TEST(LevelBuilderTest, FieldsOverrideThePrefabsByNameAndReferencesNameTheRightComponents)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + + +
+   . P . 
+  + + + +
+pieces:
+  - {cell: [1, 0], id: pad, yaw: 90, whole: 9, first: true, text: "007"}
+  - type: Arrow
+    cell: [0, 0]
+    id: left
+    real: 2.5
+    v3: {x: 1, y: 2, z: 3}
+    intKind: 2
+    ints: [4, 5, 6]
+    target: pad
+    sibling: pad
+    targets: [pad, left]
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        const std::vector<std::string> pieces = BoardPieces(scene);
+        ASSERT_EQ(pieces.size(), 5u) << ::testing::PrintToString(pieces);
+        // Tiles (0,0), (1,0), the pad, tile (2,0), then the listed arrow.
+        const YAML::Node pad = PieceScript(scene, 2);
+        const YAML::Node left = PieceScript(scene, 4);
+        ASSERT_TRUE(pad && left) << ::testing::PrintToString(pieces);
+        EXPECT_EQ(pad["whole"].as<int>(), 9) << "set by an entry without a type, on the glyph's piece";
+        EXPECT_EQ(pad["first"].as<int>(), 1) << "a bool written true";
+        EXPECT_EQ(pad["text"].as<std::string>(), "007") << "a quoted text stays a text";
+        EXPECT_EQ(pieces[2], "Arrow(1,0)@90") << "the entry's yaw turns the glyph's piece";
+        EXPECT_EQ(pad["real"].as<double>(), 0.25) << "what the level leaves out keeps the prefab's value";
+        EXPECT_EQ(left["whole"].as<int>(), 5);
+        EXPECT_EQ(left["real"].as<double>(), 2.5);
+        EXPECT_EQ(left["v3"]["z"].as<double>(), 3);
+        EXPECT_EQ(left["intKind"].as<int>(), 2);
+        EXPECT_EQ(left["ints"].size(), 3u);
+        EXPECT_EQ(left["ints"][2].as<int>(), 6);
+
+        const std::vector<YAML::Node> children = scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>());
+        EXPECT_EQ(BuiltScene::Reference(left["target"]), children[2]["id"].as<int64_t>())
+            << "a Transform reference names the pad's transform";
+        EXPECT_EQ(BuiltScene::Reference(left["sibling"]), pad["id"].as<int64_t>())
+            << "a script reference names the pad's script component";
+        ASSERT_EQ(left["targets"].size(), 2u);
+        EXPECT_EQ(BuiltScene::Reference(left["targets"][1]), children[4]["id"].as<int64_t>());
+    }
+
+    TEST(LevelBuilderTest, EachLevelHasOneFrameWhoseCameraShowsTheWholeBoardInEveryView)
+    {
+        LevelProject project;
+        // A long board: the fitting is set by its length, a wide one's by its width.
+        project.Write("Levels/Board-1.level", "grid: |\n  + + + + + + + +\n   . . . . . . . \n  + + + + + + + +\n"
+                                              "   . . . . . . . \n  + + + + + + + +\nclock: {whole: 60}\n");
+        project.Write("Levels/Board-2.level", "grid: |\n  + +\n   . \n  + +\n   . \n  + +\n   . \n  + +\n"
+                                              "   . \n  + +\n   . \n  + +\n");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        struct Board
+        {
+            const char* file;
+            int columns;
+            int rows;
+        };
+        for (const Board& board : {Board{"level0", 7, 2}, Board{"level1", 1, 5}})
+        {
+            SCOPED_TRACE(board.file);
+            const BuiltScene scene(project.Dump(board.file));
+            EXPECT_EQ(scene.OfClass("Camera").size(), 1u) << "one frame";
+            EXPECT_EQ(scene.OfClass("Light").size(), 1u);
+            const YAML::Node transform = scene.TransformNamed("Main Camera");
+            ASSERT_TRUE(transform);
+            LevelCamera camera;
+            for (int i = 0; i < 3; i++)
+                camera.position[i] = transform["m_LocalPosition"][std::string(1, "xyz"[i])].as<double>();
+            for (int i = 0; i < 4; i++)
+                camera.rotation[i] = transform["m_LocalRotation"][std::string(1, "xyzw"[i])].as<double>();
+            EXPECT_NEAR(std::asin(camera.rotation[0]) * 2 * 180 / M_PI, 60, 1e-4) << "looking down at 60 degrees";
+            EXPECT_DOUBLE_EQ(camera.position[0], (board.columns - 1) / 2.0) << "over the board's centre";
+            double nearest = 1;
+            for (const LevelView& view : kLevelViews)
+            {
+                for (const double x : {-0.5, board.columns - 0.5})
+                {
+                    for (const double z : {-0.5, board.rows - 0.5})
+                    {
+                        const double corner[3] = {x, 0, z};
+                        double u = 0;
+                        double v = 0;
+                        ASSERT_TRUE(ProjectToLevelView(camera, view, corner, u, v));
+                        EXPECT_GT(u, 0);
+                        EXPECT_LT(u, 1);
+                        EXPECT_GT(v, 0);
+                        EXPECT_LT(v, 1);
+                        nearest = std::min({nearest, u, 1 - u, v, 1 - v});
+                    }
+                }
+            }
+            EXPECT_LT(nearest, 0.1) << "the tightest view is filled: the camera is not much farther than needed";
+            const YAML::Node plane = scene.TransformNamed("Board Plane");
+            ASSERT_TRUE(plane);
+            EXPECT_EQ(plane["m_LocalPosition"]["z"].as<double>(), (board.rows - 1) / 2.0);
+            const std::vector<YAML::Node> colliders = scene.OfClass("BoxCollider");
+            ASSERT_EQ(colliders.size(), 1u);
+            EXPECT_EQ(colliders[0]["m_Size"]["x"].as<int>(), board.columns + 1) << "the grid plus one cell";
+            EXPECT_EQ(colliders[0]["m_Size"]["z"].as<int>(), board.rows + 1);
+            const YAML::Node intro = scene.TransformNamed("Board");
+            ASSERT_TRUE(intro);
+            const YAML::Node* introObject = scene.Get(BuiltScene::Reference(intro["m_GameObject"]));
+            ASSERT_NE(introObject, nullptr);
+            EXPECT_NE((*introObject)["m_Tag"].as<int>(), 0) << "the intro carries the board tag, not Untagged";
+        }
+        const BuiltScene first(project.Dump("level0"));
+        const YAML::Node clock = first.TransformNamed("Level Clock");
+        ASSERT_TRUE(clock);
+        const std::vector<YAML::Node> clockScripts =
+            first.Components(BuiltScene::Reference(clock["m_GameObject"]), "MonoBehaviour");
+        ASSERT_EQ(clockScripts.size(), 1u);
+        EXPECT_EQ(clockScripts[0]["whole"].as<int>(), 60) << "the level's clock fields set on the frame's clock";
+    }
+
+    TEST(LevelBuilderTest, LevelsFollowTheFrontEndScenesInNumberOrderAndRebuildTheSameBytes)
+    {
+        LevelProject project;
+        const std::string grid = "grid: |\n  + +\n   . \n  + +\n";
+        for (const char* name : {"Levels/Board-10.level", "Levels/Board-2.level", "Levels/Board-1.level"})
+            project.Write(name, grid);
+        BuildDiagnostics diagnostics;
+        CommitReport first;
+        ASSERT_TRUE(project.Build(diagnostics, &first)) << diagnostics.FormatAll();
+        const BuiltScene settings(project.Dump("mainData"));
+        const std::vector<YAML::Node> buildSettings = settings.OfClass("BuildSettings");
+        ASSERT_EQ(buildSettings.size(), 1u);
+        std::vector<std::string> levels;
+        for (const YAML::Node& level : buildSettings[0]["levels"])
+            levels.push_back(level.as<std::string>());
+        EXPECT_EQ(levels, (std::vector<std::string>{"Scenes/Menu.yaml", "Levels/Board-1.level", "Levels/Board-2.level",
+                                                    "Levels/Board-10.level"}))
+            << "whose file names give the scenes 'Board-1', 'Board-2' and 'Board-10'";
+
+        std::map<std::string, std::vector<uint8_t>> built;
+        for (const std::string& file : project.DataFiles())
+            built[file] = project.Bytes(file);
+        CommitReport again;
+        ASSERT_TRUE(project.Build(diagnostics, &again)) << diagnostics.FormatAll();
+        EXPECT_TRUE(again.written.empty()) << "an unchanged rebuild writes nothing";
+        for (const auto& [file, bytes] : built)
+            EXPECT_EQ(project.Bytes(file), bytes) << file;
+
+        // Level 2 is the third scene: level1 and sharedassets2.assets.
+        project.Write("Levels/Board-2.level", "grid: |\n  + + +\n   . . \n  + + +\n");
+        CommitReport touched;
+        ASSERT_TRUE(project.Build(diagnostics, &touched)) << diagnostics.FormatAll();
+        const std::set<std::string> written(touched.written.begin(), touched.written.end());
+        EXPECT_EQ(written.count("level1"), 1u);
+        for (const std::string& file : written)
+            EXPECT_TRUE(file == "level1" || file == "sharedassets2.assets") << file << " was rewritten";
+    }
+} // namespace
+
+namespace
+{
+    TEST(LevelBuilderTest, TheGamesPieceTableAndFrameBuildALevelOfTheGamesTilesAndFences)
+    {
+        ObjectTest::StartClassRegistry();
+        std::map<std::string, std::string> tree = {{"ProjectSettings.yaml", R"(objects:
+  - class: BuildSettings
+    id: 1
+    levels: ["Levels/*.level"]
+  - class: TagManager
+    id: 2
+    tags: ["Tabletop", ""]
+    User Layer 8: "Board"
+)"},
+                                                   {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
+        for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/Tile.yaml",
+                                 "Prefabs/Fence.yaml", "Materials.yaml", "BoardAssets.yaml"})
+        {
+            ContentTest::AddGameSource(tree, name);
+            ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
+        }
+        TemporaryFolder sources;
+        TemporaryFolder data;
+        ContentTest::WriteTree(sources, tree);
+        std::string messages;
+        ASSERT_TRUE(ContentTest::BuildData(sources, data, messages, ContentTest::BuiltinFolder())) << messages;
+        ClassCatalog catalog;
+        BuildDiagnostics diagnostics;
+        std::string text;
+        ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(data / "mainData"), "mainData", catalog, diagnostics, text))
+            << diagnostics.FormatAll();
+        const BuiltScene scene(text);
+        EXPECT_EQ(BoardPieces(scene),
+                  (std::vector<std::string>{"Fence(0,1)", "Fence(1,1)", "Fence(0,0)@90", "Tile(0,0)", "Tile(1,0)",
+                                            "Fence(2,0)@90", "Fence(0,0)", "Fence(1,0)"}));
+        EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
+        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u) << "the board plane and the two tiles";
+    }
+} // namespace

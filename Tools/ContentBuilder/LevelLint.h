@@ -1,0 +1,12 @@
+#pragma once
+// The level linter: every level description given (files, or folders searched for "*.level") checked the way a
+// build checks it, against the piece table, prefabs and scripts of the source tree it lies in (the folder above
+// the level's own, as in "<root>/Levels/Board-7.level"). Every problem of every file is reported.
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+#include "Tools/ContentBuilder/ClassCatalog.h"
+
+#include <string>
+#include <vector>
+
+/// False when any level has a problem, or a path names neither a level nor a folder.
+bool LintLevels(const std::vector<std::string>& paths, ClassCatalog& catalog, BuildDiagnostics& diagnostics);

@@ -1,0 +1,116 @@
+// The level linter: one table of bad levels, each refused by the build with its file, line, column and words
+// (nothing written), and the linter reporting every problem of every level it is given.
+
+#include "Tools/ContentBuilder/LevelLint.h"
+#include "Tools/ContentBuilder/LevelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using LevelTest::LevelProject;
+
+    /// Three cells in a row with a hole in the middle.
+    const std::string kGrid = "grid: |\n  + + + +\n   .   . \n  + + + +\n";
+
+    struct BadLevelCase
+    {
+        const char* name;
+        std::string level;
+        /// "line:column: error: context" of the first message, after the level's path.
+        const char* where;
+        const char* words;
+        const char* file = "Levels/Board-1.level";
+    };
+
+    void PrintTo(const BadLevelCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class BadLevelTest : public ::testing::TestWithParam<BadLevelCase>
+    {
+    };
+
+    TEST_P(BadLevelTest, StopsTheBuildWithFileLineColumnAndWordsAndNothingIsWritten)
+    {
+        const BadLevelCase& c = GetParam();
+        LevelProject project;
+        project.Write(c.file, c.level);
+        BuildDiagnostics diagnostics;
+        EXPECT_FALSE(project.Build(diagnostics));
+        ASSERT_TRUE(diagnostics.HasErrors());
+        const std::string message = diagnostics.Entries().front().Format();
+        const std::string path = (project.Sources().Path() / c.file).generic_string();
+        EXPECT_EQ(message.rfind(path + ":" + c.where, 0), 0u) << message;
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        EXPECT_TRUE(project.DataFiles().empty()) << "a bad level writes nothing";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Levels, BadLevelTest,
+        ::testing::Values(
+            BadLevelCase{"WallAtACell", "grid: |\n  + +\n   | \n  + +\n", "3:4: error: grid",
+                         "wall character '|' at a cell position"},
+            BadLevelCase{"GlyphBetweenCells", "grid: |\n  + + +\n   ..  \n  + + +\n", "3:5: error: grid",
+                         "'.' between cells"},
+            BadLevelCase{"UnknownGlyph", "grid: |\n  + + +\n   . X \n  + + +\n", "3:6: error: grid",
+                         "unknown glyph 'X' at cell (1, 0)"},
+            BadLevelCase{"RaggedLines", "grid: |\n  + + +\n   . .\n  + + +\n", "3:7: error: grid", "ragged line"},
+            BadLevelCase{"PieceOutsideTheGrid", kGrid + "pieces:\n  - {type: Arrow, cell: [3, 0]}\n",
+                         "6:25: error: pieces[0], cell", "cell (3, 0) is outside the 3 x 1 grid"},
+            BadLevelCase{"UnknownType", kGrid + "pieces:\n  - {type: Catapult, cell: [0, 0]}\n",
+                         "6:12: error: pieces[0], type", "unknown piece type 'Catapult'"},
+            BadLevelCase{"UnknownField", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], speed: 2}\n",
+                         "6:33: error: pieces[0], speed", "unknown field 'speed' of Arrow"},
+            BadLevelCase{"ValueOfTheWrongKind", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], whole: many}\n",
+                         "6:33: error: pieces[0], whole", "expected"},
+            BadLevelCase{"UnknownID", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], target: nobody}\n",
+                         "6:33: error: pieces[0], target", "unknown id 'nobody'"},
+            BadLevelCase{
+                "DuplicateID",
+                kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], id: a}\n  - {type: Arrow, cell: [2, 0], id: a}\n",
+                "7:5: error: pieces[1]", "duplicate id 'a'"},
+            BadLevelCase{"ReferenceOfTheWrongClass",
+                         "grid: |\n  + + +\n   . # \n  + + +\npieces:\n  - {cell: [1, 0], id: block}\n"
+                         "  - {type: Arrow, cell: [0, 0], sibling: block}\n",
+                         "7:33: error: pieces[1], sibling", "the piece 'block' (Block) has no EveryKind"},
+            BadLevelCase{"TwoPiecesRegisterOnOneCell",
+                         kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0]}\n  - {type: Arrow, cell: [0, 0]}\n",
+                         "7:5: error: pieces[1]", "two pieces register on cell (0, 0)"},
+            BadLevelCase{"NeedsFloorOnAHole", kGrid + "pieces:\n  - {type: Arrow, cell: [1, 0]}\n",
+                         "6:25: error: pieces[0], cell", "Arrow needs floor, and cell (1, 0) is a hole"},
+            BadLevelCase{"SolutionCellNotFloor", kGrid + "solution: [[0, 0], [1, 0]]\n", "5:20: error: solution[1]",
+                         "cell (1, 0) of the solution is not floor"},
+            BadLevelCase{"StarsOutOfRange", kGrid + "stars: 5\n", "5:8: error: stars", "from 1 to 3"},
+            BadLevelCase{"GroupNotInTheLevel", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], group: late}\n",
+                         "6:5: error: pieces[0], group", "group 'late' names no group of this level"},
+            BadLevelCase{"UnknownClockField", kGrid + "clock: {hours: 2}\n", "5:9: error: clock, hours",
+                         "unknown field 'hours' of the level clock"},
+            BadLevelCase{"NameWithALeadingZero", kGrid, " error: ", "named 'Board-' and its number",
+                         "Levels/Board-01.level"}));
+
+    TEST(LevelLintTest, ReportsEveryProblemOfEveryLevelGiven)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", kGrid + "stars: 0\npieces:\n  - {type: Catapult, cell: [0, 0]}\n");
+        project.Write("Levels/Board-2.level", "grid: |\n  + +\n   Q \n  + +\n");
+        project.Write("Levels/Board-3.level", kGrid);
+        BuildDiagnostics diagnostics;
+        EXPECT_FALSE(LintLevels({(project.Sources().Path() / "Levels").string()}, project.Catalog(), diagnostics));
+        const std::string messages = diagnostics.FormatAll();
+        EXPECT_EQ(diagnostics.ErrorCount(), 3u) << messages;
+        EXPECT_NE(messages.find("Board-1.level:5:8: error: stars"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Board-1.level:7:12: error: pieces[0], type"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Board-2.level:3:4: error: grid: unknown glyph 'Q'"), std::string::npos) << messages;
+
+        BuildDiagnostics clean;
+        EXPECT_TRUE(
+            LintLevels({(project.Sources().Path() / "Levels" / "Board-3.level").string()}, project.Catalog(), clean))
+            << clean.FormatAll();
+        BuildDiagnostics missing;
+        EXPECT_FALSE(
+            LintLevels({(project.Sources().Path() / "Levels" / "Board-9.level").string()}, project.Catalog(), missing));
+        EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
+    }
+} // namespace

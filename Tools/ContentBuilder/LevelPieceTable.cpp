@@ -1,0 +1,185 @@
+#include "Tools/ContentBuilder/LevelPieceTable.h"
+
+namespace
+{
+    LevelMark MarkOf(const YAML::Node& node)
+    {
+        const YAML::Mark mark = node.Mark();
+        return mark.is_null() ? LevelMark{} : LevelMark{mark.line + 1, mark.column + 1};
+    }
+
+    class TableReader
+    {
+    public:
+        TableReader(LevelPieceTable& table, BuildDiagnostics& diagnostics) : m_Table(table), m_Diagnostics(diagnostics)
+        {
+        }
+
+        void Read(const YAML::Node& root)
+        {
+            if (!root.IsMap())
+                return Error(MarkOf(root), std::string(), "the piece table is a map with 'pieces:'");
+            for (const auto& entry : root)
+            {
+                const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+                if (key == "boardTag")
+                    Text(entry.second, key, m_Table.boardTag);
+                else if (key == "levelPrefix")
+                    Text(entry.second, key, m_Table.levelPrefix);
+                else if (key == "frame")
+                    Text(entry.second, key, m_Table.frame);
+                else if (key == "introScript")
+                    Text(entry.second, key, m_Table.introScript);
+                else if (key == "pieces" && entry.second.IsMap())
+                {
+                    for (const auto& piece : entry.second)
+                        ReadType(piece.first, piece.second);
+                }
+                else if (key == "pieces")
+                    Error(MarkOf(entry.second), key, "expected a map of piece types by name");
+                else
+                    Error(MarkOf(entry.first), key, "unknown key of the piece table");
+            }
+            if (m_Table.frame.empty())
+                Error({1, 1}, "frame", "the piece table names the level frame prefab");
+        }
+
+    private:
+        void Error(const LevelMark& mark, const std::string& context, const std::string& message)
+        {
+            m_Diagnostics.ErrorAt(m_Table.displayPath, mark.line, mark.column, context, message);
+        }
+
+        bool Text(const YAML::Node& node, const std::string& context, std::string& text)
+        {
+            if (!node.IsScalar() || node.Scalar().empty())
+            {
+                Error(MarkOf(node), context, "expected text");
+                return false;
+            }
+            text = node.Scalar();
+            return true;
+        }
+
+        void ReadType(const YAML::Node& key, const YAML::Node& node)
+        {
+            LevelPieceType type;
+            if (!Text(key, "pieces", type.name))
+                return;
+            const std::string context = "pieces, " + type.name;
+            if (!node.IsMap())
+                return Error(MarkOf(node), context, "a piece type is a map");
+            if (m_Table.Find(type.name) != nullptr)
+                return Error(MarkOf(key), context, "the piece type is listed twice");
+            for (const auto& entry : node)
+            {
+                const std::string field = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+                const YAML::Node& value = entry.second;
+                const std::string where = context + ", " + field;
+                std::string text;
+                if (field == "prefab")
+                    Text(value, where, type.prefab);
+                else if (field == "glyph" && Text(value, where, text))
+                {
+                    if (text.size() != 1 || text == " " || text == "|" || text == "-" || text == "+")
+                        Error(MarkOf(value), where, "a glyph is one character other than ' ', '|', '-' and '+'");
+                    else if (m_Table.FindGlyph(text[0]) != nullptr)
+                        Error(MarkOf(value), where, "glyph '" + text + "' belongs to another piece type");
+                    else
+                        type.glyph = text[0];
+                }
+                else if (field == "floor" && Text(value, where, text))
+                {
+                    if (text == "tile")
+                        type.floor = LevelFloorRule::NeedsTile;
+                    else if (text == "own")
+                        type.floor = LevelFloorRule::OwnFloor;
+                    else if (text == "none")
+                        type.floor = LevelFloorRule::None;
+                    else
+                        Error(MarkOf(value), where, "the floor rule is 'tile', 'own' or 'none'");
+                }
+                else if (field == "cell" && Text(value, where, text))
+                {
+                    if (text == "register")
+                        type.cell = LevelCellRule::Registers;
+                    else if (text == "close")
+                        type.cell = LevelCellRule::Closes;
+                    else if (text == "none")
+                        type.cell = LevelCellRule::None;
+                    else
+                        Error(MarkOf(value), where, "the cell rule is 'register', 'close' or 'none'");
+                }
+                else if (field == "wall")
+                    type.wall = value.IsScalar() && value.Scalar() == "true";
+                else if (field == "references" && value.IsMap())
+                {
+                    for (const auto& reference : value)
+                    {
+                        std::string name;
+                        std::string className;
+                        if (Text(reference.first, where, name) && Text(reference.second, where, className))
+                            type.references[name] = className;
+                    }
+                }
+                else if (field == "glyph" || field == "floor" || field == "cell")
+                    continue;
+                else
+                    Error(MarkOf(entry.first), where, "unknown key of a piece type");
+            }
+            if (type.prefab.empty())
+                Error(MarkOf(key), context, "a piece type names its prefab");
+            if (type.wall && m_Table.Wall() != nullptr)
+                Error(MarkOf(key), context, "only one piece type is the wall");
+            m_Table.types.push_back(std::move(type));
+        }
+
+        LevelPieceTable& m_Table;
+        BuildDiagnostics& m_Diagnostics;
+    };
+} // namespace
+
+const LevelPieceType* LevelPieceTable::Find(const std::string& name) const
+{
+    for (const LevelPieceType& type : types)
+    {
+        if (type.name == name)
+            return &type;
+    }
+    return nullptr;
+}
+
+const LevelPieceType* LevelPieceTable::FindGlyph(char glyph) const
+{
+    for (const LevelPieceType& type : types)
+    {
+        if (type.glyph == glyph && glyph != 0)
+            return &type;
+    }
+    return nullptr;
+}
+
+const LevelPieceType* LevelPieceTable::Wall() const
+{
+    for (const LevelPieceType& type : types)
+    {
+        if (type.wall)
+            return &type;
+    }
+    return nullptr;
+}
+
+bool ParseLevelPieceTable(const std::string& text, LevelPieceTable& table, BuildDiagnostics& diagnostics)
+{
+    const size_t errorsBefore = diagnostics.ErrorCount();
+    try
+    {
+        TableReader(table, diagnostics).Read(YAML::Load(text));
+    }
+    catch (const YAML::Exception& exception)
+    {
+        diagnostics.ErrorAt(table.displayPath, exception.mark.line + 1, exception.mark.column + 1, std::string(),
+                            "unreadable YAML: " + exception.msg);
+    }
+    return diagnostics.ErrorCount() == errorsBefore;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// LevelPieceTable: "Levels/Pieces.yaml", what the level builder knows of each kind of board piece.
+//
+//     boardTag: Tabletop              # the tag of every board intro object
+//     levelPrefix: Board-             # level scenes are named levelPrefix + number
+//     frame: Prefabs/LevelFrame.yaml  # one instance per level: camera, light, board plane...
+//     introScript: "Scripts.yaml:20"  # optional: the script component of every board intro
+//     pieces:
+//       FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
+//       Fence: {prefab: Prefabs/Fence.yaml, wall: true}
+//       Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
+//
+// floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
+// floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
+// or "none". references: the fields that name other pieces by id, with the class of the component they take.
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+#include "Tools/ContentBuilder/LevelSource.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+enum class LevelFloorRule
+{
+    NeedsTile,
+    OwnFloor,
+    None,
+};
+
+enum class LevelCellRule
+{
+    None,
+    Registers,
+    Closes,
+};
+
+struct LevelPieceType
+{
+    std::string name;
+    std::string prefab;
+    /// 0 for a piece that only the pieces list places.
+    char glyph = 0;
+    LevelFloorRule floor = LevelFloorRule::None;
+    LevelCellRule cell = LevelCellRule::None;
+    /// The piece every fence of a grid is made of.
+    bool wall = false;
+    /// Field name -> the class of what it references.
+    std::map<std::string, std::string> references;
+};
+
+struct LevelPieceTable
+{
+    std::string displayPath;
+    std::string boardTag = "Tabletop";
+    std::string levelPrefix = "Board-";
+    std::string frame;
+    std::string introScript;
+    std::vector<LevelPieceType> types;
+
+    const LevelPieceType* Find(const std::string& name) const;
+    const LevelPieceType* FindGlyph(char glyph) const;
+    /// The fence, and the floor tile that glyph '.' names; null when the table has none.
+    const LevelPieceType* Wall() const;
+    const LevelPieceType* Tile() const { return FindGlyph('.'); }
+};
+
+/// The name of the piece table below a source root.
+constexpr const char* kLevelPieceTableSource = "Levels/Pieces.yaml";
+
+bool ParseLevelPieceTable(const std::string& text, LevelPieceTable& table, BuildDiagnostics& diagnostics);

@@ -1,0 +1,126 @@
+#pragma once
+// LevelSource: a level description ("Levels/Board-7.level"), the compact text form of one board that the level
+// builder turns into a scene. The text is YAML:
+//
+//     grid: |                     # cell (x, z) at line 2(rows - 1 - z) + 1, column 2x + 1 of the block
+//       +-+-+-+
+//       |. . .|                   # '|' between cells: a fence at yaw 90 on the right-hand cell
+//       + +-+ +                   # '-' under a cell: a fence at yaw 0 on that cell
+//       |.   .|                   # ' ' no floor; other glyphs come from the piece table
+//       +-+-+-+
+//     pieces:
+//       - {type: Arrow, cell: [1, 0], yaw: 90, id: first, speed: 2}
+//       - {cell: [0, 0], count: 3}  # no type: more fields for the piece the grid put on that cell
+//     clock: {seconds: 60}
+//     seed: 7
+//     solution: [[0, 0], [1, 0]]
+//     stars: 3
+//
+// Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
+// its first line, so one that began with a space would shift the whole grid.
+//
+// The reader checks the form alone; what needs the piece table and the prefabs (glyphs, types, fields, references)
+// is the level builder's. Every message names the file, line and column it is about.
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Where a value stands in the level's text: 1-based line and column.
+struct LevelMark
+{
+    int32_t line = 0;
+    int32_t column = 0;
+};
+
+struct LevelCell
+{
+    int32_t x = 0;
+    int32_t z = 0;
+    bool operator==(const LevelCell&) const = default;
+    auto operator<=>(const LevelCell&) const = default;
+};
+
+/// A fence of the grid: on the -Z edge of its cell at yaw 0, on its -X edge at yaw 90.
+struct LevelFence
+{
+    LevelCell cell;
+    int32_t yaw = 0;
+    LevelMark mark;
+};
+
+/// A cell glyph of the grid other than a hole.
+struct LevelGlyph
+{
+    LevelCell cell;
+    char glyph = '.';
+    LevelMark mark;
+};
+
+struct LevelGrid
+{
+    int32_t columns = 0;
+    int32_t rows = 0;
+    /// Cell by cell in text order: top line first, left to right.
+    std::vector<LevelGlyph> glyphs;
+    /// In text order.
+    std::vector<LevelFence> fences;
+
+    bool Contains(const LevelCell& cell) const
+    {
+        return cell.x >= 0 && cell.z >= 0 && cell.x < columns && cell.z < rows;
+    }
+};
+
+/// A script field given by name, its value as written.
+struct LevelField
+{
+    std::string name;
+    YAML::Node value;
+    LevelMark mark;
+};
+
+struct LevelPiece
+{
+    /// Empty: the entry adds fields to the piece the grid puts on its cell.
+    std::string type;
+    bool onCell = false;
+    LevelCell cell;
+    /// Off-grid actors give a position instead of a cell.
+    bool offGrid = false;
+    double at[3] = {0, 0, 0};
+    int32_t yaw = 0;
+    std::string id;
+    std::string group;
+    std::vector<LevelField> fields;
+    LevelMark mark;
+    LevelMark typeMark;
+    LevelMark cellMark;
+};
+
+struct LevelSource
+{
+    /// The path shown in messages.
+    std::string displayPath;
+    LevelGrid grid;
+    std::vector<LevelPiece> pieces;
+    /// The level clock's fields by name.
+    std::vector<LevelField> clock;
+    bool hasSeed = false;
+    int64_t seed = 0;
+    std::vector<LevelCell> solution;
+    std::vector<LevelMark> solutionMarks;
+    int32_t stars = 0;
+    LevelMark starsMark;
+    int64_t score = 0;
+};
+
+/// Parses a level's text; every problem is reported, and the answer is false when there was any.
+bool ParseLevelSource(const std::string& text, LevelSource& level, BuildDiagnostics& diagnostics);
+
+/// The level number of a level file name ("Levels/Board-12.level" -> 12, from the digits before the extension); -1
+/// when the name ends in none.
+int64_t LevelNumberOfName(const std::string& name);
