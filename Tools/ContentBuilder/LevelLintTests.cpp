@@ -41,7 +41,7 @@ namespace
         EXPECT_FALSE(project.Build(diagnostics));
         ASSERT_TRUE(diagnostics.HasErrors());
         const std::string message = diagnostics.Entries().front().Format();
-        const std::string path = (project.Sources().Path() / c.file).generic_string();
+        const std::string path = (std::filesystem::path(project.Sources().Path()) / c.file).generic_string();
         EXPECT_EQ(message.rfind(path + ":" + c.where, 0), 0u) << message;
         EXPECT_NE(message.find(c.words), std::string::npos) << message;
         EXPECT_TRUE(project.DataFiles().empty()) << "a bad level writes nothing";
@@ -97,7 +97,8 @@ namespace
         project.Write("Levels/Board-2.level", "grid: |\n  + +\n   Q \n  + +\n");
         project.Write("Levels/Board-3.level", kGrid);
         BuildDiagnostics diagnostics;
-        EXPECT_FALSE(LintLevels({(project.Sources().Path() / "Levels").string()}, project.Catalog(), diagnostics));
+        EXPECT_FALSE(LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels").string()},
+                                project.Catalog(), diagnostics));
         const std::string messages = diagnostics.FormatAll();
         EXPECT_EQ(diagnostics.ErrorCount(), 3u) << messages;
         EXPECT_NE(messages.find("Board-1.level:5:8: error: stars"), std::string::npos) << messages;
@@ -106,11 +107,13 @@ namespace
 
         BuildDiagnostics clean;
         EXPECT_TRUE(
-            LintLevels({(project.Sources().Path() / "Levels" / "Board-3.level").string()}, project.Catalog(), clean))
+            LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels" / "Board-3.level").string()},
+                       project.Catalog(), clean))
             << clean.FormatAll();
         BuildDiagnostics missing;
         EXPECT_FALSE(
-            LintLevels({(project.Sources().Path() / "Levels" / "Board-9.level").string()}, project.Catalog(), missing));
+            LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels" / "Board-9.level").string()},
+                       project.Catalog(), missing));
         EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
     }
 } // namespace

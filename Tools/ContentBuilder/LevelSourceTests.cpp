@@ -28,19 +28,19 @@ namespace
         return text;
     }
 
-    struct GridCase
+    struct SourceGridCase
     {
         const char* name;
         const char* grid;
         const char* expected;
     };
 
-    void PrintTo(const GridCase& c, std::ostream* os)
+    void PrintTo(const SourceGridCase& c, std::ostream* os)
     {
         *os << c.name;
     }
 
-    class LevelGridTest : public ::testing::TestWithParam<GridCase>
+    class LevelGridTest : public ::testing::TestWithParam<SourceGridCase>
     {
     };
 
@@ -54,16 +54,18 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P(
         Grids, LevelGridTest,
-        ::testing::Values(
-            GridCase{"OneCellNoWalls", "  + +\n   . \n  + +\n", "1x1; .(0,0);"},
-            // Top edge: fences on (x, rows); right edge: on (columns, z).
-            GridCase{"OneCellWalledAround", "  +-+\n  |.|\n  +-+\n", "1x1; .(0,0); f0(0,1) f90(0,0) f90(1,0) f0(0,0)"},
-            GridCase{"InnerFenceBetweenSideBySide", "  + + +\n   .|. \n  + + +\n", "2x1; .(0,0) .(1,0); f90(1,0)"},
-            GridCase{"FenceUnderTheUpperCell", "  + +\n   . \n  +-+\n   . \n  + +\n", "1x2; .(0,1) .(0,0); f0(0,1)"},
-            // A hole is a cell without a glyph; the cell count still follows the lines.
-            GridCase{"HoleInTheMiddle", "  + + + +\n   . . . \n  + + + +\n   .   . \n  + + + +\n",
-                     "3x2; .(0,1) .(1,1) .(2,1) .(0,0) .(2,0);"},
-            GridCase{"OtherGlyphsAreKept", "  + + +\n   T # \n  + + +\n", "2x1; T(0,0) #(1,0);"}));
+        ::testing::Values(SourceGridCase{"OneCellNoWalls", "  + +\n   . \n  + +\n", "1x1; .(0,0);"},
+                          // Top edge: fences on (x, rows); right edge: on (columns, z).
+                          SourceGridCase{"OneCellWalledAround", "  +-+\n  |.|\n  +-+\n",
+                                         "1x1; .(0,0); f0(0,1) f90(0,0) f90(1,0) f0(0,0)"},
+                          SourceGridCase{"InnerFenceBetweenSideBySide", "  + + +\n   .|. \n  + + +\n",
+                                         "2x1; .(0,0) .(1,0); f90(1,0)"},
+                          SourceGridCase{"FenceUnderTheUpperCell", "  + +\n   . \n  +-+\n   . \n  + +\n",
+                                         "1x2; .(0,1) .(0,0); f0(0,1)"},
+                          // A hole is a cell without a glyph; the cell count still follows the lines.
+                          SourceGridCase{"HoleInTheMiddle", "  + + + +\n   . . . \n  + + + +\n   .   . \n  + + + +\n",
+                                         "3x2; .(0,1) .(1,1) .(2,1) .(0,0) .(2,0);"},
+                          SourceGridCase{"OtherGlyphsAreKept", "  + + +\n   T # \n  + + +\n", "2x1; T(0,0) #(1,0);"}));
 
     TEST(LevelSourceTest, ReadsPiecesWithTheirCellsYawsIdsAndFields)
     {
@@ -116,7 +118,7 @@ score: 1500
         EXPECT_EQ(LevelNumberOfName("Levels/Board-99999999999.level"), -1);
     }
 
-    struct BadLevelCase
+    struct BadSourceCase
     {
         const char* name;
         const char* text;
@@ -126,18 +128,18 @@ score: 1500
         const char* words;
     };
 
-    void PrintTo(const BadLevelCase& c, std::ostream* os)
+    void PrintTo(const BadSourceCase& c, std::ostream* os)
     {
         *os << c.name;
     }
 
-    class BadLevelTextTest : public ::testing::TestWithParam<BadLevelCase>
+    class BadLevelTextTest : public ::testing::TestWithParam<BadSourceCase>
     {
     };
 
     TEST_P(BadLevelTextTest, IsRefusedAtItsLineAndColumn)
     {
-        const BadLevelCase& c = GetParam();
+        const BadSourceCase& c = GetParam();
         BuildDiagnostics diagnostics;
         Read(c.text, diagnostics);
         ASSERT_TRUE(diagnostics.HasErrors());
@@ -149,30 +151,30 @@ score: 1500
     INSTANTIATE_TEST_SUITE_P(
         Texts, BadLevelTextTest,
         ::testing::Values(
-            BadLevelCase{"WallAtACell", "grid: |\n  + +\n   - \n  + +\n", "Levels/Board-1.level:3:4: error: grid",
-                         "wall character '-' at a cell position"},
-            BadLevelCase{"GlyphBetweenCells", "grid: |\n  + + +\n   ... \n  + + +\n",
-                         "Levels/Board-1.level:3:5: error: grid", "'.' between cells"},
-            BadLevelCase{"GlyphAtACorner", "grid: |\n  . +\n   . \n  + +\n", "Levels/Board-1.level:2:3: error: grid",
-                         "at a corner"},
-            BadLevelCase{"RaggedLine", "grid: |\n  + + +\n   . .\n  + + +\n", "Levels/Board-1.level:3:7: error: grid",
-                         "ragged line"},
-            BadLevelCase{"EvenLineCount", "grid: |\n  + +\n   . \n", "Levels/Board-1.level:1:7: error: grid",
-                         "odd number of lines"},
-            BadLevelCase{"QuotedGrid", "grid: \"+ +\"\n", "Levels/Board-1.level:1:7: error: grid", "literal block"},
-            BadLevelCase{"NoGrid", "pieces: []\n", "Levels/Board-1.level:1:1: error: grid", "needs a grid"},
-            BadLevelCase{"UnknownKey", "grid: |\n  + +\n   . \n  + +\nboard: 1\n",
-                         "Levels/Board-1.level:5:1: error: board", "unknown key"},
-            BadLevelCase{"YawNotAQuarter",
-                         "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0, 0], yaw: 45}\n",
-                         "Levels/Board-1.level:6:34: error: pieces[0], yaw", "multiple of 90"},
-            BadLevelCase{"CellNotAPair", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0]}\n",
-                         "Levels/Board-1.level:6:21: error: pieces[0], cell", "[x, z]"},
-            BadLevelCase{"PieceWithoutAPlace", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A}\n",
-                         "Levels/Board-1.level:6:5: error: pieces[0]", "needs its 'cell'"},
-            BadLevelCase{"TooManyStars", "grid: |\n  + +\n   . \n  + +\nstars: 4\n",
-                         "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
-            BadLevelCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
-                         "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
-            BadLevelCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
+            BadSourceCase{"WallAtACell", "grid: |\n  + +\n   - \n  + +\n", "Levels/Board-1.level:3:4: error: grid",
+                          "wall character '-' at a cell position"},
+            BadSourceCase{"GlyphBetweenCells", "grid: |\n  + + +\n   ... \n  + + +\n",
+                          "Levels/Board-1.level:3:5: error: grid", "'.' between cells"},
+            BadSourceCase{"GlyphAtACorner", "grid: |\n  . +\n   . \n  + +\n", "Levels/Board-1.level:2:3: error: grid",
+                          "at a corner"},
+            BadSourceCase{"RaggedLine", "grid: |\n  + + +\n   . .\n  + + +\n", "Levels/Board-1.level:3:7: error: grid",
+                          "ragged line"},
+            BadSourceCase{"EvenLineCount", "grid: |\n  + +\n   . \n", "Levels/Board-1.level:1:7: error: grid",
+                          "odd number of lines"},
+            BadSourceCase{"QuotedGrid", "grid: \"+ +\"\n", "Levels/Board-1.level:1:7: error: grid", "literal block"},
+            BadSourceCase{"NoGrid", "pieces: []\n", "Levels/Board-1.level:1:1: error: grid", "needs a grid"},
+            BadSourceCase{"UnknownKey", "grid: |\n  + +\n   . \n  + +\nboard: 1\n",
+                          "Levels/Board-1.level:5:1: error: board", "unknown key"},
+            BadSourceCase{"YawNotAQuarter",
+                          "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0, 0], yaw: 45}\n",
+                          "Levels/Board-1.level:6:34: error: pieces[0], yaw", "multiple of 90"},
+            BadSourceCase{"CellNotAPair", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0]}\n",
+                          "Levels/Board-1.level:6:21: error: pieces[0], cell", "[x, z]"},
+            BadSourceCase{"PieceWithoutAPlace", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A}\n",
+                          "Levels/Board-1.level:6:5: error: pieces[0]", "needs its 'cell'"},
+            BadSourceCase{"TooManyStars", "grid: |\n  + +\n   . \n  + +\nstars: 4\n",
+                          "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadSourceCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
+                          "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadSourceCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
 } // namespace

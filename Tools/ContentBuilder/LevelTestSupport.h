@@ -150,7 +150,10 @@ namespace LevelTest
         }
 
         void Write(const std::string& name, const std::string& text) { m_Sources.Write(name, text); }
-        void Remove(const std::string& name) { std::filesystem::remove(m_Sources.Path() / name); }
+        void Remove(const std::string& name)
+        {
+            std::filesystem::remove(std::filesystem::path(m_Sources.Path()) / name);
+        }
 
         bool Build(BuildDiagnostics& diagnostics, CommitReport* report = nullptr)
         {

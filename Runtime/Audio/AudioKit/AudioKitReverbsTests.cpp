@@ -12,7 +12,7 @@ using AudioKitTest::LoopbackSystem;
 
 namespace
 {
-    constexpr int32_t kRate = 44100;
+    constexpr int32_t kReverbRate = 44100;
 
     /// A system whose listener stands at the origin, with a 3D click (one loud sample) ready to play beside it.
     struct ReverbRig
@@ -24,7 +24,7 @@ namespace
         {
             std::vector<float> samples(64, 0.0f);
             samples[0] = 1.0f;
-            click = system.SoundFrom(AudioFixtures::Wav(samples, 1, kRate, -32), Mode::k3D);
+            click = system.SoundFrom(AudioFixtures::Wav(samples, 1, kReverbRate, -32), Mode::k3D);
         }
 
         void Click()
@@ -61,10 +61,11 @@ namespace
         if (std::isfinite(zoneAt.x))
             rig.Zone(zoneAt, minDistance, maxDistance);
         rig.Click();
-        const std::vector<float> out = rig.system.Render(static_cast<uint32_t>(kRate * (seconds + 0.1)));
+        const std::vector<float> out = rig.system.Render(static_cast<uint32_t>(kReverbRate * (seconds + 0.1)));
         const int64_t first = AudioKitTest::FirstNonZeroFrame(out);
         EXPECT_GE(first, 0);
-        return Energy(out, static_cast<size_t>(first) + kRate / 50, static_cast<size_t>(first + kRate * seconds));
+        return Energy(out, static_cast<size_t>(first) + kReverbRate / 50,
+                      static_cast<size_t>(first + kReverbRate * seconds));
     }
 } // namespace
 
@@ -77,12 +78,12 @@ TEST(AudioKitReverbs, AListenerInsideHearsTheTailForAboutTheDecayTime)
     ReverbRig rig;
     rig.Zone(here, 10.0f, 15.0f);
     rig.Click();
-    const std::vector<float> out = rig.system.Render(2 * kRate);
+    const std::vector<float> out = rig.system.Render(2 * kReverbRate);
     const int64_t first = AudioKitTest::FirstNonZeroFrame(out);
     ASSERT_GE(first, 0);
     const size_t start = static_cast<size_t>(first);
-    const double early = Energy(out, start + kRate / 50, start + kRate / 5);
-    const double atDecay = Energy(out, start + kRate * 13 / 10, start + kRate * 3 / 2);
+    const double early = Energy(out, start + kReverbRate / 50, start + kReverbRate / 5);
+    const double atDecay = Energy(out, start + kReverbRate * 13 / 10, start + kReverbRate * 3 / 2);
     EXPECT_GT(early, 1e-4);
     EXPECT_GT(atDecay, 0.0) << "still ringing near the decay time";
     EXPECT_LT(atDecay, early * 1e-3) << "but about 60 dB down";
