@@ -99,9 +99,9 @@ namespace
     };
 
     /// Builds a data folder of one scene and answers its first object of each class.
-    struct BuiltScene
+    struct BuiltColliderScene
     {
-        explicit BuiltScene(const char* scene)
+        explicit BuiltColliderScene(const char* scene)
         {
             ObjectTest::StartClassRegistry();
             ContentTest::WriteTree(sources,
@@ -123,7 +123,7 @@ namespace
 
 TEST(ColliderAuthoringTest, BodySphereAndCapsuleBuildFromTheirFields)
 {
-    const BuiltScene scene(kBodyScene);
+    const BuiltColliderScene scene(kBodyScene);
     ASSERT_TRUE(scene.built) << scene.messages;
     EXPECT_EQ(scene.messages, "");
 

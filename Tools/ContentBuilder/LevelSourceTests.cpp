@@ -118,7 +118,7 @@ score: 1500
         EXPECT_EQ(LevelNumberOfName("Levels/Board-99999999999.level"), -1);
     }
 
-    struct BadSourceCase
+    struct BadLevelTextCase
     {
         const char* name;
         const char* text;
@@ -128,18 +128,18 @@ score: 1500
         const char* words;
     };
 
-    void PrintTo(const BadSourceCase& c, std::ostream* os)
+    void PrintTo(const BadLevelTextCase& c, std::ostream* os)
     {
         *os << c.name;
     }
 
-    class BadLevelTextTest : public ::testing::TestWithParam<BadSourceCase>
+    class BadLevelTextTest : public ::testing::TestWithParam<BadLevelTextCase>
     {
     };
 
     TEST_P(BadLevelTextTest, IsRefusedAtItsLineAndColumn)
     {
-        const BadSourceCase& c = GetParam();
+        const BadLevelTextCase& c = GetParam();
         BuildDiagnostics diagnostics;
         Read(c.text, diagnostics);
         ASSERT_TRUE(diagnostics.HasErrors());
@@ -151,30 +151,30 @@ score: 1500
     INSTANTIATE_TEST_SUITE_P(
         Texts, BadLevelTextTest,
         ::testing::Values(
-            BadSourceCase{"WallAtACell", "grid: |\n  + +\n   - \n  + +\n", "Levels/Board-1.level:3:4: error: grid",
-                          "wall character '-' at a cell position"},
-            BadSourceCase{"GlyphBetweenCells", "grid: |\n  + + +\n   ... \n  + + +\n",
-                          "Levels/Board-1.level:3:5: error: grid", "'.' between cells"},
-            BadSourceCase{"GlyphAtACorner", "grid: |\n  . +\n   . \n  + +\n", "Levels/Board-1.level:2:3: error: grid",
-                          "at a corner"},
-            BadSourceCase{"RaggedLine", "grid: |\n  + + +\n   . .\n  + + +\n", "Levels/Board-1.level:3:7: error: grid",
-                          "ragged line"},
-            BadSourceCase{"EvenLineCount", "grid: |\n  + +\n   . \n", "Levels/Board-1.level:1:7: error: grid",
-                          "odd number of lines"},
-            BadSourceCase{"QuotedGrid", "grid: \"+ +\"\n", "Levels/Board-1.level:1:7: error: grid", "literal block"},
-            BadSourceCase{"NoGrid", "pieces: []\n", "Levels/Board-1.level:1:1: error: grid", "needs a grid"},
-            BadSourceCase{"UnknownKey", "grid: |\n  + +\n   . \n  + +\nboard: 1\n",
-                          "Levels/Board-1.level:5:1: error: board", "unknown key"},
-            BadSourceCase{"YawNotAQuarter",
-                          "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0, 0], yaw: 45}\n",
-                          "Levels/Board-1.level:6:34: error: pieces[0], yaw", "multiple of 90"},
-            BadSourceCase{"CellNotAPair", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0]}\n",
-                          "Levels/Board-1.level:6:21: error: pieces[0], cell", "[x, z]"},
-            BadSourceCase{"PieceWithoutAPlace", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A}\n",
-                          "Levels/Board-1.level:6:5: error: pieces[0]", "needs its 'cell'"},
-            BadSourceCase{"TooManyStars", "grid: |\n  + +\n   . \n  + +\nstars: 4\n",
-                          "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
-            BadSourceCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
-                          "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
-            BadSourceCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
+            BadLevelTextCase{"WallAtACell", "grid: |\n  + +\n   - \n  + +\n", "Levels/Board-1.level:3:4: error: grid",
+                             "wall character '-' at a cell position"},
+            BadLevelTextCase{"GlyphBetweenCells", "grid: |\n  + + +\n   ... \n  + + +\n",
+                             "Levels/Board-1.level:3:5: error: grid", "'.' between cells"},
+            BadLevelTextCase{"GlyphAtACorner", "grid: |\n  . +\n   . \n  + +\n",
+                             "Levels/Board-1.level:2:3: error: grid", "at a corner"},
+            BadLevelTextCase{"RaggedLine", "grid: |\n  + + +\n   . .\n  + + +\n",
+                             "Levels/Board-1.level:3:7: error: grid", "ragged line"},
+            BadLevelTextCase{"EvenLineCount", "grid: |\n  + +\n   . \n", "Levels/Board-1.level:1:7: error: grid",
+                             "odd number of lines"},
+            BadLevelTextCase{"QuotedGrid", "grid: \"+ +\"\n", "Levels/Board-1.level:1:7: error: grid", "literal block"},
+            BadLevelTextCase{"NoGrid", "pieces: []\n", "Levels/Board-1.level:1:1: error: grid", "needs a grid"},
+            BadLevelTextCase{"UnknownKey", "grid: |\n  + +\n   . \n  + +\nboard: 1\n",
+                             "Levels/Board-1.level:5:1: error: board", "unknown key"},
+            BadLevelTextCase{"YawNotAQuarter",
+                             "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0, 0], yaw: 45}\n",
+                             "Levels/Board-1.level:6:34: error: pieces[0], yaw", "multiple of 90"},
+            BadLevelTextCase{"CellNotAPair", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A, cell: [0]}\n",
+                             "Levels/Board-1.level:6:21: error: pieces[0], cell", "[x, z]"},
+            BadLevelTextCase{"PieceWithoutAPlace", "grid: |\n  + +\n   . \n  + +\npieces:\n  - {type: A}\n",
+                             "Levels/Board-1.level:6:5: error: pieces[0]", "needs its 'cell'"},
+            BadLevelTextCase{"TooManyStars", "grid: |\n  + +\n   . \n  + +\nstars: 4\n",
+                             "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadLevelTextCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
+                             "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadLevelTextCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
 } // namespace
