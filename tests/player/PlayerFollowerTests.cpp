@@ -2,13 +2,11 @@
 // FollowerTestAssets/: a follower trails a target moved by a clip with the short SmoothDamp form, and a script
 // loads a level by a misspelt name and sees the null operation.
 
-#include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,27 +49,16 @@ namespace
         return std::sqrt(sum);
     }
 
-    class PlayerFollowerTest : public ::testing::Test
+    class PlayerFollowerTest : public PlayerTest::ScratchHomeTest
     {
-    protected:
-        void SetUp() override
-        {
-            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
-        }
-
-        TemporaryFolder m_Home;
     };
 } // namespace
 
 TEST_F(PlayerFollowerTest, AFollowerConvergesAndAMisspeltLevelGivesTheScriptNull)
 {
-    const std::string data = m_Home.Path() + "/Data";
-    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/FollowerTestAssets"));
     constexpr int kFrames = 200;
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", data, "--headless", "--fixed-clock", "--frames", std::to_string(kFrames)}, m_Home.Path());
+    PlayerTest::PlayerRun run;
+    ASSERT_TRUE(BuildAndPlay("FollowerTestAssets", kFrames, run));
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
 
     const std::vector<FollowLine> lines = FollowLines(run.output);
