@@ -26,17 +26,17 @@ namespace
     }
 
     /// One transform channel as SetCurve sees it: its two attribute spellings, how many components it has and
-    /// the word its removal message uses.
+    /// how its removal message names the curve (the rotation's words stand in another order).
     struct TransformChannel
     {
         std::string_view stored;
         std::string_view scripted;
-        const char* removalWord;
+        const char* removalCurve;
         const char* components;
     };
-    constexpr TransformChannel kRotation{"m_LocalRotation", "localRotation", "rotation", "xyzw"};
-    constexpr TransformChannel kPosition{"m_LocalPosition", "localPosition", "position", "xyz"};
-    constexpr TransformChannel kScale{"m_LocalScale", "localScale", "scale", "xyz"};
+    constexpr TransformChannel kRotation{"m_LocalRotation", "localRotation", "animation rotation curve", "xyzw"};
+    constexpr TransformChannel kPosition{"m_LocalPosition", "localPosition", "position animation curve", "xyz"};
+    constexpr TransformChannel kScale{"m_LocalScale", "localScale", "scale animation curve", "xyz"};
 
     bool Names(const TransformChannel& channel, const std::string& attribute)
     {
@@ -85,9 +85,9 @@ namespace
         }
         if (attribute != channel.stored && attribute != channel.scripted)
         {
-            FENRA_ERROR_OBJECT(std::string("Can't remove individual ") + channel.removalWord + " animation curve " +
-                                   attribute + " you must remove the entire animation curve with " +
-                                   std::string(channel.stored) + ".",
+            FENRA_ERROR_OBJECT(std::string("Can't remove individual ") + channel.removalCurve + " " + attribute +
+                                   " you must remove the entire animation curve with " + std::string(channel.stored) +
+                                   ".",
                                clip.GetInstanceID());
             return;
         }

@@ -125,6 +125,12 @@ TEST_F(AnimationClipTest, SetCurveReportsWhatItCannotDo)
     EXPECT_EQ(log.Count("Can't remove individual scale animation curve m_LocalScale.z you must remove the entire "
                         "animation curve with m_LocalScale."),
               1);
+
+    m_Clip->SetCurve("Arm", kTransformClassID, 0, "localRotation.w", nullptr);
+    EXPECT_EQ(log.Count("Can't remove individual animation rotation curve localRotation.w you must remove the entire "
+                        "animation curve with m_LocalRotation."),
+              1);
+    EXPECT_EQ(m_Clip->GetRotationCurves().size(), 1u) << "the rotation curve stays";
 }
 
 TEST_F(AnimationClipTest, SetCurveMergesTransformComponentsAndKeysFloatCurvesByAllFourNames)

@@ -231,7 +231,7 @@ namespace FenraEngine
         private extern void RemoveClip2(string clipName);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern bool PlayDefaultAnimation(PlayMode mode);
+        public extern bool PlayDefaultAnimation(PlayMode mode);
 
         public bool Play(LegacyPlayMode mode)
         {
@@ -257,13 +257,13 @@ namespace FenraEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern AnimationState GetState(string name);
+        public extern AnimationState GetState(string name);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern AnimationState GetStateAtIndex(int index);
+        public extern AnimationState GetStateAtIndex(int index);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern int GetStateCount();
+        public extern int GetStateCount();
 
         public AnimationClip GetClip(string name)
         {
@@ -316,7 +316,7 @@ namespace FenraEngine
     }
 
     // Walks an animation component's states by index, reading the count again at every step.
-    internal sealed class AnimationStateIterator : IEnumerator
+    public sealed class AnimationStateIterator : IEnumerator
     {
         private Animation m_Animation;
         private int m_CurrentIndex = -1;

@@ -344,8 +344,9 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle);
 
-        // About the local axis; radians.
-        internal void RotateAroundLocal(Vector3 axis, float angle)
+        // About an axis in local coordinates (the parent's space, that of localRotation) through the transform's
+        // own position; radians.
+        public void RotateAroundLocal(Vector3 axis, float angle)
         {
             INTERNAL_CALL_RotateAroundLocal(this, ref axis, angle);
         }
@@ -439,7 +440,7 @@ namespace FenraEngine
 
     // Walks a transform's children by index. The count is read on every step, so children added or removed
     // meanwhile change what the later steps see.
-    internal sealed class TransformChildIterator : IEnumerator
+    public sealed class TransformChildIterator : IEnumerator
     {
         private Transform outer;
         private int currentIndex = -1;

@@ -305,7 +305,19 @@ namespace FenraEngine
         private static extern Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target,
                                                                   float maxRadiansDelta, float maxMagnitudeDelta);
 
-        // A critically damped spring step towards target; the velocity is carried by the caller.
+        // A critically damped spring step towards target; the velocity is carried by the caller. The short forms
+        // step by the frame's Time.deltaTime; without a maximum speed there is no limit.
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, Mathf.Infinity, Time.deltaTime);
+        }
+
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime,
+                                         float maxSpeed)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
+        }
+
         public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime,
                                          float maxSpeed, float deltaTime)
         {

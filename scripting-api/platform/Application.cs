@@ -101,14 +101,14 @@ namespace FenraEngine
         private static extern AsyncOperation LoadLevelAsync(string monoLevelName, int index, bool additive,
                                                             bool mustCompleteNextFrame);
 
-        public static void LoadLevel(int index)
+        public static AsyncOperation LoadLevel(int index)
         {
-            LoadLevelAsync(null, index, false, true);
+            return LoadLevelAsync(null, index, false, true);
         }
 
-        public static void LoadLevel(string name)
+        public static AsyncOperation LoadLevel(string name)
         {
-            LoadLevelAsync(name, -1, false, true);
+            return LoadLevelAsync(name, -1, false, true);
         }
 
         public static AsyncOperation LoadLevelAsync(int index)
@@ -131,14 +131,14 @@ namespace FenraEngine
             return LoadLevelAsync(levelName, -1, true, false);
         }
 
-        public static void LoadLevelAdditive(int index)
+        public static AsyncOperation LoadLevelAdditive(int index)
         {
-            LoadLevelAsync(null, index, true, true);
+            return LoadLevelAsync(null, index, true, true);
         }
 
-        public static void LoadLevelAdditive(string name)
+        public static AsyncOperation LoadLevelAdditive(string name)
         {
-            LoadLevelAsync(name, -1, true, true);
+            return LoadLevelAsync(name, -1, true, true);
         }
 
         public static extern int loadedLevel

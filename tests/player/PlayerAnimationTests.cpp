@@ -2,13 +2,11 @@
 // WalkerTestAssets/ paces along x by its looping default clip, and its probe script prints where it is after every
 // frame's animation step.
 
-#include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,27 +41,16 @@ namespace
         return positions;
     }
 
-    class PlayerAnimationTest : public ::testing::Test
+    class PlayerAnimationTest : public PlayerTest::ScratchHomeTest
     {
-    protected:
-        void SetUp() override
-        {
-            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
-        }
-
-        TemporaryFolder m_Home;
     };
 } // namespace
 
 TEST_F(PlayerAnimationTest, AWalkerWithALoopingDefaultClipPacesAlongItInTheHeadlessPlayer)
 {
-    const std::string data = m_Home.Path() + "/Data";
-    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/WalkerTestAssets"));
     constexpr int kFrames = 80;
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", data, "--headless", "--fixed-clock", "--frames", std::to_string(kFrames)}, m_Home.Path());
+    PlayerTest::PlayerRun run;
+    ASSERT_TRUE(BuildAndPlay("WalkerTestAssets", kFrames, run));
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
 

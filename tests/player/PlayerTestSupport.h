@@ -8,6 +8,7 @@
 
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ToolEngine.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,4 +123,30 @@ namespace PlayerTest
         run.errors = ReadAll(errPath);
         return run;
     }
+
+    /// A test whose player runs keep their preferences and caches in the test's own scratch folder.
+    class ScratchHomeTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
+        }
+
+        /// Builds the data folder of an asset folder beside this file (its name, e.g. "WalkerTestAssets") and plays
+        /// it headless on the fixed clock for that many frames; false when the folder could not be built.
+        bool BuildAndPlay(const std::string& assets, int frames, PlayerRun& run)
+        {
+            const std::string data = m_Home.Path() + "/Data";
+            if (!BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/" + assets))
+                return false;
+            run = RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", std::to_string(frames)},
+                            m_Home.Path());
+            return true;
+        }
+
+        TemporaryFolder m_Home;
+    };
 } // namespace PlayerTest

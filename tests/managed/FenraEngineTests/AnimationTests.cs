@@ -201,6 +201,62 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void EnumerationGoesByIndexAndSeesStatesChangedDuringTheLoop()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = Walker(scene, "walker");
+                Assert.IsTrue(animation.GetEnumerator() is AnimationStateIterator, "foreach walks an AnimationStateIterator");
+                int index = 0;
+                foreach (AnimationState state in animation)
+                {
+                    Assert.AreEqual(animation.GetStateAtIndex(index), state, "state " + index + " by index");
+                    Assert.AreEqual(animation.GetState(state.name), state, "state " + index + " by name");
+                    index++;
+                }
+                Assert.AreEqual(animation.GetStateCount(), index, "the count is what the loop visits");
+                Assert.AreEqual(null, animation.GetState("Walk"), "names are case-sensitive");
+
+                // The count is read at every step: a state added in the loop is reached...
+                string seen = "";
+                foreach (AnimationState state in animation)
+                {
+                    seen += state.name + " ";
+                    if (state.name == "walk")
+                        animation.AddClip(Line("jump", 0f, 3f, 1f), "jump");
+                }
+                Assert.AreEqual("walk run jump ", seen, "an added state is seen");
+
+                // ...and removing the current one moves the next into its index, so the loop skips it.
+                seen = "";
+                foreach (AnimationState state in animation)
+                {
+                    seen += state.name + " ";
+                    if (state.name == "walk")
+                        animation.RemoveClip("walk");
+                }
+                Assert.AreEqual("walk jump ", seen, "removing the current state skips the next");
+                Assert.AreEqual(2, animation.GetStateCount(), "two states left");
+                Assert.AreEqual(null, animation.GetState("walk"), "the removed state is gone by name");
+                Assert.AreEqual("jump", animation.GetStateAtIndex(1).name, "and the rest moved up");
+            }
+        }
+
+        [Test]
+        public static void PlayDefaultAnimationPlaysTheDefaultClipsState()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = Walker(scene, "walker");
+                Assert.IsFalse(animation.PlayDefaultAnimation(PlayMode.StopSameLayer), "no default clip");
+                animation.clip = animation.GetState("run").clip;
+                Assert.IsTrue(animation.PlayDefaultAnimation(PlayMode.StopSameLayer), "the default clip plays");
+                Assert.IsTrue(animation.IsPlaying("run") && !animation.IsPlaying("walk"), "its state plays");
+                Assert.AreEqual(1f, animation["run"].weight, "with no fade");
+            }
+        }
+
+        [Test]
         public static void ADeletedStatesHandleRaisesNullReference()
         {
             using (TestScene scene = new TestScene())

@@ -18,22 +18,13 @@ namespace FenraEngineTests
             public string queued;
         }
 
-        private static Func<AsyncOperation> Void(Action load)
-        {
-            return () =>
-            {
-                load();
-                return null;
-            };
-        }
-
         [Test]
         public static void EveryLoadFormQueuesItsLevelOperation()
         {
             LoadCase[] cases = {
-                new LoadCase { name = "LoadLevel(1)", load = Void(() => Application.LoadLevel(1)),
+                new LoadCase { name = "LoadLevel(1)", load = () => Application.LoadLevel(1),
                                queued = "level0 1 Replace NextFrame" },
-                new LoadCase { name = "LoadLevel(\"Main\")", load = Void(() => Application.LoadLevel("Main")),
+                new LoadCase { name = "LoadLevel(\"Main\")", load = () => Application.LoadLevel("Main"),
                                queued = "level0 1 Replace NextFrame" },
                 new LoadCase { name = "LoadLevelAsync(0)", load = () => Application.LoadLevelAsync(0),
                                queued = "mainData 0 Replace Background" },
@@ -44,10 +35,10 @@ namespace FenraEngineTests
                 new LoadCase { name = "LoadLevelAdditiveAsync(\"START\")",
                                load = () => Application.LoadLevelAdditiveAsync("START"),
                                queued = "mainData 0 Additive Background" },
-                new LoadCase { name = "LoadLevelAdditive(0)", load = Void(() => Application.LoadLevelAdditive(0)),
+                new LoadCase { name = "LoadLevelAdditive(0)", load = () => Application.LoadLevelAdditive(0),
                                queued = "mainData 0 Additive NextFrame" },
                 new LoadCase { name = "LoadLevelAdditive(\"Main\")",
-                               load = Void(() => Application.LoadLevelAdditive("Main")),
+                               load = () => Application.LoadLevelAdditive("Main"),
                                queued = "level0 1 Additive NextFrame" },
             };
             try
@@ -59,11 +50,8 @@ namespace FenraEngineTests
                     AsyncOperation operation = c.load();
                     Assert.AreEqual(c.queued, NativeHooks.QueuedLevelLoads(), c.name);
                     Assert.IsTrue(Application.isLoadingLevel, c.name + ": loading while queued");
-                    if (c.name.Contains("Async"))
-                    {
-                        Assert.IsTrue(operation != null, c.name + ": the asynchronous forms hand out the operation");
-                        Assert.IsFalse(operation.isDone, c.name + ": not done while queued");
-                    }
+                    Assert.IsTrue(operation != null, c.name + ": every form hands out the operation");
+                    Assert.IsFalse(operation.isDone, c.name + ": not done while queued");
                 }
             }
             finally
@@ -75,24 +63,38 @@ namespace FenraEngineTests
         [Test]
         public static void AnUnknownLevelIsReportedAndNothingIsQueued()
         {
-            using (TestScene scene = new TestScene())
+            // Each form with a level the build does not hold: the script sees null, the log says which level.
+            LoadCase[] cases = {
+                new LoadCase { name = "LoadLevel(\"Nowhere\")", load = () => Application.LoadLevel("Nowhere"),
+                               queued = "Level 'Nowhere' (-1) " },
+                new LoadCase { name = "LoadLevel(2)", load = () => Application.LoadLevel(2), queued = "Level '' (2) " },
+                new LoadCase { name = "LoadLevelAdditive(\"Mian\")", load = () => Application.LoadLevelAdditive("Mian"),
+                               queued = "Level 'Mian' (-1) " },
+                new LoadCase { name = "LoadLevelAdditive(-2)", load = () => Application.LoadLevelAdditive(-2),
+                               queued = "Level '' (-2) " },
+                new LoadCase { name = "LoadLevelAsync(\"Nowhere\")", load = () => Application.LoadLevelAsync("Nowhere"),
+                               queued = "Level 'Nowhere' (-1) " },
+                new LoadCase { name = "LoadLevelAdditiveAsync(\"%s%s%n\")",
+                               load = () => Application.LoadLevelAdditiveAsync("%s%s%n"),
+                               queued = "Level '%s%s%n' (-1) " },
+            };
+            foreach (LoadCase c in cases)
             {
-                try
+                using (TestScene scene = new TestScene())
                 {
-                    NativeHooks.UseBuiltLevels();
-                    Assert.AreEqual(null, Application.LoadLevelAsync("Nowhere"), "no operation for an unknown name");
-                    Application.LoadLevel(2);
-                    Assert.AreEqual(null, Application.LoadLevelAdditiveAsync("%s%s%n"), "nor for format text");
-                    Assert.AreEqual("", NativeHooks.QueuedLevelLoads(), "nothing queued");
-                    Assert.IsFalse(Application.isLoadingLevel, "not loading");
-                    Assert.AreEqual(1, scene.Count("Level 'Nowhere' (-1) " + kNotInBuild), scene.LogText());
-                    Assert.AreEqual(1, scene.Count("Level '' (2) " + kNotInBuild), scene.LogText());
-                    Assert.AreEqual(1, scene.Count("Level '%s%s%n' (-1) " + kNotInBuild), "the name is text");
-                    Assert.AreEqual(3, scene.CountOfType(LogType.Error), "each an error");
-                }
-                finally
-                {
-                    NativeHooks.UseLevels(null);
+                    try
+                    {
+                        NativeHooks.UseBuiltLevels();
+                        Assert.AreEqual(null, c.load(), c.name + ": no operation");
+                        Assert.AreEqual("", NativeHooks.QueuedLevelLoads(), c.name + ": nothing queued");
+                        Assert.IsFalse(Application.isLoadingLevel, c.name + ": not loading");
+                        Assert.AreEqual(1, scene.Count(c.queued + kNotInBuild), c.name + ": " + scene.LogText());
+                        Assert.AreEqual(1, scene.CountOfType(LogType.Error), c.name + ": one error");
+                    }
+                    finally
+                    {
+                        NativeHooks.UseLevels(null);
+                    }
                 }
             }
         }

@@ -158,6 +158,46 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void RotateAroundLocalTurnsAboutTheLocalAxis()
+        {
+            // Axis in local coordinates (the parent's space, that of localRotation), angle in radians: the same
+            // turn as RotateAround through the transform's own position about that axis taken to world space, under
+            // a turned parent and from a turned start.
+            object[][] cases = {
+                new object[] {new Vector3(0, 1, 0), Mathf.PI / 2},
+                new object[] {new Vector3(1, 0, 0), -Mathf.PI / 3},
+                new object[] {new Vector3(0, 0, 5), 0.25f},
+                new object[] {new Vector3(1, 1, 1), Mathf.PI},
+                new object[] {new Vector3(0, -2, 0), 2 * Mathf.PI},
+            };
+            using (TestScene scene = new TestScene())
+            {
+                foreach (object[] c in cases)
+                {
+                    Vector3 axis = (Vector3)c[0];
+                    float radians = (float)c[1];
+                    string what = "axis " + axis + " by " + radians;
+                    Transform parentA, parentB;
+                    Transform local = MakeChild(scene, out parentA);
+                    Transform reference = MakeChild(scene, out parentB);
+                    local.localRotation = reference.localRotation = Quaternion.Euler(10, 20, 30);
+                    Vector3 position = local.position;
+
+                    local.RotateAroundLocal(axis, radians);
+                    reference.RotateAround(reference.position, parentB.TransformDirection(axis), radians * Mathf.Rad2Deg);
+                    Near(reference.rotation, local.rotation, what);
+                    Near(Quaternion.AngleAxis(radians * Mathf.Rad2Deg, axis) * Quaternion.Euler(10, 20, 30),
+                         local.localRotation, what + ": the turn goes before the local rotation");
+                    Near(position, local.position, what + ": the position stays");
+                }
+
+                Transform still = scene.Make("still").transform;
+                still.RotateAroundLocal(Vector3.zero, 1f);
+                Near(Quaternion.identity, still.rotation, "a zero axis does nothing");
+            }
+        }
+
+        [Test]
         public static void LookAtTargetsAndItsDegenerateCases()
         {
             using (TestScene scene = new TestScene())
@@ -220,6 +260,39 @@ namespace FenraEngineTests
                 Assert.IsTrue(walk.MoveNext() && object.ReferenceEquals(a, walk.Current) && !walk.MoveNext(), "one");
                 walk.Reset();
                 Assert.IsTrue(walk.MoveNext(), "Reset starts over");
+            }
+        }
+
+        [Test]
+        public static void EnumerationSeesChildrenChangedDuringTheLoop()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Transform root = scene.Make("root").transform;
+                IEnumerator enumerator = ((IEnumerable)root).GetEnumerator();
+                Assert.IsTrue(enumerator is TransformChildIterator, "foreach walks a TransformChildIterator");
+
+                // Removing the current child shifts the next one into its index: the loop skips it.
+                for (int i = 0; i < 4; i++)
+                    scene.Make("c" + i).transform.parent = root;
+                string seen = "";
+                foreach (Transform child in root)
+                {
+                    seen += child.name + " ";
+                    if (child.name == "c1")
+                        child.parent = null;
+                }
+                Assert.AreEqual("c0 c1 c3 ", seen, "removing the current child skips the next");
+
+                // A child added during the loop is reached, since the count is read on every step.
+                seen = "";
+                foreach (Transform child in root)
+                {
+                    seen += child.name + " ";
+                    if (child.name == "c0")
+                        scene.Make("late").transform.parent = root;
+                }
+                Assert.AreEqual("c0 c2 c3 late ", seen, "an added child is seen");
             }
         }
 
