@@ -58,6 +58,10 @@ public static class GameConstants
     public const string BoardTag = "Tabletop";
     /// The ray of a touch reaches this far.
     public const float TouchRayLength = 1000.0f;
+    /// The black overlays (the scene fader, the screen fade) change their alpha by this much a second of the pause
+    /// clock, and end on their target once closer than FadeSnap.
+    public const float FadeSpeed = 1.5f;
+    public const float FadeSnap = 0.05f;
     /// The grey and alphas of a tinted button: alpha 0.5 is its normal look, DisabledAlpha its dimmed one.
     public const float ButtonGrey = 0.5f;
     public const float EnabledAlpha = 0.5f;

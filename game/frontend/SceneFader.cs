@@ -5,10 +5,6 @@ using FenraEngine;
 // made them; the fade runs on the pause clock, so it is as fast on a paused game.
 public class SceneFader : MonoBehaviour
 {
-    private const float kFadeSpeed = 1.5f;
-    /// Closer than this to the target, a fade ends on the target.
-    private const float kSnap = 0.05f;
-
     private static bool fading;
     private static bool fadeToBlack;
     private static bool reloadPending;
@@ -176,9 +172,9 @@ public class SceneFader : MonoBehaviour
         if (cachedRenderer != null)
             cachedRenderer.enabled = true;
         float target = fadeToBlack ? 1.0f : 0.0f;
-        float step = kFadeSpeed * PauseClock.DeltaTime();
+        float step = GameConstants.FadeSpeed * PauseClock.DeltaTime();
         ApplyAlpha(alpha < target ? alpha + step : alpha - step);
-        if (Mathf.Abs(alpha - target) < kSnap)
+        if (Mathf.Abs(alpha - target) < GameConstants.FadeSnap)
         {
             fading = false;
             ApplyAlpha(target);

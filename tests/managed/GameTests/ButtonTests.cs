@@ -10,21 +10,7 @@ namespace GameTests
     {
         private static void WithButtonScene(Action<TestScene> test)
         {
-            NativeHooks.SetFrameRate(50);
-            using (TestScene scene = new TestScene())
-            {
-                Store.Fresh();
-                scene.Add<PauseClock>("Clock");
-                try
-                {
-                    test(scene);
-                }
-                finally
-                {
-                    PauseClock.SetPaused(false);
-                    TouchInput.touchBegan = false;
-                }
-            }
+            ClockScene.Run(test, () => TouchInput.touchBegan = false);
         }
 
         /// A tinted button, started, with its click counted.

@@ -11,23 +11,11 @@ namespace GameTests
     {
         private static void WithFlowScene(Action<TestScene> test)
         {
-            NativeHooks.SetFrameRate(50);
-            using (TestScene scene = new TestScene())
-            {
-                Store.Fresh();
+            SceneFader.ForgetRequests();
+            ClockScene.Run(test, () => {
                 SceneFader.ForgetRequests();
-                scene.Add<PauseClock>("Clock");
-                try
-                {
-                    test(scene);
-                }
-                finally
-                {
-                    SceneFader.ForgetRequests();
-                    PauseClock.SetPaused(false);
-                    Object.DestroyImmediate(MusicPlayer.Instance().gameObject);
-                }
-            }
+                Object.DestroyImmediate(MusicPlayer.Instance().gameObject);
+            });
         }
 
         /// The scene's fader on a tinted quad, started in the frame this runs.

@@ -12,21 +12,7 @@ namespace GameTests
 
         private static void WithPanelScene(Action<TestScene> test)
         {
-            NativeHooks.SetFrameRate(50);
-            using (TestScene scene = new TestScene())
-            {
-                Store.Fresh();
-                scene.Add<PauseClock>("Clock");
-                try
-                {
-                    test(scene);
-                }
-                finally
-                {
-                    PauseClock.SetPaused(false);
-                    NativeHooks.SetFrameRate(50);
-                }
-            }
+            ClockScene.Run(test, null);
         }
 
         /// A panel authored at local y 0.2, started in the frame this runs.
