@@ -181,6 +181,31 @@ namespace GameTests
         }
 
         [Test]
+        public static void TheLoadingScreenAsksForItsTargetOnceAndTurnsItsIconEachFrame()
+        {
+            WithFlowScene(scene => {
+                LoadingScreen.SetTargetForTests("NoSuchScene");
+                LoadingScreen icon = scene.Add<LoadingScreen>("Icon");
+                NativeHooks.StepFrames(1);
+                Near.Equal(360.0f - 3.02f, icon.transform.eulerAngles.z, 1e-3f, "-(3 + 0.02) degrees a frame");
+                NativeHooks.StepFrames(1);
+                Near.Equal(360.0f - 6.04f, icon.transform.eulerAngles.z, 1e-3f, "and again");
+                Assert.AreEqual(0.0f, icon.transform.eulerAngles.x, "about z only");
+                NativeHooks.StepFrames(3);
+                Assert.AreEqual(1, scene.CountOfType(LogType.Error), "the target asked for once: " + LogText(scene));
+                LoadingScreen.SetTargetForTests("");
+            });
+        }
+
+        private static string LogText(TestScene scene)
+        {
+            string text = "";
+            foreach (LogEntry entry in scene.Log)
+                text += entry.message + " | ";
+            return text;
+        }
+
+        [Test]
         public static void AnEmptyLoadingTargetIsTheMainMenu()
         {
             LoadingScreen.SetTargetForTests("");
