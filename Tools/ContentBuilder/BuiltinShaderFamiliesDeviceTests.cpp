@@ -28,7 +28,7 @@ namespace
     using GLES20TestSupport::kSize;
 
     /// The scene's objects after those of ContentTest::kSceneWithBlackCamera.
-    const char* const kScene = R"(
+    const char* const kShaderFamiliesScene = R"(
   - class: RenderSettings
     id: 4
     m_AmbientLight: {r: 0, g: 0, b: 0, a: 1}
@@ -58,7 +58,7 @@ namespace
         std::map<std::string, std::string> Sources() const override
         {
             return {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
-                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kScene}};
+                    {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kShaderFamiliesScene}};
         }
 
         void SetUp() override
