@@ -33,6 +33,43 @@ public static class GameConstants
     /// The tint of a glyph at its normal look; fades change only its alpha.
     public const float GlyphGrey = 0.5f;
 
+    // [SECTION] Scene names
+    /// A level scene's name is this prefix and its number; the first LevelMarkLength characters mark a level scene,
+    /// and no other scene's name begins with them.
+    public const string LevelScenePrefix = "Board-";
+    public const int LevelMarkLength = 5;
+    /// A story scene's name is this prefix and its chapter, 1 to 6.
+    public const string StoryScenePrefix = "Chapter";
+    public const string MainMenuScene = "MainMenu";
+    public const string LevelSelectScene = "Select";
+    /// The scene that the board's exit piece loads.
+    public const string ExitTargetScene = "Intro";
+    /// Shown after the last level.
+    public const string EndingScene = "Intro";
+    /// Shown on a quit request.
+    public const string ExitScreenScene = "Goodbye";
+    public const string LoadingScene = "Loading";
+    public const int LevelCount = 61;
+    /// The first level of chapters 1 to 6.
+    public static readonly int[] ChapterStartLevels = {1, 11, 21, 31, 41, 51};
+
+    // [SECTION] Touch and buttons
+    /// The tag of the touch surfaces (the board and its intros): a touch there picks a cell, never a button.
+    public const string BoardTag = "Tabletop";
+    /// The ray of a touch reaches this far.
+    public const float TouchRayLength = 1000.0f;
+    /// The black overlays (the scene fader, the screen fade) change their alpha by this much a second of the pause
+    /// clock, and end on their target once closer than FadeSnap.
+    public const float FadeSpeed = 1.5f;
+    public const float FadeSnap = 0.05f;
+    /// The grey and alphas of a tinted button: alpha 0.5 is its normal look, DisabledAlpha its dimmed one.
+    public const float ButtonGrey = 0.5f;
+    public const float EnabledAlpha = 0.5f;
+    public const float DisabledAlpha = 0.25f;
+    /// The local height from which a panel slides in, and the one to which it slides away.
+    public const float PanelStartY = -1.5f;
+    public const float PanelGoneY = 1.0f;
+
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
     public const string FrameRateCaption = "FPS: ";

@@ -4,9 +4,9 @@ using FenraEngine;
 // clock, 1.5 of alpha a second, so it moves on a paused game too; the overlay stops drawing once it is clear.
 public class ScreenFade : MonoBehaviour
 {
-    private const float FadeSpeed = 1.5f;
+    private const float FadeSpeed = GameConstants.FadeSpeed;
     /// Closer than this to the target, a fade ends on the target.
-    private const float Snap = 0.05f;
+    private const float Snap = GameConstants.FadeSnap;
 
     private static bool dimming;
     private static float dimTarget;

@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -781,6 +782,13 @@ namespace
         return ObjectCast<Manager>(ReadFromMainData(slot + 1));
     }
 
+    /// The user tags and layers of the built tag manager, for tests that name the data's own tags; the others keep
+    /// the default tables.
+    void NativeHooks_UseBuiltTags()
+    {
+        SetGameManager(ManagerSlot::kTagManager, ReadBuiltManager<TagManager>(ManagerSlot::kTagManager));
+    }
+
     /// The scene list of the built build settings, read once at start.
     std::vector<std::string> s_BuiltLevels;
 
@@ -1001,6 +1009,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::OperationReferences", NativeHooks_OperationReferences);
         InternalCalls::Register("FenraEngineTests.NativeHooks::ReleaseOperation", NativeHooks_ReleaseOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::TagOf", NativeHooks_TagOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UseBuiltTags", NativeHooks_UseBuiltTags);
         InternalCalls::Register("FenraEngineTests.NativeHooks::BundleBytes", NativeHooks_BundleBytes);
         InternalCalls::Register("FenraEngineTests.NativeHooks::FileObjectID", NativeHooks_FileObjectID);
         InternalCalls::Register("FenraEngineTests.NativeHooks::IsLoaded", NativeHooks_IsLoaded);

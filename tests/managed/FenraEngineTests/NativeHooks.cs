@@ -39,6 +39,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TagOf(string name);
 
+        // Reads the data folder's own tags and layers into the tag tables.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UseBuiltTags();
+
         // A tag number as it is, named or not.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetTagNumber(FenraEngine.GameObject gameObject, int tag);

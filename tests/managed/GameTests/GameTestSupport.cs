@@ -45,6 +45,32 @@ namespace GameTests
         }
     }
 
+    // A scene of its own with the pause clock at 50 frames a second and a fresh store; unpaused and back at 50
+    // frames a second afterwards, with the test's own clean-up.
+    public static class ClockScene
+    {
+        public static void Run(Action<TestScene> test, Action cleanUp)
+        {
+            NativeHooks.SetFrameRate(50);
+            using (TestScene scene = new TestScene())
+            {
+                Store.Fresh();
+                scene.Add<PauseClock>("Clock");
+                try
+                {
+                    test(scene);
+                }
+                finally
+                {
+                    PauseClock.SetPaused(false);
+                    NativeHooks.SetFrameRate(50);
+                    if (cleanUp != null)
+                        cleanUp();
+                }
+            }
+        }
+    }
+
     public static class Near
     {
         public static void Equal(float expected, float actual, float tolerance, string what)

@@ -1,0 +1,73 @@
+// The game's shipped build settings and tags: the scene flow names scenes by their file names, and takes every name
+// that begins with the level mark for a level, so no other scene may begin with it; the loading scene is listed and
+// the touch surfaces' tag is defined.
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const std::string kShippedProjectSettings = std::string(FENRA_SOURCE_DIR) + "/Assets/ProjectSettings.yaml";
+
+    /// The manager of the class in the shipped project settings; a null node when there is none.
+    YAML::Node ShippedManager(const std::string& className)
+    {
+        const YAML::Node settings = YAML::LoadFile(kShippedProjectSettings);
+        for (const YAML::Node& object : settings["objects"])
+        {
+            if (object["class"] && object["class"].as<std::string>() == className)
+                return object;
+        }
+        return YAML::Node();
+    }
+
+    /// A scene's name as the game sees it: its file name without folder or extension.
+    std::vector<std::string> ShippedSceneNames()
+    {
+        std::vector<std::string> names;
+        const YAML::Node buildSettings = ShippedManager("BuildSettings");
+        for (const YAML::Node& level : buildSettings["levels"])
+            names.push_back(std::filesystem::path(level.as<std::string>()).stem().string());
+        return names;
+    }
+
+    bool IsNumberedLevelScene(const std::string& name)
+    {
+        const std::string prefix = "Board-";
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() || name[prefix.size()] == '0')
+            return false;
+        return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+    }
+} // namespace
+
+TEST(ShippedScenesTest, OnlyNumberedLevelScenesBeginWithTheLevelMark)
+{
+    const std::vector<std::string> names = ShippedSceneNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+    {
+        if (name.compare(0, 5, "Board") == 0)
+        {
+            EXPECT_TRUE(IsNumberedLevelScene(name)) << name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::string(FENRA_SOURCE_DIR) + "/Assets/Scenes/" + name + ".yaml"))
+            << name;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "Loading"), names.end());
+}
+
+TEST(ShippedScenesTest, TheTouchSurfacesTagIsDefined)
+{
+    const YAML::Node tagManager = ShippedManager("TagManager");
+    std::vector<std::string> tags;
+    for (const YAML::Node& tag : tagManager["tags"])
+        tags.push_back(tag.as<std::string>());
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "Tabletop"), tags.end());
+    ASSERT_FALSE(tags.empty());
+    EXPECT_TRUE(tags.back().empty()) << "the list ends with one empty entry";
+}
