@@ -19,7 +19,7 @@
 
 namespace
 {
-    const char* const kScene = R"(objects:
+    const char* const kColliderScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Crate"
@@ -162,7 +162,8 @@ TEST(ColliderAuthoringTest, MeshAndRayCollidersBuildFromTheirFields)
     ASSERT_FALSE(cube.str().empty());
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kScene}});
+    ContentTest::WriteTree(sources,
+                           {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kColliderScene}});
     sources.Write("Meshes/cube.obj", cube.str());
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
