@@ -52,7 +52,7 @@ struct JointMotor
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(targetVelocity, "targetVelocity", 0x800);
-        transfer.Transfer(force, "force");
+        transfer.Transfer(force, "force", 0);
         transfer.Transfer(freeSpin, "freeSpin", 0x100);
     }
 };
@@ -68,15 +68,15 @@ public:
     {
         Super::Transfer(transfer);
         TransferHeader(transfer, true, true);
-        transfer.Transfer(m_UseSpring, "m_UseSpring");
+        transfer.Transfer(m_UseSpring, "m_UseSpring", 0);
         transfer.Align();
-        transfer.Transfer(m_Spring, "m_Spring");
-        transfer.Transfer(m_UseMotor, "m_UseMotor");
+        transfer.Transfer(m_Spring, "m_Spring", 0);
+        transfer.Transfer(m_UseMotor, "m_UseMotor", 0);
         transfer.Align();
-        transfer.Transfer(m_Motor, "m_Motor");
-        transfer.Transfer(m_UseLimits, "m_UseLimits");
+        transfer.Transfer(m_Motor, "m_Motor", 0);
+        transfer.Transfer(m_UseLimits, "m_UseLimits", 0);
         transfer.Align();
-        transfer.Transfer(m_Limits, "m_Limits");
+        transfer.Transfer(m_Limits, "m_Limits", 0);
         TransferTail(transfer);
     }
 

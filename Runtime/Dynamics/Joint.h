@@ -70,8 +70,8 @@ protected:
     }
     template <class TransferFunction> void TransferTail(TransferFunction& transfer)
     {
-        transfer.Transfer(m_BreakForce, "m_BreakForce");
-        transfer.Transfer(m_BreakTorque, "m_BreakTorque");
+        transfer.Transfer(m_BreakForce, "m_BreakForce", 0);
+        transfer.Transfer(m_BreakTorque, "m_BreakTorque", 0);
     }
 
     /// The common part of a description: break limits, user data, bodies (releasing a kit joint whose bodies

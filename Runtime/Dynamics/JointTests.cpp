@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
+#include "Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +279,91 @@ TEST_F(JointComponentTest, ABrokenJointIsReportedAndDestroyed)
         DestroyObjects();
         EXPECT_EQ(KitJoints(), 0) << breakForce;
     }
+}
+
+namespace
+{
+    std::vector<std::string> JointFieldNames(const ObjectTest::RecordingTransfer& transfer, size_t from)
+    {
+        std::vector<std::string> names;
+        for (size_t i = from; i < transfer.fields.size(); ++i)
+            names.push_back(transfer.fields[i].name + ":" + std::to_string(transfer.fields[i].metaFlags));
+        return names;
+    }
+
+    template <class T> std::vector<std::string> JointStructFields()
+    {
+        T value;
+        return JointFieldNames(ObjectTest::DescribeFields(value), 0);
+    }
+} // namespace
+
+TEST_F(JointComponentTest, TheFileFormsListTheirFieldsInOrder)
+{
+    Fenra::GameObject& door = BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f));
+    HingeJoint* hinge = Add<HingeJoint>(door);
+    FixedJoint* fixed = Add<FixedJoint>(door);
+    // After the component's own fields (the game object).
+    EXPECT_EQ(
+        JointFieldNames(ObjectTest::DescribeFields(*hinge), 1),
+        (std::vector<std::string>{"m_ConnectedBody:2048", "m_Anchor:2048", "m_Axis:2048", "m_UseSpring:0", "<align>:0",
+                                  "m_Spring:0", "m_UseMotor:0", "<align>:0", "m_Motor:0", "m_UseLimits:0", "<align>:0",
+                                  "m_Limits:0", "m_BreakForce:0", "m_BreakTorque:0"}));
+    EXPECT_EQ(JointFieldNames(ObjectTest::DescribeFields(*fixed), 1),
+              (std::vector<std::string>{"m_ConnectedBody:2048", "m_BreakForce:0", "m_BreakTorque:0"}));
+    EXPECT_EQ(JointStructFields<JointLimits>(),
+              (std::vector<std::string>{"min:2048", "max:2048", "minBounce:2048", "maxBounce:2048"}));
+    EXPECT_EQ(JointStructFields<JointSpring>(),
+              (std::vector<std::string>{"spring:2048", "damper:2048", "targetPosition:2048"}));
+    EXPECT_EQ(JointStructFields<JointMotor>(),
+              (std::vector<std::string>{"targetVelocity:2048", "force:0", "freeSpin:256"}));
+}
+
+TEST_F(JointComponentTest, AHingeRoundTripsByteForByte)
+{
+    Fenra::GameObject& door = BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f));
+    Fenra::GameObject& frame = BodyObject("Frame", Vector3f(1.0f, 0.0f, 0.0f));
+    HingeJoint* hinge = Add<HingeJoint>(door);
+    hinge->SetConnectedBody(frame.GetComponent<Rigidbody>());
+    hinge->SetAnchor(Vector3f(0.5f, 1.0f, -2.0f));
+    hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    hinge->SetUseSpring(true);
+    hinge->SetSpring({3.0f, 4.0f, 45.0f});
+    hinge->SetMotor({20.0f, 30.0f, 1});
+    hinge->SetUseLimits(true);
+    JointLimits limits;
+    limits.min = -10.0f;
+    limits.max = 70.0f;
+    limits.maxBounce = 0.5f;
+    hinge->SetLimits(limits);
+    hinge->SetBreakTorque(99.0f);
+    const std::vector<uint8_t> bytes = SerializeTest::WriteValue(*hinge);
+
+    HingeJoint* copy = Add<HingeJoint>(NewObject("Copy"));
+    ASSERT_TRUE(SerializeTest::ReadValue(*copy, bytes));
+    EXPECT_EQ(SerializeTest::WriteValue(*copy), bytes);
+    EXPECT_EQ(copy->GetConnectedBody(), frame.GetComponent<Rigidbody>());
+    EXPECT_EQ(copy->GetAnchor(), Vector3f(0.5f, 1.0f, -2.0f));
+    EXPECT_FLOAT_EQ(copy->GetLimits().max, 70.0f);
+    EXPECT_FLOAT_EQ(copy->GetLimits().maxBounce, 0.5f);
+    EXPECT_FLOAT_EQ(copy->GetSpring().targetPosition, 45.0f);
+    EXPECT_EQ(copy->GetMotor().freeSpin, 1);
+    EXPECT_TRUE(copy->GetUseSpring());
+    EXPECT_FALSE(copy->GetUseMotor());
+    EXPECT_FLOAT_EQ(copy->GetBreakTorque(), 99.0f);
+    EXPECT_EQ(copy->GetBreakForce(), std::numeric_limits<float>::infinity());
+}
+
+TEST_F(JointComponentTest, ALoadedFixedJointKeepsItsConstructorFrame)
+{
+    Fenra::GameObject& box = BodyObject("Box", Vector3f(0.0f, 0.0f, 0.0f));
+    FixedJoint* fixed = Add<FixedJoint>(box);
+    fixed->SetAnchor(Vector3f(1.0f, 2.0f, 3.0f));
+    fixed->SetAxis(Vector3f(0.0f, 1.0f, 0.0f));
+    const std::vector<uint8_t> bytes = SerializeTest::WriteValue(*fixed);
+    FixedJoint* loaded = ObjectTest::Create<FixedJoint>(FixedJoint::kClassID);
+    ASSERT_TRUE(SerializeTest::ReadValue(*loaded, bytes));
+    EXPECT_EQ(loaded->GetAnchor(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(loaded->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+    Object::DeleteWithAllocator(loaded);
 }
