@@ -367,3 +367,34 @@ TEST_F(JointComponentTest, ALoadedFixedJointKeepsItsConstructorFrame)
     EXPECT_EQ(loaded->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
     Object::DeleteWithAllocator(loaded);
 }
+
+TEST_F(JointComponentTest, NonFiniteSettingsMakeNoKitJointAndAreKept)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Fenra::GameObject& door = BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f));
+    HingeJoint* hinge = Add<HingeJoint>(door);
+    door.Deactivate(DeactivateMode::Normal);
+    hinge->SetAnchor(Vector3f(nan, 0.0f, 0.0f));
+    JointLimits limits;
+    limits.max = std::numeric_limits<float>::infinity();
+    hinge->SetLimits(limits);
+    {
+        ScopedLogRecorder log;
+        door.Activate();
+        EXPECT_EQ(CountErrors(log), 1);
+    }
+    EXPECT_EQ(hinge->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+    EXPECT_TRUE(std::isnan(hinge->GetAnchor().x));
+    EXPECT_EQ(hinge->GetLimits().max, std::numeric_limits<float>::infinity());
+    StepJoints(3);
+    const Vector3f position = door.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position;
+    EXPECT_TRUE(IsFinite(position));
+
+    // Mended values reach the kit at the next creation.
+    hinge->SetAnchor(Vector3f(0.0f, 0.0f, 0.0f));
+    hinge->SetLimits(JointLimits());
+    door.Deactivate(DeactivateMode::Normal);
+    door.Activate();
+    EXPECT_NE(hinge->GetKitJoint(), nullptr);
+}
