@@ -19,6 +19,7 @@ void RegisterAllInternalCalls()
     RegisterGUIShellsBindings();
     RegisterGyroscopeBindings();
     RegisterInputBindings();
+    RegisterJointsBindings();
     RegisterLayerMaskBindings();
     RegisterLightBindings();
     RegisterMaterialBindings();
