@@ -211,15 +211,12 @@ namespace PhysicsKit
 
     namespace
     {
-        class BulletRevoluteJoint final : public RevoluteJoint
+        /// What every kind does the same way: its state, break limits, user data and keeping its description.
+        template <class Interface, class Desc> class BulletJointOf : public Interface
         {
         public:
-            BulletRevoluteJoint(BulletScene& scene, const RevoluteJointDesc& desc) : m_Scene(scene), m_Core(scene)
-            {
-                Apply(desc);
-            }
+            explicit BulletJointOf(BulletScene& scene) : m_Scene(scene), m_Core(scene) {}
 
-            JointType GetType() const override { return JointType::Revolute; }
             JointState GetState() const override { return m_Core.GetState(); }
             Scene& GetScene() const override { return m_Scene; }
             void* GetUserData() const override { return m_Desc.userData; }
@@ -237,14 +234,42 @@ namespace PhysicsKit
                 maxForce = m_Desc.maxForce;
                 maxTorque = m_Desc.maxTorque;
             }
-            void SaveToDesc(RevoluteJointDesc& desc) const override { desc = m_Desc; }
-            void LoadFromDesc(const RevoluteJointDesc& desc) override
+            void SaveToDesc(Desc& desc) const override { desc = m_Desc; }
+            void LoadFromDesc(const Desc& desc) override
             {
                 if (GetState() == JointState::Simulating &&
                     Accept(desc.IsValid() && m_Scene.AcceptsJointBodies(desc),
-                           "RevoluteJoint::LoadFromDesc: the joint description is invalid"))
+                           "Joint::LoadFromDesc: the joint description is invalid"))
                     Apply(desc);
             }
+
+            JointConstraint& GetCore() { return m_Core; }
+
+        protected:
+            /// Rebuilds the constraint from the description and sets up the kind's rows.
+            virtual void Apply(const Desc& desc) = 0;
+
+            bool Accept(bool ok, const char* message) const
+            {
+                if (!ok)
+                    m_Scene.Error(message, __LINE__);
+                return ok;
+            }
+
+            BulletScene& m_Scene;
+            JointConstraint m_Core;
+            Desc m_Desc;
+        };
+
+        class BulletRevoluteJoint final : public BulletJointOf<RevoluteJoint, RevoluteJointDesc>
+        {
+        public:
+            BulletRevoluteJoint(BulletScene& scene, const RevoluteJointDesc& desc) : BulletJointOf(scene)
+            {
+                Apply(desc);
+            }
+
+            JointType GetType() const override { return JointType::Revolute; }
             void SetLimits(const JointLimitPairDesc& limits) override
             {
                 if (!Accept(IsLimitPairValid(limits), "RevoluteJoint::SetLimits: the limit pair is invalid"))
@@ -289,17 +314,8 @@ namespace PhysicsKit
             }
             float GetVelocity() const override { return m_Core.AxisVelocity(); }
 
-            JointConstraint& GetCore() { return m_Core; }
-
         private:
-            bool Accept(bool ok, const char* message) const
-            {
-                if (!ok)
-                    m_Scene.Error(message, __LINE__);
-                return ok;
-            }
-
-            void Apply(const RevoluteJointDesc& desc)
+            void Apply(const RevoluteJointDesc& desc) override
             {
                 m_Desc = desc;
                 btGeneric6DofSpring2Constraint& constraint = m_Core.Bind(desc);
@@ -353,57 +369,17 @@ namespace PhysicsKit
                 constraint->setDamping(kTwistRow, spring.damper);
                 constraint->setEquilibriumPoint(kTwistRow, ClampAngle(spring.targetValue));
             }
-
-            BulletScene& m_Scene;
-            JointConstraint m_Core;
-            RevoluteJointDesc m_Desc;
         };
 
-        class BulletSixDofJoint final : public SixDofJoint
+        class BulletSixDofJoint final : public BulletJointOf<SixDofJoint, SixDofJointDesc>
         {
         public:
-            BulletSixDofJoint(BulletScene& scene, const SixDofJointDesc& desc) : m_Scene(scene), m_Core(scene)
-            {
-                Apply(desc);
-            }
+            BulletSixDofJoint(BulletScene& scene, const SixDofJointDesc& desc) : BulletJointOf(scene) { Apply(desc); }
 
             JointType GetType() const override { return JointType::SixDof; }
-            JointState GetState() const override { return m_Core.GetState(); }
-            Scene& GetScene() const override { return m_Scene; }
-            void* GetUserData() const override { return m_Desc.userData; }
-            void SetBreakable(float maxForce, float maxTorque) override
-            {
-                if (!IsLimitValid(maxForce) || !IsLimitValid(maxTorque))
-                {
-                    m_Scene.Error("Joint::SetBreakable: limits must be above 0", __LINE__);
-                    return;
-                }
-                m_Desc.maxForce = maxForce;
-                m_Desc.maxTorque = maxTorque;
-                m_Core.SetBreakable(maxForce, maxTorque);
-            }
-            void GetBreakable(float& maxForce, float& maxTorque) const override
-            {
-                maxForce = m_Desc.maxForce;
-                maxTorque = m_Desc.maxTorque;
-            }
-            void SaveToDesc(SixDofJointDesc& desc) const override { desc = m_Desc; }
-            void LoadFromDesc(const SixDofJointDesc& desc) override
-            {
-                if (GetState() != JointState::Simulating)
-                    return;
-                if (!desc.IsValid() || !m_Scene.AcceptsJointBodies(desc))
-                {
-                    m_Scene.Error("SixDofJoint::LoadFromDesc: the joint description is invalid", __LINE__);
-                    return;
-                }
-                Apply(desc);
-            }
-
-            JointConstraint& GetCore() { return m_Core; }
 
         private:
-            void Apply(const SixDofJointDesc& desc)
+            void Apply(const SixDofJointDesc& desc) override
             {
                 m_Desc = desc;
                 btGeneric6DofSpring2Constraint& constraint = m_Core.Bind(desc);
@@ -412,10 +388,6 @@ namespace PhysicsKit
                 for (int row = 0; row < 6; ++row)
                     SetMotion(constraint, row, motions[row]);
             }
-
-            BulletScene& m_Scene;
-            JointConstraint m_Core;
-            SixDofJointDesc m_Desc;
         };
     } // namespace
 
