@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollisionCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -131,8 +132,12 @@ namespace
         explicit BrokenJointMessage(std::vector<JointBreakRecord>& queue) : m_Queue(queue) {}
         void OnJointBreak(float impulse, void* joint) override
         {
-            // The joint components keep their instance ID as the kit joint's user data.
-            m_Queue.push_back({impulse, static_cast<int32_t>(reinterpret_cast<intptr_t>(joint))});
+            // The joint components keep their instance ID as the kit joint's user data. The kit releases the
+            // broken joint itself, so the component forgets it now.
+            const int32_t instanceID = static_cast<int32_t>(reinterpret_cast<intptr_t>(joint));
+            if (Joint* component = dynamic_cast<Joint*>(InstanceIDToObject(instanceID)))
+                component->ForgetBrokenKitJoint();
+            m_Queue.push_back({impulse, instanceID});
         }
 
     private:

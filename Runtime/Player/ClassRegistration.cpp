@@ -30,6 +30,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -147,6 +148,9 @@ void RegisterAllClasses()
     CapsuleCollider::RegisterClass();
     MeshCollider::RegisterClass();
     RaycastCollider::RegisterClass();
+    Joint::RegisterClass();
+    HingeJoint::RegisterClass();
+    FixedJoint::RegisterClass();
     BuildSettings::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();

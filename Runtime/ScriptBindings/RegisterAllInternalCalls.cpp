@@ -20,6 +20,7 @@ void RegisterAllInternalCalls()
     RegisterGUIShellsBindings();
     RegisterGyroscopeBindings();
     RegisterInputBindings();
+    RegisterJointsBindings();
     RegisterLayerMaskBindings();
     RegisterLightBindings();
     RegisterMaterialBindings();

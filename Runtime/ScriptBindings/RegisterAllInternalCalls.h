@@ -24,6 +24,7 @@ void RegisterFenraLogWriterBindings();
 void RegisterGUIShellsBindings();
 void RegisterGyroscopeBindings();
 void RegisterInputBindings();
+void RegisterJointsBindings();
 void RegisterLayerMaskBindings();
 void RegisterLightBindings();
 void RegisterMaterialBindings();

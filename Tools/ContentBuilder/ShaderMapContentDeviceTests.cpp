@@ -26,8 +26,8 @@ namespace
                                     "\tSubShader { UsePass \"Test/Base/GREEN\" }\n"
                                     "\tFallback \"Test/Base\"\n"
                                     "}\n";
-    const char* const kShaders = "objects:\n  - class: Shader\n    id: 1\n    import: Shaders/User.shader\n"
-                                 "  - class: Shader\n    id: 2\n    import: Shaders/Base.shader\n";
+    const char* const kShaderMapShaders = "objects:\n  - class: Shader\n    id: 1\n    import: Shaders/User.shader\n"
+                                          "  - class: Shader\n    id: 2\n    import: Shaders/Base.shader\n";
 
     /// The scene's objects after those of ContentTest::kSceneWithBlackCamera: a renderer that uses the game's
     /// tinted material, so that the game's material file ships.
@@ -53,7 +53,7 @@ namespace
             std::map<std::string, std::string> tree = {
                 {"ProjectSettings.yaml", ContentTest::kOneSceneSettings},
                 {"Scene.yaml", std::string(ContentTest::kSceneWithBlackCamera) + kShaderMapScene},
-                {"Shaders.yaml", kShaders},
+                {"Shaders.yaml", kShaderMapShaders},
                 {"Shaders/Base.shader", kBaseShader},
                 {"Shaders/User.shader", kUserShader}};
             // The game's materials as it ships them, with the board's assets their floor takes its texture from.

@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitJoints.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitStream.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -191,7 +192,7 @@ namespace PhysicsKit
         virtual void OnContactNotify(const ContactPair& pair) = 0;
     };
 
-    /// A joint of the scene broke; joints are created by the joint components later.
+    /// A joint of the scene broke (see PhysicsKitJoints.h); the user data is the joint's.
     class JointBreakReport
     {
     public:
@@ -533,7 +534,14 @@ namespace PhysicsKit
         /// Dynamic actors.
         virtual int32_t GetActorCount() const = 0;
         virtual int32_t GetStaticShapeCount() const = 0;
+        /// Joints in the world: simulating ones.
         virtual int32_t GetJointCount() const = 0;
+
+        // Joints (see PhysicsKitJoints.h).
+        /// Null (after a kit error) when the description is refused.
+        virtual RevoluteJoint* CreateRevoluteJoint(const RevoluteJointDesc& desc) = 0;
+        virtual SixDofJoint* CreateSixDofJoint(const SixDofJointDesc& desc) = 0;
+        virtual void ReleaseJoint(Joint& joint) = 0;
         /// The broad phase's current pairs (after the last step or filter change).
         virtual int32_t GetPairCount() = 0;
 

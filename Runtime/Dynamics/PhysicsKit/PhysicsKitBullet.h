@@ -354,6 +354,52 @@ namespace PhysicsKit
                    : nullptr;
     }
 
+    /// The Bullet side of one kit joint: its constraint (body 0 as Bullet's first body, body 1 or the world as its
+    /// second, which makes Bullet's angles body 0's against body 1), the feedback its break test reads and
+    /// its state. Every kind is a six-degree-of-freedom constraint whose rows the kind sets up.
+    class JointConstraint
+    {
+    public:
+        explicit JointConstraint(BulletScene& scene) : m_Scene(scene) {}
+        ~JointConstraint() { Unbind(JointState::Unbound); }
+        JointConstraint(const JointConstraint&) = delete;
+        JointConstraint& operator=(const JointConstraint&) = delete;
+
+        /// A fresh constraint in the world from the description's bodies and frames (checked before).
+        btGeneric6DofSpring2Constraint& Bind(const JointDesc& desc);
+        /// Out of the world and gone; the state becomes the one given.
+        void Unbind(JointState state);
+        btGeneric6DofSpring2Constraint* Get() const { return m_Constraint.get(); }
+        JointState GetState() const { return m_State; }
+        bool Uses(const Actor& actor) const { return m_Actor[0] == &actor || m_Actor[1] == &actor; }
+        void SetBreakable(float maxForce, float maxTorque)
+        {
+            m_MaxForce = maxForce;
+            m_MaxTorque = maxTorque;
+        }
+        /// After a step: whether the force on body 0 or the torque about the anchor went above the limits; the
+        /// impulse is the force times the step.
+        bool Broke(float dt, float& impulse) const;
+        /// Body 0's angular velocity against body 1's about the joint's axis (radians per second).
+        float AxisVelocity() const;
+        /// The twist motor of a revolute joint: a free-spinning one rests while the joint turns faster than its
+        /// target in the target's direction.
+        void SetTwistMotor(bool enabled, float target, bool freeSpin);
+        void BeforeStep();
+
+    private:
+        BulletScene& m_Scene;
+        std::unique_ptr<btGeneric6DofSpring2Constraint> m_Constraint;
+        btJointFeedback m_Feedback;
+        JointState m_State = JointState::Unbound;
+        const Actor* m_Actor[2] = {};
+        float m_MaxForce = kUnbreakable;
+        float m_MaxTorque = kUnbreakable;
+        bool m_MotorEnabled = false;
+        bool m_FreeSpin = false;
+        float m_MotorTarget = 0.0f;
+    };
+
     /// Group pairs decide which actors meet in the broad phase (a body meets by the groups of all its
     /// shapes); group pairs and ignored shape pairs then decide which of their shapes touch.
     class GroupFilter final : public btOverlapFilterCallback
@@ -409,6 +455,11 @@ namespace PhysicsKit
             return static_cast<int32_t>(m_Actors.size()) - m_DynamicActorCount;
         }
         int32_t GetJointCount() const override { return m_World->getNumConstraints(); }
+        RevoluteJoint* CreateRevoluteJoint(const RevoluteJointDesc& desc) override;
+        SixDofJoint* CreateSixDofJoint(const SixDofJointDesc& desc) override;
+        void ReleaseJoint(Joint& joint) override;
+        /// The bodies of a description may be joined here: body 0 a body of this scene, body 1 another or none.
+        bool AcceptsJointBodies(const JointDesc& desc) const;
         int32_t GetPairCount() override;
 
         void SetTriggerReport(TriggerReport* report) override { m_TriggerReport = report; }
@@ -477,6 +528,13 @@ namespace PhysicsKit
         void ReportTriggers(btPersistentManifold& manifold, BulletActor& a, BulletActor& b);
         void ReportContacts(float dt);
         void ReportBrokenJoints();
+        /// Our joints whose force or torque went above their limits leave, are reported and released.
+        void BreakJoints(float dt);
+        /// The joints' settings that follow the bodies (a free-spinning motor's).
+        void JointsBeforeStep();
+        /// A released actor's joints become unbound.
+        void UnbindJointsOf(const Actor& actor);
+        Joint* AddJoint(std::unique_ptr<Joint> joint, JointConstraint& core);
         /// Puts the actors with shapes of the groups back into the broad phase: their pairs are found again and
         /// their shapes' contacts made afresh under the filter as it is now.
         void RefreshGroups(int32_t group1, int32_t group2);
@@ -530,6 +588,14 @@ namespace PhysicsKit
         };
         std::vector<PairManifold> m_PairScratch;
         std::unordered_set<const btTypedConstraint*> m_BrokenReported;
+        struct JointEntry
+        {
+            std::unique_ptr<Joint> joint;
+            JointConstraint* core;
+        };
+        /// Declared after the actors: the joints go first, while their bodies still exist.
+        std::vector<JointEntry> m_Joints;
+        std::vector<size_t> m_BrokenScratch;
         std::vector<ContactPoint> m_PointScratch;
         float m_StepTime = 0.0f;
         bool m_BoundsDirty = false;

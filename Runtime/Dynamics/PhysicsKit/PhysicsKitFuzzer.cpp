@@ -287,6 +287,81 @@ namespace
         }
     }
 
+    void ReadJointDesc(Input& in, JointDesc& desc, const std::vector<Actor*>& actors)
+    {
+        desc.actor[0] = actors[in.Byte() % actors.size()];
+        desc.actor[1] = in.Bool() ? nullptr : actors[in.Byte() % actors.size()];
+        for (int body = 0; body < 2; ++body)
+        {
+            desc.localAnchor[body] = in.Vector();
+            desc.localAxis[body] = in.Bool() ? Vector3f(1.0f, 0.0f, 0.0f) : in.Vector();
+            desc.localNormal[body] = in.Bool() ? Vector3f(0.0f, 1.0f, 0.0f) : in.Vector();
+        }
+        desc.maxForce = in.Bool() ? kUnbreakable : in.Float();
+        desc.maxTorque = in.Bool() ? kUnbreakable : in.Float();
+    }
+
+    JointLimitPairDesc ReadLimits(Input& in)
+    {
+        JointLimitPairDesc limits;
+        limits.low = {in.Float(), in.Float(), in.Float()};
+        limits.high = {in.Float(), in.Float(), in.Float()};
+        return limits;
+    }
+
+    void ReadAndOperateJoint(Input& in, Scene& scene, const std::vector<Actor*>& actors)
+    {
+        if (in.Bool())
+        {
+            SixDofJointDesc desc;
+            ReadJointDesc(in, desc, actors);
+            JointMotion* motions[6] = {&desc.xMotion,     &desc.yMotion,      &desc.zMotion,
+                                       &desc.twistMotion, &desc.swing1Motion, &desc.swing2Motion};
+            for (JointMotion* motion : motions)
+                *motion = static_cast<JointMotion>(in.Byte() % 4);
+            if (SixDofJoint* joint = scene.CreateSixDofJoint(desc))
+                joint->SetBreakable(in.Float(), in.Float());
+            return;
+        }
+        RevoluteJointDesc desc;
+        ReadJointDesc(in, desc, actors);
+        desc.limit = ReadLimits(in);
+        desc.motor = {in.Float(), in.Float(), in.Bool()};
+        desc.spring = {in.Float(), in.Float(), in.Float()};
+        desc.projectionDistance = in.Float();
+        desc.projectionAngle = in.Float();
+        desc.flags = in.Byte();
+        RevoluteJoint* joint = scene.CreateRevoluteJoint(desc);
+        for (int32_t count = in.Byte() % 6; joint != nullptr && count > 0; --count)
+        {
+            switch (in.Byte() % 6)
+            {
+                case 0:
+                    joint->SetLimits(ReadLimits(in));
+                    break;
+                case 1:
+                    joint->SetMotor({in.Float(), in.Float(), in.Bool()});
+                    break;
+                case 2:
+                    joint->SetSpring({in.Float(), in.Float(), in.Float()});
+                    break;
+                case 3:
+                    joint->SetFlags(in.Byte());
+                    break;
+                case 4:
+                {
+                    RevoluteJointDesc again = desc;
+                    ReadJointDesc(in, again, actors);
+                    joint->LoadFromDesc(again);
+                    break;
+                }
+                default:
+                    joint->SetBreakable(in.Float(), in.Float());
+                    break;
+            }
+        }
+    }
+
     float ReadStep(Input& in)
     {
         switch (in.Byte() % 4)
@@ -392,6 +467,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Operate(in, actor);
     }
+    // Joints between the actors from whatever the input holds, with live updates before the last steps (which
+    // may break and release them, so no handle is kept past them).
+    for (int32_t count = in.Byte() % 4; count > 0 && !actors.empty(); --count)
+        ReadAndOperateJoint(in, *scene, actors);
     for (int32_t steps = 1 + in.Byte() % 4; steps > 0; --steps)
     {
         scene->Simulate(ReadStep(in));

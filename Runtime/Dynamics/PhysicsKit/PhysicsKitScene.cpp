@@ -94,7 +94,8 @@ namespace PhysicsKit
 
     BulletScene::~BulletScene()
     {
-        // Joints belong to their creators; they only leave the world here.
+        // The kit's own joints go while their bodies exist; joints added to the world by others only leave it.
+        m_Joints.clear();
         for (int32_t i = m_World->getNumConstraints() - 1; i >= 0; --i)
             m_World->removeConstraint(m_World->getConstraint(i));
         m_Actors.clear();
@@ -170,6 +171,7 @@ namespace PhysicsKit
         }
         if (iterations > 0)
             scene.m_World->getSolverInfo().m_numIterations = iterations;
+        scene.JointsBeforeStep();
     }
 
     void BulletScene::AfterTick(btDynamicsWorld* world, btScalar timeStep)
@@ -178,6 +180,7 @@ namespace PhysicsKit
         for (const std::unique_ptr<BulletActor>& actor : scene.m_Actors)
             actor->AfterStep(timeStep);
         scene.ReportContacts(timeStep);
+        scene.BreakJoints(timeStep);
         scene.ReportBrokenJoints();
     }
 
@@ -608,6 +611,7 @@ namespace PhysicsKit
             return;
         if (actor.IsDynamic())
             --m_DynamicActorCount;
+        UnbindJointsOf(actor);
         // A released actor reports nothing more.
         std::erase_if(m_Touching,
                       [&actor](const ActorPair& pair) { return pair.first == &actor || pair.second == &actor; });

@@ -1,0 +1,388 @@
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class JointKitOutput final : public PhysicsKit::OutputStream
+    {
+    public:
+        void ReportError(PhysicsKit::ErrorCode, const char* message, const char*, int32_t) override
+        {
+            messages.push_back(message);
+        }
+        void Print(const char*) override {}
+        std::vector<std::string> messages;
+    };
+
+    struct JointBreaks final : PhysicsKit::JointBreakReport
+    {
+        void OnJointBreak(float impulse, void* joint) override { breaks.push_back({impulse, joint}); }
+        std::vector<std::pair<float, void*>> breaks;
+    };
+
+    constexpr float kJointStep = 1.0f / 60.0f;
+
+    class JointKitTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            sdk = PhysicsKit::CreateSDK(output);
+            ASSERT_NE(sdk, nullptr);
+            scene = sdk->CreateScene();
+            scene->SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+            scene->SetJointBreakReport(&reports);
+        }
+
+        PhysicsKit::Actor* Body(const Vector3f& position, float mass)
+        {
+            PhysicsKit::ActorDesc desc;
+            desc.position = position;
+            desc.mass = mass;
+            return scene->CreateActor(desc);
+        }
+
+        PhysicsKit::Actor* Ground()
+        {
+            PhysicsKit::ActorDesc desc;
+            desc.position = Vector3f(0.0f, -5.0f, 0.0f);
+            return scene->CreateActor(desc);
+        }
+
+        /// A hinge of the body to the world about world z through the body's centre, the normal along y.
+        PhysicsKit::RevoluteJointDesc DoorHinge(PhysicsKit::Actor* body)
+        {
+            PhysicsKit::RevoluteJointDesc desc;
+            desc.actor[0] = body;
+            desc.localAxis[0] = desc.localAxis[1] = Vector3f(0.0f, 0.0f, 1.0f);
+            desc.localNormal[0] = desc.localNormal[1] = Vector3f(0.0f, 1.0f, 0.0f);
+            desc.localAnchor[1] = body->GetGlobalPose().position;
+            return desc;
+        }
+
+        PhysicsKit::SixDofJointDesc Locked(PhysicsKit::Actor* body)
+        {
+            PhysicsKit::SixDofJointDesc desc;
+            desc.actor[0] = body;
+            desc.localAnchor[1] = body->GetGlobalPose().position;
+            desc.xMotion = desc.yMotion = desc.zMotion = PhysicsKit::JointMotion::Locked;
+            desc.twistMotion = desc.swing1Motion = desc.swing2Motion = PhysicsKit::JointMotion::Locked;
+            return desc;
+        }
+
+        void Steps(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                scene->Simulate(kJointStep);
+        }
+
+        JointKitOutput output;
+        JointBreaks reports;
+        std::unique_ptr<PhysicsKit::SDK> sdk;
+        PhysicsKit::Scene* scene = nullptr;
+    };
+} // namespace
+
+TEST_F(JointKitTest, RevoluteDefaultsAreTheKitsOwn)
+{
+    const PhysicsKit::RevoluteJointDesc desc;
+    EXPECT_FLOAT_EQ(desc.projectionDistance, 1.0f);
+    EXPECT_FLOAT_EQ(desc.projectionAngle, 0.0872665f);
+    EXPECT_EQ(desc.flags, 0u);
+    EXPECT_FLOAT_EQ(desc.motor.velTarget, std::numeric_limits<float>::max());
+    EXPECT_FLOAT_EQ(desc.motor.maxForce, 0.0f);
+    EXPECT_FALSE(desc.motor.freeSpin);
+    EXPECT_FLOAT_EQ(desc.limit.low.hardness, 1.0f);
+    EXPECT_FLOAT_EQ(desc.limit.high.restitution, 0.0f);
+    EXPECT_FLOAT_EQ(desc.maxForce, std::numeric_limits<float>::max());
+}
+
+TEST_F(JointKitTest, RefusedDescriptionsMakeNoJoint)
+{
+    PhysicsKit::Actor* door = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::Actor* other = Body(Vector3f(2.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::Actor* ground = Ground();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<const char*, std::function<void(PhysicsKit::RevoluteJointDesc&)>>> cases = {
+        {"no body 0", [](PhysicsKit::RevoluteJointDesc& d) { d.actor[0] = nullptr; }},
+        {"the same body twice", [door](PhysicsKit::RevoluteJointDesc& d) { d.actor[1] = door; }},
+        {"a static actor", [ground](PhysicsKit::RevoluteJointDesc& d) { d.actor[1] = ground; }},
+        {"an axis of length 2", [](PhysicsKit::RevoluteJointDesc& d) { d.localAxis[0] = Vector3f(0, 0, 2); }},
+        {"a normal along the axis", [](PhysicsKit::RevoluteJointDesc& d) { d.localNormal[1] = Vector3f(0, 0, 1); }},
+        {"a NaN anchor", [nan](PhysicsKit::RevoluteJointDesc& d) { d.localAnchor[0].x = nan; }},
+        {"an infinite anchor", [inf](PhysicsKit::RevoluteJointDesc& d) { d.localAnchor[1].y = inf; }},
+        {"break force 0", [](PhysicsKit::RevoluteJointDesc& d) { d.maxForce = 0.0f; }},
+        {"an infinite break torque", [inf](PhysicsKit::RevoluteJointDesc& d) { d.maxTorque = inf; }},
+        {"low above high", [](PhysicsKit::RevoluteJointDesc& d) { d.limit.low.value = 1.0f; }},
+        {"restitution 2", [](PhysicsKit::RevoluteJointDesc& d) { d.limit.high.restitution = 2.0f; }},
+        {"a NaN hardness", [nan](PhysicsKit::RevoluteJointDesc& d) { d.limit.low.hardness = nan; }},
+        {"a negative motor force", [](PhysicsKit::RevoluteJointDesc& d) { d.motor.maxForce = -1.0f; }},
+        {"a negative damper", [](PhysicsKit::RevoluteJointDesc& d) { d.spring.damper = -1.0f; }},
+        {"a NaN spring target", [nan](PhysicsKit::RevoluteJointDesc& d) { d.spring.targetValue = nan; }},
+        {"projection angle 0.01", [](PhysicsKit::RevoluteJointDesc& d) { d.projectionAngle = 0.01f; }},
+        {"a negative projection distance", [](PhysicsKit::RevoluteJointDesc& d) { d.projectionDistance = -1.0f; }},
+    };
+    for (const auto& [name, spoil] : cases)
+    {
+        output.messages.clear();
+        PhysicsKit::RevoluteJointDesc desc = DoorHinge(door);
+        desc.actor[1] = other;
+        spoil(desc);
+        EXPECT_EQ(scene->CreateRevoluteJoint(desc), nullptr) << name;
+        EXPECT_EQ(output.messages.size(), 1u) << name;
+        EXPECT_EQ(scene->GetJointCount(), 0) << name;
+    }
+
+    PhysicsKit::SixDofJointDesc sixDof = Locked(door);
+    sixDof.twistMotion = static_cast<PhysicsKit::JointMotion>(7);
+    EXPECT_EQ(scene->CreateSixDofJoint(sixDof), nullptr);
+    EXPECT_EQ(scene->GetJointCount(), 0);
+}
+
+TEST_F(JointKitTest, AJointKeepsItsDescriptionAndItsSettersReplaceParts)
+{
+    PhysicsKit::Actor* door = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJointDesc desc = DoorHinge(door);
+    desc.flags = PhysicsKit::RevoluteJointFlag::kLimitEnabled | PhysicsKit::RevoluteJointFlag::kSpringEnabled;
+    desc.limit.low.value = -0.5f;
+    desc.limit.high.value = 0.5f;
+    desc.userData = reinterpret_cast<void*>(static_cast<intptr_t>(31));
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetState(), PhysicsKit::JointState::Simulating);
+    EXPECT_EQ(joint->GetType(), PhysicsKit::JointType::Revolute);
+    EXPECT_EQ(joint->GetUserData(), desc.userData);
+    EXPECT_EQ(scene->GetJointCount(), 1);
+
+    joint->SetFlags(PhysicsKit::RevoluteJointFlag::kMotorEnabled);
+    PhysicsKit::RevoluteJointDesc saved;
+    joint->SaveToDesc(saved);
+    EXPECT_EQ(saved.flags, PhysicsKit::RevoluteJointFlag::kMotorEnabled);
+    EXPECT_FLOAT_EQ(saved.limit.high.value, 0.5f);
+    EXPECT_EQ(saved.actor[0], door);
+
+    // A refused part leaves the stored one.
+    PhysicsKit::JointLimitPairDesc swapped;
+    swapped.low.value = 1.0f;
+    joint->SetLimits(swapped);
+    joint->SetBreakable(std::numeric_limits<float>::infinity(), 5.0f);
+    joint->SetSpring({-1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(output.messages.size(), 3u);
+    PhysicsKit::JointLimitPairDesc limits;
+    joint->GetLimits(limits);
+    EXPECT_FLOAT_EQ(limits.low.value, -0.5f);
+    float force = 0.0f;
+    float torque = 0.0f;
+    joint->GetBreakable(force, torque);
+    EXPECT_FLOAT_EQ(force, PhysicsKit::kUnbreakable);
+    EXPECT_FLOAT_EQ(torque, PhysicsKit::kUnbreakable);
+
+    joint->SetBreakable(10.0f, 20.0f);
+    joint->GetBreakable(force, torque);
+    EXPECT_FLOAT_EQ(force, 10.0f);
+    EXPECT_FLOAT_EQ(torque, 20.0f);
+
+    scene->ReleaseJoint(*joint);
+    EXPECT_EQ(scene->GetJointCount(), 0);
+}
+
+TEST_F(JointKitTest, AMotorSpinsAFreeDoorToItsTargetVelocity)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* door = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJointDesc desc = DoorHinge(door);
+    desc.flags = PhysicsKit::RevoluteJointFlag::kMotorEnabled;
+    desc.motor.velTarget = float(M_PI) / 2.0f;
+    desc.motor.maxForce = 1000.0f;
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_FLOAT_EQ(joint->GetAngle(), 0.0f);
+    Steps(60);
+    EXPECT_NEAR(joint->GetVelocity(), float(M_PI) / 2.0f, 0.05f * float(M_PI) / 2.0f);
+    EXPECT_NEAR(door->GetAngularVelocity().z, float(M_PI) / 2.0f, 0.05f * float(M_PI) / 2.0f);
+    // Turning about world z only, by about the quarter turn a second at that speed makes.
+    EXPECT_GT(joint->GetAngle(), 1.2f);
+    EXPECT_NEAR(door->GetGlobalPose().position.y, 1.0f, 1e-3f);
+
+    // Without the motor flag the door keeps its speed but is no longer driven up from rest.
+    joint->SetFlags(0);
+    door->SetAngularVelocity(Vector3f(0.0f, 0.0f, 0.0f));
+    Steps(10);
+    EXPECT_NEAR(joint->GetVelocity(), 0.0f, 1e-3f);
+}
+
+TEST_F(JointKitTest, LimitsHoldTheAngleUnderATorque)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* door = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJointDesc desc = DoorHinge(door);
+    desc.flags = PhysicsKit::RevoluteJointFlag::kLimitEnabled;
+    desc.limit.low.value = -float(M_PI) / 6.0f;
+    desc.limit.high.value = float(M_PI) / 6.0f;
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    for (const float sign : {1.0f, -1.0f})
+    {
+        for (int i = 0; i < 120; ++i)
+        {
+            door->AddTorque(Vector3f(0.0f, 0.0f, sign * 5.0f), PhysicsKit::ForceMode::Force, false);
+            scene->Simulate(kJointStep);
+        }
+        EXPECT_NEAR(joint->GetAngle(), sign * float(M_PI) / 6.0f, 0.03f) << sign;
+    }
+}
+
+TEST_F(JointKitTest, ASpringPullsTheHingeToItsTarget)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* door = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJointDesc desc = DoorHinge(door);
+    desc.flags = PhysicsKit::RevoluteJointFlag::kSpringEnabled;
+    desc.spring = {20.0f, 2.0f, 0.5f};
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    Steps(600);
+    EXPECT_NEAR(joint->GetAngle(), 0.5f, 0.02f);
+}
+
+TEST_F(JointKitTest, ALockedJointHoldsItsBodyInTheWorld)
+{
+    PhysicsKit::Actor* box = Body(Vector3f(1.0f, 2.0f, 3.0f), 2.0f);
+    PhysicsKit::SixDofJoint* joint = scene->CreateSixDofJoint(Locked(box));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetType(), PhysicsKit::JointType::SixDof);
+    Steps(100);
+    const Vector3f position = box->GetGlobalPose().position;
+    EXPECT_LT(Magnitude(position - Vector3f(1.0f, 2.0f, 3.0f)), 1e-3f);
+    EXPECT_TRUE(reports.breaks.empty());
+}
+
+TEST_F(JointKitTest, FreeMotionsLetTheBodyFall)
+{
+    PhysicsKit::Actor* box = Body(Vector3f(0.0f, 2.0f, 0.0f), 1.0f);
+    PhysicsKit::SixDofJointDesc desc = Locked(box);
+    desc.yMotion = PhysicsKit::JointMotion::Free;
+    ASSERT_NE(scene->CreateSixDofJoint(desc), nullptr);
+    Steps(30);
+    const Vector3f position = box->GetGlobalPose().position;
+    EXPECT_LT(position.y, 1.0f);
+    EXPECT_NEAR(position.x, 0.0f, 1e-3f);
+}
+
+TEST_F(JointKitTest, AJointBreaksAboveItsForceAndIsReportedOnce)
+{
+    struct Case
+    {
+        float maxForce;
+        bool breaks;
+    };
+    for (const Case& c : {Case{10.0f, true}, Case{100.0f, false}})
+    {
+        reports.breaks.clear();
+        PhysicsKit::Actor* box = Body(Vector3f(0.0f, 2.0f, 0.0f), 2.0f);
+        PhysicsKit::SixDofJointDesc desc = Locked(box);
+        desc.maxForce = c.maxForce;
+        desc.userData = box;
+        ASSERT_NE(scene->CreateSixDofJoint(desc), nullptr);
+        scene->Simulate(kJointStep);
+        if (c.breaks)
+        {
+            ASSERT_EQ(reports.breaks.size(), 1u);
+            // The 2 kg body's weight, over one step.
+            EXPECT_NEAR(reports.breaks[0].first, 2.0f * 9.81f * kJointStep, 0.05f);
+            EXPECT_EQ(reports.breaks[0].second, box);
+            EXPECT_EQ(scene->GetJointCount(), 0);
+            Steps(10);
+            EXPECT_EQ(reports.breaks.size(), 1u);
+            EXPECT_LT(box->GetGlobalPose().position.y, 1.9f);
+        }
+        else
+        {
+            Steps(199);
+            EXPECT_TRUE(reports.breaks.empty());
+            EXPECT_EQ(scene->GetJointCount(), 1);
+            EXPECT_NEAR(box->GetGlobalPose().position.y, 2.0f, 1e-3f);
+        }
+        scene->ReleaseActor(*box);
+    }
+}
+
+TEST_F(JointKitTest, AJointBreaksAboveItsTorque)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    for (const float maxTorque : {10.0f, 100.0f})
+    {
+        reports.breaks.clear();
+        PhysicsKit::Actor* box = Body(Vector3f(0.0f, 2.0f, 0.0f), 1.0f);
+        PhysicsKit::SixDofJointDesc desc = Locked(box);
+        desc.maxTorque = maxTorque;
+        ASSERT_NE(scene->CreateSixDofJoint(desc), nullptr);
+        for (int i = 0; i < 5; ++i)
+        {
+            box->AddTorque(Vector3f(0.0f, 50.0f, 0.0f), PhysicsKit::ForceMode::Force, false);
+            scene->Simulate(kJointStep);
+        }
+        EXPECT_EQ(reports.breaks.size(), maxTorque < 50.0f ? 1u : 0u) << maxTorque;
+        EXPECT_EQ(scene->GetJointCount(), maxTorque < 50.0f ? 0 : 1) << maxTorque;
+        scene->ReleaseActor(*box);
+    }
+}
+
+TEST_F(JointKitTest, ReleasingABodyLeavesItsJointUnbound)
+{
+    PhysicsKit::Actor* a = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::Actor* b = Body(Vector3f(2.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJointDesc desc = DoorHinge(a);
+    desc.actor[1] = b;
+    desc.localAnchor[1] = Vector3f(-2.0f, 0.0f, 0.0f);
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    scene->ReleaseActor(*b);
+    EXPECT_EQ(joint->GetState(), PhysicsKit::JointState::Unbound);
+    EXPECT_EQ(scene->GetJointCount(), 0);
+    EXPECT_FLOAT_EQ(joint->GetAngle(), 0.0f);
+    EXPECT_FLOAT_EQ(joint->GetVelocity(), 0.0f);
+    // An unbound joint takes no new description and the step ignores it.
+    joint->LoadFromDesc(DoorHinge(a));
+    EXPECT_EQ(scene->GetJointCount(), 0);
+    Steps(5);
+    scene->ReleaseJoint(*joint);
+    EXPECT_TRUE(output.messages.empty());
+}
+
+TEST_F(JointKitTest, LoadingADescriptionRebuildsTheJointOnItsNewBodies)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* a = Body(Vector3f(0.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::Actor* b = Body(Vector3f(3.0f, 1.0f, 0.0f), 1.0f);
+    PhysicsKit::RevoluteJoint* joint = scene->CreateRevoluteJoint(DoorHinge(a));
+    ASSERT_NE(joint, nullptr);
+    PhysicsKit::RevoluteJointDesc desc;
+    joint->SaveToDesc(desc);
+    desc.actor[0] = b;
+    desc.localAnchor[1] = Vector3f(3.0f, 1.0f, 0.0f);
+    joint->LoadFromDesc(desc);
+    EXPECT_EQ(scene->GetJointCount(), 1);
+    a->SetLinearVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    b->SetLinearVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    Steps(30);
+    EXPECT_GT(a->GetGlobalPose().position.x, 0.4f);
+    EXPECT_NEAR(b->GetGlobalPose().position.x, 3.0f, 1e-2f);
+
+    // A refused description keeps the joint as it was.
+    desc.localAxis[0] = Vector3f(0.0f, 0.0f, 0.0f);
+    joint->LoadFromDesc(desc);
+    EXPECT_EQ(output.messages.size(), 1u);
+    PhysicsKit::RevoluteJointDesc kept;
+    joint->SaveToDesc(kept);
+    EXPECT_EQ(kept.actor[0], b);
+    EXPECT_FLOAT_EQ(kept.localAxis[0].z, 1.0f);
+}

@@ -1,0 +1,101 @@
+// Bindings of FenraEngine.Joint and its kinds (scripting-api/physics/Joints.cs): the connected body, anchor,
+// axis and break limits of every joint, and the hinge's limits, motor, spring, their switches and its angle.
+
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/ScriptBindings/PropertyAccessors.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+
+#include <cstdint>
+
+namespace
+{
+    /// The managed JointMotor: its free-spin flag is the byte at 8; the byte after it and the padding carry
+    /// nothing.
+    struct ManagedJointMotor
+    {
+        float targetVelocity;
+        float force;
+        uint8_t freeSpin;
+        uint8_t unused[3];
+    };
+    static_assert(sizeof(ManagedJointMotor) == 12);
+    static_assert(sizeof(JointLimits) == 24);
+    static_assert(sizeof(JointSpring) == 12);
+
+    // The joint of the kind behind the handle; a null, destroyed or other kind raises the null-reference
+    // exception and gives null.
+    template <class T = Joint> T* Resolve(MonoObject* self)
+    {
+        T* joint = ManagedWrapperToObjectOfClass<T>(self);
+        if (joint == nullptr)
+            RaiseNullReferenceException(self);
+        return joint;
+    }
+
+    MonoObject* Joint_get_connectedBody(MonoObject* self)
+    {
+        Joint* joint = Resolve(self);
+        return joint != nullptr ? ObjectToManagedWrapper(joint->GetConnectedBody()) : nullptr;
+    }
+
+    // A null or destroyed body joins the joint to the world.
+    void Joint_set_connectedBody(MonoObject* self, MonoObject* body)
+    {
+        if (Joint* joint = Resolve(self))
+            joint->SetConnectedBody(ManagedWrapperToObjectOfClass<Rigidbody>(body));
+    }
+
+    void HingeJoint_INTERNAL_get_motor(MonoObject* self, ManagedJointMotor* value)
+    {
+        HingeJoint* hinge = Resolve<HingeJoint>(self);
+        if (hinge == nullptr)
+            return;
+        const JointMotor& motor = hinge->GetMotor();
+        *value = {motor.targetVelocity, motor.force, static_cast<uint8_t>((motor.freeSpin & 0xFF) != 0 ? 1 : 0), {}};
+    }
+
+    void HingeJoint_INTERNAL_set_motor(MonoObject* self, ManagedJointMotor* value)
+    {
+        if (HingeJoint* hinge = Resolve<HingeJoint>(self))
+            hinge->SetMotor({value->targetVelocity, value->force, value->freeSpin != 0 ? 1 : 0});
+    }
+} // namespace
+
+void RegisterJointsBindings()
+{
+    using InternalCalls::Register;
+    using PropertyAccessors::Get;
+    using PropertyAccessors::GetInto;
+    using PropertyAccessors::Set;
+    using PropertyAccessors::SetFrom;
+    using H = HingeJoint;
+
+    Register("FenraEngine.Joint::get_connectedBody", Joint_get_connectedBody);
+    Register("FenraEngine.Joint::set_connectedBody", Joint_set_connectedBody);
+    Register("FenraEngine.Joint::INTERNAL_get_anchor", GetInto<Resolve<Joint>, &Joint::GetAnchor>);
+    Register("FenraEngine.Joint::INTERNAL_set_anchor", SetFrom<Resolve<Joint>, &Joint::SetAnchor>);
+    Register("FenraEngine.Joint::INTERNAL_get_axis", GetInto<Resolve<Joint>, &Joint::GetAxis>);
+    Register("FenraEngine.Joint::INTERNAL_set_axis", SetFrom<Resolve<Joint>, &Joint::SetAxis>);
+    Register("FenraEngine.Joint::get_breakForce", Get<Resolve<Joint>, &Joint::GetBreakForce>);
+    Register("FenraEngine.Joint::set_breakForce", Set<Resolve<Joint>, &Joint::SetBreakForce>);
+    Register("FenraEngine.Joint::get_breakTorque", Get<Resolve<Joint>, &Joint::GetBreakTorque>);
+    Register("FenraEngine.Joint::set_breakTorque", Set<Resolve<Joint>, &Joint::SetBreakTorque>);
+
+    Register("FenraEngine.HingeJoint::INTERNAL_get_motor", HingeJoint_INTERNAL_get_motor);
+    Register("FenraEngine.HingeJoint::INTERNAL_set_motor", HingeJoint_INTERNAL_set_motor);
+    Register("FenraEngine.HingeJoint::INTERNAL_get_limits", GetInto<Resolve<H>, &H::GetLimits>);
+    Register("FenraEngine.HingeJoint::INTERNAL_set_limits", SetFrom<Resolve<H>, &H::SetLimits>);
+    Register("FenraEngine.HingeJoint::INTERNAL_get_spring", GetInto<Resolve<H>, &H::GetSpring>);
+    Register("FenraEngine.HingeJoint::INTERNAL_set_spring", SetFrom<Resolve<H>, &H::SetSpring>);
+    Register("FenraEngine.HingeJoint::get_useMotor", Get<Resolve<H>, &H::GetUseMotor>);
+    Register("FenraEngine.HingeJoint::set_useMotor", Set<Resolve<H>, &H::SetUseMotor>);
+    Register("FenraEngine.HingeJoint::get_useLimits", Get<Resolve<H>, &H::GetUseLimits>);
+    Register("FenraEngine.HingeJoint::set_useLimits", Set<Resolve<H>, &H::SetUseLimits>);
+    Register("FenraEngine.HingeJoint::get_useSpring", Get<Resolve<H>, &H::GetUseSpring>);
+    Register("FenraEngine.HingeJoint::set_useSpring", Set<Resolve<H>, &H::SetUseSpring>);
+    Register("FenraEngine.HingeJoint::get_angle", Get<Resolve<H>, &H::GetAngle>);
+    Register("FenraEngine.HingeJoint::get_velocity", Get<Resolve<H>, &H::GetVelocity>);
+}

@@ -1,0 +1,98 @@
+// Joints author as plain fields, their records as maps and the connected body by id.
+
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "tests/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace
+{
+    const char* const kJointScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Door"
+    m_Component: [{first: 4, second: 2}, {first: 54, second: 3}, {first: 59, second: 4}]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Rigidbody
+    id: 3
+    m_GameObject: 1
+  - class: HingeJoint
+    id: 4
+    m_GameObject: 1
+    m_ConnectedBody: 7
+    m_Anchor: {x: 0.5, y: 1, z: 0}
+    m_Axis: {x: 0, y: 1, z: 0}
+    m_UseSpring: true
+    m_Spring: {spring: 10, damper: 2, targetPosition: 45}
+    m_UseMotor: true
+    m_Motor: {targetVelocity: 90, force: 1000, freeSpin: 1}
+    m_UseLimits: true
+    m_Limits: {min: -30, max: 60, minBounce: 0.25, maxBounce: 0.5}
+    m_BreakForce: 500
+  - class: GameObject
+    id: 5
+    m_Name: "Frame"
+    m_Component: [{first: 4, second: 6}, {first: 54, second: 7}, {first: 138, second: 8}]
+    m_IsActive: 1
+  - class: Transform
+    id: 6
+    m_GameObject: 5
+  - class: Rigidbody
+    id: 7
+    m_GameObject: 5
+  - class: FixedJoint
+    id: 8
+    m_GameObject: 5
+    m_BreakTorque: 25
+)";
+} // namespace
+
+TEST(JointAuthoringTest, HingeAndFixedJointsBuildFromTheirFields)
+{
+    ObjectTest::StartClassRegistry();
+    TemporaryFolder sources;
+    TemporaryFolder data;
+    ContentTest::WriteTree(sources,
+                           {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kJointScene}});
+    std::string messages;
+    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    EXPECT_EQ(messages, "");
+
+    const ContentTest::LoadedObjectFile mainData(data / "mainData");
+    const HingeJoint* hinge = mainData.FindFirst<HingeJoint>();
+    const FixedJoint* fixed = mainData.FindFirst<FixedJoint>();
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_NE(hinge->GetConnectedBody(), nullptr);
+    EXPECT_EQ(hinge->GetConnectedBody()->GetGameObject(), fixed->GetGameObject());
+    EXPECT_EQ(hinge->GetAnchor(), Vector3f(0.5f, 1.0f, 0.0f));
+    EXPECT_EQ(hinge->GetAxis(), Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(hinge->GetUseSpring());
+    EXPECT_FLOAT_EQ(hinge->GetSpring().damper, 2.0f);
+    EXPECT_FLOAT_EQ(hinge->GetSpring().targetPosition, 45.0f);
+    EXPECT_TRUE(hinge->GetUseMotor());
+    EXPECT_FLOAT_EQ(hinge->GetMotor().targetVelocity, 90.0f);
+    EXPECT_FLOAT_EQ(hinge->GetMotor().force, 1000.0f);
+    EXPECT_EQ(hinge->GetMotor().freeSpin, 1);
+    EXPECT_TRUE(hinge->GetUseLimits());
+    EXPECT_FLOAT_EQ(hinge->GetLimits().min, -30.0f);
+    EXPECT_FLOAT_EQ(hinge->GetLimits().max, 60.0f);
+    EXPECT_FLOAT_EQ(hinge->GetLimits().minBounce, 0.25f);
+    EXPECT_FLOAT_EQ(hinge->GetLimits().maxBounce, 0.5f);
+    EXPECT_FLOAT_EQ(hinge->GetBreakForce(), 500.0f);
+    // Fields left out keep their constructor values.
+    EXPECT_EQ(hinge->GetBreakTorque(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(fixed->GetConnectedBody(), nullptr);
+    EXPECT_FLOAT_EQ(fixed->GetBreakTorque(), 25.0f);
+    EXPECT_EQ(fixed->GetAnchor(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(fixed->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+}

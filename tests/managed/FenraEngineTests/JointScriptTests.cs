@@ -1,0 +1,117 @@
+using System;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+namespace FenraEngineTests
+{
+    // Hinge and fixed joints from scripts, through the real bindings, on the host's fixed clock.
+    public static class JointScriptTests
+    {
+        [Test]
+        public static void TheJointRecordsHaveTheirNativeLayout()
+        {
+            Assert.AreEqual(12, Marshal.SizeOf(typeof(JointMotor)), "JointMotor");
+            Assert.AreEqual(8, (int)Marshal.OffsetOf(typeof(JointMotor), "m_FreeSpin"), "free spin at byte 8");
+            Assert.AreEqual(12, Marshal.SizeOf(typeof(JointSpring)), "JointSpring");
+            Assert.AreEqual(24, Marshal.SizeOf(typeof(JointLimits)), "JointLimits");
+        }
+
+        [Test]
+        public static void AHingeKeepsWhatAScriptSets()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject door = scene.Make("Door");
+                HingeJoint hinge = door.AddComponent<HingeJoint>();
+                Assert.IsTrue(door.rigidbody != null, "the hinge brings its body");
+                Assert.IsTrue(object.ReferenceEquals(hinge, door.hingeJoint), "the game object's hinge");
+                hinge.anchor = new Vector3(0, 1, 0);
+                hinge.axis = Vector3.up;
+                hinge.breakTorque = 50;
+                JointLimits limits = new JointLimits();
+                limits.min = 90;
+                limits.max = -90;
+                limits.maxBounce = 0.5f;
+                hinge.limits = limits;
+                hinge.useLimits = true;
+                JointMotor motor = new JointMotor();
+                motor.targetVelocity = 45;
+                motor.force = 7;
+                motor.freeSpin = true;
+                hinge.motor = motor;
+                JointSpring spring = new JointSpring();
+                spring.targetPosition = 10;
+                hinge.spring = spring;
+
+                Assert.AreEqual(new Vector3(0, 1, 0), hinge.anchor, "anchor");
+                Assert.AreEqual(Vector3.up, hinge.axis, "axis");
+                Assert.AreEqual(50f, hinge.breakTorque, "break torque");
+                Assert.IsTrue(float.IsPositiveInfinity(hinge.breakForce), "break force unbounded");
+                // Swapped ends act as a range from -90 to 90 but read back as set.
+                Assert.AreEqual(90f, hinge.limits.min, "min as set");
+                Assert.AreEqual(-90f, hinge.limits.max, "max as set");
+                Assert.AreEqual(0.5f, hinge.limits.maxBounce, "bounce");
+                Assert.IsTrue(hinge.useLimits && !hinge.useMotor && !hinge.useSpring, "switches");
+                Assert.AreEqual(45f, hinge.motor.targetVelocity, "motor velocity");
+                Assert.IsTrue(hinge.motor.freeSpin, "free spin");
+                Assert.AreEqual(10f, hinge.spring.targetPosition, "spring target");
+
+                Rigidbody frame = scene.Add<Rigidbody>("Frame");
+                hinge.connectedBody = frame;
+                Assert.IsTrue(object.ReferenceEquals(frame, hinge.connectedBody), "connected body");
+                hinge.connectedBody = null;
+                Assert.IsTrue(hinge.connectedBody == null, "back to the world");
+            }
+        }
+
+        [Test]
+        public static void AMotorTurnsTheHinge()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject door = scene.Make("Door");
+                HingeJoint hinge = door.AddComponent<HingeJoint>();
+                door.rigidbody.useGravity = false;
+                hinge.axis = Vector3.up;
+                JointMotor motor = new JointMotor();
+                motor.targetVelocity = 90;
+                motor.force = 1000;
+                hinge.motor = motor;
+                hinge.useMotor = true;
+                NativeHooks.StepFrames(50);
+                Assert.IsTrue(Mathf.Abs(hinge.velocity - 90) < 4.5f, "90 degrees a second: " + hinge.velocity);
+                Assert.IsTrue(hinge.angle > 20, "turned: " + hinge.angle);
+            }
+        }
+
+        [Test]
+        public static void AFixedJointHasOnlyTheJointsMembers()
+        {
+            BindingFlags declared = BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static |
+                                    BindingFlags.DeclaredOnly;
+            Assert.AreEqual(0, typeof(FixedJoint).GetProperties(declared).Length, "properties");
+            Assert.AreEqual(0, typeof(FixedJoint).GetMethods(declared).Length, "methods");
+            Assert.IsTrue(typeof(FixedJoint).BaseType == typeof(Joint), "a joint");
+        }
+
+        [Test]
+        public static void EveryMemberOfADestroyedJointRaises()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject door = scene.Make("Door");
+                HingeJoint hinge = door.AddComponent<HingeJoint>();
+                Object.DestroyImmediate(hinge);
+                HingeJoint none = null;
+                Action[] calls = { () => { float f = hinge.breakForce; }, () => hinge.anchor = Vector3.one,
+                                   () => { JointMotor m = hinge.motor; }, () => hinge.useLimits = true,
+                                   () => { float a = hinge.angle; }, () => hinge.connectedBody = null,
+                                   () => { float f = none.breakTorque; } };
+                for (int i = 0; i < calls.Length; i++)
+                    Assert.Throws<NullReferenceException>(calls[i], "member " + i);
+            }
+        }
+    }
+}
