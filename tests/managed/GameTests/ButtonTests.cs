@@ -91,7 +91,8 @@ namespace GameTests
                 longest = Math.Max(longest, PauseClock.DeltaTime());
                 Vector3 scale = button.transform.localScale;
                 peak = Math.Max(peak, scale.y - 2.0f);
-                if (scale == new Vector3(1.0f, 2.0f, 3.0f))
+                // Equals, not ==: the operator takes a scale a hair above the base, still falling, as landed.
+                if (scale.Equals(new Vector3(1.0f, 2.0f, 3.0f)))
                     return elapsed;
             }
             return -1.0f;
