@@ -398,8 +398,22 @@ objects:
             const size_t second = EntryOf(duplicate, 22);
             std::memcpy(duplicate.data() + second, duplicate.data() + second - kEntrySize, 4);
 
+            // User layer 9's name, "Walkers", with two bytes that are not UTF-8: the dump writes the name as
+            // binary and the walker's layer as its number, which builds back into the same bytes.
+            std::vector<uint8_t> binaryLayerName = mainData;
+            const std::string layerName = "Walkers";
+            const auto named =
+                std::search(binaryLayerName.begin(), binaryLayerName.end(), layerName.begin(), layerName.end());
+            EXPECT_NE(named, binaryLayerName.end()) << "main data names user layer 9";
+            if (named != binaryLayerName.end())
+            {
+                named[2] = 0x94;
+                named[3] = 0x9c;
+            }
+
             return {
                 {"every-shape", everyShapeFile, ""},
+                {"layer-name-not-utf8", binaryLayerName, "m_Layer: 9"},
                 {"game-object", Build(SourceSeed("game-object.yaml")), ""},
                 {"mainData", mainData, ""},
                 {"component-entry-of-another-class", otherEntryClass, "- {first: 12, second: {fileID: 0, pathID: 3}}"},

@@ -381,6 +381,18 @@ namespace SourceScalars
         return quoted + "\"";
     }
 
+    bool IsUTF8Text(const std::string& bytes)
+    {
+        size_t i = 0;
+        uint32_t codePoint = 0;
+        while (i < bytes.size())
+        {
+            if (!NextCodePoint(bytes, i, codePoint))
+                return false;
+        }
+        return true;
+    }
+
     std::string FormatBinary(const std::string& bytes)
     {
         return "!!binary \"" + EncodeBase64(bytes) + "\"";

@@ -28,6 +28,8 @@ namespace SourceScalars
     std::string FormatValue(const FieldLayout& layout, uint64_t bits);
     /// A double-quoted YAML string holding exactly these bytes, or, when they are not UTF-8, a !!binary scalar.
     std::string FormatText(const std::string& bytes);
+    /// Whether the bytes are UTF-8, so FormatText writes them as a string rather than a !!binary scalar.
+    bool IsUTF8Text(const std::string& bytes);
     /// A !!binary scalar of the bytes.
     std::string FormatBinary(const std::string& bytes);
     /// Base64 (RFC 4648, with padding; whitespace is skipped when reading). False for anything else.

@@ -371,6 +371,8 @@ TagAndLayerNames TagAndLayerNames::ForFile(const SourceFile& file)
     return names;
 }
 
+// A name that is not UTF-8 (a damaged file's) stands in a source only as a !!binary scalar, which no tag or layer
+// field reads as a name: such a tag or layer keeps its number.
 void TagAndLayerNames::AddProjectNames(const FieldLayout& root, const FieldValue& value)
 {
     const int tags = root.FindField("tags");
@@ -379,8 +381,9 @@ void TagAndLayerNames::AddProjectNames(const FieldLayout& root, const FieldValue
         const FieldValue& list = value.items[static_cast<size_t>(tags)];
         for (size_t i = 0; i < list.items.size() && i <= kLastUserTag - kFirstUserTag; i++)
         {
-            if (!list.items[i].text.empty())
-                m_Tags.emplace_back(list.items[i].text, kFirstUserTag + static_cast<uint32_t>(i));
+            const std::string& name = list.items[i].text;
+            if (!name.empty() && SourceScalars::IsUTF8Text(name))
+                m_Tags.emplace_back(name, kFirstUserTag + static_cast<uint32_t>(i));
         }
     }
     for (int32_t layer = kFirstUserLayer; layer < kNumLayers; layer++)
@@ -389,7 +392,7 @@ void TagAndLayerNames::AddProjectNames(const FieldLayout& root, const FieldValue
         if (index < 0 || root.fields[static_cast<size_t>(index)].shape != FieldShape::Text)
             continue;
         const std::string& name = value.items[static_cast<size_t>(index)].text;
-        if (!name.empty())
+        if (!name.empty() && SourceScalars::IsUTF8Text(name))
             m_Layers.emplace_back(name, layer);
     }
 }
