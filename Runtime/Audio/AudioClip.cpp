@@ -20,6 +20,13 @@ namespace
     std::mutex s_DownloadMutex;
     std::map<const WWW*, AudioClip*> s_ClipsOfDownloads;
 
+    std::mutex s_ClipsMutex;
+    List<AudioClip>& ConstructedClips()
+    {
+        static List<AudioClip>* s_Clips = new List<AudioClip>();
+        return *s_Clips;
+    }
+
     /// What the web-stream callbacks keep per open stream.
     struct WebStreamRecord
     {
@@ -42,8 +49,18 @@ void SetAudioSourceStopFunction(AudioSourceStopFunction stop)
 FENRA_IMPLEMENT_CLASS(AudioClip)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
 
+AudioClip::AudioClip(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode)
+{
+    std::lock_guard<std::mutex> lock(s_ClipsMutex);
+    ConstructedClips().push_back(m_ClipsNode);
+}
+
 AudioClip::~AudioClip()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_ClipsMutex);
+        m_ClipsNode.RemoveFromList();
+    }
     Cleanup();
     if (m_Download != nullptr)
     {
@@ -54,6 +71,20 @@ AudioClip::~AudioClip()
         m_Download->Release();
         m_Download = nullptr;
     }
+}
+
+std::vector<AudioClip*> AudioClip::GetLoadedClips()
+{
+    std::vector<AudioClip*> loaded;
+    std::lock_guard<std::mutex> lock(s_ClipsMutex);
+    for (ListNode<AudioClip>& node : ConstructedClips())
+    {
+        // A clip still being read on the loading thread is not in the table yet and is left alone.
+        AudioClip* clip = node.GetData();
+        if (InstanceIDToObject(clip->GetInstanceID()) == clip)
+            loaded.push_back(clip);
+    }
+    return loaded;
 }
 
 void AudioClip::ReadResourceStream(BinaryReadTransfer& transfer)

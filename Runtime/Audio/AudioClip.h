@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +26,12 @@ public:
     static constexpr int32_t kLoadStateLoaded = 0;
     static constexpr int32_t kLoadStateNotLoaded = 3;
 
-    AudioClip(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+    AudioClip(BaseAllocator* allocator, ObjectCreationMode mode);
     ~AudioClip() override;
+
+    /// Every clip the instance-ID table holds now. Kept as a list of its own so that closing or reloading the
+    /// audio system costs the clips, not a walk of every bucket of the table.
+    static std::vector<AudioClip*> GetLoadedClips();
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -139,6 +144,8 @@ private:
     bool m_External = false;
     WWW* m_Download = nullptr;
     bool m_StreamWhileDownloading = false;
+    // In the list of every constructed clip; clips are made on the loading thread too, so it is locked.
+    ListNode<AudioClip> m_ClipsNode{this};
 };
 
 /// Stops an audio source whose finished stream instance a clip reuses (installed by the sources).

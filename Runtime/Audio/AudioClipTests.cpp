@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -403,4 +405,30 @@ TEST_F(AudioClipTest, AResourceRangeOutsideItsFileGivesNoSoundAndOneErrorNamingT
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("'Thunder'"), std::string::npos) << log.Entries()[0].message;
     std::remove(path.c_str());
+}
+
+TEST_F(AudioClipTest, ClosingTheAudioSystemReleasesTheSoundOfEveryLoadedClipAndOnlyLiveClipsAreListed)
+{
+    const std::vector<float> sine = AudioFixtures::Sine(400, 1, 44100, 441.0f);
+    AudioClip* kept = NewClip();
+    AudioClip* destroyed = NewClip();
+    for (AudioClip* clip : {kept, destroyed})
+    {
+        clip->SetType(20);
+        clip->SetAudioData(AudioFixtures::Wav(sine, 1, 44100, 16));
+        ASSERT_TRUE(clip->Reload());
+    }
+    const int32_t destroyedID = destroyed->GetInstanceID();
+    DestroyObjectImmediate(destroyed);
+    m_Clips.pop_back();
+
+    std::vector<int32_t> listed;
+    for (AudioClip* clip : AudioClip::GetLoadedClips())
+        listed.push_back(clip->GetInstanceID());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), kept->GetInstanceID()), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), destroyedID), listed.end());
+
+    ASSERT_FALSE(kept->GetSound().IsNull());
+    m_Manager->CloseAudioSystem();
+    EXPECT_TRUE(kept->GetSound().IsNull());
 }

@@ -28,17 +28,6 @@ namespace
         uint8_t reserved;
         uint8_t mixWithOthers;
     };
-
-    std::vector<Object*> LoadedObjectsOf(int32_t classID)
-    {
-        std::vector<int32_t> ids;
-        Object::FindAllDerivedObjects(classID, &ids);
-        std::vector<Object*> objects;
-        for (int32_t id : ids)
-            if (Object* object = InstanceIDToObject(id))
-                objects.push_back(object);
-        return objects;
-    }
 } // namespace
 
 AudioClientHooks& GetAudioClientHooks()
@@ -206,8 +195,8 @@ void AudioManager::CloseAudioSystem()
     m_SecondGroup = AudioKit::ChannelGroup();
     m_MasterGroup.Release();
     m_MasterGroup = AudioKit::ChannelGroup();
-    for (Object* object : LoadedObjectsOf(AudioClip::kClassID))
-        static_cast<AudioClip*>(object)->Cleanup();
+    for (AudioClip* clip : AudioClip::GetLoadedClips())
+        clip->Cleanup();
     m_System->Close();
 }
 
@@ -215,9 +204,8 @@ void AudioManager::ReloadAudioSystem()
 {
     CloseAudioSystem();
     InitAudioSystem();
-    for (Object* object : LoadedObjectsOf(AudioClip::kClassID))
+    for (AudioClip* clip : AudioClip::GetLoadedClips())
     {
-        AudioClip* clip = static_cast<AudioClip*>(object);
         // A clip whose data went away after decoding reads its object from the file again first.
         if (clip->GetAudioData().empty() && !clip->IsExternal())
         {

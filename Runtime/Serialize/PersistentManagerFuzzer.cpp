@@ -1,4 +1,4 @@
-// Rate floor 30/s: closing a loaded audio manager walks the whole instance-ID table for clips, as the engine does.
+// Rate floor 60/s: an input may hold an audio manager, and each one opens and closes a whole mixer and its output.
 // Opens the input as an object file through the persistent manager, reads every object on demand following the
 // references the engine follows (components, preload lists, resource stores), then reads the whole file again
 // as a level with preallocated IDs and integrates it, and deletes everything. Meshes are uploaded and drawn on a
