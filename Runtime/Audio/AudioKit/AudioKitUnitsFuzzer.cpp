@@ -1,3 +1,4 @@
+// Rate floor 200/s: each input makes its unit anew, and the echo and reverb units fill delay lines of up to seconds.
 // The effect units over random parameters (any bits, NaN and infinities included) and random blocks: every
 // output sample must stay finite and bounded, whatever was asked of the unit.
 
@@ -28,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!std::isfinite(value) && result == kOk)
             std::abort();
     }
-    // The rest is the signal, full scale at most, played several times so recursive state builds up.
-    const size_t frames = std::min<size_t>((size - at) / 2, 4096);
+    // The rest is the signal, full scale at most, played a few times so recursive state builds up.
+    const size_t frames = std::min<size_t>((size - at) / 2, 2048);
     std::vector<float> input(2 * frames);
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = static_cast<int8_t>(data[at + i]) / 128.0f;
     std::vector<float> block;
-    for (int pass = 0; pass < 8 && frames > 0; ++pass)
+    for (int pass = 0; pass < 4 && frames > 0; ++pass)
     {
         block = input;
         unit->Process(block.data(), static_cast<uint32_t>(frames), rate);
