@@ -19,9 +19,9 @@ namespace
     /// The kind word keeps 24 bits of property index; built-in names (which sit in the top bits) never fit, and
     /// materials do not hold them anyway.
     constexpr int32_t kMaxBindingProperty = 0xFFFFFF;
-    /// Script components: their fields depend on the script, not the class. They bind nothing until script
-    /// fields can be located inside a script's instance.
+    /// Script components: their fields depend on the script, not the class, and are found by the script host.
     constexpr int32_t kScriptComponentClassID = 114;
+    ScriptFieldLocator s_ScriptFieldLocator = nullptr;
     /// The meta flag of an integer field that holds a bool (a behaviour's "m_Enabled" byte).
     constexpr uint32_t kBoolDisplayMetaFlag = 0x0100;
 
@@ -162,6 +162,39 @@ bool ResolveBindingTarget(int32_t classID, Object& component, const std::string&
     return true;
 }
 
+void SetScriptFieldLocator(ScriptFieldLocator locator)
+{
+    s_ScriptFieldLocator = locator;
+}
+
+namespace
+{
+    /// The field of the game object's behaviour that runs the key's script.
+    bool BindScriptField(const CurveBindingKey& key, Fenra::GameObject& gameObject, BoundCurve& bound)
+    {
+        bound = BoundCurve();
+        if (s_ScriptFieldLocator == nullptr || key.scriptInstanceID == 0)
+            return false;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Fenra::Component* component = gameObject.GetComponentAtIndex(i);
+            if (component == nullptr || !component->IsDerivedFromClassID(kScriptComponentClassID))
+                continue;
+            void* target = nullptr;
+            uint32_t kind = kBindNone;
+            if (!s_ScriptFieldLocator(*component, key.scriptInstanceID, key.attribute, target, kind))
+                continue;
+            if (target == nullptr || (kind != kBindFloat && kind != kBindBool))
+                return false;
+            bound.target = target;
+            bound.kind = kind;
+            bound.targetObject = component;
+            return true;
+        }
+        return false;
+    }
+} // namespace
+
 bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound)
 {
     Transform* transform = key.path.empty() ? &root : root.Find(key.path.c_str());
@@ -170,6 +203,8 @@ bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound)
     Fenra::GameObject* gameObject = transform->GetGameObject();
     if (gameObject == nullptr)
         return false;
+    if (key.classID == kScriptComponentClassID)
+        return BindScriptField(key, *gameObject, bound);
     Object* component = key.classID == kTransformClassID  ? transform
                         : key.classID == kMaterialClassID ? gameObject->FindComponentByClassID(kRendererClassID)
                                                           : gameObject->FindComponentByClassID(key.classID);

@@ -81,6 +81,15 @@ bool ResolveBindingTarget(int32_t classID, Object& component, const std::string&
 /// The transform at the key's path below the root (the root for an empty path), its component of the key's
 /// class (the renderer for class 21), and the field there.
 bool BindCurve(const CurveBindingKey& key, Transform& root, BoundCurve& bound);
+/// Script fields live in the script's managed instance, which only the script host can read: given a component
+/// of class 114, the locator answers whether it runs the script with that instance ID and, when it does and the
+/// attribute (a "."-separated path through the instance's fields and embedded structs) names a float or bool
+/// field inside the instance, the field's address and kind. The instance is pinned while the behaviour holds it.
+using ScriptFieldLocator = bool (*)(Object& behaviour, int32_t scriptInstanceID, const std::string& attribute,
+                                    void*& target, uint32_t& kind);
+/// Installed by the script host; without one, script fields bind nothing.
+void SetScriptFieldLocator(ScriptFieldLocator locator);
+
 /// The slot and kind word a material attribute names, as ResolveBindingTarget reads it; false when it names none.
 bool ParseMaterialBinding(const std::string& attribute, int32_t& slot, uint32_t& kindWord);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/DelayedCallManager.h"
@@ -347,6 +348,9 @@ void MonoBehaviour::ClearScriptInstance()
     {
         instance->instanceID = 0;
         Object::SetCachedScriptingObject(this, nullptr);
+        // Animation bindings point into the instance that goes now: they drop as for a component that goes.
+        if (NotificationManager* notifications = GetNotificationManagerPtr())
+            notifications->PostNotification(kDestroyedComponentNotification, this);
     }
     m_ScriptClass = nullptr;
     m_Methods = nullptr;

@@ -26,6 +26,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptFieldLocation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -175,6 +176,7 @@ void InstallPlayerServices()
     loading.flushCullingScene = &FlushAllCullers;
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
     InstallAnimationEventDelivery();
+    InstallScriptFieldLocation();
     InstallAnimationRendererCulling();
     InstallAnimationBoundsCulling();
     SetSendMessageToScriptsFunction(&SendMessageToScripts);

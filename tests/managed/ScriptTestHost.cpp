@@ -19,6 +19,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -1128,6 +1129,8 @@ int main(int argc, char** argv)
     Object* time = Object::CreateByClassID(TimeManager::kClassID);
     SetGameManager(ManagerSlot::kTimeManager, time);
     SetGameManager(ManagerSlot::kDelayedCallManager, Object::CreateByClassID(DelayedCallManager::kClassID));
+    // As in the player: what watches a component (an animation's bindings) hears when it goes.
+    SetGameManager(ManagerSlot::kNotificationManager, Object::CreateByClassID(NotificationManager::kClassID));
     GetTimeManager().SetCaptureFramerate(50);
     // The player's settings, its quality settings, its input manager with the default axes (also the quit
     // request), and a screen of the tests' size.

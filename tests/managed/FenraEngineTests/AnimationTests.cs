@@ -100,6 +100,18 @@ namespace FenraEngineTests
         public class AnimatedSpeed : MonoBehaviour
         {
             public float speed;
+            public Vector3 offset;
+            public bool lit;
+            public int count;
+            public AnimatedPart part = new AnimatedPart();
+            private float hidden;
+            public float Hidden { get { return hidden; } }
+        }
+
+        [Serializable]
+        public class AnimatedPart
+        {
+            public float weight;
         }
     }
 
@@ -416,6 +428,51 @@ namespace FenraEngineTests
                 NativeHooks.StepFrames(2);
                 Assert.AreEqual(0, scene.CountOfType(LogType.Error) + scene.CountOfType(LogType.Exception), scene.LogText());
                 Assert.AreEqual(7, destroys.intParameter, "the script's own event keeps its record");
+            }
+        }
+
+        [Test]
+        public static void ClipsMoveTheFloatAndBoolFieldsOfAScriptAndBindNothingElse()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Animation animation = scene.Add<Animation>("driven");
+                Behaviours.AnimatedSpeed driven = animation.gameObject.AddComponent<Behaviours.AnimatedSpeed>();
+                AnimationClip clip = new AnimationClip();
+                System.Type type = typeof(Behaviours.AnimatedSpeed);
+                clip.SetCurve("", type, "speed", AnimationCurve.Linear(0f, 0f, 1f, 1f));
+                clip.SetCurve("", type, "offset.y", AnimationCurve.Linear(0f, 0f, 1f, 4f));
+                clip.SetCurve("", type, "lit", AnimationCurve.Linear(0f, 0f, 1f, 1f));
+                // None of these is a float or bool inside the instance: each stays as it was.
+                clip.SetCurve("", type, "count", AnimationCurve.Linear(0f, 5f, 1f, 5f));
+                clip.SetCurve("", type, "part.weight", AnimationCurve.Linear(0f, 5f, 1f, 5f));
+                clip.SetCurve("", type, "hidden", AnimationCurve.Linear(0f, 5f, 1f, 5f));
+                clip.SetCurve("", type, "missing", AnimationCurve.Linear(0f, 5f, 1f, 5f));
+                clip.SetCurve("", type, "offset.q", AnimationCurve.Linear(0f, 5f, 1f, 5f));
+                animation.AddClip(clip, "drive");
+                animation.Play("drive");
+
+                float[] times = { 0f, 0.25f, 0.5f, 1f };
+                foreach (float time in times)
+                {
+                    animation["drive"].time = time;
+                    animation.Sample();
+                    Assert.IsTrue(Mathf.Abs(driven.speed - time) < 1e-4f, "speed " + driven.speed + " at " + time);
+                    Assert.IsTrue(Mathf.Abs(driven.offset.y - 4f * time) < 1e-4f, "offset.y " + driven.offset.y + " at " + time);
+                    Assert.AreEqual(0f, driven.offset.x, "the other members stay");
+                    Assert.AreEqual(time > 0.001f, driven.lit, "lit at " + time);
+                }
+                Assert.AreEqual(0, driven.count, "an int field");
+                Assert.AreEqual(0f, driven.part.weight, "a field of a nested class");
+                Assert.AreEqual(0f, driven.Hidden, "a field that is not stored");
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error) + scene.CountOfType(LogType.Exception), scene.LogText());
+
+                // The behaviour goes while the clip plays: its bindings go with it.
+                Object.DestroyImmediate(driven);
+                animation["drive"].time = 0.75f;
+                animation.Sample();
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error) + scene.CountOfType(LogType.Exception), scene.LogText());
             }
         }
 
