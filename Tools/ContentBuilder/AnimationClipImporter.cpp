@@ -6,6 +6,7 @@
 //         - path: Arm                     # below the animated root; empty or absent for the root itself
 //           class: Transform              # the component's class name
 //           attribute: m_LocalPosition.x  # a transform channel's component, or a float or bool field
+//           script: "Scripts.yaml:3"      # class MonoBehaviour only: the script whose field it is
 //           keys: [[0, 0], [0.5, 1, 2, 2], [1, 0]]  # time, value and optionally in and out slope
 //       events:
 //         - {time: 0.5, function: Step, data: "left", float: 1, int: 2}
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
 #include "Tools/ContentBuilder/FieldValue.h"
+#include "Tools/ContentBuilder/SourceScalars.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -34,8 +36,13 @@ namespace
         std::string path;
         int32_t classID = 0;
         std::string attribute;
+        /// Script fields: the script, as a reference the build resolves ("file:id", or "id" in the same file).
+        std::string scriptFile;
+        int32_t scriptID = 0;
         AnimationCurve curve;
     };
+
+    constexpr int32_t kScriptComponentClassID = 114;
 
     struct ClipSource
     {
@@ -93,7 +100,7 @@ namespace
         bool ReadCurve(const YAML::Node& node, size_t index, CurveSource& out)
         {
             const std::string what = "curve " + std::to_string(index + 1);
-            if (!CheckKeys(node, {"path", "class", "attribute", "keys"}, what) ||
+            if (!CheckKeys(node, {"path", "class", "attribute", "script", "keys"}, what) ||
                 !Text(node["path"], out.path, what + "'s path"))
                 return false;
             std::string className;
@@ -105,6 +112,8 @@ namespace
                 return Fail(what + ": '" + className + "' is no component class");
             if (out.attribute.empty())
                 return Fail(what + " has no attribute");
+            if (!ReadScript(node["script"], what, out))
+                return false;
             const YAML::Node keys = node["keys"];
             if (!keys.IsDefined() || !keys.IsSequence() || keys.size() == 0)
                 return Fail(what + " needs a list of keys");
@@ -130,6 +139,26 @@ namespace
             for (size_t k = 0; k < smoothed.size(); ++k)
                 if (smoothed[k])
                     RecalculateSplineSlope(out.curve, static_cast<int>(k), 0.0f);
+            return true;
+        }
+
+        /// A script field's curve names its script; no other curve may.
+        bool ReadScript(const YAML::Node& node, const std::string& what, CurveSource& out)
+        {
+            std::string text;
+            if (!Text(node, text, what + "'s script"))
+                return false;
+            if (out.classID != kScriptComponentClassID)
+                return text.empty() || Fail(what + ": only a MonoBehaviour curve names a script");
+            if (text.empty())
+                return Fail(what + " names no script: give the script whose field it animates");
+            const size_t colon = text.rfind(':');
+            int64_t id = 0;
+            if (!SourceScalars::ParseWholeNumber(colon == std::string::npos ? text : text.substr(colon + 1), id) ||
+                id <= 0 || id > INT32_MAX || colon == 0)
+                return Fail(what + "'s script must be a reference (\"file:id\" or an id), not '" + text + "'");
+            out.scriptFile = colon == std::string::npos ? std::string() : text.substr(0, colon);
+            out.scriptID = static_cast<int32_t>(id);
             return true;
         }
 
@@ -192,6 +221,42 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// The built clip holds each script field's curve with no script: the curve's script goes in as a reference
+    /// for the build to resolve, found by the curve's path and attribute.
+    bool SetScriptReferences(const FieldLayout& root, const ClipSource& source, FieldValue& fields)
+    {
+        const int curvesAt = root.FindField("m_FloatCurves");
+        if (curvesAt < 0)
+            return true;
+        const FieldLayout& record = root.fields[static_cast<size_t>(curvesAt)].Element();
+        const int pathAt = record.FindField("path");
+        const int attributeAt = record.FindField("attribute");
+        const int classAt = record.FindField("classID");
+        const int scriptAt = record.FindField("script");
+        if (pathAt < 0 || attributeAt < 0 || classAt < 0 || scriptAt < 0)
+            return true;
+        for (FieldValue& stored : fields.items[static_cast<size_t>(curvesAt)].items)
+        {
+            if (static_cast<int32_t>(stored.items[static_cast<size_t>(classAt)].bits) != kScriptComponentClassID)
+                continue;
+            for (const CurveSource& curve : source.curves)
+            {
+                if (curve.classID != kScriptComponentClassID || curve.path != stored.items[pathAt].text ||
+                    curve.attribute != stored.items[attributeAt].text)
+                    continue;
+                FieldValue& script = stored.items[static_cast<size_t>(scriptAt)];
+                script.isNamedReference = true;
+                script.text = curve.scriptFile;
+                script.pathID = curve.scriptID;
+                script.fileID = 0;
+            }
+        }
+        return true;
+    }
+} // namespace
+
 bool ImportAnimationClip(ImportRequest& request)
 {
     // The YAML library reports what it cannot make sense of by throwing, while the text is parsed and while its
@@ -236,5 +301,5 @@ bool ImportAnimationClip(ImportRequest& request)
         request.Error("the clip could not be built" + (error.empty() ? std::string() : ": " + error));
         return false;
     }
-    return true;
+    return SetScriptReferences(request.Layout().root, source, request.Fields());
 }

@@ -109,6 +109,31 @@ TEST_F(AnimationClipImporterTest, ACurveTextBuildsTheClipAsScriptsWould)
     EXPECT_EQ(clip->GetEvents()[0].intParameter, -3);
 }
 
+TEST_F(AnimationClipImporterTest, AScriptFieldsCurveKeepsItsScript)
+{
+    m_Sources.Write("Scripts.yaml",
+                    "objects:\n  - class: MonoScript\n    id: 1\n    m_Name: \"Mover\"\n    m_ClassName: \"Mover\"\n");
+    ASSERT_TRUE(Build(ClipSource("      curves:\n"
+                                 "        - {class: MonoBehaviour, script: \"Scripts.yaml:1\", attribute: speed,\n"
+                                 "           keys: [[0, 0], [1, 1]]}\n")))
+        << m_Diagnostics.FormatAll();
+    const LoadedObjectFile file(m_Data / "mainData");
+    const AnimationClip* clip = FindClip(file);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
+    const FloatCurve& curve = clip->GetFloatCurves()[0];
+    EXPECT_EQ(curve.classID, 114);
+    EXPECT_EQ(curve.attribute, "speed");
+    // The script is stored with the other script assets, in a file of their own: the curve refers there.
+    std::string text;
+    ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(m_Data / "mainData"), "Walk", m_Catalog, m_Diagnostics, text))
+        << m_Diagnostics.FormatAll();
+    const size_t script = text.find("script:");
+    ASSERT_NE(script, std::string::npos) << text;
+    const std::string reference = text.substr(script, text.find('\n', script) - script);
+    EXPECT_NE(reference.find("script: \"sharedassets0.assets:"), std::string::npos) << reference;
+}
+
 TEST_F(AnimationClipImporterTest, TheDumpBuildsBackToTheSameBytes)
 {
     ASSERT_TRUE(Build(ClipSource(kWalk))) << m_Diagnostics.FormatAll();
@@ -144,6 +169,12 @@ TEST_F(AnimationClipImporterTest, EachMistakeIsNamed)
         {"      compressed: maybe\n", "compressed must be true or false"},
         {"      curves: [{class: Camera, attribute: m_Depth}]\n", "curve 1 needs a list of keys"},
         {"      events: [{function: Step}]\n", "event 1's time must be a finite number"},
+        {"      curves: [{class: Camera, attribute: m_Depth, script: \"Scripts.yaml:1\", keys: [[0, 0]]}]\n",
+         "curve 1: only a MonoBehaviour curve names a script"},
+        {"      curves: [{class: MonoBehaviour, attribute: speed, keys: [[0, 0]]}]\n",
+         "curve 1 names no script: give the script whose field it animates"},
+        {"      curves: [{class: MonoBehaviour, attribute: speed, script: \"Scripts.yaml:x\", keys: [[0, 0]]}]\n",
+         "curve 1's script must be a reference (\"file:id\" or an id), not 'Scripts.yaml:x'"},
     };
     for (const Case& c : cases)
     {

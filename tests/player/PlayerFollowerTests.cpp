@@ -1,11 +1,13 @@
 // The real player executable, headless on its fixed clock, running the everyday script calls of
 // FollowerTestAssets/: a follower trails a target moved by a clip with the short SmoothDamp form, and a script
-// loads a level by a misspelt name and sees the null operation.
+// loads a level by a misspelt name and sees the null operation, a clip drives a field of its own script, and a
+// script reads a settings asset through a field and makes and destroys one of its own.
 
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -88,4 +90,37 @@ TEST_F(PlayerFollowerTest, AFollowerConvergesAndAMisspeltLevelGivesTheScriptNull
                               "settings."),
               std::string::npos)
         << run.output;
+}
+
+TEST_F(PlayerFollowerTest, AClipDrivesItsScriptsFieldAndASettingsAssetIsReadThroughAField)
+{
+    constexpr int kFrames = 80;
+    PlayerTest::PlayerRun run;
+    ASSERT_TRUE(BuildAndPlay("FollowerTestAssets", kFrames, run));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+
+    // The clip ramps the field from 0 to 1 over its first second, then holds it.
+    std::istringstream text(run.output);
+    std::string line;
+    int driven = 0;
+    bool sawHalfway = false;
+    while (std::getline(text, line))
+    {
+        if (line.rfind("driven: ", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(8));
+        fields.imbue(std::locale::classic());
+        float time = 0.0f;
+        float speed = 0.0f;
+        ASSERT_TRUE(static_cast<bool>(fields >> time >> speed)) << line;
+        ++driven;
+        EXPECT_NEAR(speed, std::min(time, 1.0f), 1e-4f) << line;
+        sawHalfway = sawHalfway || std::fabs(time - 0.5f) < 0.02f;
+    }
+    EXPECT_EQ(driven, kFrames) << run.output;
+    EXPECT_TRUE(sawHalfway) << "a frame near half a second: " << run.output;
+
+    EXPECT_NE(run.output.find("settings: 3 2.5 Tuned 1,2,5 Icon 4\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("created: 4 made\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("destroyed: True\n"), std::string::npos) << run.output;
 }
