@@ -4,7 +4,6 @@
 // the player executable, whose probe prints the filters as the scene authors them.
 
 #include "PlatformDependent/Linux/AppController.h"
-#include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
 #include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "tests/player/PlayerTestSupport.h"
