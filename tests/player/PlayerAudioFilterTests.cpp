@@ -97,7 +97,8 @@ namespace
         return 10.0 * std::log10(std::max(ratio, 1e-30));
     }
 
-    class PlayerAudioFilterTest : public PlayerTest::ScratchHomeTest
+    /// The scene played in this process: a suite of its own, since the managed runtime starts once a process.
+    class AudioFilterSceneSoundTest : public PlayerTest::ScratchHomeTest
     {
     protected:
         void TearDown() override
@@ -167,9 +168,13 @@ namespace
         std::string m_Output;
         std::string m_Errors;
     };
+
+    class PlayerAudioFilterTest : public PlayerTest::ScratchHomeTest
+    {
+    };
 } // namespace
 
-TEST_F(PlayerAudioFilterTest, TheSourcesLowPassTheListenersEchoAndTheZonesTailAreHeard)
+TEST_F(AudioFilterSceneSoundTest, TheSourcesLowPassTheListenersEchoAndTheZonesTailAreHeard)
 {
     PlayInProcess();
     ASSERT_GE(m_Left.size(), size_t(kFilterSceneFrames)) << m_Errors;
