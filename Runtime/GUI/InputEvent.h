@@ -64,5 +64,5 @@ static_assert(offsetof(InputEvent, mousePosition) == 4 && offsetof(InputEvent, d
                   offsetof(InputEvent, button) == 20 && offsetof(InputEvent, modifiers) == 24 &&
                   offsetof(InputEvent, pressure) == 28 && offsetof(InputEvent, clickCount) == 32 &&
                   offsetof(InputEvent, character) == 36 && offsetof(InputEvent, keyCode) == 38 &&
-                  offsetof(InputEvent, commandName) == 40,
+                  offsetof(InputEvent, commandName) == 40 && sizeof(InputEvent) == 48,
               "the managed Event mirrors this layout");
