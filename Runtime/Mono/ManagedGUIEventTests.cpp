@@ -28,7 +28,8 @@ namespace
 
         const char* CommandName() const { return Field<const char*>(offsetof(InputEvent, commandName)); }
     };
-    static_assert(offsetof(ManagedEventBytes, record) == sizeof(ScriptingObjectHeader), "the record follows the header");
+    static_assert(offsetof(ManagedEventBytes, record) == sizeof(ScriptingObjectHeader),
+                  "the record follows the header");
 
     struct ManagedGUIEventNames
     {

@@ -62,8 +62,10 @@ namespace
 void RegisterGUIBindings()
 {
     using M = GUIManager;
-    InternalCalls::Register("FenraEngine.GUI::get_depth", PropertyAccessors::GetGlobal<GetGUIManagerPtr, &M::GetGUIDepth>);
-    InternalCalls::Register("FenraEngine.GUI::set_depth", PropertyAccessors::SetGlobal<GetGUIManagerPtr, &M::SetGUIDepth>);
+    InternalCalls::Register("FenraEngine.GUI::get_depth",
+                            PropertyAccessors::GetGlobal<GetGUIManagerPtr, &M::GetGUIDepth>);
+    InternalCalls::Register("FenraEngine.GUI::set_depth",
+                            PropertyAccessors::SetGlobal<GetGUIManagerPtr, &M::SetGUIDepth>);
     InternalCalls::Register("FenraEngine.GUI::Internal_SetEnabled", GUI_Internal_SetEnabled);
     InternalCalls::Register("FenraEngine.GUI::INTERNAL_CALL_Internal_UpdateColors",
                             GUI_INTERNAL_CALL_Internal_UpdateColors);

@@ -34,7 +34,7 @@ namespace FenraEngine
         internal int GetNext(int hint, FocusKind focus, Rect position)
         {
             Event e = Event.current;
-            EventType type = e.type;
+            EventType type = e != null ? e.type : EventType.Ignore;
             if (type == EventType.Used)
                 return -1;
             int id = CalculateNextFromHintList(hint);
@@ -44,7 +44,7 @@ namespace FenraEngine
                     new GUIFocusRecord(GUI.CurrentWindowID(), id, GUIUtility.currentScriptInstanceID);
                 s_PendingControlName = null;
             }
-            if (type != EventType.Layout && e.storedType == EventType.KeyDown && GUI.enabled)
+            if (e != null && type != EventType.Layout && e.storedType == EventType.KeyDown && GUI.enabled)
             {
                 if (GUIUtility.IsKeyboardFocusable(focus))
                 {

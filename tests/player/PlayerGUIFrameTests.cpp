@@ -42,7 +42,7 @@ namespace
         return lines;
     }
 
-    size_t CountOf(const std::string& text, const std::string& what)
+    size_t GUIFrameCount(const std::string& text, const std::string& what)
     {
         size_t count = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
@@ -102,13 +102,13 @@ TEST_F(PlayerGUIFrameTest, PassesKeepTheirIDsSeeThePressInTheClipAndSurviveAbort
     for (const GUIFrameLine& pass : byLabel["second"])
         EXPECT_NE(pass.type, 8) << "frame " << pass.frame;
 
-    EXPECT_EQ(CountOf(run.output, "exit: leaving"), 1u) << run.output;
-    EXPECT_EQ(CountOf(run.output, "exit: still here"), 0u);
-    EXPECT_EQ(CountOf(run.output, "GUIAbortException"), 0u) << "the abort is no error";
-    EXPECT_EQ(CountOf(run.output, "the GUI probe throws on its first press"), 1u) << run.output;
-    EXPECT_EQ(CountOf(run.output, "GUIClips than you are"), 0u) << "no clip-balance error";
+    EXPECT_EQ(GUIFrameCount(run.output, "exit: leaving"), 1u) << run.output;
+    EXPECT_EQ(GUIFrameCount(run.output, "exit: still here"), 0u);
+    EXPECT_EQ(GUIFrameCount(run.output, "GUIAbortException"), 0u) << "the abort is no error";
+    EXPECT_EQ(GUIFrameCount(run.output, "the GUI probe throws on its first press"), 1u) << run.output;
+    EXPECT_EQ(GUIFrameCount(run.output, "GUIClips than you are"), 0u) << "no clip-balance error";
     // The frames after the throw dispatch as before.
     const size_t thrown = run.output.find("the GUI probe throws on its first press");
     ASSERT_NE(thrown, std::string::npos);
-    EXPECT_GE(CountOf(run.output.substr(thrown), "throw: 7"), 20u);
+    EXPECT_GE(GUIFrameCount(run.output.substr(thrown), "throw: 7"), 20u);
 }
