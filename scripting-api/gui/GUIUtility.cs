@@ -49,7 +49,7 @@ namespace FenraEngine
     // The frame of every GUI pass: the engine opens it with BeginGUI, runs one behaviour's OnGUI on one event and
     // closes it with EndGUI (or EndGUIFromException). Inside, controls take control IDs that stay the same from
     // pass to pass, compete for the pointer and the keyboard, and keep state objects. Main thread only.
-    public class GUIUtility
+    public static class GUIUtility
     {
         internal const string kNoPassMessage = "GUI functions can only be called while a GUI pass runs (from OnGUI)";
 
