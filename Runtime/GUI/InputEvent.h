@@ -1,5 +1,5 @@
 #pragma once
-// The event record of the immediate-mode GUI. The managed FenraEngine.Event (scripting-api/gui/GUIShells.cs)
+// The event record of the immediate-mode GUI. The managed FenraEngine.Event (scripting-api/gui/Event.cs)
 // carries a copy of this record right after its object header, so the field order and sizes are fixed.
 
 #include "Runtime/Math/Vector2.h"

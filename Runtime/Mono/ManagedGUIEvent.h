@@ -1,6 +1,6 @@
 #pragma once
 // The managed FenraEngine.Event of a GUI call: a new managed object holding a copy of the engine's event record
-// right after its object header (scripting-api/gui/GUIShells.cs), with a private copy of the command name that the
+// right after its object header (scripting-api/gui/Event.cs), with a private copy of the command name that the
 // managed event's finalizer gives back.
 
 #include "Runtime/GUI/InputEvent.h"
