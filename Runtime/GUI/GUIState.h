@@ -5,7 +5,7 @@
 //
 // Each script component with OnGUI owns one list, and the in-game windows share one in the GUI state. IDs come
 // from one counter that never resets, so no two lists ever share an ID. The managed FenraEngine.IDList holds the
-// list's address (scripting-api/gui/GUIShells.cs); its owner clears that address when it is destroyed. Main
+// list's address (scripting-api/gui/IDList.cs); its owner clears that address when it is destroyed. Main
 // thread only.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The event record of the immediate-mode GUI. The managed FenraEngine.Event (scripting-api/gui/GUIShells.cs)
+// The event record of the immediate-mode GUI. The managed FenraEngine.Event (scripting-api/gui/Event.cs)
 // carries a copy of this record right after its object header, so the field order and sizes are fixed.
 
 #include "Runtime/Math/Vector2.h"
@@ -64,5 +64,5 @@ static_assert(offsetof(InputEvent, mousePosition) == 4 && offsetof(InputEvent, d
                   offsetof(InputEvent, button) == 20 && offsetof(InputEvent, modifiers) == 24 &&
                   offsetof(InputEvent, pressure) == 28 && offsetof(InputEvent, clickCount) == 32 &&
                   offsetof(InputEvent, character) == 36 && offsetof(InputEvent, keyCode) == 38 &&
-                  offsetof(InputEvent, commandName) == 40,
+                  offsetof(InputEvent, commandName) == 40 && sizeof(InputEvent) == 48,
               "the managed Event mirrors this layout");

@@ -33,12 +33,45 @@ namespace
 
 } // namespace
 
+char* CopyManagedEventString(const char* text)
+{
+    return text != nullptr ? strdup(text) : nullptr;
+}
+
+void FreeManagedEventString(char* text)
+{
+    std::free(text);
+}
+
 void ReleaseManagedEventCommandName(MonoObject* managedEvent)
 {
     if (managedEvent == nullptr)
         return;
-    std::free(CommandNameOf(managedEvent));
+    FreeManagedEventString(CommandNameOf(managedEvent));
     StoreCommandName(managedEvent, nullptr);
+}
+
+ManagedEventRecord::ManagedEventRecord(MonoObject* managedEvent) : m_ManagedEvent(managedEvent)
+{
+    if (managedEvent != nullptr)
+        std::memcpy(static_cast<void*>(&m_Record), RecordBytes(managedEvent), offsetof(InputEvent, commandName));
+}
+
+ManagedEventRecord::~ManagedEventRecord()
+{
+    if (m_ManagedEvent != nullptr)
+        std::memcpy(RecordBytes(m_ManagedEvent), static_cast<const void*>(&m_Record),
+                    offsetof(InputEvent, commandName));
+}
+
+void CopyManagedEvent(MonoObject* source, MonoObject* target)
+{
+    if (source == target)
+        return;
+    char* copy = CopyManagedEventString(CommandNameOf(source));
+    std::memcpy(RecordBytes(target), RecordBytes(source), offsetof(InputEvent, commandName));
+    FreeManagedEventString(CommandNameOf(target));
+    StoreCommandName(target, copy);
 }
 
 MonoObject* InputEventToManagedEvent(const InputEvent& event)
@@ -48,7 +81,7 @@ MonoObject* InputEventToManagedEvent(const InputEvent& event)
     if (managed == nullptr)
         return nullptr;
     std::memcpy(RecordBytes(managed), &event, offsetof(InputEvent, commandName));
-    StoreCommandName(managed, event.commandName != nullptr ? strdup(event.commandName) : nullptr);
+    StoreCommandName(managed, CopyManagedEventString(event.commandName));
     return managed;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The managed wrappers of the GUI's native ID lists (FenraEngine.IDList, scripting-api/gui/GUIShells.cs). A
+// The managed wrappers of the GUI's native ID lists (FenraEngine.IDList, scripting-api/gui/IDList.cs). A
 // wrapper holds the list's address; the list keeps a strong handle on the wrapper, so the wrapper lives as long
 // as the list and the list's owner clears the address when it goes.
 

@@ -17,7 +17,11 @@ void RegisterAllInternalCalls()
     RegisterCubemapBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
-    RegisterGUIShellsBindings();
+    RegisterEventBindings();
+    RegisterGUIBindings();
+    RegisterGUIClipBindings();
+    RegisterGUIUtilityBindings();
+    RegisterIDListBindings();
     RegisterGyroscopeBindings();
     RegisterInputBindings();
     RegisterJointsBindings();

@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptingObjectLayout.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/InputEvent.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -245,12 +246,14 @@ namespace
     // a layout call first).
     void CallEveryOnGUIOnce()
     {
+        InputEvent repaint;
+        repaint.type = InputEventType::Repaint;
         for (int32_t instanceID : GUIScriptIDs())
         {
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(InstanceIDToObject(instanceID)))
             {
                 const bool layout = behaviour->GetUseGUILayout();
-                behaviour->DoGUI(nullptr, layout, layout ? 1 : 0, 0, 0);
+                behaviour->DoGUI(&repaint, layout, layout ? 1 : 0, 0, 0);
             }
         }
     }
@@ -451,6 +454,30 @@ namespace
         event.mousePosition = Vector2f(x, y);
         // Input goes as the queue delivers it; a repaint as the frame sends it.
         GetGUIManager().DispatchEvent(event, type != InputEventType::Repaint);
+    }
+
+    int32_t NativeHooks_GUIKeyboardScriptInstanceID()
+    {
+        return GetGUIManager().GetKeyboardScriptInstanceID();
+    }
+
+    ScriptingBool NativeHooks_GUIHasKeyboardControl()
+    {
+        return GetGUIManager().GetHasKeyboardControl() ? 1 : 0;
+    }
+
+    // The floor of an internal call: one that does nothing.
+    void NativeHooks_Nothing() {}
+
+    // A key-down through the engine's GUI manager, as the window's keyboard queues it.
+    void NativeHooks_DispatchKeyThroughGUIManager(int32_t character, int32_t keyCode, int32_t modifiers)
+    {
+        InputEvent event;
+        event.type = InputEventType::KeyDown;
+        event.character = static_cast<uint16_t>(character);
+        event.keyCode = static_cast<uint16_t>(keyCode);
+        event.modifiers = static_cast<uint32_t>(modifiers);
+        GetGUIManager().DispatchEvent(event, true);
     }
 
     // A script component for a script asset of the given names, made as a loaded scene makes it: without the
@@ -994,6 +1021,13 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::KeyCodeOf", NativeHooks_KeyCodeOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CommandNameOf", NativeHooks_CommandNameOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendGUIEvent", NativeHooks_SendGUIEvent);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::GUIKeyboardScriptInstanceID",
+                                NativeHooks_GUIKeyboardScriptInstanceID);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::GUIHasKeyboardControl",
+                                NativeHooks_GUIHasKeyboardControl);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::Nothing", NativeHooks_Nothing);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchKeyThroughGUIManager",
+                                NativeHooks_DispatchKeyThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchThroughGUIManager",
                                 NativeHooks_DispatchThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::AddLoadedScript", NativeHooks_AddLoadedScript);
@@ -1146,6 +1180,7 @@ int main(int argc, char** argv)
     InitializeTouchInput();
     // The engine makes the GUI manager before it reads its data.
     GUIManager::Create();
+    GUIClip::InitializeGUIClip();
     CreateTestPhysicsManager();
     // The player's operations, with the test host watching the frame's script parts.
     InstallPlayerServices();
@@ -1229,6 +1264,7 @@ int main(int argc, char** argv)
     }
     context.reset();
     GUIManager::Destroy();
+    GUIClip::CleanupGUIClip();
     ShutdownPlatformInput();
     ReleaseScreenManager();
     persistentManager.reset();

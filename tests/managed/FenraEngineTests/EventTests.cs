@@ -39,7 +39,7 @@ namespace FenraEngineTests
             Assert.AreEqual(1, e.button, "button");
             Assert.AreEqual(2, e.clickCount, "click count");
             Assert.AreEqual('q', e.character, "character");
-            Assert.AreEqual(EventModifiers.Shift | EventModifiers.FunctionKey, e.modifiers, "modifiers");
+            Assert.AreEqual(ModifierKeys.Shift | ModifierKeys.FunctionKey, e.modifiers, "modifiers");
             Assert.IsTrue(e.shift && e.functionKey && !e.control, "modifier flags");
             Assert.AreEqual(113, NativeHooks.KeyCodeOf(e), "key code, read back by the engine");
             Assert.AreEqual("Copy", NativeHooks.CommandNameOf(e), "a copy of the command name");
@@ -47,7 +47,7 @@ namespace FenraEngineTests
 
             e.control = true;
             e.shift = false;
-            Assert.AreEqual(EventModifiers.Control | EventModifiers.FunctionKey, e.modifiers, "flags write the bits");
+            Assert.AreEqual(ModifierKeys.Control | ModifierKeys.FunctionKey, e.modifiers, "flags write the bits");
             e.Use();
             Assert.AreEqual(EventType.Used, e.storedType, "Use marks it used");
             Assert.IsTrue(NativeHooks.IsEventUsed(e), "which the engine sees");

@@ -120,6 +120,21 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SendGUIEvent(int type, float x, float y);
 
+        // The GUI manager's record of which behaviour holds keyboard focus, and its has-keyboard-control flag.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GUIKeyboardScriptInstanceID();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool GUIHasKeyboardControl();
+
+        // An internal call that does nothing: the floor the GUI's calls are measured against.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Nothing();
+
+        // A key-down of the character, key code and modifiers through the engine's GUI manager.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DispatchKeyThroughGUIManager(int character, int keyCode, int modifiers);
+
         // One event of the type at the position through the engine's GUI manager.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DispatchThroughGUIManager(int type, float x, float y);

@@ -1,10 +1,9 @@
-// Bindings of FenraEngine.GUIUtility, FenraEngine.IDList and FenraEngine.Event (scripting-api/gui/GUIShells.cs).
+// Bindings of FenraEngine.IDList (scripting-api/gui/IDList.cs): a behaviour's native control-ID list, reached
+// through the address its managed wrapper holds.
 
 #include "Runtime/GUI/GUIState.h"
-#include "Runtime/Mono/ManagedGUIEvent.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
-#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -12,25 +11,6 @@
 
 namespace
 {
-    // The control with keyboard focus; it belongs to the GUI state, which holds it once the GUI exists.
-    int32_t s_KeyboardControl = 0;
-
-    int32_t GUIUtility_Internal_GetKeyboardControl()
-    {
-        return s_KeyboardControl;
-    }
-
-    void GUIUtility_Internal_SetKeyboardControl(int32_t control)
-    {
-        s_KeyboardControl = control;
-    }
-
-    MonoObject* GUIUtility_GetInGameWindowsIDList()
-    {
-        const uint32_t handle = GetGUIState().inGameWindowsIDList.GetManagedHandle();
-        return handle != 0 ? mono_gchandle_get_target(handle) : nullptr;
-    }
-
     // The owner of a behaviour's list clears the wrapper's address when it is destroyed.
     IDList* NativeList(MonoObject* self)
     {
@@ -72,24 +52,11 @@ namespace
         }
         list->SkipToControlID(id);
     }
-
-    // The finalizer's call: nothing else can reach the event any more, so the copy goes at once on the finalizer
-    // thread.
-    void Event_Cleanup(MonoObject* self)
-    {
-        ReleaseManagedEventCommandName(self);
-    }
 } // namespace
 
-void RegisterGUIShellsBindings()
+void RegisterIDListBindings()
 {
-    InternalCalls::Register("FenraEngine.GUIUtility::Internal_GetKeyboardControl",
-                            GUIUtility_Internal_GetKeyboardControl);
-    InternalCalls::Register("FenraEngine.GUIUtility::Internal_SetKeyboardControl",
-                            GUIUtility_Internal_SetKeyboardControl);
-    InternalCalls::Register("FenraEngine.GUIUtility::GetInGameWindowsIDList", GUIUtility_GetInGameWindowsIDList);
     InternalCalls::Register("FenraEngine.IDList::ResetIdx", IDList_ResetIdx);
     InternalCalls::Register("FenraEngine.IDList::CalculateNextFromHintList", IDList_CalculateNextFromHintList);
     InternalCalls::Register("FenraEngine.IDList::Internal_SkipToControlID", IDList_Internal_SkipToControlID);
-    InternalCalls::Register("FenraEngine.Event::Cleanup", Event_Cleanup);
 }
