@@ -30,6 +30,7 @@ void RegisterAllInternalCalls()
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
+    RegisterNetworkBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();

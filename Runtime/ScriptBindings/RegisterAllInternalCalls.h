@@ -34,6 +34,7 @@ void RegisterMatrix4x4Bindings();
 void RegisterMeshBindings();
 void RegisterMeshFilterBindings();
 void RegisterMonoBehaviourBindings();
+void RegisterNetworkBindings();
 void RegisterObjectBindings();
 void RegisterPhysicsBindings();
 void RegisterPlayerPrefsBindings();
