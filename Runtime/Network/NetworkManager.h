@@ -108,7 +108,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+        // Stored under the type name "int", as the files of other versions have it.
+        transfer.TransferWithTypeString(m_DebugLevel, "m_DebugLevel", "int");
         transfer.Transfer(m_Sendrate, "m_Sendrate");
         transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
     }
