@@ -60,6 +60,13 @@ NetworkManager::~NetworkManager()
     m_Peer->Shutdown(0);
 }
 
+void NetworkManager::UsePeer(std::unique_ptr<NetworkKit::Peer> peer)
+{
+    Disconnect(0, true);
+    if (peer != nullptr)
+        m_Peer = std::move(peer);
+}
+
 void NetworkManager::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);

@@ -215,6 +215,8 @@ public:
 
     /// The kit peer, for tests and the kit's own users.
     NetworkKit::Peer& GetPeer() { return *m_Peer; }
+    /// Replaces the kit peer (disconnecting first): tests give the manager one over the in-memory wire.
+    void UsePeer(std::unique_ptr<NetworkKit::Peer> peer);
     /// Where the script messages go; every active game object by default. Tests hear them here.
     using MessageSink = std::function<void(const MessageIdentifier&, int32_t argument, bool hasArgument)>;
     void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }

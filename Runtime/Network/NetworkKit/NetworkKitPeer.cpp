@@ -2,45 +2,12 @@
 
 #include "Runtime/Network/NetworkKit/NetworkKitFraming.h"
 
-#include <enet/enet.h>
-
-#include <arpa/inet.h>
-
-#include <cstring>
-
 namespace NetworkKit
 {
     namespace
     {
-        constexpr size_t kChannelCount = 2;
-        constexpr uint8_t kReliableChannel = 0;
-        constexpr uint8_t kUnreliableChannel = 1;
-        /// The data of a notified close, so the remote side tells it from a time-out (whose data is 0).
-        constexpr enet_uint32 kCloseNotice = 19;
         /// How long an incoming connection may wait before it has sent its connect request.
         constexpr uint64_t kExchangeDeadlineMS = 10000;
-
-        // The peer whose host ENet is servicing: the intercept callback has no user data of its own.
-        thread_local Peer* s_ServicingPeer = nullptr;
-
-        bool InitializeENetOnce()
-        {
-            static const bool initialized = enet_initialize() == 0;
-            return initialized;
-        }
-
-        SystemAddress ToSystemAddress(const ENetAddress& address)
-        {
-            return SystemAddress{address.host, address.port};
-        }
-
-        ENetAddress ToENetAddress(const SystemAddress& address)
-        {
-            ENetAddress result{};
-            result.host = address.binaryAddress;
-            result.port = address.port;
-            return result;
-        }
 
         // Compares without stopping at the first difference, so the time taken tells nothing of the password.
         bool SamePassword(const std::string& a, const std::string& b)
@@ -71,9 +38,9 @@ namespace NetworkKit
 
     enum class ConnectionState
     {
-        /// We asked ENet to connect; it has not yet.
+        /// We asked the transport to connect; it has not yet.
         Connecting,
-        /// ENet connected to us; the remote system has not yet sent its request.
+        /// The transport connected to us; the remote system has not yet sent its request.
         AwaitingRequest,
         /// We sent our request and wait for the answer.
         AwaitingAnswer,
@@ -84,7 +51,7 @@ namespace NetworkKit
 
     struct Peer::Connection
     {
-        ENetPeer* peer = nullptr;
+        LinkID link = 0;
         SystemAddress address;
         GUID64 guid;
         ConnectionState state = ConnectionState::Connecting;
@@ -94,18 +61,9 @@ namespace NetworkKit
         uint64_t deadline = 0;
     };
 
-    int InterceptDatagram(ENetHost* host, ENetEvent*)
-    {
-        Peer* peer = s_ServicingPeer;
-        if (peer == nullptr || peer->m_Host != host)
-            return 0;
-        return peer->HandleDatagram(host->receivedData, host->receivedDataLength, host->receivedAddress.host,
-                                    host->receivedAddress.port)
-                   ? 1
-                   : 0;
-    }
+    Peer::Peer() : Peer(MakeENetTransport()) {}
 
-    Peer::Peer() : m_Guid(CreateRandomGUID()) {}
+    Peer::Peer(std::unique_ptr<Transport> transport) : m_Transport(std::move(transport)), m_Guid(CreateRandomGUID()) {}
 
     Peer::~Peer()
     {
@@ -114,59 +72,35 @@ namespace NetworkKit
 
     bool Peer::Startup(uint16_t maxConnections, uint16_t port, const std::string& bindAddress)
     {
-        if (m_Host != nullptr || !InitializeENetOnce())
+        if (m_Transport->IsOpen() || !m_Transport->Open(maxConnections == 0 ? 1 : maxConnections, port, bindAddress))
             return false;
-        ENetAddress address{};
-        address.host = ENET_HOST_ANY;
-        address.port = port;
-        if (!bindAddress.empty())
-        {
-            SystemAddress parsed;
-            if (!parsed.FromNumericString(bindAddress))
-                return false;
-            address.host = parsed.binaryAddress;
-        }
-        const size_t slots = maxConnections == 0 ? 1 : maxConnections;
-        m_Host = enet_host_create(&address, slots, kChannelCount, 0, 0);
-        if (m_Host == nullptr)
-            return false;
-        m_Host->intercept = &InterceptDatagram;
         m_MaxPeers = maxConnections;
         return true;
     }
 
     void Peer::Shutdown(uint32_t waitMS)
     {
-        if (m_Host == nullptr)
+        if (!m_Transport->IsOpen())
             return;
         bool anyNotified = false;
-        for (auto& [enetPeer, connection] : m_Connections)
+        std::vector<LinkID> silent;
+        for (auto& [link, connection] : m_Connections)
         {
             if (connection->state == ConnectionState::Connected)
             {
-                enet_peer_disconnect(enetPeer, kCloseNotice);
+                m_Transport->Disconnect(link, true);
                 anyNotified = true;
             }
             else
-                enet_peer_reset(enetPeer);
+                silent.push_back(link);
             connection->state = ConnectionState::Closing;
         }
+        for (LinkID link : silent)
+            m_Transport->Disconnect(link, false);
         // Let the notices go out; the acknowledgements end the wait early.
-        const uint64_t end = GetTimeMS() + waitMS;
-        ENetEvent event;
-        while (anyNotified && GetTimeMS() < end)
-        {
-            if (enet_host_service(m_Host, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-                enet_packet_destroy(event.packet);
-            bool waiting = false;
-            for (size_t i = 0; i < m_Host->peerCount; ++i)
-                waiting = waiting || m_Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
-            if (!waiting)
-                break;
-        }
-        enet_host_flush(m_Host);
-        enet_host_destroy(m_Host);
-        m_Host = nullptr;
+        if (anyNotified)
+            m_Transport->Linger(waitMS);
+        m_Transport->Close();
         m_Connections.clear();
         m_Queue.clear();
         m_MaxPeers = 0;
@@ -175,7 +109,7 @@ namespace NetworkKit
     bool Peer::Connect(const std::string& host, uint16_t port, const std::string& password, uint32_t attempts,
                        uint32_t intervalMS)
     {
-        if (m_Host == nullptr || password.size() > Framing::kMaxPasswordBytes)
+        if (!m_Transport->IsOpen() || password.size() > Framing::kMaxPasswordBytes)
             return false;
         SystemAddress target;
         if (!target.FromString(host))
@@ -186,18 +120,14 @@ namespace NetworkKit
             Queue(MessageID::kAlreadyConnected, target, kUnassignedGUID);
             return true;
         }
-        const ENetAddress address = ToENetAddress(target);
-        ENetPeer* enetPeer = enet_host_connect(m_Host, &address, kChannelCount, 0);
-        if (enetPeer == nullptr)
+        const LinkID link = m_Transport->Connect(target, attempts, intervalMS);
+        if (link == 0)
             return false;
-        const enet_uint32 window = attempts * intervalMS;
-        enet_peer_timeout(enetPeer, 0x7FFFFFFFu, window, window);
         auto connection = std::make_unique<Connection>();
-        connection->peer = enetPeer;
+        connection->link = link;
         connection->address = target;
         connection->password = password;
-        connection->deadline = GetTimeMS() + window + kExchangeDeadlineMS;
-        m_Connections[enetPeer] = std::move(connection);
+        m_Connections[link] = std::move(connection);
         return true;
     }
 
@@ -207,14 +137,10 @@ namespace NetworkKit
         if (connection == nullptr)
             return;
         connection->state = ConnectionState::Closing;
-        if (notify)
-            enet_peer_disconnect(connection->peer, kCloseNotice);
-        else
-        {
-            ENetPeer* enetPeer = connection->peer;
-            enet_peer_reset(enetPeer);
-            ForgetConnection(enetPeer);
-        }
+        const LinkID link = connection->link;
+        m_Transport->Disconnect(link, notify);
+        if (!notify)
+            ForgetConnection(link);
     }
 
     bool Peer::IsConnected(const SystemAddress& address) const
@@ -253,9 +179,9 @@ namespace NetworkKit
         return nullptr;
     }
 
-    void Peer::ForgetConnection(ENetPeer* enetPeer)
+    void Peer::ForgetConnection(LinkID link)
     {
-        m_Connections.erase(enetPeer);
+        m_Connections.erase(link);
     }
 
     void Peer::Queue(uint8_t id, const SystemAddress& address, const GUID64& guid)
@@ -279,96 +205,93 @@ namespace NetworkKit
 
     void Peer::Service()
     {
-        if (m_Host == nullptr)
+        if (!m_Transport->IsOpen())
             return;
-        s_ServicingPeer = this;
-        ENetEvent event;
-        while (m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
+        TransportEvent event;
+        while (m_Transport->IsOpen() && m_Transport->Poll(event))
             HandleEvent(event);
-        s_ServicingPeer = nullptr;
 
         // An incoming connection that never sends its request only holds a slot: drop it.
-        const uint64_t now = GetTimeMS();
-        std::vector<ENetPeer*> expired;
-        for (const auto& [enetPeer, connection] : m_Connections)
+        const uint64_t now = m_Transport->NowMS();
+        std::vector<LinkID> expired;
+        for (const auto& [link, connection] : m_Connections)
         {
             if (connection->state == ConnectionState::AwaitingRequest && now > connection->deadline)
-                expired.push_back(enetPeer);
+                expired.push_back(link);
         }
-        for (ENetPeer* enetPeer : expired)
+        for (LinkID link : expired)
         {
-            enet_peer_reset(enetPeer);
-            ForgetConnection(enetPeer);
+            m_Transport->Disconnect(link, false);
+            ForgetConnection(link);
         }
     }
 
-    void Peer::HandleEvent(const ENetEvent& event)
+    void Peer::HandleEvent(TransportEvent& event)
     {
-        ENetPeer* enetPeer = event.peer;
-        auto found = m_Connections.find(enetPeer);
+        if (event.type == TransportEventType::Datagram)
+        {
+            HandleDatagram(event.data.data(), event.data.size(), event.address);
+            return;
+        }
+        const LinkID link = event.link;
+        auto found = m_Connections.find(link);
         switch (event.type)
         {
-            case ENET_EVENT_TYPE_CONNECT:
+            case TransportEventType::Connected:
             {
                 if (found == m_Connections.end())
                 {
                     auto connection = std::make_unique<Connection>();
-                    connection->peer = enetPeer;
-                    connection->address = ToSystemAddress(enetPeer->address);
+                    connection->link = link;
+                    connection->address = event.address;
                     connection->incoming = true;
                     connection->state = ConnectionState::AwaitingRequest;
-                    connection->deadline = GetTimeMS() + kExchangeDeadlineMS;
-                    m_Connections[enetPeer] = std::move(connection);
-                    enet_peer_timeout(enetPeer, 32, m_TimeoutMS, m_TimeoutMS);
+                    connection->deadline = m_Transport->NowMS() + kExchangeDeadlineMS;
+                    m_Connections[link] = std::move(connection);
+                    m_Transport->SetTimeout(link, m_TimeoutMS);
                     return;
                 }
                 Connection& connection = *found->second;
                 if (connection.state != ConnectionState::Connecting)
                     return;
-                enet_peer_timeout(enetPeer, 32, m_TimeoutMS, m_TimeoutMS);
+                m_Transport->SetTimeout(link, m_TimeoutMS);
                 const std::vector<uint8_t> request = Framing::WriteConnectRequest({m_Guid, connection.password});
                 // The password is only needed for this one request.
                 connection.password.assign(connection.password.size(), '\0');
                 connection.password.clear();
-                ENetPacket* packet = enet_packet_create(request.data(), request.size(), ENET_PACKET_FLAG_RELIABLE);
-                if (packet != nullptr && enet_peer_send(enetPeer, kReliableChannel, packet) == 0)
+                if (m_Transport->Send(link, true, request.data(), request.size()))
                     connection.state = ConnectionState::AwaitingAnswer;
                 else
                 {
-                    if (packet != nullptr)
-                        enet_packet_destroy(packet);
                     Queue(MessageID::kConnectionAttemptFailed, connection.address, kUnassignedGUID);
-                    connection.state = ConnectionState::Closing;
-                    enet_peer_disconnect_now(enetPeer, 0);
-                    ForgetConnection(enetPeer);
+                    m_Transport->Disconnect(link, false);
+                    ForgetConnection(link);
                 }
                 return;
             }
-            case ENET_EVENT_TYPE_RECEIVE:
+            case TransportEventType::Received:
             {
-                if (found != m_Connections.end())
+                if (found == m_Connections.end())
+                    return;
+                Connection& connection = *found->second;
+                const uint8_t* data = event.data.data();
+                const size_t size = event.data.size();
+                if (connection.state == ConnectionState::Connected)
                 {
-                    Connection& connection = *found->second;
-                    const uint8_t* data = event.packet->data;
-                    const size_t size = event.packet->dataLength;
-                    if (connection.state == ConnectionState::Connected)
+                    if (!IsForgedKitPacket(data, size))
                     {
-                        if (!IsForgedKitPacket(data, size))
-                        {
-                            auto packet = std::make_unique<Packet>();
-                            packet->systemAddress = connection.address;
-                            packet->guid = connection.guid;
-                            packet->data.assign(data, data + size);
-                            m_Queue.push_back(std::move(packet));
-                        }
+                        auto packet = std::make_unique<Packet>();
+                        packet->systemAddress = connection.address;
+                        packet->guid = connection.guid;
+                        packet->data = std::move(event.data);
+                        m_Queue.push_back(std::move(packet));
                     }
-                    else
-                        HandleExchange(connection, data, size);
                 }
-                enet_packet_destroy(event.packet);
+                else
+                    HandleExchange(connection, data, size);
                 return;
             }
-            case ENET_EVENT_TYPE_DISCONNECT:
+            case TransportEventType::Disconnected:
             {
                 if (found == m_Connections.end())
                     return;
@@ -376,16 +299,16 @@ namespace NetworkKit
                 if (connection.state == ConnectionState::Connected)
                 {
                     const uint8_t id =
-                        event.data == kCloseNotice ? MessageID::kDisconnectionNotification : MessageID::kConnectionLost;
+                        event.notice ? MessageID::kDisconnectionNotification : MessageID::kConnectionLost;
                     Queue(id, connection.address, connection.guid);
                 }
                 else if (connection.state == ConnectionState::Connecting ||
                          connection.state == ConnectionState::AwaitingAnswer)
                     Queue(MessageID::kConnectionAttemptFailed, connection.address, kUnassignedGUID);
-                ForgetConnection(enetPeer);
+                ForgetConnection(link);
                 return;
             }
-            case ENET_EVENT_TYPE_NONE:
+            case TransportEventType::Datagram:
                 return;
         }
     }
@@ -398,9 +321,9 @@ namespace NetworkKit
             if (!Framing::ReadConnectRequest(data, size, request) || request.guid.IsUnassigned())
             {
                 // Not our protocol: drop it without an answer.
-                connection.state = ConnectionState::Closing;
-                enet_peer_disconnect_now(connection.peer, 0);
-                ForgetConnection(connection.peer);
+                const LinkID link = connection.link;
+                m_Transport->Disconnect(link, false);
+                ForgetConnection(link);
                 return;
             }
             Framing::ConnectAnswer answer;
@@ -420,9 +343,7 @@ namespace NetworkKit
                 }
             }
             const std::vector<uint8_t> bytes = Framing::WriteConnectAnswer(answer);
-            ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-            if (packet != nullptr && enet_peer_send(connection.peer, kReliableChannel, packet) != 0)
-                enet_packet_destroy(packet);
+            m_Transport->Send(connection.link, true, bytes.data(), bytes.size());
             if (answer.result == MessageID::kConnectionRequestAccepted)
             {
                 connection.guid = request.guid;
@@ -432,7 +353,7 @@ namespace NetworkKit
             else
             {
                 connection.state = ConnectionState::Closing;
-                enet_peer_disconnect_later(connection.peer, 0);
+                m_Transport->DisconnectLater(connection.link);
             }
             return;
         }
@@ -442,9 +363,9 @@ namespace NetworkKit
             if (!Framing::ReadConnectAnswer(data, size, answer))
             {
                 Queue(MessageID::kConnectionAttemptFailed, connection.address, kUnassignedGUID);
-                connection.state = ConnectionState::Closing;
-                enet_peer_disconnect_now(connection.peer, 0);
-                ForgetConnection(connection.peer);
+                const LinkID link = connection.link;
+                m_Transport->Disconnect(link, false);
+                ForgetConnection(link);
                 return;
             }
             Queue(answer.result, connection.address, answer.guid);
@@ -457,28 +378,23 @@ namespace NetworkKit
             else
             {
                 connection.state = ConnectionState::Closing;
-                enet_peer_disconnect(connection.peer, 0);
+                m_Transport->DisconnectLater(connection.link);
             }
         }
     }
 
-    bool Peer::HandleDatagram(const uint8_t* data, size_t size, uint32_t host, uint16_t port)
+    void Peer::HandleDatagram(const uint8_t* data, size_t size, const SystemAddress& sender)
     {
         uint64_t time = 0;
         const Framing::DatagramKind kind = Framing::ReadDatagram(data, size, time);
         if (kind == Framing::DatagramKind::None)
-            return false;
-        const SystemAddress sender{host, port};
+            return;
         if (kind == Framing::DatagramKind::Ping)
         {
             uint8_t pong[Framing::kDatagramSize];
             Framing::WriteDatagram(Framing::DatagramKind::Pong, time, pong);
-            ENetBuffer buffer{};
-            buffer.data = pong;
-            buffer.dataLength = sizeof(pong);
-            const ENetAddress address = ToENetAddress(sender);
-            enet_socket_send(m_Host->socket, &address, &buffer, 1);
-            return true;
+            m_Transport->SendDatagram(sender, pong, sizeof(pong));
+            return;
         }
         auto packet = std::make_unique<Packet>();
         packet->systemAddress = sender;
@@ -487,7 +403,6 @@ namespace NetworkKit
         out.WriteUInt64(time);
         packet->data.assign(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
         m_Queue.push_back(std::move(packet));
-        return true;
     }
 
     bool Peer::Send(const BitStream& stream, Priority priority, Reliability reliability, char channel,
@@ -500,49 +415,33 @@ namespace NetworkKit
     bool Peer::Send(const uint8_t* data, size_t size, Priority, Reliability reliability, char,
                     const SystemAddress& address, bool broadcast)
     {
-        if (m_Host == nullptr || size == 0)
+        if (!m_Transport->IsOpen() || size == 0)
             return false;
         const bool reliable = reliability == Reliability::Reliable || reliability == Reliability::ReliableOrdered ||
                               reliability == Reliability::ReliableSequenced;
-        const enet_uint32 flags = reliable                                 ? ENET_PACKET_FLAG_RELIABLE
-                                  : reliability == Reliability::Unreliable ? ENET_PACKET_FLAG_UNSEQUENCED
-                                                                           : 0;
-        const uint8_t channel = reliable ? kReliableChannel : kUnreliableChannel;
         bool sent = false;
-        for (const auto& [enetPeer, connection] : m_Connections)
+        for (const auto& [link, connection] : m_Connections)
         {
             if (connection->state != ConnectionState::Connected)
                 continue;
             if (broadcast ? connection->address == address : !(connection->address == address))
                 continue;
-            ENetPacket* packet = enet_packet_create(data, size, flags);
-            if (packet == nullptr)
-                return false;
-            if (enet_peer_send(enetPeer, channel, packet) == 0)
-                sent = true;
-            else
-                enet_packet_destroy(packet);
+            sent = m_Transport->Send(link, reliable, data, size) || sent;
         }
-        if (sent)
-            enet_host_flush(m_Host);
         return sent || broadcast;
     }
 
     bool Peer::Ping(const std::string& host, uint16_t port)
     {
-        if (m_Host == nullptr)
+        if (!m_Transport->IsOpen())
             return false;
         SystemAddress target;
         if (!target.FromString(host))
             return false;
         target.port = port;
         uint8_t ping[Framing::kDatagramSize];
-        Framing::WriteDatagram(Framing::DatagramKind::Ping, GetTimeMS(), ping);
-        ENetBuffer buffer{};
-        buffer.data = ping;
-        buffer.dataLength = sizeof(ping);
-        const ENetAddress address = ToENetAddress(target);
-        return enet_socket_send(m_Host->socket, &address, &buffer, 1) == static_cast<int>(sizeof(ping));
+        Framing::WriteDatagram(Framing::DatagramKind::Ping, m_Transport->NowMS(), ping);
+        return m_Transport->SendDatagram(target, ping, sizeof(ping));
     }
 
     int32_t Peer::GetLastPing(const SystemAddress& address) const
@@ -550,20 +449,12 @@ namespace NetworkKit
         const Connection* connection = FindConnection(address);
         if (connection == nullptr || connection->state != ConnectionState::Connected)
             return -1;
-        return static_cast<int32_t>(connection->peer->roundTripTime);
+        return m_Transport->RoundTrip(connection->link);
     }
 
     SystemAddress Peer::GetInternalID() const
     {
-        if (m_Host == nullptr)
-            return SystemAddress{htonl(INADDR_LOOPBACK), 0};
-        ENetAddress bound{};
-        if (enet_socket_get_address(m_Host->socket, &bound) != 0)
-            return SystemAddress{htonl(INADDR_LOOPBACK), 0};
-        // A socket on every interface answers on the loopback too.
-        if (bound.host == ENET_HOST_ANY)
-            bound.host = htonl(INADDR_LOOPBACK);
-        return ToSystemAddress(bound);
+        return m_Transport->LocalAddress();
     }
 
     SystemAddress Peer::GetExternalID(const SystemAddress& target) const

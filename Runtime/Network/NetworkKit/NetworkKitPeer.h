@@ -1,17 +1,17 @@
 #pragma once
-// The networking kit's peer: our own layer over ENet, and the only code that sees ENet's types. One UDP/IPv4
-// socket; two ENet channels, reliable ordered (0) and unreliable sequenced (1); priorities are accepted and
-// ignored.
+// The networking kit's peer, over a transport (ENet by default, or the in-memory wire of the tests): reliable
+// ordered and unreliable sequenced sending; priorities and channels are accepted and ignored.
 //
-// Above ENet the kit runs its own connect exchange: once ENet has connected, the connecting peer sends its GUID
-// and the password, and the other side answers with 14 (accepted; it reports 17 itself), 16 (already connected),
-// 18 (no free incoming connections) or 23 (wrong password). Until that answer a remote system's packets are
+// Above the transport the kit runs its own connect exchange: once the transport has connected, the connecting peer
+// sends its GUID and the password, and the other side answers with 14 (accepted; it reports 17 itself), 16 (already
+// connected), 18 (no free incoming connections) or 23 (wrong password). Until that answer a remote system's packets are
 // dropped, and a packet whose id is one of the kit's own events never reaches the caller, so a remote system
 // cannot forge one. A connect that gets no answer within its attempts reports 15; a notified close 19, silence
 // past the time-out 20.
 //
 // Main thread only: Receive services the socket.
 
+#include "Runtime/Network/NetworkKit/NetworkKitTransport.h"
 #include "Runtime/Network/NetworkKit/NetworkKitTypes.h"
 
 #include <cstddef>
@@ -22,10 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
-typedef struct _ENetEvent ENetEvent;
 
 namespace NetworkKit
 {
@@ -70,7 +66,9 @@ namespace NetworkKit
     class Peer
     {
     public:
+        /// Over ENet.
         Peer();
+        explicit Peer(std::unique_ptr<Transport> transport);
         ~Peer();
         Peer(const Peer&) = delete;
         Peer& operator=(const Peer&) = delete;
@@ -80,7 +78,9 @@ namespace NetworkKit
         bool Startup(uint16_t maxConnections, uint16_t port, const std::string& bindAddress = std::string());
         /// Notifies every connection and lets the notices go for up to waitMS, then closes the socket.
         void Shutdown(uint32_t waitMS);
-        bool IsActive() const { return m_Host != nullptr; }
+        bool IsActive() const { return m_Transport->IsOpen(); }
+        /// The transport's clock in ms.
+        uint64_t NowMS() const { return m_Transport->NowMS(); }
 
         /// Starts a connect; its outcome arrives as an event. False when the peer is not started, the host cannot
         /// be resolved or no slot is free. A second connect to a system already connected or connecting reports
@@ -137,24 +137,23 @@ namespace NetworkKit
 
     private:
         struct Connection;
-        friend int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
         void Service();
-        void HandleEvent(const ENetEvent& event);
+        void HandleEvent(TransportEvent& event);
         void HandleExchange(Connection& connection, const uint8_t* data, size_t size);
         void Queue(uint8_t id, const SystemAddress& address, const GUID64& guid);
-        bool HandleDatagram(const uint8_t* data, size_t size, uint32_t host, uint16_t port);
+        void HandleDatagram(const uint8_t* data, size_t size, const SystemAddress& sender);
         Connection* FindConnection(const SystemAddress& address) const;
         uint16_t CountIncomingConnected() const;
-        void ForgetConnection(ENetPeer* peer);
+        void ForgetConnection(LinkID link);
 
-        ENetHost* m_Host = nullptr;
+        std::unique_ptr<Transport> m_Transport;
         uint16_t m_MaxPeers = 0;
         uint16_t m_MaxIncoming = 0;
         uint32_t m_TimeoutMS = 10000;
         std::string m_IncomingPassword;
         GUID64 m_Guid;
-        std::map<ENetPeer*, std::unique_ptr<Connection>> m_Connections;
+        std::map<LinkID, std::unique_ptr<Connection>> m_Connections;
         std::deque<std::unique_ptr<Packet>> m_Queue;
         std::map<std::string, RPCHandler> m_RPCs;
     };
