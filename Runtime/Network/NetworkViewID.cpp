@@ -1,5 +1,8 @@
 #include "Runtime/Network/NetworkViewID.h"
 
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
 #include <cstdio>
 
 namespace
@@ -42,7 +45,10 @@ bool NetworkViewID::IsEncodable() const
 bool NetworkViewID::Write(NetworkKit::BitStream& stream) const
 {
     if (!IsEncodable())
+    {
+        FENRA_ERROR(FormatString("View ID %s lies outside every encodable range and is not sent.", ToString().c_str()));
         return false;
+    }
     if (type == kSceneType)
     {
         if (id <= 1023 && levelPrefix <= 15)

@@ -1,6 +1,8 @@
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 
+#include "tests/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,9 +62,11 @@ TEST(NetworkViewIDTest, AnIDOutsideEveryFormWritesNothing)
                                      NetworkViewID::MakeAllocatedID(536870912), ViewIDWithPrefix(0, 1, 7)};
     for (const NetworkViewID& id : outside)
     {
+        ScopedLogRecorder log;
         BitStream stream;
         EXPECT_FALSE(id.Write(stream)) << id.ToString();
         EXPECT_EQ(stream.GetNumberOfBitsUsed(), 0u);
+        EXPECT_EQ(log.Messages(LogType::Error).size(), 1u) << id.ToString();
     }
 }
 
