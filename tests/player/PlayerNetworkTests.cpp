@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -56,21 +52,8 @@ namespace
         bool Start(const std::vector<std::string>& arguments, const std::string& scratchFolder)
         {
             outPath = scratchFolder + "/player.out";
-            const std::string errPath = scratchFolder + "/player.err";
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_addchdir_np(&actions, scratchFolder.c_str());
-            std::vector<std::string> all = {FENRA_PLAYER_EXECUTABLE};
-            all.insert(all.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& argument : all)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-            posix_spawn_file_actions_destroy(&actions);
-            return started;
+            pid = PlayerTest::StartPlayer(arguments, scratchFolder);
+            return pid != 0;
         }
 
         std::string Output() const { return PlayerTest::ReadAll(outPath); }
