@@ -1,3 +1,4 @@
+// Rate floor 500/s: each input starts the kit on the in-memory wire and runs a handshake of several steps.
 // The network manager's packet dispatch over any packet a remote system sends through the kit, on the in-memory
 // wire: the first byte picks the role (even: a server with one connected player, odd: a client that has asked a
 // server to connect and hears from it before or after the handshake), the rest is the packet that player or
