@@ -24,7 +24,7 @@ namespace FenraEngineTests
             Assert.AreEqual("-1", nobody.ToString(), "'-1' nobody.ToString()");
             Assert.AreEqual(-1, nobody.GetHashCode(), "-1 nobody.GetHashCode()");
             Assert.IsTrue(nobody == NetworkPlayer.unassigned, "nobody == NetworkPlayer.unassigned");
-            Assert.IsTrue(nobody.Equals((object)NetworkPlayer.unassigned), "nobody.Equals((object)NetworkPlayer.unassigned)");
+            Assert.IsTrue(nobody.Equals((object)NetworkPlayer.unassigned), "a boxed equal player");
             Assert.IsFalse(nobody != NetworkPlayer.unassigned, "nobody != NetworkPlayer.unassigned");
         }
 
@@ -33,13 +33,13 @@ namespace FenraEngineTests
         {
             NetworkViewID scene = ViewID(0, 5, 1);
             Assert.AreEqual(4, scene.GetHashCode(), "4 scene.GetHashCode()");
-            Assert.AreEqual("SceneID: 5 Level Prefix: 0", scene.ToString(), "'SceneID: 5 Level Prefix: 0' scene.ToString()");
-            Assert.AreEqual("AllocatedID: 7", ViewID(0, 7, 0).ToString(), "'AllocatedID: 7' ViewID(0, 7, 0).ToString()");
+            Assert.AreEqual("SceneID: 5 Level Prefix: 0", scene.ToString(), "scene text");
+            Assert.AreEqual("AllocatedID: 7", ViewID(0, 7, 0).ToString(), "allocated text");
             Assert.IsTrue(scene == ViewID(0, 5, 1), "scene == ViewID(0, 5, 1)");
             Assert.IsTrue(scene != ViewID(1, 5, 1), "scene != ViewID(1, 5, 1)");
             Assert.IsTrue(NetworkViewID.unassigned == ViewID(0, 0, 0), "NetworkViewID.unassigned == ViewID(0, 0, 0)");
             Assert.IsFalse(NetworkViewID.unassigned == scene, "NetworkViewID.unassigned == scene");
-            Assert.IsFalse(scene.Equals((object)NetworkPlayer.unassigned), "scene.Equals((object)NetworkPlayer.unassigned)");
+            Assert.IsFalse(scene.Equals((object)NetworkPlayer.unassigned), "a boxed player is no view ID");
             Assert.IsTrue(scene.Equals((object)ViewID(0, 5, 1)), "scene.Equals((object)ViewID(0, 5, 1))");
         }
 
@@ -49,7 +49,7 @@ namespace FenraEngineTests
             try
             {
                 Network.logLevel = NetworkLogLevel.Errors;
-                Assert.AreEqual(0, (int)Network.InitializeServer(2, 0, false), "0 (int)Network.InitializeServer(2, 0, false)");
+                Assert.AreEqual(0, (int)Network.InitializeServer(2, 0, false), "the server starts");
                 Assert.IsTrue(Network.isServer, "Network.isServer");
                 Assert.AreEqual(NetworkPeerType.Server, Network.peerType, "NetworkPeerType.Server Network.peerType");
                 NetworkPlayer server = Network.player;
