@@ -176,3 +176,42 @@ TEST_F(NetworkKitMemoryTest, OnlyAStartedPeerAnswersPings)
     Step(100);
     EXPECT_EQ(client.packets.size(), 1u);
 }
+
+TEST_F(NetworkKitMemoryTest, RelayedCallsAreWrappedForTheProxy)
+{
+    MemoryPeer& proxy = Add("10.0.0.1", 4, 7000);
+    proxy.peer->SetMaximumIncomingConnections(2);
+    MemoryPeer& client = Add("10.0.0.2", 1);
+    ASSERT_TRUE(client.peer->Connect("10.0.0.1", 7000, ""));
+    Step(50);
+    NetworkKit::BitStream parameters;
+    parameters.WriteUInt8(0x5A);
+    const uint64_t time = 77;
+    SystemAddress target;
+    ASSERT_TRUE(target.FromNumericString("127.0.0.1:25000"));
+    ASSERT_TRUE(client.peer->RPCThroughRelay("Relay", parameters, NetworkKit::Reliability::ReliableOrdered,
+                                             kMemoryServer, nullptr, &time));
+    ASSERT_TRUE(client.peer->RPCThroughRelay("Relay", parameters, NetworkKit::Reliability::ReliableOrdered,
+                                             kMemoryServer, &target, nullptr));
+    Step(20);
+    ASSERT_EQ(proxy.packets.size(), 3u);
+    const std::vector<uint8_t>& toServer = proxy.packets[1]->data;
+    ASSERT_EQ(toServer[0], 133);
+    std::string calledName;
+    uint64_t calledTime = 0;
+    proxy.peer->RegisterRPC("Relay",
+                            [&](const NetworkKit::RPCCall& call)
+                            {
+                                calledName = call.name;
+                                calledTime = call.remoteTimestamp;
+                            });
+    EXPECT_EQ(proxy.peer->HandleRPCPacket(toServer.data() + 1, toServer.size() - 1, client.peer->GetInternalID()), "");
+    EXPECT_EQ(calledName, "Relay");
+    EXPECT_EQ(calledTime, time);
+
+    const std::vector<uint8_t>& toClient = proxy.packets[2]->data;
+    ASSERT_GT(toClient.size(), 7u);
+    EXPECT_EQ(std::vector<uint8_t>(toClient.begin(), toClient.begin() + 7),
+              (std::vector<uint8_t>{134, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8}));
+    EXPECT_EQ(toClient[7], MessageID::kRPC);
+}
