@@ -191,12 +191,16 @@ TEST(NetworkManagerTest, AFreedScopeSlotGoesToTheNextPlayerAndTheMinimumSetsTheB
     EXPECT_TRUE(third->IsViewIDMine(NetworkViewID::MakeAllocatedID(399)));
     EXPECT_FALSE(third->IsViewIDMine(NetworkViewID::MakeAllocatedID(400)));
 
-    // -1 means as many as are connected now.
-    server->SetMaxConnections(-1);
-    EXPECT_EQ(server->GetPeer().GetMaximumIncomingConnections(), 2);
+    // -1 means as many as are connected now: with three players, three.
     ManagerUnderTest fourth;
-    ASSERT_EQ(fourth->Connect("127.0.0.1", port, 0, ""), 0);
-    ASSERT_TRUE(ManagerPump({&server, &fourth}, [&] { return fourth.Heard("OnFailedToConnect 18"); }));
+    ASSERT_TRUE(ConnectManagerClient(server, fourth, port));
+    ASSERT_TRUE(ManagerPump({&server}, [&] { return server->GetConnectionCount() == 3; }));
+    server->SetMaxConnections(-1);
+    EXPECT_EQ(server->GetPeer().GetMaximumIncomingConnections(), 3);
+    EXPECT_EQ(server->GetMaxConnections(), 3);
+    ManagerUnderTest fifth;
+    ASSERT_EQ(fifth->Connect("127.0.0.1", port, 0, ""), 0);
+    ASSERT_TRUE(ManagerPump({&server, &fifth}, [&] { return fifth.Heard("OnFailedToConnect 18"); }));
 }
 
 TEST(NetworkManagerTest, RefusedConnectsReachScriptsWithTheirCodes)
