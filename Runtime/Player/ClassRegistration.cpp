@@ -64,6 +64,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -152,6 +153,7 @@ void RegisterAllClasses()
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();
     BuildSettings::RegisterClass();
+    NetworkManager::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();

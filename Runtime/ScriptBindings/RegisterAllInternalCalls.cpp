@@ -34,6 +34,7 @@ void RegisterAllInternalCalls()
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
+    RegisterNetworkBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();

@@ -38,6 +38,7 @@ void RegisterMatrix4x4Bindings();
 void RegisterMeshBindings();
 void RegisterMeshFilterBindings();
 void RegisterMonoBehaviourBindings();
+void RegisterNetworkBindings();
 void RegisterObjectBindings();
 void RegisterPhysicsBindings();
 void RegisterPlayerPrefsBindings();

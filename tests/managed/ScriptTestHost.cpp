@@ -58,6 +58,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -1169,6 +1170,7 @@ int main(int argc, char** argv)
     // The player's settings, its quality settings, its input manager with the default axes (also the quit
     // request), and a screen of the tests' size.
     SetGameManager(ManagerSlot::kPlayerSettings, Object::CreateByClassID(PlayerSettings::kClassID));
+    SetGameManager(ManagerSlot::kNetworkManager, Object::CreateByClassID(NetworkManager::kClassID));
     auto* input = static_cast<InputManager*>(Object::CreateByClassID(InputManager::kClassID));
     input->Reset();
     SetGameManager(ManagerSlot::kInputManager, input);

@@ -92,9 +92,9 @@ namespace PlayerTest
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
-    /// Runs the player with the arguments until it ends, in the scratch folder as its working directory; its output
-    /// and errors go through files there.
-    inline PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    /// Starts the player with the arguments in the scratch folder as its working directory, its output and errors
+    /// going to "player.out" and "player.err" there; the process, or 0 when it could not start.
+    inline pid_t StartPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
     {
         const std::string outPath = scratchFolder + "/player.out";
         const std::string errPath = scratchFolder + "/player.err";
@@ -109,18 +109,24 @@ namespace PlayerTest
         for (std::string& argument : all)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-
-        PlayerRun run;
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-                run.exitStatus = WEXITSTATUS(status);
-        }
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
         posix_spawn_file_actions_destroy(&actions);
-        run.output = ReadAll(outPath);
-        run.errors = ReadAll(errPath);
+        return pid;
+    }
+
+    /// Runs the player with the arguments until it ends, in the scratch folder as its working directory; its output
+    /// and errors go through files there.
+    inline PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    {
+        PlayerRun run;
+        const pid_t pid = StartPlayer(arguments, scratchFolder);
+        int status = 0;
+        if (pid != 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitStatus = WEXITSTATUS(status);
+        run.output = ReadAll(scratchFolder + "/player.out");
+        run.errors = ReadAll(scratchFolder + "/player.err");
         return run;
     }
 

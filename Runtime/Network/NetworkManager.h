@@ -1,0 +1,276 @@
+#pragma once
+// The global manager of multiplayer networking (manager slot 15): it owns the kit peer, the table of connected
+// players with their group masks, the view-ID allocator and the settings, starts servers and clients, and runs
+// the per-frame network update that receives and dispatches packets.
+//
+// A remote system is never trusted: each engine message is accepted only in the role and from the system it
+// belongs to (the init message only on a connecting client from its server, the connect and buffered-RPC
+// messages only on a server, a second connect from a known address is ignored), and every field is read with
+// its length checked.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/NetworkKit/NetworkKitPeer.h"
+#include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/GUID.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Fenra
+{
+    class GameObject;
+}
+
+/// The prefab map's keys in the order of the stored map: word by word from data[0], as unsigned numbers.
+struct GUIDWordOrder
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        }
+        return false;
+    }
+};
+
+template <> struct SerializeTraits<GUID>
+{
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction> static void Transfer(GUID& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.data[0], "data[0]");
+        transfer.Transfer(data.data[1], "data[1]");
+        transfer.Transfer(data.data[2], "data[2]");
+        transfer.Transfer(data.data[3], "data[3]");
+    }
+    static constexpr bool kMightContainReference = false;
+    static constexpr bool kIsOneByte = false;
+    static constexpr uint64_t kMinimumBytes = 16;
+};
+
+/// One connected player: on a server one per client, on a client one for the server.
+struct NetworkPlayerRecord
+{
+    int32_t playerIndex = -1;
+    int32_t scopeSlot = 0;
+    NetworkKit::SystemAddress address;
+    uint32_t receivingMask = 0xFFFFFFFFu;
+    uint32_t sendingMask = 0xFFFFFFFFu;
+    /// Set while the player's departure is announced, so sends from those handlers skip it.
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+namespace NetworkPeerType
+{
+    constexpr int32_t kDisconnected = 0;
+    constexpr int32_t kServer = 1;
+    constexpr int32_t kClient = 2;
+} // namespace NetworkPeerType
+
+namespace NetworkMessageID
+{
+    constexpr uint8_t kStateUpdate = 127;
+    constexpr uint8_t kInitialState = 128;
+    constexpr uint8_t kClientInit = 129;
+    constexpr uint8_t kRemoveRPCs = 130;
+    constexpr uint8_t kRequestConnect = 131;
+    constexpr uint8_t kProxyClientInit = 132;
+    constexpr uint8_t kProxyClientMessage = 133;
+    constexpr uint8_t kProxyServerMessage = 134;
+    constexpr uint8_t kProxyRelayed = 135;
+    constexpr uint8_t kProxyServerInit = 136;
+} // namespace NetworkMessageID
+
+class NetworkManager : public GlobalGameManager
+{
+    FENRA_OBJECT(NetworkManager, GlobalGameManager)
+    FENRA_DECLARE_OBJECT_SERIALIZE()
+public:
+    NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void AfterLoad(AfterLoadMode mode) override;
+    void NetworkUpdate() override { Update(); }
+    void ApplicationWillQuit() override;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        // Stored under the type name "int", as the files of other versions have it.
+        transfer.TransferWithTypeString(m_DebugLevel, "m_DebugLevel", "int");
+        transfer.Transfer(m_Sendrate, "m_Sendrate");
+        transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
+    }
+
+    // [SECTION] Connections
+    /// 0, or -2 when the peer cannot start.
+    int32_t InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
+    /// 0, -2 when the peer cannot start, -3 when the kit refuses the connect.
+    int32_t Connect(const std::string& ip, int32_t remotePort, int32_t listenPort, const std::string& password);
+    /// Pings every address and connects to the first that answers; -4 for an empty list.
+    int32_t ConnectToIPs(const std::vector<std::string>& ips, int32_t remotePort, int32_t listenPort,
+                         const std::string& password);
+    void Disconnect(int32_t timeoutMS, bool resetSecurity);
+    void CloseConnection(int32_t player, bool sendNotification);
+    /// The per-frame update: receives and dispatches packets while the message queue runs.
+    void Update();
+    /// Dispatches one packet as the update does: by its id, or by the id behind a timestamp.
+    void HandlePacket(std::unique_ptr<NetworkKit::Packet> packet);
+    void ProcessPacket(uint8_t messageID);
+
+    // [SECTION] Settings and queries
+    int32_t GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == NetworkPeerType::kServer; }
+    bool IsClient() const { return m_PeerType == NetworkPeerType::kClient; }
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int32_t minimum);
+    void SetLevelPrefix(int32_t prefix) { m_LevelPrefix = prefix; }
+    int32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int32_t connections);
+    std::string GetIncomingPassword() const { return m_Peer->GetIncomingPassword(); }
+    void SetIncomingPassword(const std::string& password) { m_Peer->SetIncomingPassword(password); }
+    bool IsPasswordProtected() const { return !m_Peer->GetIncomingPassword().empty(); }
+    /// The kit has no cryptography: security stays off, and saying so is an error.
+    void InitializeSecurity();
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    double GetTime() const;
+    uint64_t GetTimeMS() const;
+
+    int32_t GetConnectionCount() const { return static_cast<int32_t>(m_Players.size()); }
+    std::vector<int32_t> GetConnections() const;
+    std::string GetInternalIP() const;
+    int32_t GetLocalPort() const;
+    std::string GetExternalIP() const;
+    int32_t GetExternalPort() const;
+    std::string GetLocalGUID() const { return m_Peer->GetGuid().ToString(); }
+    std::string GetIPAddress(int32_t player) const;
+    int32_t GetPort(int32_t player) const;
+    std::string GetGUID(int32_t player) const;
+    int32_t GetLastPing(int32_t player) const;
+    int32_t GetAveragePing(int32_t player) const { return GetLastPing(player); }
+
+    // [SECTION] Service addresses (facilitator, connection tester, relay proxy)
+    /// The facilitator's address, changeable in place; an unset one takes the default host first when resolve
+    /// is asked (an error when that fails).
+    NetworkKit::SystemAddress& GetFacilitatorAddress(bool resolve);
+    const NetworkKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    void SetConnectionTesterAddress(const NetworkKit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    NetworkKit::SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+
+    // [SECTION] Groups
+    void SetSendingGlobal(int32_t group, bool enabled);
+    bool GetSendingGlobal(int32_t group) const;
+    void SetSendingEnabled(int32_t player, int32_t group, bool enabled);
+    void SetReceivingEnabled(int32_t player, int32_t group, bool enabled);
+    bool GetSendingEnabled(const NetworkKit::SystemAddress& address, int32_t group) const;
+    bool GetReceivingEnabled(const NetworkKit::SystemAddress& address, int32_t group) const;
+
+    // [SECTION] Players and view IDs
+    const NetworkPlayerRecord* GetPlayerRecord(int32_t player) const;
+    const NetworkPlayerRecord* GetPlayerRecord(const NetworkKit::SystemAddress& address) const;
+    NetworkKit::SystemAddress GetPlayerAddress(int32_t player) const;
+    int32_t GetPlayerIndex(const NetworkKit::SystemAddress& address) const;
+    std::vector<NetworkPlayerRecord> GetPlayerTable() const { return m_Players; }
+    const std::vector<bool>& GetUsedPlayerSlots() const { return m_UsedPlayerSlots; }
+    NetworkViewID AllocateViewID();
+    int32_t GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerID; }
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+
+    // [SECTION] Logging: errors and warnings while the level is 0 or more, info from 1, detail from 2.
+    void LogNetworkError(const std::string& message) const;
+    void LogNetworkWarning(const std::string& message) const;
+    void LogNetworkInfo(const std::string& message) const;
+    void LogNetworkDetail(const std::string& message) const;
+
+    // [SECTION] Prefabs that can be instantiated over the network
+    using AssetToPrefab = std::map<GUID, PPtr<Fenra::GameObject>, GUIDWordOrder>;
+    AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
+    const std::map<int32_t, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    /// The kit peer, for tests and the kit's own users.
+    NetworkKit::Peer& GetPeer() { return *m_Peer; }
+    /// Replaces the kit peer (disconnecting first): tests give the manager one over the in-memory wire.
+    void UsePeer(std::unique_ptr<NetworkKit::Peer> peer);
+    /// Where the script messages go; every active game object by default. Tests hear them here.
+    using MessageSink = std::function<void(const MessageIdentifier&, int32_t argument, bool hasArgument)>;
+    void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
+
+private:
+    void SendScriptMessage(const MessageIdentifier& message, int32_t argument);
+    void SendScriptMessage(const MessageIdentifier& message);
+    bool StartPeer(int32_t slots, int32_t port);
+    int32_t ConnectInternal(const std::string& ip, int32_t port, const std::string& password);
+    void MsgNewConnection();
+    void MsgClientDidConnect();
+    void MsgRemoveRPCs();
+    void OnConnectionAccepted();
+    void OnPong();
+    void PlayerDisconnected(const NetworkKit::SystemAddress& address);
+    void ServerDisconnected(int32_t reason);
+    int32_t TakeScopeSlot();
+    void FailedToConnect(int32_t code, const std::string& message);
+    NetworkPlayerRecord* FindRecord(int32_t player);
+    std::string PacketSender() const;
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    float m_LastSendTime = -1.0f;
+    int32_t m_PeerType = NetworkPeerType::kDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_HighestPlayerID = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    std::unique_ptr<NetworkKit::Peer> m_Peer;
+    std::unique_ptr<NetworkKit::Packet> m_Packet;
+    int32_t m_LevelPrefix = 0;
+    NetworkKit::BitStream m_BitStream;
+    NetworkKit::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<NetworkPlayerRecord> m_Players;
+    int32_t m_DebugLevel = 0;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    uint32_t m_SendingGroups = 0;
+    bool m_UseNat = false;
+    bool m_PingConnectPending = false;
+    uint64_t m_PingConnectTime = 0;
+    /// The addresses a connect by list pinged: only their pongs may end it.
+    std::vector<NetworkKit::SystemAddress> m_PingTargets;
+    std::vector<bool> m_UsedPlayerSlots;
+    int32_t m_MaxConnections = 0;
+    NetworkKit::SystemAddress m_FacilitatorAddress{0xFFFFFFFFu, 50005};
+    NetworkKit::SystemAddress m_ConnectionTesterAddress{0xFFFFFFFFu, 10737};
+    NetworkKit::SystemAddress m_ProxyAddress{0xFFFFFFFFu, 10746};
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int32_t, GUID> m_PrefabToAsset;
+    MessageSink m_MessageSink;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerIfExists();

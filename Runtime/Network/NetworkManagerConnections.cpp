@@ -1,0 +1,485 @@
+// The network manager's connections: starting a server or a client, the handshake (131 from the client, 129 from
+// the server), players joining and leaving, the kit's events and the per-frame update that dispatches packets.
+
+#include "Runtime/Network/NetworkManager.h"
+
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+    using NetworkKit::BitStream;
+    using NetworkKit::Priority;
+    using NetworkKit::Reliability;
+    namespace KitID = NetworkKit::MessageID;
+
+    constexpr int32_t kProtocolVersion = 1;
+    constexpr int32_t kInitVersion = 1;
+    constexpr int32_t kBatchSize = 50;
+    /// A connect by list gives up when no pong came in more than this many whole seconds.
+    constexpr uint64_t kPingConnectSeconds = 5;
+
+    uint16_t ClampSlots(int32_t slots)
+    {
+        return static_cast<uint16_t>(slots < 1 ? 1 : (slots > 0xFFFF ? 0xFFFF : slots));
+    }
+} // namespace
+
+// [SECTION] Starting and ending
+
+bool NetworkManager::StartPeer(int32_t slots, int32_t port)
+{
+    if (port < 0 || port > 0xFFFF)
+        return false;
+    return m_Peer->Startup(ClampSlots(slots), static_cast<uint16_t>(port));
+}
+
+int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    m_UseNat = useNat;
+    const int32_t incoming = connections < 0 ? 0 : connections;
+    if (!StartPeer(incoming + 2, listenPort))
+    {
+        LogNetworkError("Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<uint16_t>(incoming > 0xFFFF ? 0xFFFF : incoming));
+    m_PlayerID = 0;
+    m_SendingGroups = 0xFFFFFFFFu;
+    m_HighestPlayerID = 0;
+    m_ViewIDAllocator.Initialize(kBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
+    m_ViewIDAllocator.FeedAvailableBatchOnServer(m_ViewIDAllocator.AllocateBatch(0));
+    m_PeerType = NetworkPeerType::kServer;
+    LogNetworkInfo("Running as server. Player ID is 0.");
+    SendScriptMessage(kServerInitialized, 0);
+    return 0;
+}
+
+int32_t NetworkManager::Connect(const std::string& ip, int32_t remotePort, int32_t listenPort,
+                                const std::string& password)
+{
+    Disconnect(200, true);
+    if (!StartPeer(2, listenPort))
+    {
+        LogNetworkError("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    return ConnectInternal(ip, remotePort, password);
+}
+
+int32_t NetworkManager::ConnectInternal(const std::string& ip, int32_t port, const std::string& password)
+{
+    m_UseNat = false;
+    if (port < 0 || port > 0xFFFF || !m_Peer->Connect(ip, static_cast<uint16_t>(port), password, 12, 500))
+    {
+        LogNetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                        "existing connections.");
+        return -3;
+    }
+    LogNetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+int32_t NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int32_t remotePort, int32_t listenPort,
+                                     const std::string& password)
+{
+    if (ips.size() == 1)
+        return Connect(ips[0], remotePort, listenPort, password);
+    if (ips.empty())
+    {
+        LogNetworkError("Empty host IP list given in Connect\n");
+        return -4;
+    }
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_PingTargets.clear();
+    for (const std::string& ip : ips)
+    {
+        if (ip.empty())
+            continue;
+        if (!m_Peer->IsActive() && !StartPeer(2, listenPort))
+        {
+            LogNetworkError("Failed to initialize network connection before connecting.");
+            return -2;
+        }
+        NetworkKit::SystemAddress target;
+        if (remotePort < 0 || remotePort > 0xFFFF || !target.FromString(ip))
+            continue;
+        target.port = static_cast<uint16_t>(remotePort);
+        m_PingTargets.push_back(target);
+        m_Peer->Ping(target.ToString(false), target.port);
+    }
+    m_PingConnectPending = true;
+    m_PingConnectTime = NetworkKit::GetTimeMS();
+    return 0;
+}
+
+void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
+{
+    m_Peer->Shutdown(timeoutMS < 0 ? 0 : static_cast<uint32_t>(timeoutMS));
+    const bool wasConnected = m_PeerType == NetworkPeerType::kServer || m_PeerType == NetworkPeerType::kClient;
+    // The state is reset before scripts hear of it, so a handler sees a disconnected manager.
+    m_Players.clear();
+    m_PeerType = NetworkPeerType::kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingGroups = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = NetworkKit::kUnassignedSystemAddress;
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_PingConnectPending = false;
+    m_PingTargets.clear();
+    m_LastSendTime = -1.0f;
+    m_UsedPlayerSlots.clear();
+    if (resetSecurity)
+        m_Peer->SetIncomingPassword(std::string());
+    if (wasConnected)
+        SendScriptMessage(kDisconnectedFromServer, KitID::kDisconnectionNotification);
+}
+
+void NetworkManager::CloseConnection(int32_t player, bool sendNotification)
+{
+    const NetworkPlayerRecord* record = GetPlayerRecord(player);
+    if (record == nullptr)
+    {
+        LogNetworkError("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(record->address, sendNotification);
+}
+
+// [SECTION] The per-frame update
+
+void NetworkManager::Update()
+{
+    m_Packet.reset();
+    if (m_MessageQueueRunning)
+        m_Packet = m_Peer->Receive();
+
+    if (m_PingConnectPending && (NetworkKit::GetTimeMS() - m_PingConnectTime) / 1000 > kPingConnectSeconds)
+    {
+        m_PingConnectPending = false;
+        m_PingTargets.clear();
+        LogNetworkError("Unable to connect internally to NAT target(s), no response.");
+        SendScriptMessage(kFailedToConnect, -5);
+    }
+
+    while (m_Packet != nullptr)
+    {
+        HandlePacket(std::move(m_Packet));
+        // A handler may stop the queue (while a level loads, say): the rest waits for a later frame.
+        if (m_MessageQueueRunning)
+            m_Packet = m_Peer->Receive();
+    }
+}
+
+void NetworkManager::HandlePacket(std::unique_ptr<NetworkKit::Packet> packet)
+{
+    m_Packet = std::move(packet);
+    if (m_Packet == nullptr)
+        return;
+    const std::vector<uint8_t>& data = m_Packet->data;
+    if (!data.empty())
+        ProcessPacket(data[0] == KitID::kTimestamp && data.size() > 9 ? data[9] : data[0]);
+    m_Packet.reset();
+}
+
+std::string NetworkManager::PacketSender() const
+{
+    return m_Packet != nullptr ? m_Packet->systemAddress.ToString() : std::string();
+}
+
+void NetworkManager::FailedToConnect(int32_t code, const std::string& message)
+{
+    LogNetworkError(message);
+    SendScriptMessage(kFailedToConnect, code);
+}
+
+void NetworkManager::ProcessPacket(uint8_t messageID)
+{
+    if (m_Packet == nullptr)
+        return;
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    switch (messageID)
+    {
+        case NetworkMessageID::kStateUpdate:
+        case NetworkMessageID::kInitialState:
+        {
+            m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
+            uint8_t id = 0;
+            m_BitStream.ReadUInt8(id);
+            if (id == KitID::kTimestamp)
+            {
+                uint64_t time = 0;
+                m_BitStream.ReadUInt64(time);
+                m_BitStream.ReadUInt8(id);
+            }
+            NetworkViewID viewID;
+            viewID.Read(m_BitStream);
+            // No network view exists yet that could take the state.
+            LogNetworkError(FormatString("View ID %s not found during lookup. Strange behaviour may occur",
+                                         viewID.ToString().c_str()));
+            LogNetworkError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
+                                         viewID.ToString().c_str()));
+            return;
+        }
+        case NetworkMessageID::kClientInit:
+            MsgClientDidConnect();
+            return;
+        case NetworkMessageID::kRemoveRPCs:
+            MsgRemoveRPCs();
+            return;
+        case NetworkMessageID::kRequestConnect:
+            if (!IsServer())
+            {
+                LogNetworkError(FormatString("Ignored a connect message from %s: this peer is not a server.",
+                                             sender.ToString().c_str()));
+                return;
+            }
+            if (GetPlayerRecord(sender) != nullptr)
+            {
+                LogNetworkError(FormatString("Ignored a second connect message from %s, which is already a player.",
+                                             sender.ToString().c_str()));
+                return;
+            }
+            MsgNewConnection();
+            return;
+        case KitID::kInternalPing:
+            return;
+        case KitID::kRPC:
+        {
+            const std::string error = m_Peer->HandleRPCPacket(m_Packet->data.data(), m_Packet->Length(), sender);
+            if (!error.empty())
+                LogNetworkError(error);
+            return;
+        }
+        case KitID::kConnectionRequestAccepted:
+            OnConnectionAccepted();
+            return;
+        case KitID::kConnectionAttemptFailed:
+            FailedToConnect(15, FormatString("The connection request to %s failed. Are you sure the server can be "
+                                             "connected to?",
+                                             sender.ToString().c_str()));
+            return;
+        case KitID::kAlreadyConnected:
+            FailedToConnect(16, FormatString("Failed to connect to %s because this system is already connected. "
+                                             "This can occur when the network connection is disconnected too "
+                                             "quickly for the remote system to receive the disconnect "
+                                             "notification, for example when using Network.Disconnect(0).",
+                                             sender.ToString().c_str()));
+            return;
+        case KitID::kNewIncomingConnection:
+            if (IsServer())
+                LogNetworkInfo(FormatString("New connection established (%s)", sender.ToString().c_str()));
+            else
+            {
+                m_Peer->CloseConnection(sender, true);
+                LogNetworkError("New incoming connection but not a server.");
+            }
+            return;
+        case KitID::kNoFreeIncomingConnections:
+            FailedToConnect(18, "The system we attempted to connect to is not accepting new connections.");
+            return;
+        case KitID::kDisconnectionNotification:
+        case KitID::kConnectionLost:
+            if (IsServer())
+            {
+                LogNetworkInfo(FormatString("A client has disconnected from this server. Player ID %d, IP %s",
+                                            GetPlayerIndex(sender), sender.ToString().c_str()));
+                PlayerDisconnected(sender);
+            }
+            else
+            {
+                FENRA_LOG_ENTRY(::LogMode::Log,
+                                "The server has disconnected from the client. Most likely the server has shut down.",
+                                GetInstanceID());
+                ServerDisconnected(messageID);
+            }
+            return;
+        case KitID::kPublicKeyMismatch:
+            FailedToConnect(21, "We preset an RSA public key which does not match what the system we connected to is "
+                                "using.");
+            return;
+        case KitID::kConnectionBanned:
+            FailedToConnect(22, "We are banned from the system we attempted to connect to.");
+            return;
+        case KitID::kInvalidPassword:
+            FailedToConnect(23, "The remote system is using a password and has refused our connection because we did "
+                                "not set the correct password.");
+            return;
+        case KitID::kModifiedPacket:
+            LogNetworkError("A packet has been tampered with in transit.");
+            return;
+        case KitID::kPong:
+            OnPong();
+            return;
+        default:
+            LogNetworkError(FormatString("Unhandled message %d from %s", m_Packet->data[0], sender.ToString().c_str()));
+            return;
+    }
+}
+
+// [SECTION] Kit events
+
+void NetworkManager::OnConnectionAccepted()
+{
+    if (IsServer())
+        return;
+    m_ServerAddress = m_Packet->systemAddress;
+    BitStream request;
+    request.WriteUInt8(NetworkMessageID::kRequestConnect);
+    request.WriteInt32(kProtocolVersion);
+    if (!m_Peer->Send(request, Priority::High, Reliability::ReliableOrdered, 0, m_ServerAddress, false))
+        LogNetworkError("Failed to send client init to server.");
+    LogNetworkInfo(FormatString("Connected to %s\n", m_ServerAddress.ToString().c_str()));
+}
+
+void NetworkManager::OnPong()
+{
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    FENRA_LOG_ENTRY(::LogMode::Log, FormatString("Received pong from %s", sender.ToString().c_str()), GetInstanceID());
+    if (!m_PingConnectPending)
+        return;
+    // Only a system the list named may end the wait: anyone else's pong would receive the password.
+    bool listed = false;
+    for (const NetworkKit::SystemAddress& target : m_PingTargets)
+        listed = listed || target == sender;
+    if (!listed)
+        return;
+    m_PingConnectPending = false;
+    m_PingTargets.clear();
+    ConnectInternal(sender.ToString(false), sender.port, m_ServerPassword);
+}
+
+// [SECTION] Players joining and leaving
+
+void NetworkManager::MsgNewConnection()
+{
+    m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
+    m_BitStream.IgnoreBytes(1);
+    int32_t version = 0;
+    m_BitStream.ReadInt32(version);
+    LogNetworkDetail(FormatString("Network protocol version %d connected", version));
+
+    NetworkPlayerRecord record;
+    record.playerIndex = ++m_HighestPlayerID;
+    record.scopeSlot = TakeScopeSlot();
+    record.address = m_Packet->systemAddress;
+    record.guid = m_Packet->guid.ToString();
+    m_Players.push_back(record);
+
+    const int32_t minimum = m_MinimumAllocatableViewIDs;
+    const int32_t batches = minimum > 0 ? (minimum - 1) / kBatchSize + 1 : 1;
+    BitStream init;
+    init.WriteUInt8(NetworkMessageID::kClientInit);
+    init.WriteInt32(kInitVersion);
+    init.WriteInt32(m_PlayerID);
+    init.WriteInt32(record.playerIndex);
+    init.WriteInt32(m_ViewIDAllocator.GetBatchSize());
+    init.WriteInt32(batches);
+    for (int32_t i = 0; i < batches; ++i)
+        init.WriteUInt32(m_ViewIDAllocator.AllocateBatch(record.playerIndex));
+    LogNetworkDetail(FormatString("Allocated %d batches of size %d for player %d", batches,
+                                  m_ViewIDAllocator.GetBatchSize(), record.playerIndex));
+    if (m_Peer->Send(init, Priority::High, Reliability::ReliableOrdered, 0, record.address, false))
+        LogNetworkInfo(FormatString("Sent initalization to player %d", record.playerIndex));
+    else
+        LogNetworkError("Failed to send initialization message to new client");
+    SendScriptMessage(kPlayerConnected, record.playerIndex);
+}
+
+void NetworkManager::MsgClientDidConnect()
+{
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    if (m_PeerType != NetworkPeerType::kDisconnected || m_ServerAddress.IsUnassigned() || !(sender == m_ServerAddress))
+    {
+        LogNetworkError(FormatString("Ignored an init message from %s: only the server this peer is connecting to "
+                                     "sends one.",
+                                     sender.ToString().c_str()));
+        return;
+    }
+    m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
+    m_BitStream.IgnoreBytes(1);
+    int32_t version = 0;
+    int32_t serverPlayer = 0;
+    int32_t ownPlayer = 0;
+    int32_t batchSize = 0;
+    int32_t batchCount = 0;
+    m_BitStream.ReadInt32(version);
+    m_BitStream.ReadInt32(serverPlayer);
+    m_BitStream.ReadInt32(ownPlayer);
+    m_BitStream.ReadInt32(batchSize);
+    m_BitStream.ReadInt32(batchCount);
+
+    m_PlayerID = ownPlayer;
+    m_ViewIDAllocator.Initialize(batchSize, m_MinimumAllocatableViewIDs, serverPlayer, ownPlayer);
+    // The count comes from the remote system: only the batches the packet really holds are read.
+    uint32_t batch = 0;
+    for (int32_t i = 0; i < batchCount && m_BitStream.ReadUInt32(batch); ++i)
+        m_ViewIDAllocator.FeedAvailableBatchOnClient(batch);
+
+    NetworkPlayerRecord server;
+    server.playerIndex = serverPlayer;
+    server.scopeSlot = 0;
+    server.address = sender;
+    m_Players.clear();
+    m_Players.push_back(server);
+    m_PeerType = NetworkPeerType::kClient;
+    m_SendingGroups = 0xFFFFFFFFu;
+    SendScriptMessage(kConnectedToServer);
+    LogNetworkInfo(FormatString("Set player ID to %d\n", ownPlayer));
+}
+
+void NetworkManager::MsgRemoveRPCs()
+{
+    if (!IsServer())
+    {
+        LogNetworkError(
+            FormatString("Ignored a buffered-RPC removal from %s: this peer is not a server.", PacketSender().c_str()));
+        return;
+    }
+    m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
+    m_BitStream.IgnoreBytes(1);
+    int32_t player = 0;
+    uint32_t groupMask = 0;
+    NetworkViewID viewID;
+    m_BitStream.ReadInt32(player);
+    viewID.Read(m_BitStream);
+    m_BitStream.ReadUInt32(groupMask);
+    // No call is buffered yet, so there is nothing to remove.
+    LogNetworkDetail(FormatString("Removing buffered RPCs of player %d, view %s, groups 0x%x", player,
+                                  viewID.ToString().c_str(), groupMask));
+}
+
+void NetworkManager::PlayerDisconnected(const NetworkKit::SystemAddress& address)
+{
+    const int32_t player = GetPlayerIndex(address);
+    if (player == -1)
+    {
+        LogNetworkError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    FindRecord(player)->disconnected = true;
+    SendScriptMessage(kPlayerDisconnected, player);
+    // The handler may have changed the table: find the record again.
+    for (auto record = m_Players.begin(); record != m_Players.end(); ++record)
+    {
+        if (record->playerIndex != player)
+            continue;
+        const size_t slot = static_cast<size_t>(record->scopeSlot);
+        if (slot < m_UsedPlayerSlots.size())
+            m_UsedPlayerSlots[slot] = false;
+        m_Players.erase(record);
+        break;
+    }
+}
+
+void NetworkManager::ServerDisconnected(int32_t reason)
+{
+    SendScriptMessage(kDisconnectedFromServer, reason);
+    m_PeerType = NetworkPeerType::kDisconnected;
+    m_Players.clear();
+}

@@ -1,0 +1,130 @@
+#include "Runtime/Network/NetworkViewID.h"
+
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <cstdio>
+
+namespace
+{
+    // The field goes out as the kit's right-aligned bit-field write of the little-endian word: bits 7..0 first,
+    // then the high bits.
+    void WriteField(NetworkKit::BitStream& stream, uint32_t value, size_t bits)
+    {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        stream.WriteBits(bytes, bits);
+    }
+
+    uint32_t ReadField(NetworkKit::BitStream& stream, size_t bits)
+    {
+        uint8_t bytes[4] = {0, 0, 0, 0};
+        stream.ReadBits(bytes, bits);
+        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    }
+} // namespace
+
+std::string NetworkViewID::ToString() const
+{
+    char text[128];
+    if (type == kSceneType)
+        std::snprintf(text, sizeof(text), "SceneID: %u Level Prefix: %u", id, levelPrefix);
+    else
+        std::snprintf(text, sizeof(text), "AllocatedID: %d", static_cast<int32_t>(id));
+    return text;
+}
+
+bool NetworkViewID::IsEncodable() const
+{
+    if (type == kSceneType)
+        return id <= kMaxSceneID && levelPrefix <= kMaxLevelPrefix;
+    return type == kAllocatedType && id <= kMaxAllocatedID;
+}
+
+bool NetworkViewID::Write(NetworkKit::BitStream& stream) const
+{
+    if (!IsEncodable())
+    {
+        FENRA_ERROR(FormatString("View ID %s lies outside every encodable range and is not sent.", ToString().c_str()));
+        return false;
+    }
+    if (type == kSceneType)
+    {
+        if (id <= 1023 && levelPrefix <= 15)
+        {
+            stream.Write0();
+            stream.Write0();
+            WriteField(stream, levelPrefix, 4);
+            WriteField(stream, id, 10);
+        }
+        else
+        {
+            stream.Write1();
+            stream.Write0();
+            stream.Write0();
+            WriteField(stream, levelPrefix, 15);
+            WriteField(stream, id, 14);
+        }
+        return true;
+    }
+    if (id <= 16383)
+    {
+        stream.Write0();
+        stream.Write1();
+        WriteField(stream, id, 14);
+    }
+    else
+    {
+        stream.Write1();
+        stream.Write0();
+        stream.Write1();
+        WriteField(stream, id, 29);
+    }
+    return true;
+}
+
+bool NetworkViewID::Read(NetworkKit::BitStream& stream)
+{
+    *this = NetworkViewID();
+    if (stream.GetNumberOfUnreadBits() < 16)
+        return false;
+    bool bit = false;
+    stream.ReadBit(bit);
+    bool longForm = false;
+    if (bit)
+    {
+        stream.ReadBit(bit);
+        if (bit)
+        {
+            // The 64-bit form: never written, so nothing it could name is real.
+            if (stream.GetNumberOfUnreadBits() >= 62)
+                stream.IgnoreBits(62);
+            return false;
+        }
+        if (stream.GetNumberOfUnreadBits() < 30)
+            return false;
+        longForm = true;
+    }
+    bool allocated = false;
+    stream.ReadBit(allocated);
+    type = allocated ? kAllocatedType : kSceneType;
+    if (!longForm)
+    {
+        if (allocated)
+            id = ReadField(stream, 14);
+        else
+        {
+            levelPrefix = ReadField(stream, 4);
+            id = ReadField(stream, 10);
+        }
+    }
+    else if (allocated)
+        id = ReadField(stream, 29);
+    else
+    {
+        levelPrefix = ReadField(stream, 15);
+        id = ReadField(stream, 14);
+    }
+    return true;
+}

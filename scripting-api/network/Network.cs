@@ -1,0 +1,305 @@
+using System.Runtime.CompilerServices;
+
+namespace FenraEngine
+{
+    // Starting servers, connecting to them and the session's settings: every member reaches the engine's network
+    // manager. Players cross as their bare index.
+    public sealed class Network
+    {
+        private Network()
+        {
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_InitializeServerDeprecated(int connections,
+                                                                                          int listenPort);
+
+        public static NetworkConnectionError InitializeServer(int connections, int listenPort)
+        {
+            return Internal_InitializeServerDeprecated(connections, listenPort);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToSingleIP(string ip, int remotePort,
+                                                                                 int localPort, string password);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToIPs(string[] ips, int remotePort,
+                                                                            int localPort, string password);
+
+        private static NetworkConnectionError Internal_ConnectToSingleIP(string ip, int remotePort, int localPort)
+        {
+            return Internal_ConnectToSingleIP(ip, remotePort, localPort, "");
+        }
+
+        private static NetworkConnectionError Internal_ConnectToIPs(string[] ips, int remotePort, int localPort)
+        {
+            return Internal_ConnectToIPs(ips, remotePort, localPort, "");
+        }
+
+        public static NetworkConnectionError Connect(string ip, int remotePort)
+        {
+            return Connect(ip, remotePort, "");
+        }
+
+        public static NetworkConnectionError Connect(string ip, int remotePort, string password)
+        {
+            return Internal_ConnectToSingleIP(ip, remotePort, 0, password);
+        }
+
+        public static NetworkConnectionError Connect(string[] ips, int remotePort)
+        {
+            return Connect(ips, remotePort, "");
+        }
+
+        public static NetworkConnectionError Connect(string[] ips, int remotePort, string password)
+        {
+            return Internal_ConnectToIPs(ips, remotePort, 0, password);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Disconnect(int timeout);
+
+        public static void Disconnect()
+        {
+            Disconnect(200);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_CloseConnection(int player, bool sendDisconnectionNotification);
+
+        public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)
+        {
+            Internal_CloseConnection(target.index, sendDisconnectionNotification);
+        }
+
+        public static extern NetworkPlayer[] connections
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int Internal_GetPlayer();
+
+        public static NetworkPlayer player
+        {
+            get
+            {
+                NetworkPlayer own;
+                own.index = Internal_GetPlayer();
+                return own;
+            }
+        }
+
+        public static extern bool isClient
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern bool isServer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern NetworkPeerType peerType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_AllocateViewID(out NetworkViewID viewID);
+
+        public static NetworkViewID AllocateViewID()
+        {
+            NetworkViewID viewID;
+            Internal_AllocateViewID(out viewID);
+            return viewID;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetSendingGlobal(int group, bool enabled);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetSendingSpecific(int player, int group, bool enabled);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetReceivingEnabled(int player, int group, bool enabled);
+
+        public static void SetSendingEnabled(int group, bool enabled)
+        {
+            Internal_SetSendingGlobal(group, enabled);
+        }
+
+        public static void SetSendingEnabled(NetworkPlayer player, int group, bool enabled)
+        {
+            Internal_SetSendingSpecific(player.index, group, enabled);
+        }
+
+        public static void SetReceivingEnabled(NetworkPlayer player, int group, bool enabled)
+        {
+            Internal_SetReceivingEnabled(player.index, group, enabled);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetLevelPrefix(int prefix);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int Internal_GetLastPing(int player);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int Internal_GetAveragePing(int player);
+
+        public static int GetLastPing(NetworkPlayer player)
+        {
+            return Internal_GetLastPing(player.index);
+        }
+
+        public static int GetAveragePing(NetworkPlayer player)
+        {
+            return Internal_GetAveragePing(player.index);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_GetTime(out double time);
+
+        public static double time
+        {
+            get
+            {
+                double value;
+                Internal_GetTime(out value);
+                return value;
+            }
+        }
+
+        public static extern float sendRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool isMessageQueueRunning
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int minimumAllocatableViewIDs
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int maxConnections
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string incomingPassword
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern NetworkLogLevel logLevel
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void InitializeSecurity();
+
+        public static extern bool useNat
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string natFacilitatorIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int natFacilitatorPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string connectionTesterIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int connectionTesterPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool useProxy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string proxyIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern int proxyPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern string proxyPassword
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+}

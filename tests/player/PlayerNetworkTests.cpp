@@ -1,0 +1,161 @@
+// Two player executables on the loopback, headless on their fixed clocks: the server of NetworkTestAssets/Server
+// and the client of NetworkTestAssets/Client, on a free UDP port the test hands them. A client with the wrong
+// password is refused first; then a client joins as player 1 and leaves; the server quits when its player has
+// gone. A watchdog ends the server after 30 seconds.
+
+#include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    /// A UDP port on 127.0.0.1 that was free a moment ago: the system picks it, so parallel suites differ.
+    int FreeLoopbackUDPPort()
+    {
+        const int socketHandle = socket(AF_INET, SOCK_DGRAM, 0);
+        if (socketHandle < 0)
+            return 0;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t size = sizeof(address);
+        int port = 0;
+        if (bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+        close(socketHandle);
+        return port;
+    }
+
+    /// A player started in the background, its output going to a file in the scratch folder.
+    struct BackgroundPlayer
+    {
+        pid_t pid = 0;
+        std::string outPath;
+
+        bool Start(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+        {
+            outPath = scratchFolder + "/player.out";
+            pid = PlayerTest::StartPlayer(arguments, scratchFolder);
+            return pid != 0;
+        }
+
+        std::string Output() const { return PlayerTest::ReadAll(outPath); }
+
+        /// Waits until the output holds the text; false when the time runs out or the player ended first.
+        bool WaitFor(const std::string& text, std::chrono::seconds limit) const
+        {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (std::chrono::steady_clock::now() < end)
+            {
+                if (Output().find(text) != std::string::npos)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        }
+
+        /// Its exit status once it ends by itself before the deadline; -1 after the watchdog had to end it.
+        int Finish(std::chrono::steady_clock::time_point deadline)
+        {
+            int status = 0;
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                if (waitpid(pid, &status, WNOHANG) == pid)
+                    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+    };
+
+    bool HasLine(const std::string& output, const std::string& line)
+    {
+        return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
+    }
+} // namespace
+
+TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    TemporaryFolder home;
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.Path().c_str(), 1);
+    const std::string assets = std::string(FENRA_SOURCE_DIR) + "/tests/player/NetworkTestAssets";
+    const std::string serverData = home.Path() + "/ServerData";
+    const std::string clientData = home.Path() + "/ClientData";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(serverData, assets + "/Server"));
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(clientData, assets + "/Client"));
+    for (const char* folder : {"/server", "/refused", "/client"})
+        ASSERT_TRUE(std::filesystem::create_directories(home.Path() + folder));
+
+    const int port = FreeLoopbackUDPPort();
+    ASSERT_NE(port, 0);
+    setenv("FENRA_TEST_NETWORK_PORT", std::to_string(port).c_str(), 1);
+    setenv("FENRA_TEST_NETWORK_PASSWORD", "let me in", 1);
+    const std::vector<std::string> common = {"--headless", "--fixed-clock", "--frames", "600"};
+    auto arguments = [&](const std::string& data)
+    {
+        std::vector<std::string> all = {"--data", data};
+        all.insert(all.end(), common.begin(), common.end());
+        return all;
+    };
+
+    BackgroundPlayer server;
+    ASSERT_TRUE(server.Start(arguments(serverData), home.Path() + "/server"));
+    const bool serverUp = server.WaitFor("OnServerInitialized 0", std::chrono::seconds(15));
+
+    std::string refusedOutput;
+    std::string clientOutput;
+    int clientStatus = -1;
+    if (serverUp)
+    {
+        setenv("FENRA_TEST_NETWORK_PASSWORD", "not it", 1);
+        refusedOutput = PlayerTest::RunPlayer(arguments(clientData), home.Path() + "/refused").output;
+        setenv("FENRA_TEST_NETWORK_PASSWORD", "let me in", 1);
+        const PlayerTest::PlayerRun client = PlayerTest::RunPlayer(arguments(clientData), home.Path() + "/client");
+        clientOutput = client.output;
+        clientStatus = client.exitStatus;
+    }
+    const int serverStatus = server.Finish(deadline);
+    unsetenv("FENRA_TEST_NETWORK_PORT");
+    unsetenv("FENRA_TEST_NETWORK_PASSWORD");
+    const std::string serverOutput = server.Output();
+    ASSERT_TRUE(serverUp) << serverOutput << PlayerTest::ReadAll(home.Path() + "/server/player.err");
+
+    EXPECT_TRUE(HasLine(refusedOutput, "OnFailedToConnect 23")) << refusedOutput;
+    EXPECT_EQ(clientStatus, 0) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "OnConnectedToServer")) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "player 1 server 0 isClient True")) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "OnDisconnectedFromServer 19")) << clientOutput;
+
+    EXPECT_EQ(serverStatus, 0) << "the watchdog ended the server:\n" << serverOutput;
+    EXPECT_TRUE(HasLine(serverOutput, "InitializeServer 0")) << serverOutput;
+    EXPECT_TRUE(HasLine(serverOutput, "Running as server. Player ID is 0.")) << serverOutput;
+    const size_t connected = serverOutput.find("\nOnPlayerConnected 1\n");
+    const size_t disconnected = serverOutput.find("\nOnPlayerDisconnected 1\n");
+    ASSERT_NE(connected, std::string::npos) << serverOutput;
+    ASSERT_NE(disconnected, std::string::npos) << serverOutput;
+    EXPECT_LT(serverOutput.find("OnServerInitialized 0"), connected);
+    EXPECT_LT(connected, disconnected);
+    EXPECT_NE(serverOutput.find("connections 1 player guid "), std::string::npos) << serverOutput;
+}

@@ -1,0 +1,65 @@
+using System;
+using System.Threading;
+using FenraEngine;
+
+namespace FenraPlayerTests
+{
+    // Connects to 127.0.0.1 on the port in FENRA_TEST_NETWORK_PORT with the password in
+    // FENRA_TEST_NETWORK_PASSWORD and prints what it hears: "OnConnectedToServer" and "player N", then, after
+    // Network.Disconnect() on the next frame, "OnDisconnectedFromServer 19"; or "OnFailedToConnect N". It quits
+    // after either ending and sleeps a few milliseconds a frame while it waits.
+    public class NetworkClientProbe : MonoBehaviour
+    {
+        private bool m_Connected;
+
+        private void Start()
+        {
+            int port = int.Parse(Environment.GetEnvironmentVariable("FENRA_TEST_NETWORK_PORT"));
+            string password = Environment.GetEnvironmentVariable("FENRA_TEST_NETWORK_PASSWORD");
+            NetworkConnectionError result = Network.Connect("127.0.0.1", port, password);
+            Print("Connect " + (int)result);
+        }
+
+        private void Update()
+        {
+            if (m_Connected)
+            {
+                m_Connected = false;
+                Network.Disconnect();
+                return;
+            }
+            Thread.Sleep(5);
+        }
+
+        private void OnConnectedToServer()
+        {
+            Print("OnConnectedToServer");
+            Print("player " + Network.player + " server " + Network.connections[0] + " isClient " + Network.isClient);
+            m_Connected = true;
+        }
+
+        private void OnDisconnectedFromServer(NetworkDisconnection reason)
+        {
+            Print("OnDisconnectedFromServer " + (int)reason);
+            Quit();
+        }
+
+        private void OnFailedToConnect(NetworkConnectionError error)
+        {
+            Print("OnFailedToConnect " + (int)error);
+            Quit();
+        }
+
+        private void Quit()
+        {
+            enabled = false;
+            Application.Quit();
+        }
+
+        private static void Print(string line)
+        {
+            Console.Out.WriteLine(line);
+            Console.Out.Flush();
+        }
+    }
+}
