@@ -27,6 +27,7 @@ void RegisterAllInternalCalls()
     RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
+    RegisterLineRendererBindings();
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
@@ -51,6 +52,7 @@ void RegisterAllInternalCalls()
     RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
+    RegisterTrailRendererBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();
