@@ -94,5 +94,38 @@ namespace FenraEngineTests
                                 "one point draws nothing");
             });
         }
+
+        private static void AssertNear(Vector3 expected, Vector3 actual, string what)
+        {
+            Assert.IsTrue(Mathf.Abs(expected.x - actual.x) < 1e-4f && Mathf.Abs(expected.y - actual.y) < 1e-4f &&
+                              Mathf.Abs(expected.z - actual.z) < 1e-4f,
+                          what + ": expected " + expected + ", was " + actual);
+        }
+
+        [Test]
+        public static void ADrawnTrailsBoundsHoldItsPointsGrownByTheWiderEnd()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                GameObject comet = scene.Make("Comet");
+                comet.transform.position = new Vector3(-1, 0, 5);
+                TrailRenderer trail = comet.AddComponent<TrailRenderer>();
+                trail.sharedMaterial = new Material(kVertexColor);
+                trail.startWidth = 0.5f;
+                trail.endWidth = 2.0f;
+                NativeHooks.StepFrames(1);
+                for (int step = 1; step <= 4; step++)
+                {
+                    comet.transform.position = new Vector3(-1 + step * 0.5f, 0, 5);
+                    NativeHooks.StepFrames(1);
+                }
+                // Drawn from (-1, 0, 5) to (1, 0, 5): that box, and 2 more on every side.
+                AssertNear(new Vector3(0, 0, 5), trail.bounds.center, "centre");
+                AssertNear(new Vector3(3, 2, 2), trail.bounds.extents, "extents");
+                Assert.AreEqual(DrawingTests.Hex(0xFFFFFF),
+                                DrawingTests.Hex(DrawingTests.Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
+                                "the ribbon is drawn through the middle");
+            });
+        }
     }
 }
