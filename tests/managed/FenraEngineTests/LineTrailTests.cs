@@ -127,5 +127,26 @@ namespace FenraEngineTests
                                 "the ribbon is drawn through the middle");
             });
         }
+
+        [Test]
+        public static void ALineOfMorePointsThanOneStripHoldsDrawsNothing()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                LineRenderer line = scene.Make("Line").AddComponent<LineRenderer>();
+                line.sharedMaterial = new Material(kVertexColor);
+                foreach (int count in new[] { 32767, 32768 })
+                {
+                    line.SetVertexCount(count);
+                    for (int i = 0; i < count; i++)
+                        line.SetPosition(i, new Vector3(-1 + 2.0f * i / (count - 1), 0, 5));
+                    NativeHooks.StepFrames(1);
+                    int expected = count <= 32767 ? 0xFFFFFF : 0;
+                    Assert.AreEqual(DrawingTests.Hex(expected),
+                                    DrawingTests.Hex(DrawingTests.Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
+                                    count + " points");
+                }
+            });
+        }
     }
 }
