@@ -57,6 +57,17 @@ namespace
             m_Calls->Update(DelayedCallMode::kFrame);
         }
         bool TrailObjectAlive() const { return InstanceIDToObject(m_TrailObject) != nullptr; }
+        /// Points live 1 s; three dropped at 1.0, 1.1 and 1.2 (moving along x) arm a trail with autodestruct on.
+        void DropThreePoints(TrailRenderer& trail)
+        {
+            trail.SetTime(1.0f);
+            FrameAt(1.0);
+            for (int step = 1; step <= 2; ++step)
+            {
+                MoveTrail(trail, Vector3f(static_cast<float>(step), 0, 0));
+                FrameAt(1.0 + step * 0.1);
+            }
+        }
 
         RendererTestSupport::SceneFixture fixture;
         TimeManager* m_Time = nullptr;
@@ -185,13 +196,7 @@ TEST_F(TrailRendererTest, AnArmedTrailDestroysItsObjectOnceItShrinksToTwoPoints)
 {
     TrailRenderer& trail = AddTrail();
     trail.SetAutodestruct(true);
-    trail.SetTime(1.0f);
-    FrameAt(1.0);
-    for (int step = 1; step <= 2; ++step)
-    {
-        MoveTrail(trail, Vector3f(static_cast<float>(step), 0, 0));
-        FrameAt(1.0 + step * 0.1);
-    }
+    DropThreePoints(trail);
     ASSERT_EQ(trail.GetPointCount(), 3u);
     EXPECT_EQ(trail.GetAutodestructState(), TrailRenderer::kAutodestructArmed);
     // The object stops: its points age out one by one.
@@ -219,13 +224,7 @@ TEST_F(TrailRendererTest, SettingAutodestructAgainDisarmsAnArmedTrail)
 {
     TrailRenderer& trail = AddTrail();
     trail.SetAutodestruct(true);
-    trail.SetTime(1.0f);
-    FrameAt(1.0);
-    for (int step = 1; step <= 2; ++step)
-    {
-        MoveTrail(trail, Vector3f(static_cast<float>(step), 0, 0));
-        FrameAt(1.0 + step * 0.1);
-    }
+    DropThreePoints(trail);
     ASSERT_EQ(trail.GetAutodestructState(), TrailRenderer::kAutodestructArmed);
     trail.SetAutodestruct(true);
     EXPECT_EQ(trail.GetAutodestructState(), TrailRenderer::kAutodestructOn);
@@ -286,13 +285,7 @@ TEST_F(TrailRendererTest, AWrittenTrailReadsBackAndReadingAutodestructKeepsAnArm
     EXPECT_EQ(copy.GetAutodestructState(), TrailRenderer::kAutodestructOn);
 
     // Arm the source, then read "on" into it again: it stays armed. Reading "off" turns it off.
-    source.SetTime(1.0f);
-    FrameAt(1.0);
-    for (int step = 1; step <= 2; ++step)
-    {
-        MoveTrail(source, Vector3f(static_cast<float>(step), 0, 0));
-        FrameAt(1.0 + step * 0.1);
-    }
+    DropThreePoints(source);
     ASSERT_EQ(source.GetAutodestructState(), TrailRenderer::kAutodestructArmed);
     ASSERT_TRUE(ReadObjectFromMemory(source, bytes, 0));
     EXPECT_EQ(source.GetAutodestructState(), TrailRenderer::kAutodestructArmed);
