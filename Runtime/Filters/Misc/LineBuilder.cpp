@@ -103,7 +103,7 @@ void BuildLineStrip(LineParameters& parameters, const Vector3f* points, size_t c
     }
 }
 
-StripPointScratch::StripPointScratch(size_t count) : m_Points(m_Stack)
+StripPointScratch::StripPointScratch(size_t count) : m_Points(reinterpret_cast<Vector3f*>(m_Stack))
 {
     if (count > kStackPoints)
     {

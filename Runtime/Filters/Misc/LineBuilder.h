@@ -97,7 +97,8 @@ public:
     bool IsOnStack() const { return m_Heap == nullptr; }
 
 private:
-    Vector3f m_Stack[kStackPoints];
+    // Raw bytes: every point is written before it is read, so the stack part is never cleared.
+    alignas(Vector3f) unsigned char m_Stack[sizeof(Vector3f) * kStackPoints];
     std::unique_ptr<Vector3f[]> m_Heap;
     Vector3f* m_Points;
 };
