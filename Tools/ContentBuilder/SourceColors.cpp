@@ -3,9 +3,9 @@
 #include "Runtime/Math/Color.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 
 namespace
 {
@@ -19,14 +19,16 @@ namespace
         return -1;
     }
 
-    /// The channel as a number: the whole text must be one finite decimal.
+    /// The channel as a number: the whole text must be one finite decimal (read the same in every locale).
     bool ParseChannel(const std::string& text, float& channel)
     {
-        if (text.empty())
-            return false;
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !std::isfinite(value))
+        const char* begin = text.data();
+        const char* end = text.data() + text.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        double value = 0.0;
+        const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
+        if (begin == end || result.ptr != end || result.ec != std::errc() || !std::isfinite(value))
             return false;
         channel = static_cast<float>(value);
         return true;
@@ -106,10 +108,13 @@ namespace SourceColors
         for (size_t i = 0; i < 4; i++)
         {
             // The fewest digits that pack back into the same byte; byte / 255 always does at 9 digits.
-            char digits[32];
+            std::string digits;
             for (int precision = 1; precision <= 9; precision++)
             {
-                std::snprintf(digits, sizeof(digits), "%.*g", precision, bytes[i] / 255.0);
+                char buffer[32];
+                const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), bytes[i] / 255.0,
+                                                                  std::chars_format::general, precision);
+                digits.assign(buffer, result.ptr);
                 float channel = 0.0f;
                 if (ParseChannel(digits, channel) && channel <= 1.0f && PackChannel(channel) == bytes[i])
                     break;
