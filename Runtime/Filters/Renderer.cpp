@@ -269,10 +269,13 @@ void Renderer::LayersChanged()
 
 void Renderer::UpdateAllDirtyRenderers()
 {
-    List<Renderer>& list = UpdateList();
-    while (!list.empty())
+    // The pass works on what was queued when it began: a renderer that queues itself again while it updates (a
+    // trail does, every frame) waits for the next pass instead of being taken again at once.
+    List<Renderer> pass;
+    pass.swap(UpdateList());
+    while (!pass.empty())
     {
-        ListNode<Renderer>& node = list.front();
+        ListNode<Renderer>& node = pass.front();
         node.RemoveFromList();
         node.GetData()->UpdateRenderer();
     }

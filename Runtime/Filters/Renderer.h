@@ -87,7 +87,8 @@ public:
     bool IsLayerDirty() const { return m_LayerDirty; }
     void TransformChanged();
     void LayersChanged();
-    /// Takes every renderer off the update list (the most recently queued first) and updates it.
+    /// Takes every renderer off the update list (the most recently queued first) and updates it. Renderers queued
+    /// during the pass are left for the next one.
     static void UpdateAllDirtyRenderers();
     /// Empties the update list (program exit).
     static void ClearUpdateList();

@@ -1,6 +1,7 @@
 #pragma once
-// Test-only: a culling scene in its manager slot, game objects with a mesh filter and a mesh renderer, and small
-// meshes with two sub-meshes, all destroyed with the fixture. Included by tests only.
+// Test-only: a culling scene in its manager slot (with the renderer classes' message handlers), game objects with a
+// mesh filter and a mesh renderer, and small meshes with two sub-meshes, all destroyed with the fixture. Included
+// by tests only.
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ namespace RendererTestSupport
                 MeshFilter::RegisterMessages();
                 Renderer::RegisterMessages();
                 MeshRenderer::RegisterMessages();
+                TrailRenderer::RegisterMessages();
                 MessageHandler::BuildTables();
                 return true;
             }();

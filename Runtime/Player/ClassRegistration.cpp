@@ -41,7 +41,9 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Pipeline.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -128,6 +130,8 @@ void RegisterAllClasses()
     GUILayer::RegisterClass();
     DelayedCallManager::RegisterClass();
     TextMesh::RegisterClass();
+    TrailRenderer::RegisterClass();
+    LineRenderer::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
     CGProgram::RegisterClass();

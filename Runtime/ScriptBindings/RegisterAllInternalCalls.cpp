@@ -31,6 +31,7 @@ void RegisterAllInternalCalls()
     RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
+    RegisterLineRendererBindings();
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
@@ -56,6 +57,7 @@ void RegisterAllInternalCalls()
     RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
+    RegisterTrailRendererBindings();
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();

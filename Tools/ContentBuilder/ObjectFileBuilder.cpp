@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
+#include "Tools/ContentBuilder/StripFieldChecks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -114,6 +115,14 @@ bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int3
         else
             field.text.assign(object.streamedData.begin(), object.streamedData.end());
         value = &withStreamedField;
+    }
+
+    StripFieldProblem problem;
+    if (!CheckStripFields(object, problem))
+    {
+        diagnostics.Error(file.displayPath, problem.line != 0 ? problem.line : object.line,
+                          ObjectContext(object.className, object.localID, problem.field), problem.error);
+        return false;
     }
 
     std::vector<uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/SourceEmitter.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tools/ContentBuilder/SourceColors.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 
 #include <algorithm>
@@ -130,6 +131,11 @@ namespace
 
         bool InlineStructure(const FieldLayout& layout, const FieldValue& value, size_t column, std::string& text)
         {
+            if (SourceColors::IsPackedColor(layout))
+            {
+                text = SourceColors::FormatShortForm(static_cast<uint32_t>(value.items[0].bits));
+                return true;
+            }
             if (layout.fields.size() > kMaximumInlineFields)
                 return false;
             text = "{";

@@ -1,5 +1,6 @@
 #include "Tools/ContentBuilder/SourceFile.h"
 
+#include "Tools/ContentBuilder/SourceColors.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
@@ -114,6 +115,16 @@ namespace
                 // Just the component's id: its class is filled in once every object is known.
                 ParseReference(node, line, value.items[ShortForms::kComponentReference],
                                JoinFieldPath(path, layout.fields[ShortForms::kComponentReference].name));
+                return;
+            }
+            if (SourceColors::IsPackedColor(layout) && SourceColors::IsShortForm(node))
+            {
+                std::string error;
+                uint32_t word = 0;
+                if (SourceColors::ParseShortForm(node, word, error))
+                    value.items[0].bits = word;
+                else
+                    Error(line, path, error);
                 return;
             }
             if (!node.IsMap())

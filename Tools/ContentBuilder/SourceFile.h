@@ -18,9 +18,10 @@
 //
 // Values: numbers for numeric fields (decimal, or 0x hex for whole numbers; .inf, -.inf and .nan for floats),
 // true or false for bools, strings for texts, !!binary base64 for byte blocks (and for texts that are not UTF-8),
-// and `!bits 0x...` for the exact stored bits of any value. In the single-file form (what the dump prints) ids
-// are the path IDs of the file, "externals" lists the file's external references in order, and a reference may
-// also be written as {fileID: F, pathID: P}.
+// and `!bits 0x...` for the exact stored bits of any value; a colour of 8 bits a channel also as {r, g, b, a} in
+// 0..1 (SourceColors.h). In the single-file form (what the dump prints) ids are the path IDs of the file,
+// "externals" lists the file's external references in order, and a reference may also be written as
+// {fileID: F, pathID: P}.
 
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/ContentBuilder/BuildDiagnostics.h"

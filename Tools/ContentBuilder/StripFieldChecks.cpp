@@ -1,0 +1,84 @@
+#include "Tools/ContentBuilder/StripFieldChecks.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace
+{
+    /// The value at a dotted path of structure fields; null when the layout has no such field.
+    const FieldValue* FieldAt(const FieldLayout& root, const FieldValue& value, const std::string& path,
+                              const FieldLayout** layout)
+    {
+        const FieldLayout* current = &root;
+        const FieldValue* currentValue = &value;
+        size_t start = 0;
+        while (start <= path.size())
+        {
+            const size_t dot = path.find('.', start);
+            const std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            const int index = current->shape == FieldShape::Structure ? current->FindField(name) : -1;
+            if (index < 0 || static_cast<size_t>(index) >= currentValue->items.size())
+                return nullptr;
+            current = &current->fields[static_cast<size_t>(index)];
+            currentValue = &currentValue->items[static_cast<size_t>(index)];
+            if (dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        *layout = current;
+        return currentValue;
+    }
+
+    bool IsFiniteFloat(const FieldValue& value)
+    {
+        const uint32_t bits = static_cast<uint32_t>(value.bits);
+        float number = 0.0f;
+        std::memcpy(&number, &bits, sizeof(number));
+        return std::isfinite(number);
+    }
+
+    bool CheckFiniteFloats(const SourceObject& object, std::initializer_list<const char*> paths,
+                           StripFieldProblem& problem)
+    {
+        for (const char* path : paths)
+        {
+            const FieldLayout* layout = nullptr;
+            const FieldValue* value = FieldAt(object.layout->root, object.value, path, &layout);
+            if (value == nullptr || layout->valueKind != ValueKind::Float || layout->byteSize != 4)
+                continue;
+            if (!IsFiniteFloat(*value))
+            {
+                problem.field = path;
+                problem.error = "must be a finite number";
+                problem.line = value->line;
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace
+
+bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
+{
+    if (object.layout == nullptr)
+        return true;
+    if (object.className == "LineRenderer")
+    {
+        const FieldLayout* layout = nullptr;
+        const FieldValue* positions = FieldAt(object.layout->root, object.value, "m_Positions", &layout);
+        if (positions != nullptr && positions->items.size() > kMaxBuiltLinePositions)
+        {
+            problem.field = "m_Positions";
+            problem.line = positions->line;
+            problem.error = "holds " + std::to_string(positions->items.size()) + " points; a line takes at most " +
+                            std::to_string(kMaxBuiltLinePositions);
+            return false;
+        }
+        return CheckFiniteFloats(object, {"m_Parameters.startWidth", "m_Parameters.endWidth"}, problem);
+    }
+    if (object.className == "TrailRenderer")
+        return CheckFiniteFloats(object, {"m_Time", "m_StartWidth", "m_EndWidth"}, problem);
+    return true;
+}
