@@ -243,8 +243,8 @@ void CharacterController::TransformChanged(int32_t mask)
 
 void CharacterController::RecordHit(const PhysicsKit::ControllerShapeHit& hit)
 {
-    auto* controller = hit.controller != nullptr ? static_cast<CharacterController*>(hit.controller->GetUserData())
-                                                 : nullptr;
+    auto* controller =
+        hit.controller != nullptr ? static_cast<CharacterController*>(hit.controller->GetUserData()) : nullptr;
     Fenra::GameObject* gameObject = controller != nullptr ? controller->GetGameObject() : nullptr;
     if (gameObject == nullptr || !gameObject->WillHandleMessage(kControllerColliderHit))
         return;

@@ -148,10 +148,8 @@ TEST_F(CharacterControllerTest, KitDimensionsFollowScaleAndTheSlopeLimitIsACosin
         float kitHeight;
     };
     const Case cases[] = {
-        {Vector3f(1.0f, 1.0f, 1.0f), 0.3f, 2.0f, 0.3f, 1.4f},
-        {Vector3f(2.0f, 1.0f, -3.0f), 0.3f, 2.0f, 0.9f, 0.2f},
-        {Vector3f(1.0f, 1.0f, 1.0f), 0.6f, 1.0f, 0.6f, 1e-5f},
-        {Vector3f(1.0f, 3.0f, 1.0f), 0.5f, 2.0f, 0.5f, 5.0f},
+        {Vector3f(1.0f, 1.0f, 1.0f), 0.3f, 2.0f, 0.3f, 1.4f},   {Vector3f(2.0f, 1.0f, -3.0f), 0.3f, 2.0f, 0.9f, 0.2f},
+        {Vector3f(1.0f, 1.0f, 1.0f), 0.6f, 1.0f, 0.6f, 1e-5f},  {Vector3f(1.0f, 3.0f, 1.0f), 0.5f, 2.0f, 0.5f, 5.0f},
         {Vector3f(1.0f, 0.0f, 1.0f), 0.0f, 2.0f, 1e-5f, 1e-5f},
     };
     for (const Case& c : cases)
@@ -166,8 +164,8 @@ TEST_F(CharacterControllerTest, KitDimensionsFollowScaleAndTheSlopeLimitIsACosin
         EXPECT_NEAR(controller->GetKitController()->GetHeight(), c.kitHeight, 1e-6f);
     }
 
-    const std::pair<float, float> limits[] = {{45.0f, std::cos(0.785398163f)}, {0.0f, 1.0f}, {90.0f, 0.0f},
-                                              {120.0f, 0.0f}};
+    const std::pair<float, float> limits[] = {
+        {45.0f, std::cos(0.785398163f)}, {0.0f, 1.0f}, {90.0f, 0.0f}, {120.0f, 0.0f}};
     for (const auto& [degrees, cosine] : limits)
     {
         controller->SetSlopeLimit(degrees);
@@ -391,8 +389,8 @@ TEST_F(CharacterControllerTest, FitToBoundsTakesTheFarCornerOfTheLocalBounds)
     EXPECT_FLOAT_EQ(plain->GetHeight(), 2.0f);
 
     Fenra::GameObject& shaped = NewObject("Shaped", Vector3f(3.0f, 5.0f, 0.0f));
-    Mesh* mesh = NewMesh("Tall", {Vector3f(-0.5f, 0.0f, -0.5f), Vector3f(0.5f, 2.0f, 0.5f), Vector3f(0.5f, 0.0f, -0.5f)},
-                         {0, 1, 2});
+    Mesh* mesh = NewMesh(
+        "Tall", {Vector3f(-0.5f, 0.0f, -0.5f), Vector3f(0.5f, 2.0f, 0.5f), Vector3f(0.5f, 0.0f, -0.5f)}, {0, 1, 2});
     static_cast<MeshFilter*>(AddComponent(shaped, MeshFilter::kClassID))->SetSharedMesh(mesh);
     CharacterController* fitted = Add<CharacterController>(shaped);
     EXPECT_FLOAT_EQ(fitted->GetRadius(), 0.5f);
@@ -407,9 +405,9 @@ TEST_F(CharacterControllerTest, TheFileFormFollowsTheComponentAndRoundTripsByteF
     const ObjectTest::RecordingTransfer described = ObjectTest::DescribeFields(*walker);
     for (size_t i = 1; i < described.fields.size(); ++i)
         fields.push_back(described.fields[i].name + ":" + std::to_string(described.fields[i].metaFlags));
-    EXPECT_EQ(fields, (std::vector<std::string>{"<align>:0", "m_Height:2048", "m_Radius:2048", "m_SlopeLimit:2048",
-                                                "m_StepOffset:2048", "m_SkinWidth:2048", "m_MinMoveDistance:0",
-                                                "m_Center:0"}));
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"<align>:0", "m_Height:2048", "m_Radius:2048", "m_SlopeLimit:2048",
+                                        "m_StepOffset:2048", "m_SkinWidth:2048", "m_MinMoveDistance:0", "m_Center:0"}));
     TypeTree tree;
     GenerateTypeTree(*walker, tree, 0);
     EXPECT_EQ(tree.m_Version, 2);

@@ -62,8 +62,8 @@ TEST(ControllerAuthoringTest, TheFieldsBuildAsWrittenAndTheRestKeepTheResetValue
     ObjectTest::StartClassRegistry();
     TemporaryFolder sources;
     TemporaryFolder data;
-    ContentTest::WriteTree(sources,
-                           {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kControllerScene}});
+    ContentTest::WriteTree(
+        sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kControllerScene}});
     std::string messages;
     ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
     EXPECT_EQ(messages, "");

@@ -82,10 +82,10 @@ TEST_F(PlayerControllerTest, AWalkerClimbsTheStepStopsAtTheWallAndIsSeenThere)
     const std::string data = m_Home.Path() + "/Data";
     ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/ControllerTestAssets",
                                             std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"));
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", data, "--headless", "--fixed-clock", "--frames", "120", "--width", std::to_string(kWidth),
-         "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
-        m_Home.Path());
+    const PlayerTest::PlayerRun run =
+        PlayerTest::RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", "120", "--width",
+                               std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
+                              m_Home.Path());
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
     // For a person reading a failure.

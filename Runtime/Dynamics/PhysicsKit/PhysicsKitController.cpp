@@ -59,11 +59,10 @@ namespace PhysicsKit
     public:
         BulletController(ControllerManager& manager, BulletScene& scene, BulletActor& actor,
                          const CapsuleControllerDesc& desc)
-            : m_Manager(manager), m_Scene(scene), m_Actor(actor), m_Position(desc.position),
-              m_Filtered(desc.position), m_Radius(desc.radius), m_Height(desc.height), m_StepOffset(desc.stepOffset),
-              m_SkinWidth(desc.skinWidth), m_SlopeLimit(desc.slopeLimit), m_Mode(desc.climbingMode),
-              m_Callback(desc.callback), m_UserData(desc.userData),
-              m_Capsule(std::make_unique<btCapsuleShape>(desc.radius, desc.height))
+            : m_Manager(manager), m_Scene(scene), m_Actor(actor), m_Position(desc.position), m_Filtered(desc.position),
+              m_Radius(desc.radius), m_Height(desc.height), m_StepOffset(desc.stepOffset), m_SkinWidth(desc.skinWidth),
+              m_SlopeLimit(desc.slopeLimit), m_Mode(desc.climbingMode), m_Callback(desc.callback),
+              m_UserData(desc.userData), m_Capsule(std::make_unique<btCapsuleShape>(desc.radius, desc.height))
         {
             PlaceBody();
         }
@@ -350,8 +349,7 @@ namespace PhysicsKit
         auto& bulletScene = static_cast<BulletScene&>(scene);
         if (!desc.IsValid())
         {
-            bulletScene.Error("ControllerManager::CreateController: the controller description is invalid",
-                              __LINE__);
+            bulletScene.Error("ControllerManager::CreateController: the controller description is invalid", __LINE__);
             return nullptr;
         }
         BodyDesc body;

@@ -117,9 +117,9 @@ namespace
             for (size_t i = 0; i < level.controllers.size(); ++i)
             {
                 // Walking back and forth keeps everyone in the level.
-                const Vector3f motion = (frames / 40) % 2 == 0 ? level.motions[i]
-                                                                : Vector3f(-level.motions[i].x, level.motions[i].y,
-                                                                           -level.motions[i].z);
+                const Vector3f motion = (frames / 40) % 2 == 0
+                                            ? level.motions[i]
+                                            : Vector3f(-level.motions[i].x, level.motions[i].y, -level.motions[i].z);
                 benchmark::DoNotOptimize(level.controllers[i]->Move(motion, ~0u, 0.0f));
             }
             if (frames > 0)
