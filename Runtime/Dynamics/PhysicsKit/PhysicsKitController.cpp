@@ -64,6 +64,8 @@ namespace PhysicsKit
               m_SlopeLimit(desc.slopeLimit), m_Mode(desc.climbingMode), m_Callback(desc.callback),
               m_UserData(desc.userData), m_Capsule(std::make_unique<btCapsuleShape>(desc.radius, desc.height))
         {
+            // A move touches a handful of shapes at most: no steady move grows this.
+            m_Touches.reserve(kSidePasses + 4);
             PlaceBody();
         }
 

@@ -1,7 +1,8 @@
 // Character controllers on a level of 400 boxes: a 20 x 20 floor of tiles, every fifth one raised into a low step
 // or a pillar. Each iteration moves each of 100 controllers once, as a walk along its own heading with a little
 // gravity, and sweeps the same capsule along the same motion from the same place once through the scene's
-// capsule sweep. It reports the time of one Move ("us_per_move") with "ratio" = Move time / sweep time (one sweep
+// capsule sweep (which leaves out the controllers' group: from inside its own capsule a sweep would cost a
+// penetration solve that the move never pays). It reports the time of one Move ("us_per_move") with "ratio" = Move time / sweep time (one sweep
 // of the capsule is the unit a move is made of), and the heap allocations of the moves after the warm-up
 // ("allocations", 0 expected).
 
@@ -44,6 +45,7 @@ namespace
     constexpr int kControllerBenchCount = 100;
     constexpr float kControllerBenchRadius = 0.3f;
     constexpr float kControllerBenchHeight = 1.4f;
+    constexpr uint16_t kControllerBenchGroup = 1;
 
     struct ControllerLevel
     {
@@ -73,6 +75,7 @@ namespace
                 desc.slopeLimit = 0.707f;
                 desc.climbingMode = PhysicsKit::ClimbingMode::Constrained;
                 desc.callback = &hits;
+                desc.group = kControllerBenchGroup;
                 controllers.push_back(manager.CreateController(*scene, desc));
                 const float heading = 0.7f * float(i);
                 motions.push_back(Vector3f(0.1f * std::cos(heading), -0.05f, 0.1f * std::sin(heading)));
@@ -109,7 +112,7 @@ namespace
                 const Vector3f c = level.controllers[i]->GetPosition().ToFloat();
                 const Vector3f half(0.0f, 0.5f * kControllerBenchHeight, 0.0f);
                 found += level.scene->LinearCapsuleSweep(c - half, c + half, kControllerBenchRadius, level.motions[i],
-                                                         ~0u, false, &hit, 1);
+                                                         ~(1u << kControllerBenchGroup), false, &hit, 1);
             }
             benchmark::DoNotOptimize(found);
             const auto middle = std::chrono::steady_clock::now();
