@@ -2,8 +2,9 @@
 // or a pillar. Each iteration moves each of 100 controllers once, as a walk along its own heading with a little
 // gravity, and sweeps the same capsule along the same motion from the same place once through the scene's
 // capsule sweep (which leaves out the controllers' group: from inside its own capsule a sweep would cost a
-// penetration solve that the move never pays). It reports the time of one Move ("us_per_move") with "ratio" = Move time / sweep time (one sweep
-// of the capsule is the unit a move is made of), and the heap allocations of the moves after the warm-up
+// penetration solve that the move never pays). It reports the time of one Move ("us_per_move") with "ratio" = Move time
+// / sweep time (one sweep of the capsule is the unit a move is made of), and the heap allocations of the moves after
+// the warm-up
 // ("allocations", 0 expected).
 
 #include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
