@@ -6,7 +6,6 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,21 +43,6 @@ namespace
                 lines.push_back(parsed);
         }
         return lines;
-    }
-
-    /// The picture of a PNG file as 8-bit RGB rows, top row first; empty when it does not decode.
-    std::vector<uint8_t> ControllerShotRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
     }
 
     class PlayerControllerTest : public ::testing::Test
@@ -116,7 +100,7 @@ TEST_F(PlayerControllerTest, AWalkerClimbsTheStepStopsAtTheWallAndIsSeenThere)
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     // Kept in the test tree for a person to look at.
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/Controller.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = ControllerShotRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
     int redPixels = 0, redRight = -1, blueLeft = kWidth;
     for (int row = 0; row < kHeight; ++row)

@@ -55,20 +55,7 @@ namespace
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
     }
 
-    /// The picture of a PNG file as 8-bit RGB rows, bottom row last; empty when it does not decode.
-    std::vector<uint8_t> DecodeRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
-    }
+    using PlayerTest::DecodeRgb;
 } // namespace
 
 TEST_F(PlayerExecutableTest, WithoutDataItSaysWhyAndExitsWithOne)
