@@ -19,6 +19,8 @@ namespace PhysicsKit
         constexpr float kShortestMotion = 1e-6f;
         /// How far ahead, in skin widths, a sweep looks for what the capsule touches.
         constexpr float kTouchReach = 1.5f;
+        /// Below this upward part a normal counts as horizontal.
+        constexpr float kLevelTolerance = 1e-3f;
         /// How far a climb may go past the step offset before it counts as a ledge.
         constexpr float kClimbTolerance = 1e-4f;
         /// The probes that find the face under a contact start this far above it and reach as far below it,
@@ -126,7 +128,8 @@ namespace PhysicsKit
         /// from what it meets; the distance advanced, and whether something was met.
         bool SweepAlong(Vector3d& position, const Vector3f& motion, SweepHit& hit, float& advanced);
         void Record(const SweepHit& hit);
-        bool Walkable(const Vector3f& normal) const { return normal.y > 0.0f && normal.y >= m_SlopeLimit; }
+        /// A face that is vertical but for rounding is a wall even when every slope is walkable.
+        bool Walkable(const Vector3f& normal) const { return normal.y > kLevelTolerance && normal.y >= m_SlopeLimit; }
         /// The face under a contact, which for an edge is not the contact normal: probes just beside the contact
         /// on both sides of it, and the flatter face found wins; the contact normal when neither meets a face.
         Vector3f SurfaceNormal(const SweepHit& hit, const Vector3d& position);

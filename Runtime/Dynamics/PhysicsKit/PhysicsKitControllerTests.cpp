@@ -319,3 +319,34 @@ TEST_F(ControllerKitTest, TheBodyFollowsThePositionAndRaysSeeTheCapsule)
     EXPECT_EQ(controllers.GetControllerCount(), 0);
     EXPECT_FALSE(scene->RaycastClosestShape(Vector3f(4.0f, 2.0f, -5.0f), Vector3f(0.0f, 0.0f, 1.0f), 10.0f, ~0u, hit));
 }
+
+TEST_F(ControllerKitTest, APointSizedControllerWithoutSkinDoesNotTunnelEither)
+{
+    // Half a metre thick, across x = 5 .. 5.5, far wider than any of the moves.
+    Box(Vector3f(5.25f, 0.0f, 0.0f), Vector3f(0.25f, 50.0f, 50.0f));
+    const float sizes[] = {1e-6f, 1e-5f, 1e-3f};
+    const Vector3f motions[] = {Vector3f(10.0f, 0.0f, 0.0f), Vector3f(10.0f, 0.0f, 10.0f), Vector3f(30.0f, 0.0f, 30.0f),
+                                Vector3f(20.0f, 20.0f, 20.0f), Vector3f(40.0f, -0.5f, 5.0f)};
+    for (const float size : sizes)
+    {
+        PhysicsKit::CapsuleControllerDesc desc;
+        desc.position = PhysicsKit::Vector3d(1e-6, 1.0, 1e-6);
+        desc.radius = size;
+        desc.height = size;
+        desc.skinWidth = 0.0f;
+        desc.stepOffset = 0.0f;
+        desc.slopeLimit = 0.0f;
+        desc.climbingMode = PhysicsKit::ClimbingMode::Constrained;
+        PhysicsKit::Controller* controller = controllers.CreateController(*scene, desc);
+        ASSERT_NE(controller, nullptr);
+        for (const Vector3f& motion : motions)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "size " << size << ", motion " << motion.x << " " << motion.y << " " << motion.z);
+            controller->SetPosition(PhysicsKit::Vector3d(1e-6, 1.0, 1e-6));
+            EXPECT_NE(controller->Move(motion, ~0u, 0.0f) & kSides, 0u);
+            EXPECT_LT(controller->GetPosition().x, 5.5);
+        }
+        controllers.ReleaseController(*controller);
+    }
+}

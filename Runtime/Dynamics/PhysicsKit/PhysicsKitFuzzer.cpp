@@ -368,6 +368,7 @@ namespace
     // The controllers' level: a floor, and a wall across x = 5 .. 5.5 in group 0.
     constexpr float kWallLeft = 5.0f;
     constexpr float kWallRight = 5.5f;
+    constexpr float kWallHalfExtent = 50.0f;
     constexpr int32_t kMaxControllers = 4;
 
     void BuildControllerLevel(Scene& scene, std::vector<Actor*>& actors)
@@ -377,7 +378,7 @@ namespace
         Pose floorPose;
         floorPose.position = Vector3f(0.0f, -0.5f, 0.0f);
         ShapeDesc wall;
-        wall.dimensions = Vector3f(0.5f * (kWallRight - kWallLeft), 1000.0f, 1000.0f);
+        wall.dimensions = Vector3f(0.5f * (kWallRight - kWallLeft), kWallHalfExtent, kWallHalfExtent);
         Pose wallPose;
         wallPose.position = Vector3f(0.5f * (kWallLeft + kWallRight), 0.0f, 0.0f);
         for (Actor* actor : {scene.CreateStaticActor(floor, floorPose), scene.CreateStaticActor(wall, wallPose)})
@@ -439,13 +440,14 @@ namespace
                     controller.Move(motion, groups, in.Float());
                     const Vector3d after = controller.GetPosition();
                     Require(after.IsFinite(), "a controller's position is not finite");
-                    // Wholly on the near side of the wall before, within the range where single precision
-                    // places a sweep to well under the wall's thickness: never beyond it after.
+                    // Wholly on the near side of the wall before, and nowhere on the way able to pass its edges:
+                    // never beyond it after.
                     const double reach = double(controller.GetRadius()) + controller.GetSkinWidth();
-                    const bool near = std::fabs(before.x) < 1000.0 && std::fabs(before.y) < 500.0 &&
-                                      std::fabs(before.z) < 500.0 && std::fabs(motion.x) < 1000.0f &&
-                                      std::fabs(motion.y) < 1000.0f && std::fabs(motion.z) < 1000.0f && reach < 100.0;
-                    if ((groups & 1u) != 0 && near && before.x + reach < kWallLeft)
+                    const double way =
+                        double(Magnitude(motion)) + controller.GetStepOffset() + reach + controller.GetHeight();
+                    const bool within = std::isfinite(way) && std::fabs(before.y) + way < kWallHalfExtent &&
+                                        std::fabs(before.z) + way < kWallHalfExtent;
+                    if ((groups & 1u) != 0 && within && before.x + reach < kWallLeft)
                         Require(after.x < kWallRight, "a controller went through the wall");
                     break;
                 }
