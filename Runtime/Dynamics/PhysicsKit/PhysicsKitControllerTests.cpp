@@ -350,3 +350,45 @@ TEST_F(ControllerKitTest, APointSizedControllerWithoutSkinDoesNotTunnelEither)
         controllers.ReleaseController(*controller);
     }
 }
+
+namespace
+{
+    class ControllerKitTriggers final : public PhysicsKit::TriggerReport
+    {
+    public:
+        void OnTrigger(void*, void* other, uint32_t status) override
+        {
+            if (status == PhysicsKit::TriggerFlag::kOnEnter)
+                entered.push_back(other);
+        }
+        std::vector<void*> entered;
+    };
+} // namespace
+
+TEST_F(ControllerKitTest, AStaticTriggerHearsTheCapsuleEnter)
+{
+    ControllerKitTriggers triggers;
+    scene->SetTriggerReport(&triggers);
+    PhysicsKit::ShapeDesc zone;
+    zone.dimensions = Vector3f(1.0f, 1.0f, 1.0f);
+    zone.flags = PhysicsKit::ShapeFlag::kTrigger;
+    PhysicsKit::Pose pose;
+    pose.position = Vector3f(3.0f, 1.0f, 0.0f);
+    ASSERT_NE(scene->CreateStaticActor(zone, pose), nullptr);
+    PhysicsKit::CapsuleControllerDesc desc;
+    desc.position = PhysicsKit::Vector3d(0.0, kControllerRestY, 0.0);
+    desc.radius = kControllerRadius;
+    desc.height = 2.0f * kControllerHalfLength;
+    desc.userData = &desc;
+    PhysicsKit::Controller* controller = controllers.CreateController(*scene, desc);
+    ASSERT_NE(controller, nullptr);
+    scene->Simulate(0.02f);
+    EXPECT_TRUE(triggers.entered.empty());
+    // Triggers do not stop the capsule.
+    controller->Move(Vector3f(3.0f, 0.0f, 0.0f), ~0u, 0.0f);
+    EXPECT_NEAR(controller->GetPosition().x, 3.0, 1e-6);
+    scene->Simulate(0.02f);
+    ASSERT_EQ(triggers.entered.size(), 1u);
+    EXPECT_EQ(triggers.entered[0], &desc);
+    scene->SetTriggerReport(nullptr);
+}
