@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollisionCooking.h"
@@ -74,6 +75,7 @@ namespace
 
         ErrorStream errorStream;
         std::unique_ptr<PhysicsKit::SDK> sdk;
+        std::unique_ptr<PhysicsKit::ControllerManager> controllers;
         PhysicsKit::Scene* scene = nullptr;
         PhysicsKit::Scene* parkedScene = nullptr;
         bool cooking = false;
@@ -223,6 +225,7 @@ void PhysicsManager::StartKit()
         SetMeshCollisionCooking(&GetMeshCollisionCooking());
     kit.sdk->SetParameter(PhysicsKit::Parameter::AdaptiveForce, 0.0f);
     CreateScenes();
+    CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
@@ -231,6 +234,7 @@ void PhysicsManager::CleanupClass()
     if (kit.sdk == nullptr)
         return;
     SetMeshCollisionCooking(nullptr);
+    ReleaseControllerManager();
     for (PhysicMaterial* material : LoadedMaterials())
         material->SaveAndReleaseKitMaterial();
     ReleaseMainSceneReports(*kit.scene);
@@ -242,6 +246,28 @@ void PhysicsManager::CleanupClass()
         PhysicsKit::CloseCooking();
     kit.cooking = false;
     kit.sdk.reset();
+}
+
+void CreateControllerManager()
+{
+    GetKit().controllers = std::make_unique<PhysicsKit::ControllerManager>();
+}
+
+void ReleaseControllerManager()
+{
+    KitState& kit = GetKit();
+    if (kit.controllers == nullptr)
+        return;
+    // Components still holding kit controllers forget them: theirs go with the manager.
+    List<CharacterController>& list = CharacterController::GetControllerList();
+    while (!list.empty())
+        list.front().GetData()->ForgetKitController();
+    kit.controllers.reset();
+}
+
+PhysicsKit::ControllerManager* GetControllerManager()
+{
+    return GetKit().controllers.get();
 }
 
 PhysicsKit::SDK* GetPhysicsSDK()
@@ -681,6 +707,11 @@ void PhysicsManager::InterpolateBodies()
         }
     }
     SetColliderTransformMessagesEnabled(true);
+}
+
+void PhysicsManager::FrameUpdate()
+{
+    CharacterController::SyncTransformsFromControllers();
 }
 
 void PhysicsManager::SimulateZeroTime()

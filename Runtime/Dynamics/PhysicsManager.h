@@ -6,8 +6,8 @@
 // rigid bodies parents first. It re-creates the world when a level change leaves the main scene empty.
 //
 // It also answers the scene queries (rays, capsule casts and overlaps against the main scene; colliders of
-// inactive objects, disabled colliders and parked bodies are never hit). Not here yet: the character-controller
-// manager and height fields.
+// inactive objects, disabled colliders and parked bodies are never hit). Once a frame it writes the character
+// controllers' positions back to their transforms. Not here yet: height fields.
 //
 // Without a running kit every setter that needs it does nothing and every query answers that nothing was hit.
 // Main thread only.
@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitController.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Vector3.h"
@@ -186,6 +187,8 @@ public:
     void EndFixedSteps() override { InterpolateBodies(); }
     void BeforeRender() override { UpdateDeltaTimeAverage(); }
     void PausedUpdate() override { SimulateZeroTime(); }
+    /// The character controllers' positions to their transforms.
+    void FrameUpdate() override;
     void BeginFixedUpdates();
     /// Simulates one fixed step, writes awake bodies back parents first, then delivers the queued events.
     void FixedUpdate();
@@ -322,5 +325,10 @@ PhysicsManager* GetPhysicsManagerPtr();
 PhysicsManager& GetPhysicsManager();
 /// Null when the kit failed to start (or before it starts).
 PhysicsKit::SDK* GetPhysicsSDK();
+/// The character-controller manager, made at kit start-up with the main scene; null without a kit.
+PhysicsKit::ControllerManager* GetControllerManager();
+void CreateControllerManager();
+/// Releases every kit controller (their components forget them) and the manager.
+void ReleaseControllerManager();
 PhysicsKit::Scene* GetPhysicsScene();
 PhysicsKit::Scene* GetParkedPhysicsScene();

@@ -29,6 +29,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -153,6 +154,7 @@ void RegisterAllClasses()
     CapsuleCollider::RegisterClass();
     MeshCollider::RegisterClass();
     RaycastCollider::RegisterClass();
+    CharacterController::RegisterClass();
     Joint::RegisterClass();
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();

@@ -1,9 +1,10 @@
 // Bindings of FenraEngine.Collider and its kinds (scripting-api/physics/Collider.cs): switching colliders on and
-// off, triggers, materials (shared, or the collider's own copy), bounds, a ray cast against one collider, and each
-// kind's dimensions.
+// off, triggers, materials (shared, or the collider's own copy), bounds, a ray cast against one collider, each
+// kind's dimensions, and moving character controllers.
 
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -116,6 +117,23 @@ namespace
         return 1;
     }
 
+    int32_t CharacterController_INTERNAL_CALL_Move(MonoObject* self, const Vector3f* motion)
+    {
+        CharacterController* controller = Resolve<CharacterController>(self);
+        return controller != nullptr ? static_cast<int32_t>(controller->Move(*motion)) : 0;
+    }
+
+    ScriptingBool CharacterController_INTERNAL_CALL_SimpleMove(MonoObject* self, const Vector3f* speed)
+    {
+        CharacterController* controller = Resolve<CharacterController>(self);
+        return controller != nullptr && controller->SimpleMove(*speed) ? 1 : 0;
+    }
+
+    int32_t CollisionFlagsOf(CharacterController& controller)
+    {
+        return static_cast<int32_t>(controller.GetCollisionFlags());
+    }
+
     MonoObject* MeshCollider_get_sharedMesh(MonoObject* self)
     {
         MeshCollider* collider = Resolve<MeshCollider>(self);
@@ -171,6 +189,25 @@ void PhysicsBindings::RegisterColliderBindings()
     Register("FenraEngine.CapsuleCollider::set_height", Set<Resolve<C>, &C::SetHeight>);
     Register("FenraEngine.CapsuleCollider::get_direction", Get<Resolve<C>, &C::GetDirection>);
     Register("FenraEngine.CapsuleCollider::set_direction", Set<Resolve<C>, &C::SetDirection>);
+
+    using K = CharacterController;
+    Register("FenraEngine.CharacterController::INTERNAL_CALL_Move", CharacterController_INTERNAL_CALL_Move);
+    Register("FenraEngine.CharacterController::INTERNAL_CALL_SimpleMove", CharacterController_INTERNAL_CALL_SimpleMove);
+    Register("FenraEngine.CharacterController::get_isGrounded", Get<Resolve<K>, &K::IsGrounded>);
+    Register("FenraEngine.CharacterController::get_collisionFlags", Get<Resolve<K>, &CollisionFlagsOf>);
+    Register("FenraEngine.CharacterController::INTERNAL_get_velocity", GetInto<Resolve<K>, &K::GetVelocity>);
+    Register("FenraEngine.CharacterController::INTERNAL_get_center", GetInto<Resolve<K>, &K::GetCenter>);
+    Register("FenraEngine.CharacterController::INTERNAL_set_center", SetFrom<Resolve<K>, &K::SetCenter>);
+    Register("FenraEngine.CharacterController::get_radius", Get<Resolve<K>, &K::GetRadius>);
+    Register("FenraEngine.CharacterController::set_radius", Set<Resolve<K>, &K::SetRadius>);
+    Register("FenraEngine.CharacterController::get_height", Get<Resolve<K>, &K::GetHeight>);
+    Register("FenraEngine.CharacterController::set_height", Set<Resolve<K>, &K::SetHeight>);
+    Register("FenraEngine.CharacterController::get_slopeLimit", Get<Resolve<K>, &K::GetSlopeLimit>);
+    Register("FenraEngine.CharacterController::set_slopeLimit", Set<Resolve<K>, &K::SetSlopeLimit>);
+    Register("FenraEngine.CharacterController::get_stepOffset", Get<Resolve<K>, &K::GetStepOffset>);
+    Register("FenraEngine.CharacterController::set_stepOffset", Set<Resolve<K>, &K::SetStepOffset>);
+    Register("FenraEngine.CharacterController::get_detectCollisions", Get<Resolve<K>, &K::GetDetectCollisions>);
+    Register("FenraEngine.CharacterController::set_detectCollisions", Set<Resolve<K>, &K::SetDetectCollisions>);
 
     using M = MeshCollider;
     Register("FenraEngine.MeshCollider::get_convex", Get<Resolve<M>, &M::GetConvex>);

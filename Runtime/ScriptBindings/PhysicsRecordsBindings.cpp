@@ -1,7 +1,8 @@
 // Bindings of the physics records (scripting-api/physics/PhysicsRecords.cs): the texture coordinate at a ray hit,
-// and the managed Collision that collision messages hand to scripts, built from the engine's contact record for
-// the side that receives it.
+// the managed Collision that collision messages hand to scripts, built from the engine's contact record for the
+// side that receives it, and the ControllerColliderHit of each shape a character controller's move touched.
 
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -107,6 +108,66 @@ namespace
         }
         return collision;
     }
+
+    struct ControllerHitFields
+    {
+        MonoClass* klass = nullptr;
+        MonoClassField* controller = nullptr;
+        MonoClassField* collider = nullptr;
+        MonoClassField* point = nullptr;
+        MonoClassField* normal = nullptr;
+        MonoClassField* moveDirection = nullptr;
+        MonoClassField* moveLength = nullptr;
+        MonoClassField* flagged = nullptr;
+
+        bool Complete() const
+        {
+            return controller != nullptr && collider != nullptr && point != nullptr && normal != nullptr &&
+                   moveDirection != nullptr && moveLength != nullptr && flagged != nullptr;
+        }
+    };
+
+    const ControllerHitFields* HitFieldsOf(MonoClass* klass)
+    {
+        static ControllerHitFields s_Fields;
+        if (s_Fields.klass != klass)
+        {
+            s_Fields.klass = klass;
+            s_Fields.controller = mono_class_get_field_from_name(klass, "m_Controller");
+            s_Fields.collider = mono_class_get_field_from_name(klass, "m_Collider");
+            s_Fields.point = mono_class_get_field_from_name(klass, "m_Point");
+            s_Fields.normal = mono_class_get_field_from_name(klass, "m_Normal");
+            s_Fields.moveDirection = mono_class_get_field_from_name(klass, "m_MoveDirection");
+            s_Fields.moveLength = mono_class_get_field_from_name(klass, "m_MoveLength");
+            s_Fields.flagged = mono_class_get_field_from_name(klass, "m_Flagged");
+            if (!s_Fields.Complete())
+                FENRA_ERROR("FenraEngine.ControllerColliderHit lacks the fields controller hits are written to");
+        }
+        return s_Fields.Complete() ? &s_Fields : nullptr;
+    }
+
+    void* CreateManagedControllerHit(CharacterController& controller, const ControllerHitRecord& record)
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr || manager->GetCommonClasses().controllerColliderHit == nullptr)
+            return nullptr;
+        const ControllerHitFields* fields = HitFieldsOf(manager->GetCommonClasses().controllerColliderHit);
+        if (fields == nullptr)
+            return nullptr;
+        MonoObject* hit = mono_object_new(mono_domain_get(), manager->GetCommonClasses().controllerColliderHit);
+        if (hit == nullptr)
+            return nullptr;
+        SetReference(hit, fields->controller, ObjectToManagedWrapper(&controller));
+        SetReference(hit, fields->collider, ObjectToManagedWrapper(record.collider));
+        mono_field_set_value(hit, fields->point, const_cast<Vector3f*>(&record.point));
+        mono_field_set_value(hit, fields->normal, const_cast<Vector3f*>(&record.normal));
+        mono_field_set_value(hit, fields->moveDirection, const_cast<Vector3f*>(&record.moveDirection));
+        float length = record.moveLength;
+        mono_field_set_value(hit, fields->moveLength, &length);
+        int16_t flagged = 0;
+        mono_field_set_value(hit, fields->flagged, &flagged);
+        return hit;
+    }
 } // namespace
 
 void PhysicsBindings::RegisterPhysicsRecordsBindings()
@@ -114,4 +175,5 @@ void PhysicsBindings::RegisterPhysicsRecordsBindings()
     InternalCalls::Register("FenraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
                             RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord);
     MonoBehaviour::SetCollisionToManaged(&CreateManagedCollision);
+    CharacterController::SetHitToMessage(&CreateManagedControllerHit);
 }

@@ -222,7 +222,8 @@ namespace FenraEngine
         internal Vector3 m_Normal;
         internal Vector3 m_MoveDirection;
         internal float m_MoveLength;
-        internal bool m_Flagged;
+        // 16 bits, which the engine leaves 0.
+        internal short m_Flagged;
 
         public ControllerColliderHit()
         {
@@ -275,8 +276,8 @@ namespace FenraEngine
 
         public bool flagged
         {
-            get { return m_Flagged; }
-            set { m_Flagged = value; }
+            get { return m_Flagged != 0; }
+            set { m_Flagged = (short)(value ? 1 : 0); }
         }
     }
 }

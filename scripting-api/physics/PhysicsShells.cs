@@ -6,8 +6,4 @@ namespace FenraEngine
     public class ConstantForce : Behaviour
     {
     }
-
-    public class CharacterController : Collider
-    {
-    }
 }

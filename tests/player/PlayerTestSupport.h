@@ -11,6 +11,7 @@
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <png.h>
@@ -56,9 +57,10 @@ namespace PlayerTest
         return assemblies;
     }
 
-    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed".
-    /// The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
+    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed",
+    /// and the built-in resources from builtinFolder when one is given. The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree(),
+                                const std::string& builtinFolder = std::string())
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -69,6 +71,7 @@ namespace PlayerTest
             options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
             options.assemblies = TestAssemblies();
+            options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             CommitReport report;
@@ -102,6 +105,21 @@ namespace PlayerTest
         std::string output;
         std::string errors;
     };
+
+    /// The picture of a PNG file (a screenshot) as 8-bit RGB rows, top row first; empty when it does not decode.
+    inline std::vector<uint8_t> DecodeRgb(const std::string& png)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+            return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+            return {};
+        return rgb;
+    }
 
     inline std::string ReadAll(const std::string& path)
     {

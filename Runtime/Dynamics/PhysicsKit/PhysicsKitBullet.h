@@ -490,6 +490,13 @@ namespace PhysicsKit
         int32_t Sweep(const btConvexShape& cast, const btTransform& from, const Vector3f& motion, uint32_t groups,
                       const BulletActor* exclude, bool all, SweepHit* hits, int32_t capacity, int32_t count);
 
+        /// A character controller's sweep: the first contact shape of the groups the capsule meets along the
+        /// motion (no triggers, nothing whose actor has collisions off), the controller's own actor excepted.
+        bool ControllerSweep(const btConvexShape& cast, const btTransform& from, const btVector3& motion,
+                             uint32_t groups, const BulletActor& own, SweepHit& hit);
+        /// The face normal of the first contact shape a short segment meets, the actor excepted.
+        bool ControllerProbe(const btVector3& from, const btVector3& to, uint32_t groups, const BulletActor& own,
+                             btVector3& normal);
         SDK& GetSDK() override;
         void MeshUnused(CollisionMesh& mesh);
         /// A shape moved inside its object without Bullet knowing: the bounds are brought up to date before

@@ -1,9 +1,12 @@
 // Rate floor 100/s: every input makes a physics scene, whose pools the kit allocates and clears anew.
 // The kit takes its settings, actor and shape descriptions, forces and body state from scripts and loaded files.
 // Input: a script of bytes that sets SDK parameters and scene settings, creates static actors and bodies with
-// shapes, pokes forces and state at them between a few steps. Whatever the values (non-finite ones included),
-// every body's pose, velocities and centre of mass stay finite after every step.
+// shapes, pokes forces and state at them between a few steps, then makes character controllers over a small level
+// of its own and moves them. Whatever the values (non-finite ones included), every body's pose, velocities and
+// centre of mass stay finite after every step, every controller's position stays finite, and no move takes a
+// controller through the level's wall, which is thicker than any skin.
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitController.h"
 
 #include <cmath>
 #include <cstddef>
@@ -362,6 +365,96 @@ namespace
         }
     }
 
+    // The controllers' level: a floor, and a wall across x = 5 .. 5.5 in group 0.
+    constexpr float kWallLeft = 5.0f;
+    constexpr float kWallRight = 5.5f;
+    constexpr float kWallHalfExtent = 50.0f;
+    constexpr int32_t kMaxControllers = 4;
+
+    void BuildControllerLevel(Scene& scene, std::vector<Actor*>& actors)
+    {
+        ShapeDesc floor;
+        floor.dimensions = Vector3f(50.0f, 0.5f, 50.0f);
+        Pose floorPose;
+        floorPose.position = Vector3f(0.0f, -0.5f, 0.0f);
+        ShapeDesc wall;
+        wall.dimensions = Vector3f(0.5f * (kWallRight - kWallLeft), kWallHalfExtent, kWallHalfExtent);
+        Pose wallPose;
+        wallPose.position = Vector3f(0.5f * (kWallLeft + kWallRight), 0.0f, 0.0f);
+        for (Actor* actor : {scene.CreateStaticActor(floor, floorPose), scene.CreateStaticActor(wall, wallPose)})
+            if (actor != nullptr)
+                actors.push_back(actor);
+    }
+
+    void Require(bool ok, const char* what)
+    {
+        if (!ok)
+        {
+            std::fprintf(stderr, "%s\n", what);
+            std::abort();
+        }
+    }
+
+    void ReadAndMoveControllers(Input& in, Scene& scene, ControllerManager& manager)
+    {
+        std::vector<Controller*> controllers;
+        for (int32_t count = in.Byte() % (kMaxControllers + 1); count > 0; --count)
+        {
+            CapsuleControllerDesc desc;
+            desc.position = Vector3d(in.Vector());
+            desc.radius = in.Float();
+            desc.height = in.Float();
+            desc.skinWidth = in.Float();
+            desc.stepOffset = in.Float();
+            desc.slopeLimit = in.Float();
+            desc.climbingMode = static_cast<ClimbingMode>(in.Byte() % 3);
+            desc.group = static_cast<uint16_t>(in.Byte() % 34);
+            if (Controller* controller = manager.CreateController(scene, desc))
+                controllers.push_back(controller);
+        }
+        for (int32_t count = in.Byte() % kMaxOperations; count > 0 && !controllers.empty() && !in.AtEnd(); --count)
+        {
+            Controller& controller = *controllers[in.Byte() % controllers.size()];
+            switch (in.Byte() % 6)
+            {
+                case 0:
+                    controller.SetPosition(Vector3d(in.Vector()));
+                    break;
+                case 1:
+                    controller.SetRadius(in.Float());
+                    break;
+                case 2:
+                    controller.SetHeight(in.Float());
+                    break;
+                case 3:
+                    controller.SetStepOffset(in.Float());
+                    break;
+                case 4:
+                    controller.SetCollision(in.Bool());
+                    break;
+                default:
+                {
+                    const Vector3d before = controller.GetPosition();
+                    const uint32_t groups = in.Bool() ? ~0u : static_cast<uint32_t>(in.Word()) << (in.Byte() % 17);
+                    const Vector3f motion = in.Vector();
+                    controller.Move(motion, groups, in.Float());
+                    const Vector3d after = controller.GetPosition();
+                    Require(after.IsFinite(), "a controller's position is not finite");
+                    // Wholly on the near side of the wall before, and nowhere on the way able to pass its edges:
+                    // never beyond it after.
+                    const double reach = double(controller.GetRadius()) + controller.GetSkinWidth();
+                    const double way =
+                        double(Magnitude(motion)) + controller.GetStepOffset() + reach + controller.GetHeight();
+                    const bool within = std::isfinite(way) && std::fabs(before.y) + way < kWallHalfExtent &&
+                                        std::fabs(before.z) + way < kWallHalfExtent;
+                    if ((groups & 1u) != 0 && within && before.x + reach < kWallLeft)
+                        Require(after.x < kWallRight, "a controller went through the wall");
+                    break;
+                }
+            }
+        }
+    }
+
     float ReadStep(Input& in)
     {
         switch (in.Byte() % 4)
@@ -476,6 +569,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scene->Simulate(ReadStep(in));
         CheckBodies(actors);
     }
+
+    BuildControllerLevel(*scene, actors);
+    ControllerManager controllers;
+    ReadAndMoveControllers(in, *scene, controllers);
+    scene->Simulate(0.02f);
+    CheckBodies(actors);
+    controllers.PurgeControllers();
 
     for (Actor* actor : actors)
         scene->ReleaseActor(*actor);

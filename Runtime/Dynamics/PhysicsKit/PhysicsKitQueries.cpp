@@ -437,6 +437,79 @@ namespace PhysicsKit
         return count;
     }
 
+    namespace
+    {
+        /// What stops a controller: contact shapes of other actors whose collisions are on.
+        bool StopsController(const BulletShape& shape, const BulletActor& own)
+        {
+            const BulletActor& actor = shape.GetBulletActor();
+            return &actor != &own && !shape.IsTrigger() && (actor.GetActorFlags() & ActorFlag::kDisableCollision) == 0;
+        }
+    } // namespace
+
+    bool BulletScene::ControllerSweep(const btConvexShape& cast, const btTransform& from, const btVector3& motion,
+                                      uint32_t groups, const BulletActor& own, SweepHit& hit)
+    {
+        if (groups == 0)
+            return false;
+        UpdateDirtyBounds();
+        const btTransform to(from.getBasis(), from.getOrigin() + motion);
+        const btTransform rotation(from.getBasis(), btVector3(0.0f, 0.0f, 0.0f));
+        btVector3 boxMin, boxMax;
+        cast.getAabb(rotation, boxMin, boxMax);
+        // No penetration allowed: the controller keeps its skin from where the sweep first touches.
+        const float allowed = 0.0f;
+        bool found = false;
+        float closest = 1.0f;
+        ForShapesAlong(from.getOrigin(), to.getOrigin(), boxMin, boxMax, groups,
+                       [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                       {
+                           if (!StopsController(shape, own))
+                               return;
+                           ShapeSweepResult result;
+                           result.m_closestHitFraction = closest;
+                           btCollisionWorld::objectQuerySingle(&cast, from, to, &shape.GetCollisionObject(), &bullet,
+                                                               world, result, allowed);
+                           if (!result.hit || (found && result.m_closestHitFraction >= closest))
+                               return;
+                           found = true;
+                           closest = result.m_closestHitFraction;
+                           hit.hitShape = &shape;
+                           hit.point = FromBullet(result.point);
+                           hit.normal = FromBullet(result.normal.safeNormalize());
+                           hit.faceID = 0;
+                           hit.t = closest;
+                       });
+        return found;
+    }
+
+    bool BulletScene::ControllerProbe(const btVector3& from, const btVector3& to, uint32_t groups,
+                                      const BulletActor& own, btVector3& normal)
+    {
+        if (groups == 0)
+            return false;
+        UpdateDirtyBounds();
+        const btVector3 zero(0.0f, 0.0f, 0.0f);
+        bool found = false;
+        float closest = 1.0f;
+        ForShapesAlong(from, to, zero, zero, groups,
+                       [&](BulletShape& shape, const btCollisionShape& bullet, const btTransform& world)
+                       {
+                           if (!StopsController(shape, own))
+                               return;
+                           RaycastHitInfo candidate;
+                           float fraction = 0.0f;
+                           if (RayAgainstShape(shape, bullet, world, from, from, to, closest, candidate, fraction) &&
+                               (!found || fraction < closest))
+                           {
+                               found = true;
+                               closest = fraction;
+                               normal = ToBullet(candidate.worldNormal);
+                           }
+                       });
+        return found;
+    }
+
     bool BulletScene::SweepSkeleton(const BulletActor& mover, float radius, const btVector3& from, const btVector3& to,
                                     float& fraction)
     {
