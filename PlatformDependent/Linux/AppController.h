@@ -66,8 +66,8 @@ public:
     const AccelerometerWatchdog& GetAccelerometerWatchdog() const { return m_Watchdog; }
     GLContext* GetContext() const { return m_Context.get(); }
 
-    /// Recorded touches, played into the input frame by frame beside the window's own.
-    void SetTouchReplay(TouchReplay replay) { m_Replay = std::move(replay); }
+    /// Recorded input, played into the input frame by frame beside the window's own, over the running scene.
+    void SetTouchReplay(TouchReplay replay);
 
     /// Called from signal handlers: the next frame ends the player.
     static void RequestTermination();

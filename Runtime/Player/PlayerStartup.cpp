@@ -10,6 +10,7 @@
 #include "Runtime/Input/LocationService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/ScriptBindings/ScriptingRandom.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -46,6 +48,7 @@ namespace
     bool s_GyroscopeAtStartup = false;
     PersistentManager* s_PersistentManager = nullptr;
     std::string s_DataFolder;
+    PlayerFirstScene s_FirstScene;
 
     /// The console stays silent until the player settings exist; standard error always tells the user why the
     /// player stopped.
@@ -210,12 +213,42 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
+void SetPlayerFirstScene(const PlayerFirstScene& scene)
+{
+    s_FirstScene = scene;
+}
+
 bool PlayerLoadFirstLevel()
 {
+    // Before the first scene wakes, so that its Awake already draws the seeded sequence.
+    if (s_FirstScene.seeded)
+        SeedScriptingRandom(s_FirstScene.seed);
+    int32_t index = 0;
+    std::string levelPath = kMainData;
+    std::string sharedAssetsPath = kFirstSharedAssets;
+    if (!s_FirstScene.name.empty())
+    {
+        // Matched against the build's scene names as they are; nothing of the name reaches a path unchecked.
+        const BuildSettings* buildSettings = GetBuildSettingsPtr();
+        index = buildSettings != nullptr ? buildSettings->GetLevelIndexByName(s_FirstScene.name) : -1;
+        const std::string path = index > 0 ? buildSettings->GetLevelPath(index) : std::string();
+        if (index < 0 || (index > 0 && (path.empty() || !IsFileCreated(path))))
+        {
+            ReportStartup(
+                FormatString("PlayerLoadFirstLevel: the build holds no scene \"%s\"\n", s_FirstScene.name.c_str()));
+            return false;
+        }
+        if (index > 0)
+        {
+            levelPath = path;
+            sharedAssetsPath = FormatString("sharedassets%d.assets", index);
+        }
+    }
     GetLevelState().Reset(0);
     CollectLevelManagers({});
-    PreloadLevelOperation* operation =
-        PreloadLevelOperation::LoadLevel(kMainData, kFirstSharedAssets, 0, LevelLoadMode::FirstScene, true);
+    // Another scene than the first replaces the empty one, as a script's load would.
+    PreloadLevelOperation* operation = PreloadLevelOperation::LoadLevel(
+        levelPath, sharedAssetsPath, index, index == 0 ? LevelLoadMode::FirstScene : LevelLoadMode::Replace, true);
     GetPreloadManager().WaitForAllOperations();
     bool loaded = true;
     if (operation != nullptr)
