@@ -1,0 +1,148 @@
+// The probe build end to end: fenra_build --probe puts the game probe (Probe/GameProbe.cs) into every scene, and
+// the player prints its lines. The game tests' probe data folder is built by the tree; the small trees here are
+// built in a child process as the player tests build theirs.
+
+#include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string> GameProbeLines(const std::string& output)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(output);
+        std::string line;
+        while (std::getline(stream, line))
+        {
+            if (line.rfind("probe: ", 0) == 0)
+                lines.push_back(line.substr(7));
+        }
+        return lines;
+    }
+
+    /// A scene with a camera and nothing else of the game's.
+    constexpr const char* kGameProbeScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Main Camera"
+    m_Component: [2, 3]
+    m_Tag: "MainCamera"
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Camera
+    id: 3
+    m_GameObject: 1
+)";
+
+    class GameProbeRunTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
+        }
+
+        void WriteSource(const std::string& name, const std::string& text)
+        {
+            const std::filesystem::path path = std::filesystem::path(m_Home.Path()) / "Sources" / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << text;
+        }
+
+        /// Builds the two-scene tree ("First", "Second") as a probe build with that probe assembly; false when
+        /// the build failed, its messages in `messages`.
+        bool BuildProbeTree(const std::string& probeAssembly, std::string& messages)
+        {
+            WriteSource("ProjectSettings.yaml", R"(objects:
+  - class: PlayerSettings
+    id: 1
+    defaultScreenOrientation: 3
+  - class: BuildSettings
+    id: 2
+    levels: ["Scenes/First.yaml", "Scenes/Second.yaml"]
+  - class: MonoManager
+    id: 3
+    m_AssemblyNames: ["FenraEngine.dll", "", "Game.dll"]
+)");
+            WriteSource("Scenes/First.yaml", kGameProbeScene);
+            WriteSource("Scenes/Second.yaml", kGameProbeScene);
+            const std::string messagesPath = m_Home / "build.txt";
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                StartToolEngine();
+                DataFolderOptions options;
+                options.sourceRoot = m_Home / "Sources";
+                options.dataFolder = m_Home / "Data";
+                options.assemblies = {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
+                                      FENRA_GAME_ASSEMBLY};
+                options.probeAssembly = probeAssembly;
+                ClassCatalog catalog;
+                BuildDiagnostics diagnostics;
+                CommitReport report;
+                const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
+                std::ofstream(messagesPath) << diagnostics.FormatAll();
+                _exit(built ? 0 : 1);
+            }
+            int status = 0;
+            const bool built =
+                child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            messages = PlayerTest::ReadAll(messagesPath);
+            return built;
+        }
+
+        PlayerTest::PlayerRun Play(const std::string& data, int frames, const std::vector<std::string>& extra = {})
+        {
+            std::vector<std::string> arguments = {"--data",        data,       "--headless",
+                                                  "--fixed-clock", "--frames", std::to_string(frames)};
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            return PlayerTest::RunPlayer(arguments, m_Home.Path());
+        }
+
+        TemporaryFolder m_Home;
+    };
+} // namespace
+
+TEST_F(GameProbeRunTest, ASceneWithoutALevelMenuPrintsOnlyItsSceneLine)
+{
+    const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 40);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(GameProbeLines(run.output), std::vector<std::string>{"scene PlayerRun frame 1"}) << run.output;
+}
+
+TEST_F(GameProbeRunTest, EverySceneOfAProbeBuildCarriesTheProbe)
+{
+    std::string messages;
+    ASSERT_TRUE(BuildProbeTree(FENRA_GAME_PROBE_ASSEMBLY, messages)) << messages;
+    const std::string data = m_Home / "Data";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Managed/GameProbe.dll"));
+    const PlayerTest::PlayerRun first = Play(data, 3);
+    ASSERT_EQ(first.exitStatus, 0) << first.errors;
+    EXPECT_EQ(GameProbeLines(first.output), std::vector<std::string>{"scene First frame 1"}) << first.output;
+    const PlayerTest::PlayerRun second = Play(data, 3, {"--scene", "Second"});
+    ASSERT_EQ(second.exitStatus, 0) << second.errors;
+    EXPECT_EQ(GameProbeLines(second.output), std::vector<std::string>{"scene Second frame 1"}) << second.output;
+}
+
+TEST_F(GameProbeRunTest, AProbeAssemblyWithoutTheProbeIsABuildError)
+{
+    std::string messages;
+    EXPECT_FALSE(BuildProbeTree(FENRA_GAME_ASSEMBLY, messages));
+    EXPECT_NE(messages.find("Game.dll: error: the probe assembly has no script class GameProbe"), std::string::npos)
+        << messages;
+    EXPECT_FALSE(std::filesystem::exists(m_Home / "Data")) << "nothing is written";
+}
