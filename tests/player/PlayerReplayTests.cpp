@@ -36,7 +36,8 @@ namespace
     id: 3
     m_GameObject: 1
     m_Script: "Scripts.yaml:1"
-)" + probeFields + R"(
+)" + probeFields +
+               R"(
   - class: GameObject
     id: 4
     m_Name: "Main Camera"
@@ -111,10 +112,11 @@ namespace
         PlayerTest::PlayerRun Run(const std::string& data, int frames, const std::string& input = "",
                                   const std::vector<std::string>& options = {})
         {
-            std::vector<std::string> arguments = {"--data",   data, "--headless", "--fixed-clock",
-                                                  "--frames", std::to_string(frames),
-                                                  "--width",  std::to_string(kReplayWidth),
-                                                  "--height", std::to_string(kReplayHeight)};
+            std::vector<std::string> arguments = {"--data",     data,
+                                                  "--headless", "--fixed-clock",
+                                                  "--frames",   std::to_string(frames),
+                                                  "--width",    std::to_string(kReplayWidth),
+                                                  "--height",   std::to_string(kReplayHeight)};
             if (!input.empty())
             {
                 m_Home.Write("input.txt", std::vector<uint8_t>(input.begin(), input.end()));
