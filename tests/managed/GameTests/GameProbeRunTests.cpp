@@ -2,6 +2,7 @@
 // the player prints its lines. The game tests' probe data folder is built by the tree; the small trees here are
 // built in a child process as the player tests build theirs.
 
+#include "Tools/LevelReplay/LevelReplay.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
@@ -66,6 +67,12 @@ namespace
         /// the build failed, its messages in `messages`.
         bool BuildProbeTree(const std::string& probeAssembly, std::string& messages)
         {
+            WriteTwoScenes();
+            return BuildProbeData(probeAssembly, messages);
+        }
+
+        void WriteTwoScenes()
+        {
             WriteSource("ProjectSettings.yaml", R"(objects:
   - class: PlayerSettings
     id: 1
@@ -79,6 +86,11 @@ namespace
 )");
             WriteSource("Scenes/First.yaml", kGameProbeScene);
             WriteSource("Scenes/Second.yaml", kGameProbeScene);
+        }
+
+        /// Builds the tree under "Sources" as a probe build into "Data".
+        bool BuildProbeData(const std::string& probeAssembly, std::string& messages)
+        {
             const std::string messagesPath = m_Home / "build.txt";
             std::fflush(nullptr);
             const pid_t child = fork();
@@ -145,4 +157,52 @@ TEST_F(GameProbeRunTest, AProbeAssemblyWithoutTheProbeIsABuildError)
     EXPECT_NE(messages.find("Game.dll: error: the probe assembly has no script class GameProbe"), std::string::npos)
         << messages;
     EXPECT_FALSE(std::filesystem::exists(m_Home / "Data")) << "nothing is written";
+}
+
+TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProbeLineThatDiffers)
+{
+    // The content builder's player fixture: one 4 x 3 level in a frame of its own, with no level menu, so its probe
+    // prints the scene and no result.
+    std::filesystem::copy(std::string(FENRA_SOURCE_DIR) + "/Tools/ContentBuilder/LevelFixtures/Player",
+                          m_Home / "Sources", std::filesystem::copy_options::recursive);
+    WriteSource("ProjectSettings.yaml", R"(objects:
+  - class: PlayerSettings
+    id: 3
+    defaultScreenOrientation: 3
+  - class: BuildSettings
+    id: 1
+    levels: ["Levels/*.level"]
+  - class: TagManager
+    id: 2
+    tags: ["Tabletop", ""]
+  - class: MonoManager
+    id: 4
+    m_AssemblyNames: ["FenraEngine.dll", "", "Game.dll"]
+)");
+    const std::string level = PlayerTest::ReadAll(m_Home / "Sources/Levels/Board-1.level") +
+                              "seed: 9\nsolution:\n  - {t: 0.5, lay: [1, 2], dir: +x}\n  - {t: 1, tap: [3, 0]}\n"
+                              "stars: 3\nscore: 0\n";
+    WriteSource("Levels/Board-1.level", level);
+    std::string messages;
+    ASSERT_TRUE(BuildProbeData(FENRA_GAME_PROBE_ASSEMBLY, messages)) << messages;
+
+    LevelReplayOptions options;
+    options.player = FENRA_PLAYER_EXECUTABLE;
+    options.probeData = m_Home / "Data";
+    options.frames = 60;
+    options.scratchFolder = m_Home / "runs";
+    const std::string levelPath = m_Home / "Sources/Levels/Board-1.level";
+    const std::vector<LevelReplayResult> results = ReplayLevels({levelPath}, options);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].passed);
+    EXPECT_EQ(results[0].message, levelPath + ": the probe printed nothing where \"result complete\" was expected")
+        << "the scene line matched";
+    const std::string run = m_Home / "runs/0-Board-1";
+    EXPECT_EQ(PlayerTest::ReadAll(run + "/input.txt"), "16 world began 1 0 2\n19 world moved 2 0 2\n"
+                                                       "20 world ended 2 0 2\n31 world began 3 0 0\n"
+                                                       "32 world ended 3 0 0\n");
+    EXPECT_EQ(GameProbeLines(PlayerTest::ReadAll(run + "/player.out")),
+              std::vector<std::string>{"scene Board-1 frame 1"});
+    EXPECT_EQ(PlayerTest::ReadAll(run + "/player.err").find("--input line"), std::string::npos)
+        << "every world point was placed through the level's camera";
 }
