@@ -117,6 +117,8 @@ namespace
             return built;
         }
 
+        std::string WriteInput(const std::string& text) { return m_Home.Write("input.txt", text); }
+
         PlayerTest::PlayerRun Play(const std::string& data, int frames, const std::vector<std::string>& extra = {})
         {
             std::vector<std::string> arguments = {"--data",        data,       "--headless",
@@ -205,4 +207,29 @@ TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProb
               std::vector<std::string>{"scene Board-1 frame 1"});
     EXPECT_EQ(PlayerTest::ReadAll(run + "/player.err").find("--input line"), std::string::npos)
         << "every world point was placed through the level's camera";
+}
+
+TEST_F(GameProbeRunTest, AWorldPointTouchesItsCellAndATapClicksTheButtonOnce)
+{
+    // Scenes/TouchCells.yaml: the camera looks straight down at the board, the button stands over cell (4, 0).
+    const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 20,
+                                           {"--scene", "TouchCells", "--input",
+                                            WriteInput("5 world began 2 0 3\n"
+                                                       "6 world ended 2 0 3\n"
+                                                       "8 world began -1 0 5\n"
+                                                       "8 world ended -1 0 5\n"
+                                                       "12 tap TestButton\n")});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(GameProbeLines(run.output).at(0), "scene TouchCells frame 1");
+    std::vector<std::string> logged;
+    std::istringstream stream(run.output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (line.rfind("touch cell ", 0) == 0 || line.rfind("click ", 0) == 0)
+            logged.push_back(line);
+    }
+    // The tap's touch hits the button's top over cell (4, 0): one click, in the frame of its press.
+    const std::vector<std::string> expected = {"touch cell 2 3 frame 5", "touch cell -1 5 frame 8", "click frame 12",
+                                               "touch cell 4 0 frame 12"};
+    EXPECT_EQ(logged, expected) << run.output << run.errors;
 }
