@@ -64,6 +64,29 @@ TEST(TouchReplayParse, BadLinesAreNamedAndNothingIsKept)
         {"1 began 0 0\n2 began 0 0", "line 2: a touch begins while another is down"},
         {"#\n1 moved 0 0", "line 2: no touch is down"},
         {"1 began 0 0\n1 ended 0 0\n2 ended 0 0", "line 3: no touch is down"},
+        {"1 swipe 0 0",
+         "line 1: unknown kind \"swipe\": expected began, moved, ended, canceled, world, tap, key or close"},
+        {"1", "line 1: expected a kind after the frame: began, moved, ended, canceled, world, tap, key or close"},
+        {"1 world began 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
+        {"1 world began 0 0 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
+        {"1 world pressed 0 0 0", "line 1: the phase must be began, moved, ended or canceled"},
+        {"1 world began 0 nan 0", "line 1: x, y and z must be finite numbers"},
+        {"1 world moved 0 0 0", "line 1: no touch is down"},
+        {"1 tap", "line 1: a tap needs the name of an object"},
+        {"1 tap Pause Button", "line 1: an object's name has no blanks"},
+        {"1 began 0 0\n2 tap Pause", "line 2: a touch begins while another is down"},
+        {"1 tap Pause\n1 began 0 0", "line 2: a tap's touch is down until frame 2"},
+        {"1 tap Pause\n1 tap Pause", "line 2: a tap's touch is down until frame 2"},
+        {"1 key", "line 1: expected three fields: frame, key, code"},
+        {"1 key 27 28", "line 1: expected three fields: frame, key, code"},
+        {"1 key escape", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key 2.5", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key 0", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key 530", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key 27\n1 key 27", "line 2: key 27 is still down"},
+        {"1 close now", "line 1: a close has no fields after its kind"},
+        {"5 close\n4 key 27", "line 2: frame 4 comes after frame 5"},
+        {"5 tap Pause\n4 began 0 0", "line 2: frame 4 comes after frame 5"},
     };
     for (const Case& c : cases)
     {
@@ -244,48 +267,6 @@ TEST(TouchReplayParse, OldTouchFilesGiveTheEventsTheyAlwaysGave)
     EXPECT_EQ(DescribeReplayEvent(events[0]), "30 touch began 512 300");
     EXPECT_EQ(DescribeReplayEvent(events[2]), "32 touch ended 520 300");
     EXPECT_EQ(events[1].line, 3) << "the comment counts as a line";
-}
-
-TEST(TouchReplayParse, BadLinesOfTheNewKindsAreNamed)
-{
-    struct Case
-    {
-        const char* text;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"1 swipe 0 0",
-         "line 1: unknown kind \"swipe\": expected began, moved, ended, canceled, world, tap, key or close"},
-        {"1", "line 1: expected a kind after the frame: began, moved, ended, canceled, world, tap, key or close"},
-        {"1 world began 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
-        {"1 world began 0 0 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
-        {"1 world pressed 0 0 0", "line 1: the phase must be began, moved, ended or canceled"},
-        {"1 world began 0 nan 0", "line 1: x, y and z must be finite numbers"},
-        {"1 world moved 0 0 0", "line 1: no touch is down"},
-        {"1 tap", "line 1: a tap needs the name of an object"},
-        {"1 tap Pause Button", "line 1: an object's name has no blanks"},
-        {"1 began 0 0\n2 tap Pause", "line 2: a touch begins while another is down"},
-        {"1 tap Pause\n1 began 0 0", "line 2: a tap's touch is down until frame 2"},
-        {"1 tap Pause\n1 tap Pause", "line 2: a tap's touch is down until frame 2"},
-        {"1 key", "line 1: expected three fields: frame, key, code"},
-        {"1 key 27 28", "line 1: expected three fields: frame, key, code"},
-        {"1 key escape", "line 1: the key code must be a whole number from 1 to 529"},
-        {"1 key 2.5", "line 1: the key code must be a whole number from 1 to 529"},
-        {"1 key 0", "line 1: the key code must be a whole number from 1 to 529"},
-        {"1 key 530", "line 1: the key code must be a whole number from 1 to 529"},
-        {"1 key 27\n1 key 27", "line 2: key 27 is still down"},
-        {"1 close now", "line 1: a close has no fields after its kind"},
-        {"5 close\n4 key 27", "line 2: frame 4 comes after frame 5"},
-        {"5 tap Pause\n4 began 0 0", "line 2: frame 4 comes after frame 5"},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<TouchReplayEvent> events = {TouchReplayEvent()};
-        std::string error;
-        EXPECT_FALSE(ParseTouchReplay(c.text, events, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-        EXPECT_TRUE(events.empty()) << c.text;
-    }
 }
 
 namespace

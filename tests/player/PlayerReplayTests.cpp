@@ -63,23 +63,9 @@ namespace
 )";
     }
 
-    class PlayerReplayTest : public ::testing::Test
+    class PlayerReplayTest : public PlayerTest::ScratchHomeTest
     {
     protected:
-        void SetUp() override
-        {
-            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
-        }
-
-        void WriteSource(const std::string& name, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_Home.Path()) / "Sources" / name;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
-
         /// Scenes "First" and "Second", in that order, each with the probe and the fields given (indented lines).
         std::string DataFolder(const std::string& probeFields = "")
         {
@@ -125,29 +111,13 @@ namespace
             arguments.insert(arguments.end(), options.begin(), options.end());
             return PlayerTest::RunPlayer(arguments, m_Home.Path());
         }
-
-        TemporaryFolder m_Home;
     };
-
-    /// The probe's lines, without their "probe: ", in order.
-    std::vector<std::string> ReplayProbeLines(const std::string& output)
-    {
-        std::vector<std::string> lines;
-        std::istringstream stream(output);
-        std::string line;
-        while (std::getline(stream, line))
-        {
-            if (line.rfind("probe: ", 0) == 0)
-                lines.push_back(line.substr(7));
-        }
-        return lines;
-    }
 
     /// The probe's lines that start with the prefix.
     std::vector<std::string> ReplayLinesStarting(const std::string& output, const std::string& prefix)
     {
         std::vector<std::string> lines;
-        for (const std::string& line : ReplayProbeLines(output))
+        for (const std::string& line : PlayerTest::ProbeLines(output))
         {
             if (line.rfind(prefix, 0) == 0)
                 lines.push_back(line);
@@ -188,7 +158,7 @@ TEST_F(PlayerReplayTest, SeededRunsDrawTheSameNumbersAndTheFirstAwakeReadsTheSee
     const PlayerTest::PlayerRun second = Run(data, 3, "", {"--seed", "7"});
     const PlayerTest::PlayerRun other = Run(data, 3, "", {"--seed", "8"});
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
-    const std::vector<std::string> lines = ReplayProbeLines(first.output);
+    const std::vector<std::string> lines = PlayerTest::ProbeLines(first.output);
     ASSERT_GE(lines.size(), 2u) << first.output << first.errors;
     EXPECT_EQ(lines[0], "awake First seed 7");
     const std::vector<std::string> draws = ReplayLinesStarting(first.output, "draws ");
@@ -200,7 +170,7 @@ TEST_F(PlayerReplayTest, SeededRunsDrawTheSameNumbersAndTheFirstAwakeReadsTheSee
     EXPECT_EQ(numbers.size(), 10u) << draws[0];
     EXPECT_EQ(ReplayLinesStarting(second.output, "draws "), draws) << "the same seed draws the same numbers";
     EXPECT_NE(ReplayLinesStarting(other.output, "draws "), draws) << "another seed draws others";
-    EXPECT_EQ(ReplayProbeLines(other.output).at(0), "awake First seed 8");
+    EXPECT_EQ(PlayerTest::ProbeLines(other.output).at(0), "awake First seed 8");
 }
 
 TEST_F(PlayerReplayTest, TheChosenSceneIsLoadedFirstAndAnUnknownOneStopsThePlayer)
@@ -208,7 +178,7 @@ TEST_F(PlayerReplayTest, TheChosenSceneIsLoadedFirstAndAnUnknownOneStopsThePlaye
     const std::string data = DataFolder();
     const PlayerTest::PlayerRun run = Run(data, 3, "", {"--scene", "Second"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::vector<std::string> lines = ReplayProbeLines(run.output);
+    const std::vector<std::string> lines = PlayerTest::ProbeLines(run.output);
     ASSERT_GE(lines.size(), 2u) << run.output << run.errors;
     EXPECT_EQ(lines[0].rfind("awake Second seed ", 0), 0u) << ReplayJoined(lines);
     EXPECT_EQ(lines[1], "start Second frame 1") << ReplayJoined(lines);
@@ -216,13 +186,13 @@ TEST_F(PlayerReplayTest, TheChosenSceneIsLoadedFirstAndAnUnknownOneStopsThePlaye
 
     const PlayerTest::PlayerRun first = Run(data, 3, "", {"--scene", "First"});
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
-    EXPECT_EQ(ReplayProbeLines(first.output).at(1), "start First frame 1");
+    EXPECT_EQ(PlayerTest::ProbeLines(first.output).at(1), "start First frame 1");
 
     const PlayerTest::PlayerRun missing = Run(data, 3, "", {"--scene", "Board-1; rm -rf x"});
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_NE(missing.errors.find("the build holds no scene \"Board-1; rm -rf x\""), std::string::npos)
         << missing.errors;
-    EXPECT_TRUE(ReplayProbeLines(missing.output).empty()) << "no scene woke:\n" << missing.output;
+    EXPECT_TRUE(PlayerTest::ProbeLines(missing.output).empty()) << "no scene woke:\n" << missing.output;
 }
 
 TEST_F(PlayerReplayTest, AKeyGoesDownInItsFrameAndUpInTheNext)
@@ -231,7 +201,7 @@ TEST_F(PlayerReplayTest, AKeyGoesDownInItsFrameAndUpInTheNext)
     const PlayerTest::PlayerRun run = Run(data, 12, "# the back key\n5 key 27\n");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     std::vector<std::string> keys;
-    for (const std::string& line : ReplayProbeLines(run.output))
+    for (const std::string& line : PlayerTest::ProbeLines(run.output))
     {
         if (line.find("key") != std::string::npos)
             keys.push_back(line);
@@ -250,7 +220,7 @@ TEST_F(PlayerReplayTest, ACloseQuitsAfterItsFrameUnlessAScriptWithdrawsIt)
 
     const PlayerTest::PlayerRun withdrawn = Run(DataFolder("    cancelQuit: 1\n"), 60, "40 close\n");
     EXPECT_EQ(withdrawn.exitStatus, 0) << withdrawn.errors;
-    const std::vector<std::string> lines = ReplayProbeLines(withdrawn.output);
+    const std::vector<std::string> lines = PlayerTest::ProbeLines(withdrawn.output);
     const std::vector<std::string> heard = ReplayLinesStarting(withdrawn.output, "application quit");
     EXPECT_EQ(heard, (std::vector<std::string>{"application quit frame 40", "application quit frame 60"}))
         << "the close is withdrawn; the run goes on to --frames, whose quit no script withdraws\n"

@@ -17,19 +17,6 @@
 
 namespace
 {
-    std::vector<std::string> GameProbeLines(const std::string& output)
-    {
-        std::vector<std::string> lines;
-        std::istringstream stream(output);
-        std::string line;
-        while (std::getline(stream, line))
-        {
-            if (line.rfind("probe: ", 0) == 0)
-                lines.push_back(line.substr(7));
-        }
-        return lines;
-    }
-
     /// A scene with a camera and nothing else of the game's.
     constexpr const char* kGameProbeScene = R"(objects:
   - class: GameObject
@@ -46,23 +33,9 @@ namespace
     m_GameObject: 1
 )";
 
-    class GameProbeRunTest : public ::testing::Test
+    class GameProbeRunTest : public PlayerTest::ScratchHomeTest
     {
     protected:
-        void SetUp() override
-        {
-            setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
-            setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
-        }
-
-        void WriteSource(const std::string& name, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_Home.Path()) / "Sources" / name;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
-
         /// Builds the two-scene tree ("First", "Second") as a probe build with that probe assembly; false when
         /// the build failed, its messages in `messages`.
         bool BuildProbeTree(const std::string& probeAssembly, std::string& messages)
@@ -126,8 +99,6 @@ namespace
             arguments.insert(arguments.end(), extra.begin(), extra.end());
             return PlayerTest::RunPlayer(arguments, m_Home.Path());
         }
-
-        TemporaryFolder m_Home;
     };
 } // namespace
 
@@ -135,7 +106,7 @@ TEST_F(GameProbeRunTest, ASceneWithoutALevelMenuPrintsOnlyItsSceneLine)
 {
     const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 40);
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(GameProbeLines(run.output), std::vector<std::string>{"scene PlayerRun frame 1"}) << run.output;
+    EXPECT_EQ(PlayerTest::ProbeLines(run.output), std::vector<std::string>{"scene PlayerRun frame 1"}) << run.output;
 }
 
 TEST_F(GameProbeRunTest, EverySceneOfAProbeBuildCarriesTheProbe)
@@ -146,10 +117,10 @@ TEST_F(GameProbeRunTest, EverySceneOfAProbeBuildCarriesTheProbe)
     EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Managed/GameProbe.dll"));
     const PlayerTest::PlayerRun first = Play(data, 3);
     ASSERT_EQ(first.exitStatus, 0) << first.errors;
-    EXPECT_EQ(GameProbeLines(first.output), std::vector<std::string>{"scene First frame 1"}) << first.output;
+    EXPECT_EQ(PlayerTest::ProbeLines(first.output), std::vector<std::string>{"scene First frame 1"}) << first.output;
     const PlayerTest::PlayerRun second = Play(data, 3, {"--scene", "Second"});
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
-    EXPECT_EQ(GameProbeLines(second.output), std::vector<std::string>{"scene Second frame 1"}) << second.output;
+    EXPECT_EQ(PlayerTest::ProbeLines(second.output), std::vector<std::string>{"scene Second frame 1"}) << second.output;
 }
 
 TEST_F(GameProbeRunTest, AProbeAssemblyWithoutTheProbeIsABuildError)
@@ -203,7 +174,7 @@ TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProb
     EXPECT_EQ(PlayerTest::ReadAll(run + "/input.txt"), "16 world began 1 0 2\n19 world moved 2 0 2\n"
                                                        "20 world ended 2 0 2\n31 world began 3 0 0\n"
                                                        "32 world ended 3 0 0\n");
-    EXPECT_EQ(GameProbeLines(PlayerTest::ReadAll(run + "/player.out")),
+    EXPECT_EQ(PlayerTest::ProbeLines(PlayerTest::ReadAll(run + "/player.out")),
               std::vector<std::string>{"scene Board-1 frame 1"});
     EXPECT_EQ(PlayerTest::ReadAll(run + "/player.err").find("--input line"), std::string::npos)
         << "every world point was placed through the level's camera";
@@ -220,7 +191,7 @@ TEST_F(GameProbeRunTest, AWorldPointTouchesItsCellAndATapClicksTheButtonOnce)
                                                        "8 world ended -1 0 5\n"
                                                        "12 tap TestButton\n")});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(GameProbeLines(run.output).at(0), "scene TouchCells frame 1");
+    EXPECT_EQ(PlayerTest::ProbeLines(run.output).at(0), "scene TouchCells frame 1");
     std::vector<std::string> logged;
     std::istringstream stream(run.output);
     for (std::string line; std::getline(stream, line);)
