@@ -401,6 +401,7 @@ namespace
                     {
                         m_Level.solution.push_back(cell);
                         m_Level.solutionMarks.push_back(MarkOf(node[i]));
+                        m_Level.solutionEntries.push_back(i);
                         m_Level.solutionHasBareCells = true;
                     }
                     continue;
@@ -418,6 +419,7 @@ namespace
                 {
                     m_Level.solution.push_back(step.cell);
                     m_Level.solutionMarks.push_back(step.mark);
+                    m_Level.solutionEntries.push_back(i);
                 }
                 m_Level.solutionSteps.push_back(step);
             }

@@ -140,6 +140,8 @@ struct LevelSource
     /// The cells the solution touches, each with where it is written; a bare cell in the list is one too.
     std::vector<LevelCell> solution;
     std::vector<LevelMark> solutionMarks;
+    /// The place in the solution's list of each of those cells.
+    std::vector<size_t> solutionEntries;
     /// The timed moves of the solution, in their order.
     std::vector<LevelSolutionStep> solutionSteps;
     /// The solution lists bare cells, which carry no time to replay them at.
