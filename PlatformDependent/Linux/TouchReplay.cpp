@@ -336,30 +336,23 @@ void TouchReplay::SetEvents(std::vector<TouchReplayEvent> events)
 
 bool TouchReplay::Locate(const TouchReplayEvent& event, Vector2f& location)
 {
-    const std::string where = "--input line " + std::to_string(event.line) + ": ";
+    const auto report = [&](const std::string& problem)
+    {
+        if (m_Scene.report)
+            m_Scene.report("--input line " + std::to_string(event.line) + ": " + problem);
+        return false;
+    };
     if (event.kind == TouchReplayKind::Tap)
     {
         Vector3f position;
         if (!m_Scene.findObject || !m_Scene.findObject(event.name, position))
-        {
-            if (m_Scene.report)
-                m_Scene.report(where + "no active object is called \"" + event.name + "\"; the tap is skipped");
-            return false;
-        }
+            return report("no active object is called \"" + event.name + "\"; the tap is skipped");
         if (!m_Scene.worldToView || !m_Scene.worldToView(position, location))
-        {
-            if (m_Scene.report)
-                m_Scene.report(where + "no main camera shows \"" + event.name + "\"; the tap is skipped");
-            return false;
-        }
+            return report("no main camera shows \"" + event.name + "\"; the tap is skipped");
         return true;
     }
     if (!m_Scene.worldToView || !m_Scene.worldToView(event.world, location))
-    {
-        if (m_Scene.report)
-            m_Scene.report(where + "no main camera to place the world point; the line is skipped");
-        return false;
-    }
+        return report("no main camera to place the world point; the line is skipped");
     return true;
 }
 
