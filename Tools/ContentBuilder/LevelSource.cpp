@@ -432,7 +432,9 @@ namespace
             bool good = true;
             bool hasTime = false;
             int kinds = 0;
-            const YAML::Node* direction = nullptr;
+            // A copy: the map's entries are made as it is walked and do not outlive the loop.
+            YAML::Node direction;
+            bool hasDirection = false;
             for (const auto& entry : node)
             {
                 const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
@@ -472,7 +474,10 @@ namespace
                     }
                 }
                 else if (key == "dir")
-                    direction = &entry.second;
+                {
+                    direction = entry.second;
+                    hasDirection = true;
+                }
                 else
                 {
                     Error(MarkOf(entry.first), context,
@@ -492,16 +497,16 @@ namespace
             }
             if (step.kind == LevelSolutionStep::Kind::Lay)
             {
-                if (direction == nullptr)
+                if (!hasDirection)
                 {
                     Error(step.mark, context, "a lay needs its 'dir': +x, -x, +z or -z");
                     return false;
                 }
-                return ReadDirection(*direction, context + ".dir", step.direction) && good;
+                return ReadDirection(direction, context + ".dir", step.direction) && good;
             }
-            if (direction != nullptr)
+            if (hasDirection)
             {
-                Error(MarkOf(*direction), context + ".dir", "only a lay has a direction");
+                Error(MarkOf(direction), context + ".dir", "only a lay has a direction");
                 return false;
             }
             return good;
