@@ -197,6 +197,7 @@ namespace
         std::string folder;
         std::vector<std::string> arguments;
         std::vector<std::string> expected;
+        bool retried = false;
     };
 
     /// Reads the level and writes its input file; false with the result's message when it cannot be run.
@@ -289,6 +290,15 @@ namespace
         return pid;
     }
 
+    /// The leak checker's stop-the-world now and then crashes in its own tracer at the exit of a process that had a
+    /// GL context, after the run itself ended well: both of its lines, and nothing of the run.
+    bool IsLeakTracerCrash(int status, const std::string& errors)
+    {
+        return !(WIFEXITED(status) && WEXITSTATUS(status) == 0) &&
+               errors.find("Tracer caught signal") != std::string::npos &&
+               errors.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
+    }
+
     void FinishRun(const PreparedRun& run, int status, const std::string& levelPath, LevelReplayResult& result)
     {
         const std::string output = ReadWholeText(run.folder + "/player.out");
@@ -349,6 +359,13 @@ std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& leve
         }
         const auto [index, start] = found->second;
         running.erase(found);
+        // Such a crash is the checker's, not the level's: the run is played again, once.
+        if (IsLeakTracerCrash(status, ReadWholeText(runs[index].folder + "/player.err")) && !runs[index].retried)
+        {
+            runs[index].retried = true;
+            pending.push_back(index);
+            continue;
+        }
         results[index].seconds = std::chrono::duration<double>(Clock::now() - start).count();
         FinishRun(runs[index], status, levelPaths[index], results[index]);
     }

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -178,11 +179,15 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
         << "in level-number order";
 
     // A stand-in for the player: it prints the probe lines of a three-star win of the scene it is given, and its
-    // arguments and input, so the test sees what the runner asked of it.
+    // arguments and input, so the test sees what the runner asked of it; it runs in the run's own folder.
     const std::string player = "#!/bin/sh\n"
                                "echo \"args: $*\"\n"
                                "while [ $# -gt 0 ]; do case $1 in --scene) scene=$2;; --input) input=$2;; esac; "
                                "shift; done\n"
+                               // The first run of Board-1 ends in the leak checker's tracer crash.
+                               "if [ $scene = Board-1 ] && [ ! -e ../tracer-crashed ]; then touch ../tracer-crashed; "
+                               "echo 'Tracer caught signal 11' >&2; "
+                               "echo '==1==LeakSanitizer has encountered a fatal error.' >&2; exit 1; fi\n"
                                "echo \"probe: scene $scene frame 1\"\n"
                                "echo \"probe: result complete frame 40\"\n"
                                "echo \"probe: stars 3 score 120\"\n"
@@ -198,7 +203,8 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     options.scratchFolder = folder / "runs";
     const std::vector<LevelReplayResult> results = ReplayLevels(LevelReplayFiles(folder / "Levels"), options);
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_TRUE(results[0].passed) << results[0].message;
+    EXPECT_TRUE(results[0].passed) << "played again after the checker's crash: " << results[0].message;
+    EXPECT_TRUE(std::filesystem::exists(folder / "runs/tracer-crashed"));
     EXPECT_GT(results[0].seconds, 0.0);
     EXPECT_FALSE(results[1].passed);
     EXPECT_EQ(results[1].message, levels[1] + ": the probe printed \"stars 3 score 120\" where \"stars 2 score 120\" "

@@ -190,9 +190,13 @@ TEST_F(PlayerReplayTest, TheChosenSceneIsLoadedFirstAndAnUnknownOneStopsThePlaye
 
     const PlayerTest::PlayerRun missing = Run(data, 3, "", {"--scene", "Board-1; rm -rf x"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_NE(missing.errors.find("the build holds no scene \"Board-1; rm -rf x\""), std::string::npos)
+    EXPECT_NE(missing.errors.find(
+                  "StartPlayer: the build holds no scene \"Board-1; rm -rf x\"\n   engine intialization failed\n"),
+              std::string::npos)
         << missing.errors;
     EXPECT_TRUE(PlayerTest::ProbeLines(missing.output).empty()) << "no scene woke:\n" << missing.output;
+    EXPECT_EQ(missing.output.find("graphics device"), std::string::npos) << "it stopped before the window\n"
+                                                                         << missing.output;
 }
 
 TEST_F(PlayerReplayTest, AKeyGoesDownInItsFrameAndUpInTheNext)
