@@ -4,6 +4,7 @@
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -198,7 +200,22 @@ namespace
         std::vector<std::string> arguments;
         std::vector<std::string> expected;
         bool retried = false;
+        /// Asked to end (the system's termination, an orderly forced quit) once its probe told the level's end.
+        bool stopped = false;
     };
+
+    constexpr int kPollMilliseconds = 20;
+
+    /// The probe has printed the last line a level gives: its stars, or a result that is no win.
+    bool HasToldTheEnd(const std::string& output)
+    {
+        for (const char* end : {"\nprobe: stars ", "\nprobe: result failed", "\nprobe: result timeup"})
+        {
+            if (output.find(end) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 
     /// Reads the level and writes its input file; false with the result's message when it cannot be run.
     bool PrepareRun(const std::string& levelPath, size_t index, const LevelReplayOptions& options, PreparedRun& run,
@@ -349,7 +366,22 @@ std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& leve
         if (running.empty())
             continue;
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid == 0)
+        {
+            // Nothing ended yet: a run whose probe has told the level's end needs none of its remaining frames.
+            for (const auto& [runningPid, run] : running)
+            {
+                PreparedRun& prepared = runs[run.first];
+                if (!prepared.stopped && HasToldTheEnd(ReadWholeText(prepared.folder + "/player.out")))
+                {
+                    kill(runningPid, SIGTERM);
+                    prepared.stopped = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+            continue;
+        }
         const auto found = running.find(pid);
         if (found == running.end())
         {
@@ -363,6 +395,7 @@ std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& leve
         if (IsLeakTracerCrash(status, ReadWholeText(runs[index].folder + "/player.err")) && !runs[index].retried)
         {
             runs[index].retried = true;
+            runs[index].stopped = false;
             pending.push_back(index);
             continue;
         }

@@ -37,7 +37,7 @@ struct LevelReplayOptions
 {
     std::string player;
     std::string probeData;
-    /// The frames each run plays.
+    /// The frames each run plays at the most.
     int32_t frames = 1800;
     /// Players at once.
     int32_t jobs = 4;
@@ -55,7 +55,9 @@ struct LevelReplayResult
     double seconds = 0;
 };
 
-/// Replays every level, options.jobs players at once; the results in the levels' order.
+/// Replays every level, options.jobs players at once; the results in the levels' order. A run ends after its
+/// frames, or sooner, with the system's termination (an orderly quit), once its probe has printed the level's end:
+/// its stars, or a result that is no win.
 std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& levelPaths,
                                             const LevelReplayOptions& options);
 

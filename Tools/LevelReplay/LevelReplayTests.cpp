@@ -181,9 +181,12 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     // A stand-in for the player: it prints the probe lines of a three-star win of the scene it is given, and its
     // arguments and input, so the test sees what the runner asked of it; it runs in the run's own folder.
     const std::string player = "#!/bin/sh\n"
+                               // The system's termination ends it as it ends the player: with status 0.
+                               "trap 'kill $frames; touch terminated; exit 0' TERM\n"
                                "echo \"args: $*\"\n"
                                "while [ $# -gt 0 ]; do case $1 in --scene) scene=$2;; --input) input=$2;; esac; "
                                "shift; done\n"
+                               "cat \"$input\"\n"
                                // The first run of Board-1 ends in the leak checker's tracer crash.
                                "if [ $scene = Board-1 ] && [ ! -e ../tracer-crashed ]; then touch ../tracer-crashed; "
                                "echo 'Tracer caught signal 11' >&2; "
@@ -191,7 +194,8 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
                                "echo \"probe: scene $scene frame 1\"\n"
                                "echo \"probe: result complete frame 40\"\n"
                                "echo \"probe: stars 3 score 120\"\n"
-                               "cat \"$input\"\n";
+                               // Frames it would play on, which the runner does not wait for once the stars are out.
+                               "sleep 60 & frames=$!; wait $frames\n";
     const std::string playerPath = folder.Write("player.sh", player);
     ASSERT_EQ(chmod(playerPath.c_str(), 0755), 0);
 
@@ -205,6 +209,8 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0].passed) << "played again after the checker's crash: " << results[0].message;
     EXPECT_TRUE(std::filesystem::exists(folder / "runs/tracer-crashed"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "runs/0-Board-1/terminated")) << "ended once its stars were out";
+    EXPECT_TRUE(std::filesystem::exists(folder / "runs/1-Board-2/terminated"));
     EXPECT_GT(results[0].seconds, 0.0);
     EXPECT_FALSE(results[1].passed);
     EXPECT_EQ(results[1].message, levels[1] + ": the probe printed \"stars 3 score 120\" where \"stars 2 score 120\" "

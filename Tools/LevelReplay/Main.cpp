@@ -2,10 +2,10 @@
 //   fenra_level_replay <level file or folder>... <probe data folder> [--player <fenra_player>] [--frames N]
 //                      [--jobs N] [--scratch <folder>] [--serial-too]
 // The probe data folder is a probe build (fenra_build --probe) of the tree the levels belong to. Each level plays
-// in a player of its own with fresh preferences, --jobs of them at once (4 by default), for --frames frames (1800,
-// a minute of the level); --serial-too runs the suite again one player at a time and reports both wall times.
-// Prints a line per level with its wall time, then the suite's; the exit status is 0 when every level ended as its
-// stars and score say, 1 when one did not, 2 for a wrong command line.
+// in a player of its own with fresh preferences, --jobs of them at once (4 by default), until its probe tells the
+// level's end or for --frames frames (1800, a minute of the level); --serial-too runs the suite again one player at a
+// time and reports both wall times. Prints a line per level with its wall time, then the suite's; the exit status is 0
+// when every level ended as its stars and score say, 1 when one did not, 2 for a wrong command line.
 
 #include "Tools/LevelReplay/LevelReplay.h"
 
