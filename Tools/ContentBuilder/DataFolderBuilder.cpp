@@ -497,9 +497,14 @@ namespace
             const int index = manager != nullptr ? manager->layout->root.FindField("m_AssemblyNames") : -1;
             if (index < 0)
                 return;
-            FieldValue name;
-            name.text = m_ProbeAssemblyName;
-            manager->value.items[static_cast<size_t>(index)].items.push_back(name);
+            std::vector<FieldValue>& names = manager->value.items[static_cast<size_t>(index)].items;
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const FieldValue& name) { return name.text == m_ProbeAssemblyName; }))
+            {
+                FieldValue name;
+                name.text = m_ProbeAssemblyName;
+                names.push_back(name);
+            }
         }
 
         /// A "levels" entry "<folder>/*.level" stands for the level sources of that folder in number order; the
@@ -1293,6 +1298,20 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     const std::string probeAssemblyName = fs::path(options.probeAssembly).filename().string();
     if (!options.probeAssembly.empty())
     {
+        // The name goes into the probe's script source as text: only a plain file name may.
+        const bool plainName = !probeAssemblyName.empty() &&
+                               std::all_of(probeAssemblyName.begin(), probeAssemblyName.end(),
+                                           [](char c)
+                                           {
+                                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                                      (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                                           });
+        if (!plainName)
+        {
+            diagnostics.Error(options.probeAssembly, 0, std::string(),
+                              "the probe assembly's file name may hold only letters, digits, '.', '_' and '-'");
+            return false;
+        }
         // The probe's script is a source of the build's own, which no tree may hold.
         for (const SourceText& source : sources)
         {

@@ -130,6 +130,14 @@ TEST_F(GameProbeRunTest, AProbeAssemblyWithoutTheProbeIsABuildError)
     EXPECT_NE(messages.find("Game.dll: error: the probe assembly has no script class GameProbe"), std::string::npos)
         << messages;
     EXPECT_FALSE(std::filesystem::exists(m_Home / "Data")) << "nothing is written";
+
+    // The assembly's name becomes text of the probe's script source: a name that could be more than a name is
+    // refused.
+    const std::string oddName = m_Home / "Game\"Probe.dll";
+    std::filesystem::copy_file(FENRA_GAME_PROBE_ASSEMBLY, oddName);
+    EXPECT_FALSE(BuildProbeTree(oddName, messages));
+    EXPECT_NE(messages.find("the probe assembly's file name may hold only letters, digits"), std::string::npos)
+        << messages;
 }
 
 TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProbeLineThatDiffers)
