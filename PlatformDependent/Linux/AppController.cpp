@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/CurlWWW.h"
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
+#include "PlatformDependent/Linux/PlayerReplayScene.h"
 #include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
@@ -135,6 +136,12 @@ AppController::~AppController()
     m_Context.reset();
     if (m_SDLStarted)
         OpenedSDL().quit();
+}
+
+void AppController::SetTouchReplay(TouchReplay replay)
+{
+    m_Replay = std::move(replay);
+    m_Replay.SetScene(MakePlayerReplayScene(m_Input));
 }
 
 void AppController::RequestTermination()
@@ -382,6 +389,9 @@ void AppController::Repaint()
         FinishQuit();
         return;
     }
+    // A recorded close comes after its frame, as the window's close button between two frames.
+    if (m_Replay.TakeClose() && RequestClose())
+        return;
     ApplyRequestedOrientation();
     m_Watchdog.AfterFrame();
 }

@@ -6,10 +6,10 @@
 // waits on the main thread (window and input events, web requests, releases asked for by managed finalizers), then runs
 // Repaint: the frame's input, the player loop, the requested orientation and the accelerometer watchdog. Losing the
 // window's focus pauses the player and regaining it resumes (the command line can lose and regain it on given
-// frames, for headless runs, which have no focus); closing the window is a quit that scripts may cancel;
-// SIGINT and SIGTERM end the player as the system would, with a forced quit. Frames are paced at 30 a second (the swap
-// interval where the display allows, else by sleeping), or as fast as they run on the fixed clock. Life-cycle lines go
-// to standard output. Main thread only; one shell per process.
+// frames, for headless runs, which have no focus); closing the window (or a recorded close) is a quit that scripts may
+// cancel; SIGINT and SIGTERM end the player as the system would, with a forced quit. Frames are paced at 30 a second
+// (the swap interval where the display allows, else by sleeping), or as fast as they run on the fixed clock. Life-cycle
+// lines go to standard output. Main thread only; one shell per process.
 
 #include "PlatformDependent/Linux/FixedFrameClock.h"
 #include "PlatformDependent/Linux/GLContext.h"
@@ -66,8 +66,8 @@ public:
     const AccelerometerWatchdog& GetAccelerometerWatchdog() const { return m_Watchdog; }
     GLContext* GetContext() const { return m_Context.get(); }
 
-    /// Recorded touches, played into the input frame by frame beside the window's own.
-    void SetTouchReplay(TouchReplay replay) { m_Replay = std::move(replay); }
+    /// Recorded input, played into the input frame by frame beside the window's own, over the running scene.
+    void SetTouchReplay(TouchReplay replay);
 
     /// Called from signal handlers: the next frame ends the player.
     static void RequestTermination();

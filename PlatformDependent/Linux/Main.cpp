@@ -1,11 +1,13 @@
 // The player: plays the game in a data folder.
 //     fenra_player [options]      (fenra_player --help lists them)
-// Exit status: 0 after an orderly quit, 1 when start-up failed, 2 for a bad command line.
+// Exit status: 0 after an orderly quit, 1 when start-up failed (a --scene the build does not hold included), 2 for
+// a bad command line or input file.
 
 #include "PlatformDependent/Linux/AppController.h"
 #include "PlatformDependent/Linux/PlayerOptions.h"
 #include "PlatformDependent/Linux/RegisterMonoModules.h"
 #include "PlatformDependent/Linux/TouchReplay.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <csignal>
@@ -73,6 +75,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    PlayerFirstScene firstScene;
+    firstScene.name = options.firstScene;
+    firstScene.seeded = options.seeded;
+    firstScene.seed = options.seed;
+    SetPlayerFirstScene(firstScene);
     AppController shell(options, dataFolder);
     shell.SetTouchReplay(std::move(replay));
     return shell.Run();

@@ -83,6 +83,24 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
                 return false;
             }
         }
+        else if (argument == "--seed")
+        {
+            if (!hasValue || !ParseCount(value(), INT32_MIN, INT32_MAX, options.seed))
+            {
+                error = "--seed needs a whole number from -2147483648 to 2147483647";
+                return false;
+            }
+            options.seeded = true;
+        }
+        else if (argument == "--scene")
+        {
+            if (!hasValue || arguments[i + 1].empty())
+            {
+                error = "--scene needs the name of a scene of the build";
+                return false;
+            }
+            options.firstScene = value();
+        }
         else if (argument == "--lose-focus")
         {
             if (!hasValue || !ParseFocusLoss(value(), options.loseFocusAfter, options.focusReturnFrames))
@@ -116,7 +134,15 @@ std::string GetPlayerUsage(const std::string& programName)
            "  --fullscreen       full screen\n"
            "  --windowed         in a window\n"
            "  --lose-focus N:M   after N frames the window loses its focus, and gets it back M frames later\n"
-           "  --input FILE       play the touches recorded in FILE (lines of: frame phase x y)\n"
+           "  --input FILE       play the input recorded in FILE, a line an event, the frame first:\n"
+           "                       F PHASE X Y          a touch at a view point (top left origin); PHASE is\n"
+           "                                            began, moved, ended or canceled\n"
+           "                       F world PHASE X Y Z  a touch at a world point, through the main camera\n"
+           "                       F tap NAME           press in F, release in F+1, on that object\n"
+           "                       F key CODE           that key down in F, up in F+1\n"
+           "                       F close              after frame F the window is asked to close\n"
+           "  --seed N           seed the scripts' random generator with N (else the calendar time)\n"
+           "  --scene NAME       start in the scene NAME of the build settings (else the first one)\n"
            "  --help             this text\n";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's command line.
 //     fenra_player [--data DIR] [--headless] [--frames N] [--fixed-clock] [--screenshot FILE]
-//                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--input FILE] [--help]
+//                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--input FILE]
+//                  [--seed N] [--scene NAME] [--help]
 
 #include <cstdint>
 #include <string>
@@ -28,8 +29,13 @@ struct PlayerOptions
     /// focusReturnFrames display frames later. A headless run has no focus to lose; this stands in for the user.
     int32_t loseFocusAfter = 0;
     int32_t focusReturnFrames = 0;
-    /// Recorded touches played into the input, for tests and replays (see TouchReplay.h); empty for none.
+    /// Recorded input played into the player, for tests and replays (see TouchReplay.h); empty for none.
     std::string inputPath;
+    /// The scripts' generator starts from this seed before the first scene wakes, in place of the calendar time.
+    bool seeded = false;
+    int32_t seed = 0;
+    /// Empty: the scene of build index 0 is loaded first; else the scene of this name in the build settings.
+    std::string firstScene;
     bool help = false;
 };
 

@@ -11,10 +11,11 @@ TEST(PlayerOptions, EveryOptionIsRead)
 {
     PlayerOptions options;
     std::string error;
-    ASSERT_TRUE(ParsePlayerOptions({"--data", "/games/Data", "--headless", "--frames", "12", "--fixed-clock",
-                                    "--screenshot", "last.png", "--width", "640", "--height", "480", "--fullscreen",
-                                    "--lose-focus", "3:7", "--input", "touches.txt"},
-                                   options, error))
+    ASSERT_TRUE(ParsePlayerOptions(
+        {"--data",   "/games/Data", "--headless",  "--frames", "12",  "--fixed-clock", "--screenshot",
+         "last.png", "--width",     "640",         "--height", "480", "--fullscreen",  "--lose-focus",
+         "3:7",      "--input",     "touches.txt", "--seed",   "-7",  "--scene",       "Board-2"},
+        options, error))
         << error;
     EXPECT_EQ(options.dataFolder, "/games/Data");
     EXPECT_TRUE(options.headless);
@@ -27,12 +28,17 @@ TEST(PlayerOptions, EveryOptionIsRead)
     EXPECT_EQ(options.loseFocusAfter, 3);
     EXPECT_EQ(options.focusReturnFrames, 7);
     EXPECT_EQ(options.inputPath, "touches.txt");
+    EXPECT_TRUE(options.seeded);
+    EXPECT_EQ(options.seed, -7);
+    EXPECT_EQ(options.firstScene, "Board-2");
     EXPECT_FALSE(options.help);
 
     ASSERT_TRUE(ParsePlayerOptions({"--windowed"}, options, error));
     EXPECT_EQ(options.fullScreen, 0);
     EXPECT_EQ(options.frames, 0) << "each parse starts from the defaults";
     EXPECT_EQ(options.loseFocusAfter, 0) << "the focus stays";
+    EXPECT_FALSE(options.seeded) << "the calendar seeds the generator";
+    EXPECT_TRUE(options.firstScene.empty()) << "the build's first scene comes first";
     ASSERT_TRUE(ParsePlayerOptions({}, options, error));
     EXPECT_EQ(options.fullScreen, -1) << "without an option the preferences decide";
 }
@@ -63,6 +69,11 @@ TEST(PlayerOptions, BadArgumentsAreNamed)
         {{"--lose-focus", ":3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
         {{"--lose-focus", "0:3"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
         {{"--lose-focus", "3:2:1"}, "--lose-focus needs N:M, two whole numbers of frames above 0"},
+        {{"--seed"}, "--seed needs a whole number from -2147483648 to 2147483647"},
+        {{"--seed", "7.5"}, "--seed needs a whole number from -2147483648 to 2147483647"},
+        {{"--seed", "2147483648"}, "--seed needs a whole number from -2147483648 to 2147483647"},
+        {{"--scene"}, "--scene needs the name of a scene of the build"},
+        {{"--scene", ""}, "--scene needs the name of a scene of the build"},
         {{"--bogus"}, "Unknown option: --bogus"},
         {{"Data"}, "Unknown option: Data"},
     };
@@ -82,8 +93,9 @@ TEST(PlayerOptions, HelpListsTheOptionsAndTheDataFolderDefaultsBesideThePlayer)
     ASSERT_TRUE(ParsePlayerOptions({"--help"}, options, error));
     EXPECT_TRUE(options.help);
     const std::string usage = GetPlayerUsage("fenra_player");
-    for (const char* option : {"--data", "--headless", "--frames", "--fixed-clock", "--screenshot", "--width",
-                               "--height", "--fullscreen", "--windowed", "--lose-focus", "--input", "--help"})
+    for (const char* option :
+         {"--data", "--headless", "--frames", "--fixed-clock", "--screenshot", "--width", "--height", "--fullscreen",
+          "--windowed", "--lose-focus", "--input", "--seed", "--scene", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     EXPECT_EQ(ResolveDataFolder(PlayerOptions(), "/opt/fenra/fenra_player"), "/opt/fenra/Data");

@@ -224,14 +224,24 @@ void SDLInputTranslator::HandleKey(const SDL_KeyboardEvent& event, bool pressed)
     const int32_t code = SDLKeyToKeyCode(event.keysym.sym);
     if (code == KeyCode::None)
         return;
-    if (InputManager* input = GetInputManagerPtr())
-        input->SetKeyState(code, pressed);
-    if (!pressed)
-        return;
     // Tab types no text, but the GUI moves keyboard focus on its character.
     const uint16_t character = event.keysym.sym == SDLK_TAB ? kTabCharacter : 0;
     const uint32_t modifiers = (event.keysym.mod & KMOD_SHIFT) != 0 ? InputEventModifier::Shift : 0;
-    QueueKeyDown(static_cast<uint16_t>(code), character, modifiers);
+    ReportKey(code, pressed, character, modifiers);
+}
+
+void SDLInputTranslator::HandleKeyCode(int32_t code, bool pressed)
+{
+    if (code > KeyCode::None && code < KeyCode::Count)
+        ReportKey(code, pressed, 0, 0);
+}
+
+void SDLInputTranslator::ReportKey(int32_t code, bool pressed, uint16_t character, uint32_t modifiers)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(code, pressed);
+    if (pressed)
+        QueueKeyDown(static_cast<uint16_t>(code), character, modifiers);
 }
 
 void SDLInputTranslator::HandleText(const SDL_TextInputEvent& event)

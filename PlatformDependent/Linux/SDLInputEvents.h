@@ -25,6 +25,8 @@ public:
     bool HandleEvent(const SDL_Event& event);
     /// Touches down now (the mouse while its left button is held, and every finger).
     size_t GetLiveTouchCount() const { return m_Live.size(); }
+    /// A key of the engine's key codes goes down or up, as the window's keyboard reports it (with no character).
+    void HandleKeyCode(int32_t code, bool pressed);
 
 private:
     struct LiveTouch
@@ -41,6 +43,7 @@ private:
     void HandleMouseMotion(const SDL_MouseMotionEvent& event);
     void HandleFinger(const SDL_TouchFingerEvent& event, TouchPhase phase);
     void HandleKey(const SDL_KeyboardEvent& event, bool pressed);
+    void ReportKey(int32_t code, bool pressed, uint16_t character, uint32_t modifiers);
     void HandleText(const SDL_TextInputEvent& event);
     void HandleWindowEvent(const SDL_WindowEvent& event);
 

@@ -10,6 +10,7 @@
 #include "Runtime/Input/LocationService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineSetup.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LevelState.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/ScriptBindings/ScriptingRandom.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -46,6 +48,7 @@ namespace
     bool s_GyroscopeAtStartup = false;
     PersistentManager* s_PersistentManager = nullptr;
     std::string s_DataFolder;
+    PlayerFirstScene s_FirstScene;
 
     /// The console stays silent until the player settings exist; standard error always tells the user why the
     /// player stopped.
@@ -112,6 +115,41 @@ int32_t DefaultOrientationToRequested(int32_t defaultOrientation)
     }
 }
 
+namespace
+{
+    struct FirstSceneFiles
+    {
+        int32_t index = 0;
+        std::string levelPath = kMainData;
+        std::string sharedAssetsPath = kFirstSharedAssets;
+    };
+
+    /// The files of the scene the command line asks for first (the build's first scene unless it names one);
+    /// false, reported, when the build holds no scene of that name. Needs the build settings.
+    bool FindFirstScene(FirstSceneFiles& files)
+    {
+        files = FirstSceneFiles();
+        if (s_FirstScene.name.empty())
+            return true;
+        // Matched against the build's scene names as they are; nothing of the name reaches a path unchecked.
+        const BuildSettings* buildSettings = GetBuildSettingsPtr();
+        const int32_t index = buildSettings != nullptr ? buildSettings->GetLevelIndexByName(s_FirstScene.name) : -1;
+        const std::string path = index > 0 ? buildSettings->GetLevelPath(index) : std::string();
+        if (index < 0 || (index > 0 && (path.empty() || !IsFileCreated(path))))
+        {
+            ReportStartup(FormatString("StartPlayer: the build holds no scene \"%s\"\n", s_FirstScene.name.c_str()));
+            return false;
+        }
+        if (index > 0)
+        {
+            files.index = index;
+            files.levelPath = path;
+            files.sharedAssetsPath = FormatString("sharedassets%d.assets", index);
+        }
+        return true;
+    }
+} // namespace
+
 bool StartPlayerBeforeWindow(const std::string& dataFolder)
 {
     const std::string bundlePath = DeleteLastPathNameComponent(dataFolder);
@@ -131,6 +169,13 @@ bool StartPlayerBeforeWindow(const std::string& dataFolder)
         return false;
     }
     ApplyOrientationRules();
+    // A first scene the build does not hold stops the player before any window or sound is made.
+    FirstSceneFiles first;
+    if (!FindFirstScene(first))
+    {
+        ReportStartup("   engine intialization failed\n");
+        return false;
+    }
     return true;
 }
 
@@ -210,12 +255,26 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
+void SetPlayerFirstScene(const PlayerFirstScene& scene)
+{
+    s_FirstScene = scene;
+}
+
 bool PlayerLoadFirstLevel()
 {
+    // Before the first scene wakes, so that its Awake already draws the seeded sequence.
+    if (s_FirstScene.seeded)
+        SeedScriptingRandom(s_FirstScene.seed);
+    FirstSceneFiles first;
+    if (!FindFirstScene(first))
+        return false;
+    const int32_t index = first.index;
     GetLevelState().Reset(0);
     CollectLevelManagers({});
+    // Another scene than the first replaces the empty one, as a script's load would.
     PreloadLevelOperation* operation =
-        PreloadLevelOperation::LoadLevel(kMainData, kFirstSharedAssets, 0, LevelLoadMode::FirstScene, true);
+        PreloadLevelOperation::LoadLevel(first.levelPath, first.sharedAssetsPath, index,
+                                         index == 0 ? LevelLoadMode::FirstScene : LevelLoadMode::Replace, true);
     GetPreloadManager().WaitForAllOperations();
     bool loaded = true;
     if (operation != nullptr)

@@ -36,10 +36,22 @@ bool StartPlayerBeforeWindow(const std::string& dataFolder);
 /// The graphics device over the shell's window, the engine's graphics half, the touch tables and the first scene.
 bool StartPlayerWithWindow(const PlayerWindow& window);
 
+/// What the command line changes of the first scene: the scene loaded first, by its build-settings name (empty:
+/// the scene of index 0), and the seed the scripts' generator starts from when seeded (else the calendar time).
+struct PlayerFirstScene
+{
+    std::string name;
+    bool seeded = false;
+    int32_t seed = 0;
+};
+/// Before start-up.
+void SetPlayerFirstScene(const PlayerFirstScene& scene);
+
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool PlayerInitEngineGraphics();
-/// Loads the first scene synchronously; false, reported, when the background loader could not load it at all
-/// (its thread could not be started).
+/// Seeds the scripts' generator and loads the first scene synchronously; false, reported, when the build holds
+/// no scene of the name asked for or the background loader could not load it at all (its thread could not be
+/// started).
 bool PlayerLoadFirstLevel();
 
 /// Quits the player: "OnApplicationQuit" to every game object, the loading thread stopped, the preferences saved,

@@ -1,9 +1,11 @@
 // Bindings of FenraEngine.Random (scripting-api/math/Random.cs). Scripts draw from one generator of their own,
 // seeded from the calendar time when the engine's static data is set up, so runs started in different seconds
-// differ and nothing else in the engine shifts the scripts' sequence. Main thread only: the state is not locked.
+// differ and nothing else in the engine shifts the scripts' sequence; a seeded run (the player's --seed) sets it
+// before the first scene wakes. Main thread only: the state is not locked.
 
 #include "Runtime/Math/Random.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptBindings/ScriptingRandom.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
 #include <ctime>
@@ -60,6 +62,11 @@ namespace
         return RandomRotation(s_ScriptingRandom);
     }
 } // namespace
+
+void SeedScriptingRandom(int32_t seed)
+{
+    Random_set_seed(seed);
+}
 
 void RegisterRandomBindings()
 {

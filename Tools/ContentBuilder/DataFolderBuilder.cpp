@@ -212,6 +212,13 @@ namespace
             }
         }
 
+        /// A probe build: the probe's script source among the sources, and the assembly's file name.
+        void SetProbe(const std::string& scriptSource, const std::string& assemblyName)
+        {
+            m_ProbeScriptSource = scriptSource;
+            m_ProbeAssemblyName = assemblyName;
+        }
+
         /// The files built; those the previous state lets it keep go to `carriedOver` by name instead. `state`
         /// receives what this build read and made.
         bool Run(const std::vector<SourceText>& sources, std::vector<OutputFile>& files,
@@ -233,6 +240,9 @@ namespace
             if (!ExpandInstances(parsed, find, m_Diagnostics))
                 return false;
             AssignRoles();
+            AddProbeToScenes();
+            if (failed())
+                return false;
             ResolveShortFormsOfAll();
             ResolveShaderNamesOfMaterials();
             CheckShaderFallbacks();
@@ -438,6 +448,62 @@ namespace
                     }
                 }
                 return;
+            }
+        }
+
+        /// In a probe build, one more game object in every scene, after its own, carrying the probe's script;
+        /// and the probe's assembly in the script manager's list, which the player loads.
+        void AddProbeToScenes()
+        {
+            if (m_ProbeScriptSource.empty())
+                return;
+            // The probe's class must be a script component of its assembly; without it no scene gets a probe.
+            const ScriptIdentity* script = m_Catalog.FindScriptSource(m_ProbeScriptSource, 1);
+            std::string reason;
+            if (script == nullptr || m_Catalog.FindScript(*script, reason) == nullptr)
+            {
+                m_Diagnostics.Error(m_ProbeAssemblyName, 0, std::string(),
+                                    "the probe assembly has no script class GameProbe" +
+                                        (reason.empty() ? std::string() : " (" + reason + ")"));
+                return;
+            }
+            for (SourceEntry* scene : m_Scenes)
+            {
+                int32_t highestID = 0;
+                for (const SourceObject& object : scene->file.objects)
+                    highestID = std::max(highestID, object.localID);
+                const std::string id = std::to_string(highestID + 1);
+                const std::string transform = std::to_string(highestID + 2);
+                const std::string behaviour = std::to_string(highestID + 3);
+                const std::string text =
+                    "objects:\n"
+                    "  - class: GameObject\n    id: " +
+                    id + "\n    m_Name: \"Game Probe\"\n    m_Component: [" + transform + ", " + behaviour +
+                    "]\n    m_IsActive: 1\n" + "  - class: Transform\n    id: " + transform +
+                    "\n    m_GameObject: " + id + "\n" + "  - class: MonoBehaviour\n    id: " + behaviour +
+                    "\n    m_GameObject: " + id + "\n    m_Script: \"" + m_ProbeScriptSource + ":1\"\n";
+                SourceFile probe;
+                probe.name = scene->file.name;
+                probe.displayPath = scene->file.displayPath + " (the probe)";
+                if (!ParseSourceText(text, SourceForm::Project, m_Catalog, probe, m_Diagnostics))
+                    return;
+                for (SourceObject& object : probe.objects)
+                {
+                    scene->file.localIDs.emplace(object.localID, scene->file.objects.size());
+                    scene->file.objects.push_back(std::move(object));
+                }
+            }
+            SourceObject* manager = FindOrMakeManager("MonoManager");
+            const int index = manager != nullptr ? manager->layout->root.FindField("m_AssemblyNames") : -1;
+            if (index < 0)
+                return;
+            std::vector<FieldValue>& names = manager->value.items[static_cast<size_t>(index)].items;
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const FieldValue& name) { return name.text == m_ProbeAssemblyName; }))
+            {
+                FieldValue name;
+                name.text = m_ProbeAssemblyName;
+                names.push_back(name);
             }
         }
 
@@ -1141,6 +1207,8 @@ namespace
         SourceEntry* m_Settings = nullptr;
         SourceEntry* m_DefaultResources = nullptr;
         std::vector<SourceEntry*> m_Scenes;
+        std::string m_ProbeScriptSource;
+        std::string m_ProbeAssemblyName;
         SourceFile m_Generated;
         std::deque<SourceObject> m_GeneratedObjects;
         std::vector<PlannedFile> m_Files;
@@ -1166,6 +1234,9 @@ bool BuildDataFolderFiles(const std::string& sourceRoot, const std::string& buil
 
 namespace
 {
+    /// The probe's script asset in a probe build.
+    constexpr const char* kProbeScriptSource = "Probe/GameProbe.yaml";
+
     BuildState ReadPreviousState(const std::string& dataFolder)
     {
         BuildState state;
@@ -1223,8 +1294,46 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     std::vector<SourceText> sources;
     if (!ReadSources(options.sourceRoot, options.builtinFolder, diagnostics, sources))
         return false;
+    std::vector<std::string> assemblyPaths = options.assemblies;
+    const std::string probeAssemblyName = fs::path(options.probeAssembly).filename().string();
+    if (!options.probeAssembly.empty())
+    {
+        // The name goes into the probe's script source as text: only a plain file name may.
+        const bool plainName = !probeAssemblyName.empty() &&
+                               std::all_of(probeAssemblyName.begin(), probeAssemblyName.end(),
+                                           [](char c)
+                                           {
+                                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                                      (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                                           });
+        if (!plainName)
+        {
+            diagnostics.Error(options.probeAssembly, 0, std::string(),
+                              "the probe assembly's file name may hold only letters, digits, '.', '_' and '-'");
+            return false;
+        }
+        // The probe's script is a source of the build's own, which no tree may hold.
+        for (const SourceText& source : sources)
+        {
+            if (source.name == kProbeScriptSource)
+            {
+                diagnostics.Error((fs::path(source.root) / source.name).generic_string(), 0, std::string(),
+                                  "a probe build makes this source itself");
+                return false;
+            }
+        }
+        SourceText& probe = sources.emplace_back();
+        probe.name = kProbeScriptSource;
+        probe.root = options.sourceRoot;
+        const std::string text = "objects:\n  - class: MonoScript\n    id: 1\n    m_Name: \"GameProbe\"\n"
+                                 "    m_ClassName: \"GameProbe\"\n    m_Namespace: \"\"\n    m_AssemblyName: \"" +
+                                 probeAssemblyName + "\"\n";
+        probe.bytes.assign(text.begin(), text.end());
+        probe.hash = HashBytes(probe.bytes);
+        assemblyPaths.push_back(options.probeAssembly);
+    }
     std::vector<OutputFile> assemblies;
-    for (const std::string& assembly : options.assemblies)
+    for (const std::string& assembly : assemblyPaths)
     {
         OutputFile& output = assemblies.emplace_back();
         output.path = std::string(DataFolderNames::kManaged) + "/" + fs::path(assembly).filename().string();
@@ -1235,7 +1344,7 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
         }
     }
     // Script components are laid out by their scripts, which the runtime finds in these assemblies.
-    catalog.SetScriptAssemblies(options.assemblies);
+    catalog.SetScriptAssemblies(assemblyPaths);
     const BuildState previous = ReadPreviousState(options.dataFolder);
     if (NothingChanged(previous, options.dataFolder, sources, assemblies))
     {
@@ -1248,6 +1357,8 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
     std::vector<std::string> carriedOver;
     BuildState state;
     DataFolderPlanner planner(catalog, diagnostics, &previous, options.dataFolder);
+    if (!options.probeAssembly.empty())
+        planner.SetProbe(kProbeScriptSource, probeAssemblyName);
     if (!planner.Run(sources, files, carriedOver, state))
         return false;
     for (const OutputFile& file : files)

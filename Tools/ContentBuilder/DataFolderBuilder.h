@@ -58,6 +58,9 @@ struct DataFolderOptions
     std::string builtinFolder;
     /// Files copied into the data folder's "Managed" folder.
     std::vector<std::string> assemblies;
+    /// Not empty: a probe build. The assembly joins the others and every scene gets one more object, "Game Probe",
+    /// carrying its script class GameProbe, which reports each scene's outcome on standard output. Tests only.
+    std::string probeAssembly;
 };
 
 /// Every object file of the data folder, built in memory from the source tree and the built-in resources folder

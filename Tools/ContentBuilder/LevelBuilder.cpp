@@ -383,7 +383,7 @@ namespace
             for (size_t i = 0; i < m_Level.solution.size(); i++)
             {
                 if (m_Floor.count(m_Level.solution[i]) == 0)
-                    Error(m_Level.solutionMarks[i], "solution[" + std::to_string(i) + "]",
+                    Error(m_Level.solutionMarks[i], "solution[" + std::to_string(m_Level.solutionEntries[i]) + "]",
                           "cell " + CellText(m_Level.solution[i]) + " of the solution is not floor");
             }
         }

@@ -82,6 +82,8 @@ namespace
                          "6:25: error: pieces[0], cell", "Arrow needs floor, and cell (1, 0) is a hole"},
             BadLevelCase{"SolutionCellNotFloor", kGrid + "solution: [[0, 0], [1, 0]]\n", "5:20: error: solution[1]",
                          "cell (1, 0) of the solution is not floor"},
+            BadLevelCase{"SolutionMoveNotFloor", kGrid + "solution:\n  - {t: 0, key: 27}\n  - {t: 1, tap: [1, 0]}\n",
+                         "7:5: error: solution[1]", "cell (1, 0) of the solution is not floor"},
             BadLevelCase{"StarsOutOfRange", kGrid + "stars: 5\n", "5:8: error: stars", "from 1 to 3"},
             BadLevelCase{"GroupNotInTheLevel", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], group: late}\n",
                          "6:5: error: pieces[0], group", "group 'late' names no group of this level"},

@@ -387,18 +387,164 @@ namespace
         {
             if (!node.IsSequence())
             {
-                Error(MarkOf(node), "solution", "expected a list of cells");
+                Error(MarkOf(node), "solution", "expected a list of moves or cells");
                 return;
             }
+            double lastTime = 0;
             for (size_t i = 0; i < node.size(); i++)
             {
-                LevelCell cell;
-                if (ReadCell(node[i], "solution[" + std::to_string(i) + "]", cell))
+                const std::string context = "solution[" + std::to_string(i) + "]";
+                if (!node[i].IsMap())
                 {
-                    m_Level.solution.push_back(cell);
-                    m_Level.solutionMarks.push_back(MarkOf(node[i]));
+                    LevelCell cell;
+                    if (ReadCell(node[i], context, cell))
+                    {
+                        m_Level.solution.push_back(cell);
+                        m_Level.solutionMarks.push_back(MarkOf(node[i]));
+                        m_Level.solutionEntries.push_back(i);
+                        m_Level.solutionHasBareCells = true;
+                    }
+                    continue;
+                }
+                LevelSolutionStep step;
+                if (!ReadStep(node[i], context, step))
+                    continue;
+                if (step.time < lastTime)
+                {
+                    Error(step.mark, context, "the moves of a solution go in time order");
+                    continue;
+                }
+                lastTime = step.time;
+                if (step.kind == LevelSolutionStep::Kind::Lay || step.kind == LevelSolutionStep::Kind::Tap)
+                {
+                    m_Level.solution.push_back(step.cell);
+                    m_Level.solutionMarks.push_back(step.mark);
+                    m_Level.solutionEntries.push_back(i);
+                }
+                m_Level.solutionSteps.push_back(step);
+            }
+        }
+
+        /// One move: its time `t` and exactly one of `lay` (with `dir`), `tap`, `key` and `close`.
+        bool ReadStep(const YAML::Node& node, const std::string& context, LevelSolutionStep& step)
+        {
+            step.mark = MarkOf(node);
+            bool good = true;
+            bool hasTime = false;
+            int kinds = 0;
+            // A copy: the map's entries are made as it is walked and do not outlive the loop.
+            YAML::Node direction;
+            bool hasDirection = false;
+            for (const auto& entry : node)
+            {
+                const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+                const YAML::Node& value = entry.second;
+                const std::string field = context + "." + key;
+                if (key == "t")
+                {
+                    hasTime = true;
+                    good = ReadTime(value, field, step.time) && good;
+                }
+                else if (key == "lay" || key == "tap")
+                {
+                    ++kinds;
+                    step.kind = key == "lay" ? LevelSolutionStep::Kind::Lay : LevelSolutionStep::Kind::Tap;
+                    good = ReadCell(value, field, step.cell) && good;
+                }
+                else if (key == "key")
+                {
+                    ++kinds;
+                    step.kind = LevelSolutionStep::Kind::Key;
+                    if (!ReadInt(value, field, step.keyCode))
+                        good = false;
+                    else if (step.keyCode < 1 || step.keyCode > 529)
+                    {
+                        Error(MarkOf(value), field, "a key code runs from 1 to 529");
+                        good = false;
+                    }
+                }
+                else if (key == "close")
+                {
+                    ++kinds;
+                    step.kind = LevelSolutionStep::Kind::Close;
+                    if (!value.IsScalar() || value.Scalar() != "true")
+                    {
+                        Error(MarkOf(value), field, "write 'close: true'");
+                        good = false;
+                    }
+                }
+                else if (key == "dir")
+                {
+                    direction = entry.second;
+                    hasDirection = true;
+                }
+                else
+                {
+                    Error(MarkOf(entry.first), context,
+                          "unknown field '" + key + "' of a move: expected t, lay, dir, tap, key or close");
+                    good = false;
                 }
             }
+            if (!hasTime)
+            {
+                Error(step.mark, context, "a move needs its time 't' in seconds");
+                good = false;
+            }
+            if (kinds != 1)
+            {
+                Error(step.mark, context, "a move is one of lay, tap, key and close");
+                return false;
+            }
+            if (step.kind == LevelSolutionStep::Kind::Lay)
+            {
+                if (!hasDirection)
+                {
+                    Error(step.mark, context, "a lay needs its 'dir': +x, -x, +z or -z");
+                    return false;
+                }
+                return ReadDirection(direction, context + ".dir", step.direction) && good;
+            }
+            if (hasDirection)
+            {
+                Error(MarkOf(direction), context + ".dir", "only a lay has a direction");
+                return false;
+            }
+            return good;
+        }
+
+        bool ReadTime(const YAML::Node& node, const std::string& context, double& time)
+        {
+            char* end = nullptr;
+            const std::string text = node.IsScalar() ? node.Scalar() : std::string();
+            const double value = std::strtod(text.c_str(), &end);
+            // A day of play is far more than any level lasts, and keeps every frame number in range.
+            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 ||
+                value > 86400)
+            {
+                Error(MarkOf(node), context, "a time is a number of seconds from 0 to 86400");
+                return false;
+            }
+            time = value;
+            return true;
+        }
+
+        bool ReadDirection(const YAML::Node& node, const std::string& context, LevelCell& direction)
+        {
+            const std::string text = node.IsScalar() ? node.Scalar() : std::string();
+            if (text == "+x")
+                direction = {1, 0};
+            else if (text == "-x")
+                direction = {-1, 0};
+            else if (text == "+z")
+                direction = {0, 1};
+            else if (text == "-z")
+                direction = {0, -1};
+            else
+            {
+                Error(MarkOf(node), context, "a direction is +x, -x, +z or -z");
+                return false;
+            }
+            return true;
         }
 
         void ReadStars(const YAML::Node& node)

@@ -13,7 +13,11 @@
 //       - {cell: [0, 0], count: 3}  # no type: more fields for the piece the grid put on that cell
 //     clock: {seconds: 60}
 //     seed: 7
-//     solution: [[0, 0], [1, 0]]
+//     solution:                   # the moves that win it, each at a time in seconds of the level
+//       - {t: 1.5, lay: [1, 2], dir: -z}   # a touch on the cell, swiped towards a neighbour: an arrow
+//       - {t: 3, tap: [0, 0]}     # a touch on the cell
+//       - {t: 4, key: 27}         # a key, by the engine's key code
+//       - {t: 9, close: true}     # the window's close button
 //     stars: 3
 //
 // Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
@@ -101,6 +105,28 @@ struct LevelPiece
     LevelMark cellMark;
 };
 
+/// One move of a level's solution.
+struct LevelSolutionStep
+{
+    enum class Kind
+    {
+        Lay,
+        Tap,
+        Key,
+        Close,
+    };
+    Kind kind = Kind::Tap;
+    /// Seconds of the level, from 0.
+    double time = 0;
+    /// Lay and tap: the cell touched.
+    LevelCell cell;
+    /// Lay: the neighbour's offset the touch moves onto, one of (1, 0), (-1, 0), (0, 1), (0, -1).
+    LevelCell direction;
+    /// Key: the engine's key code.
+    int32_t keyCode = 0;
+    LevelMark mark;
+};
+
 struct LevelSource
 {
     /// The path shown in messages.
@@ -111,8 +137,15 @@ struct LevelSource
     std::vector<LevelField> clock;
     bool hasSeed = false;
     int64_t seed = 0;
+    /// The cells the solution touches, each with where it is written; a bare cell in the list is one too.
     std::vector<LevelCell> solution;
     std::vector<LevelMark> solutionMarks;
+    /// The place in the solution's list of each of those cells.
+    std::vector<size_t> solutionEntries;
+    /// The timed moves of the solution, in their order.
+    std::vector<LevelSolutionStep> solutionSteps;
+    /// The solution lists bare cells, which carry no time to replay them at.
+    bool solutionHasBareCells = false;
     int32_t stars = 0;
     LevelMark starsMark;
     int64_t score = 0;

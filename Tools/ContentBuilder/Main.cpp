@@ -4,6 +4,9 @@
 //       "BuiltinResources" beside this program)
 //   fenra_build --file <source.yaml> <object file> [--assembly <file>]...   one object file from a single-file source
 //   fenra_build --lint <level or folder>... [--assembly <file>]...   checks level descriptions, writing nothing
+//   fenra_build --probe <assembly> <source folder> <data folder> [...]   the data folder with one more object in
+//       every scene, carrying the script class GameProbe of the assembly (tests only: it reports each scene's
+//       outcome on standard output)
 // Script components are laid out by their scripts, which the script runtime finds in the assemblies; in the
 // single-file form their scripts may lie in object files beside the output.
 // Messages go to standard error as "file:line: error: object, field: message"; the exit status is 0 on success,
@@ -41,7 +44,9 @@ namespace
         std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--builtin <folder>] "
                              "[--assembly <file>]...\n"
                              "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n"
-                             "       fenra_build --lint <level or folder>... [--assembly <file>]...\n");
+                             "       fenra_build --lint <level or folder>... [--assembly <file>]...\n"
+                             "       fenra_build --probe <assembly> <source folder> <data folder> [--builtin <folder>] "
+                             "[--assembly <file>]...\n");
         return 2;
     }
 
@@ -108,6 +113,8 @@ int main(int argc, char** argv)
     {
         if (arguments[i] == "--assembly" && i + 1 < arguments.size())
             options.assemblies.push_back(arguments[++i]);
+        else if (arguments[i] == "--probe" && i == 0 && i + 1 < arguments.size())
+            options.probeAssembly = arguments[++i];
         else if (arguments[i] == "--builtin" && i + 1 < arguments.size())
             options.builtinFolder = arguments[++i];
         else if (arguments[i] == "--file" && i == 0)

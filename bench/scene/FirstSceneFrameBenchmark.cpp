@@ -27,7 +27,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
-#include "tests/player/FirstSceneTouches.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,11 +61,17 @@ namespace
     /// (0, 0) towards +Z, and the fence turns it towards +X at (0, 4), so it goes round the board's edge.
     std::string LoopingTouches()
     {
-        std::string touches = FirstScene::Tap(5, 4, 4);
+        // A touch on a cell's centre, placed through the scene's camera: down in the frame, up in the next.
+        const auto tap = [](int32_t frame, int x, int z)
+        {
+            const std::string at = " " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+            return std::to_string(frame) + " world began" + at + std::to_string(frame + 1) + " world ended" + at;
+        };
+        std::string touches = tap(5, 4, 4);
         for (int32_t frame : {8, 11})
-            touches += FirstScene::Tap(frame, 4, 0);
+            touches += tap(frame, 4, 0);
         for (int32_t frame : {14, 17, 20})
-            touches += FirstScene::Tap(frame, 0, 0);
+            touches += tap(frame, 0, 0);
         return touches;
     }
 

@@ -3,7 +3,6 @@
 // folder the build made from Assets/, and the log entries of its output. Included by tests only.
 
 #include "tests/TemporaryFolder.h"
-#include "tests/player/FirstSceneTouches.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,14 @@
 
 namespace FirstScene
 {
+    /// The input-file lines of a touch on the centre of a floor cell, placed through the scene's camera by the
+    /// player: down in that frame, up in the next.
+    inline std::string Tap(int frame, int x, int z)
+    {
+        const std::string at = " " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+        return std::to_string(frame) + " world began" + at + std::to_string(frame + 1) + " world ended" + at;
+    }
+
     /// One entry of the engine's log as the console printed it: the message's first line and the whole text.
     struct LogEntry
     {

@@ -78,8 +78,9 @@ TEST_F(FirstSceneTest, WalkerOffTheBoardFallsAndIsGoneWithNothingLoggedAsAnError
 TEST_F(FirstSceneTest, TouchesPlaceAndTurnArrowsThatTurnTheWalker)
 {
     // An arrow on (2, 4), pointing towards -Z; one on (2, 1) turned once, towards -X; a touch on the background.
-    const std::string input = "# frame phase x y\n" + FirstScene::Tap(30, 2, 4) + FirstScene::Tap(60, 2, 1) +
-                              FirstScene::Tap(90, 2, 1) + "120 began 4 4\n121 ended 4 4\n";
+    const std::string input = "# cells by their world points, then a touch on the background\n" +
+                              FirstScene::Tap(30, 2, 4) + FirstScene::Tap(60, 2, 1) + FirstScene::Tap(90, 2, 1) +
+                              "120 began 4 4\n121 ended 4 4\n";
     const std::string path = WriteFile("touches.txt", input);
     const PlayerTest::PlayerRun run = Play(kFramesOfSixHundredSteps, {"--input", path});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;

@@ -149,6 +149,23 @@ namespace PlayerTest
         return run;
     }
 
+    /// The lines a test script printed with the "probe: " mark, without it, in order.
+    inline std::vector<std::string> ProbeLines(const std::string& output)
+    {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (at < output.size())
+        {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+                end = output.size();
+            if (output.compare(at, 7, "probe: ") == 0)
+                lines.push_back(output.substr(at + 7, end - at - 7));
+            at = end + 1;
+        }
+        return lines;
+    }
+
     /// A test whose player runs keep their preferences and caches in the test's own scratch folder.
     class ScratchHomeTest : public ::testing::Test
     {
@@ -159,6 +176,9 @@ namespace PlayerTest
             setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
             setenv("XDG_CACHE_HOME", m_Home.Path().c_str(), 1);
         }
+
+        /// Writes a source of the tree the test builds, "Sources" in the scratch folder.
+        void WriteSource(const std::string& name, const std::string& text) { m_Home.Write("Sources/" + name, text); }
 
         /// Builds the data folder of an asset folder beside this file (its name, e.g. "WalkerTestAssets") and plays
         /// it headless on the fixed clock for that many frames; false when the folder could not be built.

@@ -1,0 +1,214 @@
+// The probe build end to end: fenra_build --probe puts the game probe (Probe/GameProbe.cs) into every scene, and
+// the player prints its lines. The game tests' probe data folder is built by the tree; the small trees here are
+// built in a child process as the player tests build theirs.
+
+#include "Tools/LevelReplay/LevelReplay.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    /// A scene with a camera and nothing else of the game's.
+    constexpr const char* kGameProbeScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Main Camera"
+    m_Component: [2, 3]
+    m_Tag: "MainCamera"
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Camera
+    id: 3
+    m_GameObject: 1
+)";
+
+    class GameProbeRunTest : public PlayerTest::ScratchHomeTest
+    {
+    protected:
+        /// Builds the two-scene tree ("First", "Second") as a probe build with that probe assembly; false when
+        /// the build failed, its messages in `messages`.
+        bool BuildProbeTree(const std::string& probeAssembly, std::string& messages)
+        {
+            WriteTwoScenes();
+            return BuildProbeData(probeAssembly, messages);
+        }
+
+        void WriteTwoScenes()
+        {
+            WriteSource("ProjectSettings.yaml", R"(objects:
+  - class: PlayerSettings
+    id: 1
+    defaultScreenOrientation: 3
+  - class: BuildSettings
+    id: 2
+    levels: ["Scenes/First.yaml", "Scenes/Second.yaml"]
+  - class: MonoManager
+    id: 3
+    m_AssemblyNames: ["FenraEngine.dll", "", "Game.dll"]
+)");
+            WriteSource("Scenes/First.yaml", kGameProbeScene);
+            WriteSource("Scenes/Second.yaml", kGameProbeScene);
+        }
+
+        /// Builds the tree under "Sources" as a probe build into "Data".
+        bool BuildProbeData(const std::string& probeAssembly, std::string& messages)
+        {
+            const std::string messagesPath = m_Home / "build.txt";
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                StartToolEngine();
+                DataFolderOptions options;
+                options.sourceRoot = m_Home / "Sources";
+                options.dataFolder = m_Home / "Data";
+                options.assemblies = {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
+                                      FENRA_GAME_ASSEMBLY};
+                options.probeAssembly = probeAssembly;
+                ClassCatalog catalog;
+                BuildDiagnostics diagnostics;
+                CommitReport report;
+                const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
+                std::ofstream(messagesPath) << diagnostics.FormatAll();
+                _exit(built ? 0 : 1);
+            }
+            int status = 0;
+            const bool built =
+                child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            messages = PlayerTest::ReadAll(messagesPath);
+            return built;
+        }
+
+        std::string WriteInput(const std::string& text) { return m_Home.Write("input.txt", text); }
+
+        PlayerTest::PlayerRun Play(const std::string& data, int frames, const std::vector<std::string>& extra = {})
+        {
+            std::vector<std::string> arguments = {"--data",        data,       "--headless",
+                                                  "--fixed-clock", "--frames", std::to_string(frames)};
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            return PlayerTest::RunPlayer(arguments, m_Home.Path());
+        }
+    };
+} // namespace
+
+TEST_F(GameProbeRunTest, ASceneWithoutALevelMenuPrintsOnlyItsSceneLine)
+{
+    const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 40);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(PlayerTest::ProbeLines(run.output), std::vector<std::string>{"scene PlayerRun frame 1"}) << run.output;
+}
+
+TEST_F(GameProbeRunTest, EverySceneOfAProbeBuildCarriesTheProbe)
+{
+    std::string messages;
+    ASSERT_TRUE(BuildProbeTree(FENRA_GAME_PROBE_ASSEMBLY, messages)) << messages;
+    const std::string data = m_Home / "Data";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Managed/GameProbe.dll"));
+    const PlayerTest::PlayerRun first = Play(data, 3);
+    ASSERT_EQ(first.exitStatus, 0) << first.errors;
+    EXPECT_EQ(PlayerTest::ProbeLines(first.output), std::vector<std::string>{"scene First frame 1"}) << first.output;
+    const PlayerTest::PlayerRun second = Play(data, 3, {"--scene", "Second"});
+    ASSERT_EQ(second.exitStatus, 0) << second.errors;
+    EXPECT_EQ(PlayerTest::ProbeLines(second.output), std::vector<std::string>{"scene Second frame 1"}) << second.output;
+}
+
+TEST_F(GameProbeRunTest, AProbeAssemblyWithoutTheProbeIsABuildError)
+{
+    std::string messages;
+    EXPECT_FALSE(BuildProbeTree(FENRA_GAME_ASSEMBLY, messages));
+    EXPECT_NE(messages.find("Game.dll: error: the probe assembly has no script class GameProbe"), std::string::npos)
+        << messages;
+    EXPECT_FALSE(std::filesystem::exists(m_Home / "Data")) << "nothing is written";
+
+    // The assembly's name becomes text of the probe's script source: a name that could be more than a name is
+    // refused.
+    const std::string oddName = m_Home / "Game\"Probe.dll";
+    std::filesystem::copy_file(FENRA_GAME_PROBE_ASSEMBLY, oddName);
+    EXPECT_FALSE(BuildProbeTree(oddName, messages));
+    EXPECT_NE(messages.find("the probe assembly's file name may hold only letters, digits"), std::string::npos)
+        << messages;
+}
+
+TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProbeLineThatDiffers)
+{
+    // The content builder's player fixture: one 4 x 3 level in a frame of its own, with no level menu, so its probe
+    // prints the scene and no result.
+    std::filesystem::copy(std::string(FENRA_SOURCE_DIR) + "/Tools/ContentBuilder/LevelFixtures/Player",
+                          m_Home / "Sources", std::filesystem::copy_options::recursive);
+    WriteSource("ProjectSettings.yaml", R"(objects:
+  - class: PlayerSettings
+    id: 3
+    defaultScreenOrientation: 3
+  - class: BuildSettings
+    id: 1
+    levels: ["Levels/*.level"]
+  - class: TagManager
+    id: 2
+    tags: ["Tabletop", ""]
+  - class: MonoManager
+    id: 4
+    m_AssemblyNames: ["FenraEngine.dll", "", "Game.dll"]
+)");
+    const std::string level = PlayerTest::ReadAll(m_Home / "Sources/Levels/Board-1.level") +
+                              "seed: 9\nsolution:\n  - {t: 0.5, lay: [1, 2], dir: +x}\n  - {t: 1, tap: [3, 0]}\n"
+                              "stars: 3\nscore: 0\n";
+    WriteSource("Levels/Board-1.level", level);
+    std::string messages;
+    ASSERT_TRUE(BuildProbeData(FENRA_GAME_PROBE_ASSEMBLY, messages)) << messages;
+
+    LevelReplayOptions options;
+    options.player = FENRA_PLAYER_EXECUTABLE;
+    options.probeData = m_Home / "Data";
+    options.frames = 60;
+    options.scratchFolder = m_Home / "runs";
+    const std::string levelPath = m_Home / "Sources/Levels/Board-1.level";
+    const std::vector<LevelReplayResult> results = ReplayLevels({levelPath}, options);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].passed);
+    EXPECT_EQ(results[0].message, levelPath + ": the probe printed nothing where \"result complete\" was expected")
+        << "the scene line matched";
+    const std::string run = m_Home / "runs/0-Board-1";
+    EXPECT_EQ(PlayerTest::ReadAll(run + "/input.txt"), "16 world began 1 0 2\n19 world moved 2 0 2\n"
+                                                       "20 world ended 2 0 2\n31 world began 3 0 0\n"
+                                                       "32 world ended 3 0 0\n");
+    EXPECT_EQ(PlayerTest::ProbeLines(PlayerTest::ReadAll(run + "/player.out")),
+              std::vector<std::string>{"scene Board-1 frame 1"});
+    EXPECT_EQ(PlayerTest::ReadAll(run + "/player.err").find("--input line"), std::string::npos)
+        << "every world point was placed through the level's camera";
+}
+
+TEST_F(GameProbeRunTest, AWorldPointTouchesItsCellAndATapClicksTheButtonOnce)
+{
+    // Scenes/TouchCells.yaml: the camera looks straight down at the board, the button stands over cell (4, 0).
+    const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 20,
+                                           {"--scene", "TouchCells", "--input",
+                                            WriteInput("5 world began 2 0 3\n"
+                                                       "6 world ended 2 0 3\n"
+                                                       "8 world began -1 0 5\n"
+                                                       "8 world ended -1 0 5\n"
+                                                       "12 tap TestButton\n")});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(PlayerTest::ProbeLines(run.output).at(0), "scene TouchCells frame 1");
+    std::vector<std::string> logged;
+    std::istringstream stream(run.output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (line.rfind("touch cell ", 0) == 0 || line.rfind("click ", 0) == 0)
+            logged.push_back(line);
+    }
+    // The tap's touch hits the button's top over cell (4, 0): one click, in the frame of its press.
+    const std::vector<std::string> expected = {"touch cell 2 3 frame 5", "touch cell -1 5 frame 8", "click frame 12",
+                                               "touch cell 4 0 frame 12"};
+    EXPECT_EQ(logged, expected) << run.output << run.errors;
+}

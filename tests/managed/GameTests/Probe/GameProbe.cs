@@ -1,0 +1,129 @@
+using System;
+using System.Reflection;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+// The probe of replayed runs. A probe build (fenra_build --probe) puts one on an object of its own in every scene;
+// it prints what the scene came to as "probe:" lines on standard output, where the replay runner reads them:
+//
+//     scene NAME frame F                  in its Start
+//     result complete|failed|timeup frame F   when the level menu has opened a result panel
+//     saved S/T bonus B/N                 the director's counts at that moment
+//     stars K score X                     once the complete panel has revealed its stars
+//     panel pause|closed frame F          the pause panel opening, and any panel of the menu sliding away
+//
+// The level menu and its panels are found by their class names in the game's assembly, so the probe reads
+// whatever the game's version holds; a scene without a level menu prints only its scene line.
+public class GameProbe : MonoBehaviour
+{
+    private const BindingFlags kFields =
+        BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance | BindingFlags.Static;
+
+    private Type completeType;
+    private Type failedType;
+    private Type timeUpType;
+    private Type pauseType;
+    private FieldInfo menuInstance;
+    private FieldInfo menuPanelOpen;
+    private FieldInfo starCountField;
+    private FieldInfo revealedCountField;
+
+    private bool resultShown;
+    private Object completePanel;
+    private bool starsShown;
+    private bool pauseShown;
+    private bool panelWasOpen;
+
+    private static void Print(string line)
+    {
+        Console.Out.WriteLine("probe: " + line);
+        Console.Out.Flush();
+    }
+
+    private void Awake()
+    {
+        useGUILayout = false;
+        Assembly game = typeof(LevelDirector).Assembly;
+        Type menuType = game.GetType("LevelMenu");
+        if (menuType != null)
+        {
+            menuInstance = menuType.GetField("instance", kFields);
+            menuPanelOpen = menuType.GetField("panelOpen", kFields);
+        }
+        completeType = game.GetType("LevelCompletePanel");
+        failedType = game.GetType("LevelFailedPanel");
+        timeUpType = game.GetType("TimeUpPanel");
+        pauseType = game.GetType("PausePanel");
+        if (completeType != null)
+        {
+            starCountField = completeType.GetField("starCount", kFields);
+            revealedCountField = completeType.GetField("revealedCount", kFields);
+        }
+    }
+
+    private void Start()
+    {
+        Print("scene " + Application.loadedLevelName + " frame " + Time.frameCount);
+    }
+
+    private static Object FindOne(Type type)
+    {
+        if (type == null)
+            return null;
+        Object[] found = FindObjectsOfType(type);
+        return found != null && found.Length > 0 ? found[0] : null;
+    }
+
+    private static int IntField(FieldInfo field, Object owner)
+    {
+        return field != null ? Convert.ToInt32(field.GetValue(owner)) : 0;
+    }
+
+    private void Update()
+    {
+        // The menu of this scene: its instance field is set in its Awake, and a destroyed one compares to null.
+        Object menu = menuInstance != null ? menuInstance.GetValue(null) as Object : null;
+        if (menu == null)
+            return;
+        int frame = Time.frameCount;
+        if (!resultShown)
+            ShowResult(frame);
+        if (completePanel != null && !starsShown)
+        {
+            int stars = IntField(starCountField, completePanel);
+            if (stars > 0 && IntField(revealedCountField, completePanel) >= stars)
+            {
+                Print("stars " + stars + " score " + ScoreCounter.Total());
+                starsShown = true;
+            }
+        }
+        bool paused = FindOne(pauseType) != null;
+        if (paused && !pauseShown)
+            Print("panel pause frame " + frame);
+        pauseShown = paused;
+        bool open = menuPanelOpen != null && (bool)menuPanelOpen.GetValue(menu);
+        if (panelWasOpen && !open)
+            Print("panel closed frame " + frame);
+        panelWasOpen = open;
+    }
+
+    private void ShowResult(int frame)
+    {
+        string result = null;
+        Object complete = FindOne(completeType);
+        if (complete != null)
+            result = "complete";
+        else if (FindOne(failedType) != null)
+            result = "failed";
+        else if (FindOne(timeUpType) != null)
+            result = "timeup";
+        if (result == null)
+            return;
+        resultShown = true;
+        completePanel = complete;
+        Print("result " + result + " frame " + frame);
+        LevelDirector director = LevelDirector.Instance;
+        Print("saved " + director.walkersSaved + "/" + director.walkerTotal + " bonus " + director.bonusCollected + "/" +
+              director.bonusTotal);
+    }
+}
