@@ -1,0 +1,103 @@
+using System;
+using System.Collections.Generic;
+using FenraEngine;
+using FenraEngineTests;
+using Object = FenraEngine.Object;
+
+namespace GameTests
+{
+    // A level of the tests' Assets/Levels built by the content builder and loaded into the host: its pieces start
+    // in file order and its walkers step as the rules say.
+    public static class LevelRunTests
+    {
+        /// Loads the built level of the name, at 50 frames a second with a fixed seed, and runs the test in it.
+        private static void InLevel(string name, int index, Action test)
+        {
+            NativeHooks.SetFrameRate(50);
+            Store.Fresh();
+            NativeHooks.UseBuiltTags();
+            NativeHooks.UseBuiltLevels();
+            HashSet<int> before = new HashSet<int>();
+            foreach (Object found in Object.FindObjectsOfType(typeof(GameObject)))
+                before.Add(found.GetInstanceID());
+            try
+            {
+                BoardScene.ForgetLevel();
+                NativeHooks.SetLoadedLevel(0);
+                FenraEngine.Random.seed = 7;
+                Application.LoadLevel(name);
+                Frames.StepUntil(() => Application.loadedLevel == index);
+                test();
+            }
+            finally
+            {
+                BoardScene.ForgetLevel();
+                // The level's objects go, so the tests after this one find the host's scene as they left it.
+                foreach (Object found in Object.FindObjectsOfType(typeof(GameObject)))
+                {
+                    GameObject made = found as GameObject;
+                    if (made != null && !before.Contains(made.GetInstanceID()) && made.transform.parent == null)
+                        Object.DestroyImmediate(made);
+                }
+                NativeHooks.SetLoadedLevel(0);
+                NativeHooks.UseLevels(null);
+            }
+        }
+
+        private static string Cells(IEnumerable<Vector3> keys)
+        {
+            List<string> cells = new List<string>();
+            foreach (Vector3 key in keys)
+                cells.Add(key.x + "," + key.z);
+            return string.Join(" ", cells.ToArray());
+        }
+
+        [Test]
+        public static void TheLevelsPiecesStartInFileOrderAndItsWalkersFollowTheWallsOffTheBoard()
+        {
+            InLevel("Board-1", 1, () => {
+                Board board = Board.Instance;
+                Assert.AreEqual("2,1 0,0 1,0 2,0", Cells(board.occupants.Keys()), "tiles in the grid's text order");
+                Assert.AreEqual("2,1 0,0 1,0 2,0", Cells(board.floor.Keys()), "shown in the first frame, in order");
+                Assert.IsTrue(Fence.IsExitBlocked(2, 0, Direction.PlusX) && Fence.IsExitBlocked(2, 0, Direction.MinusZ),
+                              "the walls at the bend");
+                Assert.AreEqual(3, LevelDirector.Instance.walkerTotal, "three copies counted");
+                // By instance ID: a removed walker compares equal to null.
+                Dictionary<int, List<string>> paths = new Dictionary<int, List<string>>();
+                List<int> order = new List<int>();
+                List<int> falls = new List<int>();
+                for (int frame = 0; frame < 400 && (order.Count < 3 || WalkerRegistry.walkers.Count > 0); frame++)
+                {
+                    foreach (Walker walker in WalkerRegistry.walkers)
+                    {
+                        if (!walker.released)
+                            continue;
+                        int id = walker.GetInstanceID();
+                        List<string> path;
+                        if (!paths.TryGetValue(id, out path))
+                        {
+                            path = new List<string>();
+                            paths.Add(id, path);
+                            order.Add(id);
+                        }
+                        // Up to the cell it fell from the board at; physics moves it on from there.
+                        if (falls.Contains(id))
+                            continue;
+                        string cell = walker.CellX() + "," + walker.CellZ();
+                        if (path.Count == 0 || path[path.Count - 1] != cell)
+                            path.Add(cell);
+                        if (walker.fallen && !falls.Contains(id))
+                            falls.Add(id);
+                    }
+                    BoardScene.Steps(1);
+                }
+                Assert.AreEqual(3, order.Count, "all three were released");
+                foreach (int id in order)
+                    Assert.AreEqual("0,0 1,0 2,0 2,1 2,2", string.Join(" ", paths[id].ToArray()), "its cells");
+                Assert.AreEqual(3, falls.Count, "three falls");
+                Assert.AreEqual(0, WalkerRegistry.walkers.Count, "all removed");
+                Assert.AreEqual(3, LevelDirector.Instance.walkersLost, "all lost");
+            });
+        }
+    }
+}
