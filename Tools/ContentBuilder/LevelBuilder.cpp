@@ -22,12 +22,6 @@ namespace
     /// A group's intro object, transform and script take three IDs each, below the pieces'.
     constexpr size_t kMaxGroups = 30;
     constexpr int32_t kFirstPieceID = 100;
-    /// The intro field that lists the pads the intro watches, and the class those pads must have.
-    constexpr const char* kWatchedPadsField = "watchedPads";
-    constexpr const char* kWatchedPadClass = "StopPad";
-    /// A spawner's number of copies must be above 0.
-    constexpr const char* kSpawnerClass = "WalkerSpawner";
-    constexpr const char* kSpawnerCountField = "count";
 
     std::string Number(double value)
     {
@@ -422,9 +416,9 @@ namespace
                       "the piece table names no intro script to take the board's fields");
         }
 
-        /// The scene lines of an intro script's fields: the watched pads' ids become references to their pads, and
-        /// true and false become the 1 and 0 a script's bool is stored as. The build checks the rest against the
-        /// script.
+        /// The scene lines of an intro script's fields: the ids of its reference fields become references to the
+        /// pieces' components of the table's class, and true and false become the 1 and 0 a script's bool is stored
+        /// as. The build checks the rest against the script.
         std::vector<std::string> IntroFields(const std::vector<LevelField>& fields, const std::string& context)
         {
             std::vector<std::string> lines;
@@ -432,14 +426,10 @@ namespace
             {
                 const std::string fieldContext = context + ", " + field.name;
                 YAML::Node value = field.value;
-                if (field.name == kWatchedPadsField)
+                const auto reference = m_Table.introReferences.find(field.name);
+                if (reference != m_Table.introReferences.end())
                 {
-                    if (!field.value.IsSequence())
-                    {
-                        Error(field.mark, fieldContext, "expected a list of the ids of the pads to watch");
-                        continue;
-                    }
-                    if (!Reference(field, kWatchedPadClass, fieldContext, value))
+                    if (!Reference(field, reference->second, fieldContext, value))
                         continue;
                 }
                 else if (value.IsScalar() && (value.Scalar() == "true" || value.Scalar() == "false"))
@@ -531,12 +521,11 @@ namespace
                     continue;
                 if (!CheckValue(*parts, *script, field, value, context))
                     continue;
-                const std::vector<std::string>& chain = script->layout->scriptClassChain;
-                if (field.name == kSpawnerCountField &&
-                    std::find(chain.begin(), chain.end(), kSpawnerClass) != chain.end() &&
+                const std::vector<std::string>& positive = piece.type->positive;
+                if (std::find(positive.begin(), positive.end(), field.name) != positive.end() &&
                     !(value.IsScalar() && std::atof(value.Scalar().c_str()) > 0))
                 {
-                    Error(field.mark, context, "a spawner's count must be above 0");
+                    Error(field.mark, context, piece.type->name + "'s " + field.name + " must be above 0");
                     continue;
                 }
                 piece.overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));

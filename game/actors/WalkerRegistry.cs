@@ -53,12 +53,13 @@ public class WalkerRegistry : MonoBehaviour
         Vector3 position = self.Position();
         foreach (Walker w in walkers)
         {
-            // A walker destroyed with its scene without leaving the list is skipped.
-            if (w == null || w.gameObject == own || w.tag != tag)
-                continue;
+            // The plain field first, then the engine's answers; a walker destroyed without leaving the list is
+            // skipped.
             if (sameDirection && w.direction != self.direction)
                 continue;
-            if (Vector3.Distance(w.Position(), position) <= radius)
+            if (w == null || Vector3.Distance(w.Position(), position) > radius)
+                continue;
+            if (w.gameObject != own && w.tag == tag)
                 return w;
         }
         return null;

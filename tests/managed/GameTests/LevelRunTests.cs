@@ -53,6 +53,21 @@ namespace GameTests
         }
 
         [Test]
+        public static void ThePieceTableTagsTheBoardsWithTheGamesBoardTag()
+        {
+            // The data folder's sources, laid out beside it by the build of the tests' data.
+            string table = System.IO.Path.Combine(NativeHooks.DataFolder(), "../Sources/Levels/Pieces.yaml");
+            string tag = null;
+            foreach (string line in System.IO.File.ReadAllLines(table))
+            {
+                if (line.StartsWith("boardTag:"))
+                    tag = line.Substring("boardTag:".Length).Trim();
+            }
+            Assert.AreEqual(GameConstants.BoardTag, tag, "the table's board tag");
+            Assert.AreEqual(5, GameConstants.RescueWalkerTag.Length, "the rescue walkers' tag");
+        }
+
+        [Test]
         public static void TheLevelsPiecesStartInFileOrderAndItsWalkersFollowTheWallsOffTheBoard()
         {
             InLevel("Board-1", 1, () => {
