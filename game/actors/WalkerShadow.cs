@@ -13,7 +13,7 @@ public class WalkerShadow
             return null;
         Vector3 at = parent.position;
         Vector3 position = new Vector3(at.x, prefab.transform.position.y, at.z);
-        GameObject made = Object.Instantiate(prefab, position, Quaternion.identity) as GameObject;
+        GameObject made = Effects.Spawn(prefab, position);
         if (made == null)
             return null;
         made.transform.localScale = new Vector3(size, size, size);

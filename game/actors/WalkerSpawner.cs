@@ -48,7 +48,8 @@ public class WalkerSpawner : MonoBehaviour
         Quaternion rotation = Quaternion.Euler(angles.x, cached.eulerAngles.y, angles.z);
         for (int i = 0; i < made; i++)
         {
-            GameObject copy = Object.Instantiate(prefab, cached.position, rotation) as GameObject;
+            // Active, so that it starts, registers and counts itself while hidden.
+            GameObject copy = Effects.Spawn(prefab, cached.position, rotation);
             copies[i] = copy;
             PieceRenderers.SetAll(copy, false);
         }
