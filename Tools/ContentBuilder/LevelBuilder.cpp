@@ -408,9 +408,9 @@ namespace
             if (m_Level.groups.size() > kMaxGroups)
                 Error(m_Level.groups[kMaxGroups].mark, "groups",
                       "a level has at most " + std::to_string(kMaxGroups) + " groups");
-            const bool fields = !m_Level.board.empty() ||
-                                std::any_of(m_Level.groups.begin(), m_Level.groups.end(),
-                                            [](const LevelGroup& group) { return !group.fields.empty(); });
+            const bool fields =
+                !m_Level.board.empty() || std::any_of(m_Level.groups.begin(), m_Level.groups.end(),
+                                                      [](const LevelGroup& group) { return !group.fields.empty(); });
             if (fields && m_Table.introScript.empty())
                 Error(m_Level.board.empty() ? m_Level.groups.front().mark : m_Level.board.front().mark, "board",
                       "the piece table names no intro script to take the board's fields");
@@ -672,10 +672,10 @@ namespace
         std::string EmitIntro(int32_t objectID, const std::string& name, const std::vector<std::string>& fields) const
         {
             const bool script = !m_Table.introScript.empty();
-            std::string text = "  - class: GameObject\n    id: " + std::to_string(objectID) + "\n    m_Name: " +
-                               Quoted(name) + "\n    m_Tag: " + Quoted(m_Table.boardTag) + "\n    m_Component: [" +
-                               std::to_string(objectID + 1) +
-                               (script ? ", " + std::to_string(objectID + 2) : std::string()) + "]\n    m_IsActive: 1\n";
+            std::string text =
+                "  - class: GameObject\n    id: " + std::to_string(objectID) + "\n    m_Name: " + Quoted(name) +
+                "\n    m_Tag: " + Quoted(m_Table.boardTag) + "\n    m_Component: [" + std::to_string(objectID + 1) +
+                (script ? ", " + std::to_string(objectID + 2) : std::string()) + "]\n    m_IsActive: 1\n";
             text += "  - class: Transform\n    id: " + std::to_string(objectID + 1) +
                     "\n    m_GameObject: " + std::to_string(objectID) + "\n";
             if (script)
@@ -707,8 +707,8 @@ namespace
                 const int group = piece.group.empty() ? -1 : GroupIndex(piece.group);
                 const int32_t parent = group < 0 ? kIntroTransformID : GroupObjectID(static_cast<size_t>(group)) + 1;
                 text += "  - instance: " + Quoted(piece.type->prefab) +
-                        "\n    id: " + std::to_string(piece.instanceID) +
-                        "\n    parent: " + std::to_string(parent) + "\n    overrides:\n";
+                        "\n    id: " + std::to_string(piece.instanceID) + "\n    parent: " + std::to_string(parent) +
+                        "\n    overrides:\n";
                 for (const std::string& entry : piece.overrides)
                     text += "      " + entry + "\n";
             }

@@ -399,24 +399,25 @@ groups:
     }
 
     const std::string kIntroGrid = "grid: |\n  + + +\n   . P \n  + + +\n";
-    const std::string kPlainTable = kIntroTable.substr(0, kIntroTable.find("introScript")) +
-                                    kIntroTable.substr(kIntroTable.find("pieces:"));
+    const std::string kPlainTable =
+        kIntroTable.substr(0, kIntroTable.find("introScript")) + kIntroTable.substr(kIntroTable.find("pieces:"));
 
     INSTANTIATE_TEST_SUITE_P(
         Levels, BadIntroLevelTest,
-        ::testing::Values(
-            BadIntroCase{"UnknownGroup", kIntroTable, kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], group: x}\n",
-                         "6:5: error: pieces[0], group", "names no group"},
-            BadIntroCase{"DuplicateGroup", kIntroTable, kIntroGrid + "groups:\n  a: {}\n  a: {}\n", "7:3: error: groups",
-                         "duplicate group"},
-            BadIntroCase{"CountNotAboveZero", kIntroTable,
-                         kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], whole: 0}\n",
-                         "6:34: error: pieces[0], whole", "Flyer's whole must be above 0"},
-            BadIntroCase{"WatchedPieceOfTheWrongClass", kIntroTable,
-                         kIntroGrid + "pieces:\n  - {cell: [1, 0], id: pad}\nboard: {sibling: pad}\n",
-                         "7:9: error: board, sibling", "has no Camera to reference"},
-            BadIntroCase{"UnknownWatchedID", kIntroTable, kIntroGrid + "groups:\n  a: {targets: [nobody]}\n",
-                         "6:7: error: groups, a, targets", "unknown id 'nobody'"},
-            BadIntroCase{"FieldsWithoutAnIntroScript", kPlainTable, kIntroGrid + "board: {first: true}\n",
-                         "5:9: error: board", "names no intro script"}));
+        ::testing::Values(BadIntroCase{"UnknownGroup", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], group: x}\n",
+                                       "6:5: error: pieces[0], group", "names no group"},
+                          BadIntroCase{"DuplicateGroup", kIntroTable, kIntroGrid + "groups:\n  a: {}\n  a: {}\n",
+                                       "7:3: error: groups", "duplicate group"},
+                          BadIntroCase{"CountNotAboveZero", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], whole: 0}\n",
+                                       "6:34: error: pieces[0], whole", "Flyer's whole must be above 0"},
+                          BadIntroCase{"WatchedPieceOfTheWrongClass", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {cell: [1, 0], id: pad}\nboard: {sibling: pad}\n",
+                                       "7:9: error: board, sibling", "has no Camera to reference"},
+                          BadIntroCase{"UnknownWatchedID", kIntroTable,
+                                       kIntroGrid + "groups:\n  a: {targets: [nobody]}\n",
+                                       "6:7: error: groups, a, targets", "unknown id 'nobody'"},
+                          BadIntroCase{"FieldsWithoutAnIntroScript", kPlainTable, kIntroGrid + "board: {first: true}\n",
+                                       "5:9: error: board", "names no intro script"}));
 } // namespace

@@ -200,8 +200,8 @@ namespace
     m_GameObject: 1
     m_Script: "TestScripts.yaml:2"
 )");
-        WriteText(sources / "Levels/Board-1.level", PlayerTest::ReadAll(sources / "Levels/Board-1.level") +
-                                                        "groups:\n  probe:\n");
+        WriteText(sources / "Levels/Board-1.level",
+                  PlayerTest::ReadAll(sources / "Levels/Board-1.level") + "groups:\n  probe:\n");
         std::string level = PlayerTest::ReadAll(sources / "Levels/Board-1.level");
         const std::string spawner = "  - {type: WalkerSpawner";
         level.insert(level.find(spawner), "  - {type: Probe, at: [0, 0, -5], group: probe}\n");
@@ -252,10 +252,10 @@ TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelAndFal
     TemporaryFolder sources;
     TemporaryFolder data;
     ASSERT_TRUE(BuildBoardLevelData(sources.Path(), data.Path()));
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", data.Path(), "--headless", "--fixed-clock", "--frames", "240", "--width",
-         std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
-        m_Home.Path());
+    const PlayerTest::PlayerRun run =
+        PlayerTest::RunPlayer({"--data", data.Path(), "--headless", "--fixed-clock", "--frames", "240", "--width",
+                               std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
+                              m_Home.Path());
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     std::vector<std::string> expected;
     for (int walker = 1; walker <= 3; walker++)
