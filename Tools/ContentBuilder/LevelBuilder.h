@@ -10,8 +10,8 @@
 //   one and the level's `board:` fields on it; then one more such intro per group of `groups:`, named by it;
 // - under the intro (or the intro of the group a piece names), one prefab instance per piece at its cell (x, 0, z)
 //   and yaw: the grid's pieces in text order (a floor tile laid first under a glyph whose piece needs one, fences
-//   where the walls are), then the pieces list in order, each with its script fields set by name and its references resolved to the components of the
-//   pieces they name by id.
+//   where the walls are), then the pieces list in order, each with its script fields set by name and its
+//   references resolved to the components of the pieces they name by id.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelPieceTable.h"
 #include "Tools/ContentBuilder/LevelSource.h"

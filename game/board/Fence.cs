@@ -3,15 +3,12 @@ using FenraEngine;
 // A wall on one edge of its cell: the -Z edge at yaw 0, the -X edge at yaw 90 (fences are authored only so). It
 // blocks walkers while it is solid, which its board intro makes it when it pops in. The class-level operations keep
 // the board's walls and closed cells and choose a walker's exit from them.
-public class Fence : MonoBehaviour, IBreakable, IUnit, IPoppable
+public class Fence : PoppablePiece, IBreakable, IUnit
 {
     private Transform cached;
     public int yaw;
     public int cellX;
     public int cellZ;
-    public bool solid = false;
-    public bool visible;
-    public Vector3 baseScale;
 
     private void Awake()
     {
@@ -140,18 +137,8 @@ public class Fence : MonoBehaviour, IBreakable, IUnit, IPoppable
         return UnitKind.Fence;
     }
 
-    public GameObject GetGameObject()
-    {
-        return gameObject;
-    }
-
-    public bool IsSolid()
-    {
-        return solid;
-    }
-
     /// The wall is counted on the board once per fence: only a change of the flag adds or takes it away.
-    public void SetSolid(bool value)
+    public override void SetSolid(bool value)
     {
         if (value == solid)
             return;
@@ -159,35 +146,20 @@ public class Fence : MonoBehaviour, IBreakable, IUnit, IPoppable
         ApplyWall(value);
     }
 
-    public int GetPopStyle()
+    public override int GetPopStyle()
     {
         return 2;
     }
 
-    public int GetPopGroup()
+    public override int GetPopGroup()
     {
         return 1;
     }
 
-    public bool IsVisible()
-    {
-        return visible;
-    }
-
-    public void SetVisible(bool value)
+    public override void SetVisible(bool value)
     {
         visible = value;
         // The rail is a child of the fence's object, which stands at the cell's centre.
         PieceRenderers.SetAll(gameObject, value);
-    }
-
-    public bool GetPopFlag()
-    {
-        return true;
-    }
-
-    public Vector3 GetBaseScale()
-    {
-        return baseScale;
     }
 }

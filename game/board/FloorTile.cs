@@ -2,13 +2,10 @@ using FenraEngine;
 
 // One floor cell. It carries walkers while it is solid, which its board intro makes it when it pops in. The
 // class-level operations keep the board's floor set and give the floor-following exit rule.
-public class FloorTile : MonoBehaviour, IBreakable, IUnit, IPoppable
+public class FloorTile : PoppablePiece, IBreakable, IUnit
 {
     private Transform cached;
     public Vector3 cell;
-    public bool solid = false;
-    public bool visible;
-    public Vector3 baseScale;
 
     private void Awake()
     {
@@ -93,50 +90,25 @@ public class FloorTile : MonoBehaviour, IBreakable, IUnit, IPoppable
         return UnitKind.FloorTile;
     }
 
-    public GameObject GetGameObject()
-    {
-        return gameObject;
-    }
-
-    public bool IsSolid()
-    {
-        return solid;
-    }
-
-    public void SetSolid(bool value)
+    public override void SetSolid(bool value)
     {
         solid = value;
         ApplyFloor(value);
     }
 
-    public int GetPopStyle()
+    public override int GetPopStyle()
     {
         return 2;
     }
 
-    public int GetPopGroup()
+    public override int GetPopGroup()
     {
         return 1;
     }
 
-    public bool IsVisible()
-    {
-        return visible;
-    }
-
-    public void SetVisible(bool value)
+    public override void SetVisible(bool value)
     {
         visible = value;
         PieceRenderers.SetOwn(this, value);
-    }
-
-    public bool GetPopFlag()
-    {
-        return true;
-    }
-
-    public Vector3 GetBaseScale()
-    {
-        return baseScale;
     }
 }

@@ -3,7 +3,7 @@ using FenraEngine;
 // A pad that holds one rescue walker until it is told to let it go; it is the floor of its own cell. A board intro
 // watching it reads `holding` and sets `releaseRequested`. Once released it holds nobody again; a request that comes
 // while it holds nobody leaves it inert for the rest of the level.
-public class StopPad : MonoBehaviour, IUnit, IEnterable, IPoppable
+public class StopPad : PoppablePiece, IUnit, IEnterable
 {
     /// How near the held walker must still be for the pad to count it as held.
     public const float kPresenceRadius = 0.45f;
@@ -18,9 +18,6 @@ public class StopPad : MonoBehaviour, IUnit, IEnterable, IPoppable
     public bool holding;
     public bool released;
     public bool releaseRequested;
-    public bool visible;
-    public bool solid;
-    public Vector3 baseScale;
 
     private void Awake()
     {
@@ -100,51 +97,26 @@ public class StopPad : MonoBehaviour, IUnit, IEnterable, IPoppable
         return UnitKind.StopPad;
     }
 
-    public GameObject GetGameObject()
-    {
-        return gameObject;
-    }
-
-    public bool IsSolid()
-    {
-        return solid;
-    }
-
-    public void SetSolid(bool value)
+    public override void SetSolid(bool value)
     {
         solid = value;
         FloorTile.SetFloor(Board.KeyOf(Cached().position), value);
         ShowEffect(value);
     }
 
-    public int GetPopStyle()
+    public override int GetPopStyle()
     {
         return 1;
     }
 
-    public int GetPopGroup()
+    public override int GetPopGroup()
     {
         return 2;
     }
 
-    public bool IsVisible()
-    {
-        return visible;
-    }
-
-    public void SetVisible(bool value)
+    public override void SetVisible(bool value)
     {
         visible = value;
         PieceRenderers.SetAll(gameObject, value);
-    }
-
-    public bool GetPopFlag()
-    {
-        return true;
-    }
-
-    public Vector3 GetBaseScale()
-    {
-        return baseScale;
     }
 }
