@@ -73,6 +73,20 @@ namespace
         TemporaryFolder m_Home;
     };
 
+    /// The screenshot's pixels, 8-bit RGB, first row at the top; false when it is no readable PNG.
+    bool ReadShot(const std::string& path, std::vector<uint8_t>& rgb)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        const std::string png = PlayerTest::ReadAll(path);
+        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+            return false;
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    }
+
     std::string FindFile(const std::string& folder, const std::string& name)
     {
         std::error_code error;
@@ -94,14 +108,8 @@ TEST_F(GamePlayerRunTest, TheSecondsShowAsDigitSegmentsUnderTheFadeAndOnlyTheSet
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_NE(run.output.find("sound on: True"), std::string::npos) << "the script read the sound setting";
 
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    const std::string png = PlayerTest::ReadAll(m_Home / "shot.png");
-    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << "no PNG was written";
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb)) << "no PNG was written";
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
     // Screen coordinates with y up; the file's first row is the top of the picture.
     auto pixel = [&](int x, int y)
@@ -288,14 +296,8 @@ TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelAndFal
         falls += line.find(" fell at ") != std::string::npos ? 1 : 0;
     EXPECT_EQ(falls, 3) << "three falls";
     // The board as the level left it: its tiles drawn, nobody left on them, the hole beside them empty.
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    const std::string png = PlayerTest::ReadAll(m_Home / "shot.png");
-    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << "no PNG was written";
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb)) << "no PNG was written";
     const LevelCamera camera = LevelCameraFor(3, 2);
     const LevelView view{kWidth, kHeight, 12.97};
     auto at = [&](double x, double z)

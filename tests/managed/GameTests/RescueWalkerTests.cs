@@ -264,8 +264,8 @@ namespace GameTests
                 first.Release();
                 Frames.StepUntil(() => pad.holding);
                 first.Kill();
-                BoardScene.Steps(2);
-                Assert.IsFalse(pad.holding, "free");
+                BoardScene.Steps(1);
+                Assert.IsFalse(pad.holding, "free in the next frame");
                 Assert.IsTrue(pad.held == null, "holding nobody");
                 RescueWalker next = Scout(board, 1, 0, 90);
                 next.Release();
