@@ -54,9 +54,11 @@ namespace PlayerTest
         return assemblies;
     }
 
-    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed".
+    /// Builds the data folder from a source tree with the assemblies in "Managed" and the built-in resources of
+    /// `builtinFolder` (empty: none), in a child process.
     /// The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot,
+                                const std::vector<std::string>& assemblies, const std::string& builtinFolder)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -66,7 +68,8 @@ namespace PlayerTest
             DataFolderOptions options;
             options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
-            options.assemblies = TestAssemblies();
+            options.assemblies = assemblies;
+            options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             CommitReport report;
@@ -77,6 +80,12 @@ namespace PlayerTest
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    /// The same from a source tree (the tests' own by default), with TestAssemblies and no built-in resources.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
+    {
+        return BuildDataFolder(folder, sourceRoot, TestAssemblies(), std::string());
     }
 
     struct PlayerRun

@@ -210,32 +210,19 @@ namespace
 )");
         WriteText(sources / "Levels/Board-1.level",
                   PlayerTest::ReadAll(sources / "Levels/Board-1.level") + "groups:\n  probe:\n");
+        // The probe stands off the board, in a group of its own.
         std::string level = PlayerTest::ReadAll(sources / "Levels/Board-1.level");
-        const std::string spawner = "  - {type: WalkerSpawner";
-        level.insert(level.find(spawner), "  - {type: Probe, at: [0, 0, -5], group: probe}\n");
+        const size_t spawner = level.find("  - {type: WalkerSpawner");
+        if (spawner == std::string::npos)
+            return false;
+        level.insert(spawner, "  - {type: Probe, at: [0, 0, -5], group: probe}\n");
         WriteText(sources / "Levels/Board-1.level", level);
 
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            StartToolEngine();
-            DataFolderOptions options;
-            options.sourceRoot = sources.string();
-            options.dataFolder = data.string();
-            options.builtinFolder = std::string(FENRA_SOURCE_DIR) + "/BuiltinResources";
-            for (const char* name : {"FenraEngine.dll", "GameTests.dll", "Game.dll"})
-                options.assemblies.push_back((built / "Managed" / name).string());
-            ClassCatalog catalog;
-            BuildDiagnostics diagnostics;
-            CommitReport report;
-            const bool ok = ::BuildDataFolder(options, catalog, diagnostics, report);
-            std::fputs(diagnostics.FormatAll().c_str(), stderr);
-            std::fflush(stderr);
-            _exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::vector<std::string> assemblies;
+        for (const char* name : {"FenraEngine.dll", "GameTests.dll", "Game.dll"})
+            assemblies.push_back((built / "Managed" / name).string());
+        return PlayerTest::BuildDataFolder(data.string(), sources.string(), assemblies,
+                                           std::string(FENRA_SOURCE_DIR) + "/BuiltinResources");
     }
 
     /// The output's lines that begin with "probe: ", without it.
