@@ -66,7 +66,10 @@ public class BoardIntro : MonoBehaviour
         {
             initialised = true;
             foreach (IPoppable piece in pieces)
-                piece.GetGameObject().transform.localScale = Vector3.zero;
+            {
+                if (Live(piece))
+                    piece.GetGameObject().transform.localScale = Vector3.zero;
+            }
             if (showBoard)
                 ShowAll();
         }
@@ -92,6 +95,15 @@ public class BoardIntro : MonoBehaviour
             else
                 PopOut();
         }
+    }
+
+    /// A piece whose object was destroyed (broken, removed) stays in the list until it is collected anew, and is
+    /// passed over.
+    private static bool Live(IPoppable piece)
+    {
+        // A destroyed component compares equal to null; asking it for its object would raise.
+        Component component = piece as Component;
+        return component != null && piece.GetGameObject() != null;
     }
 
     /// The size of the axis a piece of this style grows along: x for style 2, z for the others.
@@ -124,7 +136,7 @@ public class BoardIntro : MonoBehaviour
         bool any = false;
         foreach (IPoppable p in pieces.ToArray())
         {
-            if (p.GetPopGroup() != popGroup)
+            if (p.GetPopGroup() != popGroup || !Live(p))
                 continue;
             any = true;
             Transform t = p.GetGameObject().transform;
@@ -170,7 +182,7 @@ public class BoardIntro : MonoBehaviour
     {
         foreach (IPoppable p in pieces.ToArray())
         {
-            if (p.GetPopGroup() != group)
+            if (p.GetPopGroup() != group || !Live(p))
                 continue;
             Transform t = p.GetGameObject().transform;
             Vector3 b = p.GetBaseScale();
@@ -192,7 +204,7 @@ public class BoardIntro : MonoBehaviour
         bool any = false;
         foreach (IPoppable p in pieces)
         {
-            if (p.GetPopGroup() != popGroup)
+            if (p.GetPopGroup() != popGroup || !Live(p))
                 continue;
             any = true;
             Transform t = p.GetGameObject().transform;
@@ -233,6 +245,8 @@ public class BoardIntro : MonoBehaviour
     {
         foreach (IPoppable p in pieces)
         {
+            if (!Live(p))
+                continue;
             p.SetSolid(true);
             p.SetVisible(true);
             p.GetGameObject().transform.localScale = p.GetBaseScale();

@@ -196,6 +196,22 @@ namespace GameTests
         }
 
         [Test]
+        public static void APieceDestroyedWhileItPopsIsPassedOver()
+        {
+            BoardScene.Run(board => {
+                IntroBoard made = Plain(board, false, 0.0f);
+                BoardScene.Steps(1);
+                made.intro.showBoard = true;
+                BoardScene.Steps(4);
+                FloorTile.Remove(0, 0);
+                Frames.StepUntil(() => !made.intro.busy);
+                Assert.IsTrue(made.tiles[1].solid && made.pads[0].solid, "the others popped in");
+                Assert.IsFalse(FloorTile.IsFloor(0, 0), "the removed tile's cell was never floor");
+                Assert.AreEqual(0, board.scene.CountOfType(LogType.Exception), "without an error: " + board.scene.LogText());
+            });
+        }
+
+        [Test]
         public static void AChangeWhileBusyWaitsForTheAnimationToEnd()
         {
             BoardScene.Run(board => {
