@@ -461,6 +461,7 @@ namespace
                 {
                     FieldValue& item = expanded.emplace_back(level);
                     item.text = name;
+                    m_ExpandedLevels.push_back(name);
                 }
             }
             levels.items = std::move(expanded);
@@ -1007,6 +1008,13 @@ namespace
                     hasher.Add(placed.entry->file.name)
                         .Add(placed.entry->hash)
                         .Add(std::to_string(placed.object->localID));
+                    // The build settings list the levels a pattern stands for, which the settings' text does not
+                    // show: a level added or removed changes them.
+                    if (placed.entry == m_Settings)
+                    {
+                        for (const std::string& level : m_ExpandedLevels)
+                            hasher.Add(level);
+                    }
                     for (const auto& [path, hash] : placed.entry->imports)
                         hasher.Add(path).Add(hash);
                     for (const std::string& prefab : placed.entry->file.prefabs)
@@ -1139,6 +1147,8 @@ namespace
         /// The prefabs the level piece table names.
         std::set<std::string> m_LevelPrefabs;
         SourceEntry* m_Settings = nullptr;
+        /// The level sources the build settings' patterns stood for, in order.
+        mutable std::vector<std::string> m_ExpandedLevels;
         SourceEntry* m_DefaultResources = nullptr;
         std::vector<SourceEntry*> m_Scenes;
         SourceFile m_Generated;

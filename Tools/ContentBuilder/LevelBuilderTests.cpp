@@ -242,6 +242,19 @@ pieces:
         EXPECT_EQ(written.count("level1"), 1u);
         for (const std::string& file : written)
             EXPECT_TRUE(file == "level1" || file == "sharedassets2.assets") << file << " was rewritten";
+
+        // A level added to the folder joins the build settings, whose text names only the pattern.
+        project.Write("Levels/Board-3.level", grid);
+        CommitReport added;
+        ASSERT_TRUE(project.Build(diagnostics, &added)) << diagnostics.FormatAll();
+        const std::set<std::string> rewritten(added.written.begin(), added.written.end());
+        EXPECT_EQ(rewritten.count("mainData"), 1u) << "the settings' file";
+        const BuiltScene longer(project.Dump("mainData"));
+        std::vector<std::string> more;
+        for (const YAML::Node& level : longer.OfClass("BuildSettings")[0]["levels"])
+            more.push_back(level.as<std::string>());
+        EXPECT_EQ(more, (std::vector<std::string>{"Scenes/Menu.yaml", "Levels/Board-1.level", "Levels/Board-2.level",
+                                                  "Levels/Board-3.level", "Levels/Board-10.level"}));
     }
 } // namespace
 
