@@ -25,7 +25,7 @@ namespace GameTests
                 BoardScene.ForgetLevel();
                 NativeHooks.SetLoadedLevel(0);
                 FenraEngine.Random.seed = 7;
-                Application.LoadLevel(name);
+                Application.LoadLevel(index);
                 Frames.StepUntil(() => Application.loadedLevel == index);
                 test();
             }
@@ -112,6 +112,40 @@ namespace GameTests
                 Assert.AreEqual(3, falls.Count, "three falls");
                 Assert.AreEqual(0, WalkerRegistry.walkers.Count, "all removed");
                 Assert.AreEqual(3, LevelDirector.Instance.walkersLost, "all lost");
+            });
+        }
+    
+        [Test]
+        public static void AWatchedStopPadHoldsTheWalkerUntilItsGroupPopsInAndThenLetsItGo()
+        {
+            InLevel("Board-2", 2, () => {
+                GameObject late = GameObject.Find("late");
+                Assert.IsTrue(late != null && late.tag == GameConstants.BoardTag, "the group's intro");
+                BoardIntro intro = late.GetComponent<BoardIntro>();
+                StopPad pad = (StopPad)Board.Instance.GetUnit(2, 0);
+                Assert.IsTrue(pad != null && intro.watchedPads.Length == 1 && intro.watchedPads[0] == pad,
+                              "the group watches the pad");
+                Assert.IsTrue(pad.solid && FloorTile.IsFloor(2, 0), "the pad is live with the shown board");
+                Assert.IsTrue(pad.effect != null && pad.effect.renderer.enabled, "and glows");
+                Assert.IsFalse(FloorTile.IsFloor(4, 0), "the group's tile is not yet");
+                Frames.StepUntil(() => pad.holding);
+                Walker walker = WalkerRegistry.walkers[0];
+                Assert.AreEqual("2,0", walker.CellX() + "," + walker.CellZ(), "held on the pad");
+                Frames.StepUntil(() => pad.released);
+                Assert.IsTrue(intro.showBoard, "all watched pads hold: the group is shown");
+                Assert.IsTrue(pad.effect == null, "and the glow goes with the release");
+                List<string> path = new List<string>();
+                for (int frame = 0; frame < 300 && !walker.fallen; frame++)
+                {
+                    string cell = walker.CellX() + "," + walker.CellZ();
+                    if (path.Count == 0 || path[path.Count - 1] != cell)
+                        path.Add(cell);
+                    BoardScene.Steps(1);
+                }
+                path.Add(walker.CellX() + "," + walker.CellZ());
+                Assert.IsTrue(FloorTile.IsFloor(4, 0), "the group's tile popped in");
+                Assert.AreEqual("2,0 3,0 4,0 4,-1", string.Join(" ", path.ToArray()),
+                                "on over the new tile, then right at the fence and off");
             });
         }
     }
