@@ -76,10 +76,9 @@ public static class GameConstants
     /// The looping walk clip of every walker (0.4 s), played at WalkAnimSpeed.
     public const string WalkClip = "walk";
     public const float WalkAnimSpeed = 2.5f;
-    /// Walkers, pieces and effects lie on the layer that ray casts ignore, so a touch's ray reaches the board plane.
-    public const int IgnoreRaycastLayer = 2;
+    // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
+    // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
-    public const string WalkerRegistryObjectName = "Walker Registry";
 
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
