@@ -791,6 +791,21 @@ namespace
             std::set<std::string> copiedPrefabs = m_LevelPrefabs;
             for (const auto& entry : m_Sources)
                 copiedPrefabs.insert(entry->file.prefabs.begin(), entry->file.prefabs.end());
+            // And so is what such a prefab references (a spawner's walker, a pad's glow): a level that places the
+            // prefab brings it along.
+            std::deque<std::string> copiedPending(copiedPrefabs.begin(), copiedPrefabs.end());
+            while (!copiedPending.empty())
+            {
+                SourceEntry* prefab = FindSource(copiedPending.front());
+                copiedPending.pop_front();
+                if (prefab == nullptr)
+                    continue;
+                for (SourceEntry* target : ReferencedFiles(*prefab))
+                {
+                    if (copiedPrefabs.insert(target->file.name).second)
+                        copiedPending.push_back(target->file.name);
+                }
+            }
             for (const auto& entry : m_Sources)
             {
                 if (entry->role == SourceRole::Asset && entry->sharedAssetsIndex < 0 &&
