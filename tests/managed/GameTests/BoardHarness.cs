@@ -45,7 +45,7 @@ namespace GameTests
 
         public BoardScene()
         {
-            NativeHooks.SetFrameRate(50);
+            Time.captureFramerate = 50;
             Store.Fresh();
             NativeHooks.UseBuiltTags();
             FenraEngine.Random.seed = 7;

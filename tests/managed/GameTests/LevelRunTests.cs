@@ -13,7 +13,7 @@ namespace GameTests
         /// Loads the built level of the name, at 50 frames a second with a fixed seed, and runs the test in it.
         private static void InLevel(string name, int index, Action test)
         {
-            NativeHooks.SetFrameRate(50);
+            Time.captureFramerate = 50;
             Store.Fresh();
             NativeHooks.UseBuiltTags();
             NativeHooks.UseBuiltLevels();
