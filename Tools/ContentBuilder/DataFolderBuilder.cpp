@@ -527,6 +527,7 @@ namespace
                 {
                     FieldValue& item = expanded.emplace_back(level);
                     item.text = name;
+                    m_ExpandedLevels.push_back(name);
                 }
             }
             levels.items = std::move(expanded);
@@ -856,6 +857,21 @@ namespace
             std::set<std::string> copiedPrefabs = m_LevelPrefabs;
             for (const auto& entry : m_Sources)
                 copiedPrefabs.insert(entry->file.prefabs.begin(), entry->file.prefabs.end());
+            // And so is what such a prefab references (a spawner's walker, a pad's glow): a level that places the
+            // prefab brings it along.
+            std::deque<std::string> copiedPending(copiedPrefabs.begin(), copiedPrefabs.end());
+            while (!copiedPending.empty())
+            {
+                SourceEntry* prefab = FindSource(copiedPending.front());
+                copiedPending.pop_front();
+                if (prefab == nullptr)
+                    continue;
+                for (SourceEntry* target : ReferencedFiles(*prefab))
+                {
+                    if (copiedPrefabs.insert(target->file.name).second)
+                        copiedPending.push_back(target->file.name);
+                }
+            }
             for (const auto& entry : m_Sources)
             {
                 if (entry->role == SourceRole::Asset && entry->sharedAssetsIndex < 0 &&
@@ -1073,6 +1089,13 @@ namespace
                     hasher.Add(placed.entry->file.name)
                         .Add(placed.entry->hash)
                         .Add(std::to_string(placed.object->localID));
+                    // The build settings list the levels a pattern stands for, which the settings' text does not
+                    // show: a level added or removed changes them.
+                    if (placed.entry == m_Settings)
+                    {
+                        for (const std::string& level : m_ExpandedLevels)
+                            hasher.Add(level);
+                    }
                     for (const auto& [path, hash] : placed.entry->imports)
                         hasher.Add(path).Add(hash);
                     for (const std::string& prefab : placed.entry->file.prefabs)
@@ -1205,6 +1228,8 @@ namespace
         /// The prefabs the level piece table names.
         std::set<std::string> m_LevelPrefabs;
         SourceEntry* m_Settings = nullptr;
+        /// The level sources the build settings' patterns stood for, in order.
+        mutable std::vector<std::string> m_ExpandedLevels;
         SourceEntry* m_DefaultResources = nullptr;
         std::vector<SourceEntry*> m_Scenes;
         std::string m_ProbeScriptSource;

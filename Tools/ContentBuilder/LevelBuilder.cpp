@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +18,9 @@ namespace
     constexpr int32_t kIntroObjectID = 2;
     constexpr int32_t kIntroTransformID = 3;
     constexpr int32_t kIntroScriptID = 4;
+    constexpr int32_t kFirstGroupID = 10;
+    /// A group's intro object, transform and script take three IDs each, below the pieces'.
+    constexpr size_t kMaxGroups = 30;
     constexpr int32_t kFirstPieceID = 100;
 
     std::string Number(double value)
@@ -195,6 +199,9 @@ namespace
                 return false;
             for (PlacedPiece& piece : m_Pieces)
                 SetFields(piece);
+            m_BoardFields = IntroFields(m_Level.board, "board");
+            for (const LevelGroup& group : m_Level.groups)
+                m_GroupFields.push_back(IntroFields(group.fields, "groups, " + group.name));
             std::vector<std::string> frameOverrides;
             if (frame != nullptr)
                 SetFrame(*frame, frameOverrides);
@@ -367,15 +374,69 @@ namespace
                 }
                 if (!piece.id.empty() && !ids.emplace(piece.id, &piece).second)
                     Error(piece.mark, piece.context, "duplicate id '" + piece.id + "'");
-                if (!piece.group.empty())
+                if (!piece.group.empty() && GroupIndex(piece.group) < 0)
                     Error(piece.mark, piece.context + ", group",
                           "group '" + piece.group + "' names no group of this level");
             }
+            CheckGroups();
             for (PlacedPiece& piece : m_Pieces)
             {
                 if (!piece.id.empty())
                     m_ByID.emplace(piece.id, &piece);
             }
+        }
+
+        /// The index of the group of that name in the level's list; -1 for none.
+        int GroupIndex(const std::string& name) const
+        {
+            for (size_t i = 0; i < m_Level.groups.size(); i++)
+            {
+                if (m_Level.groups[i].name == name)
+                    return static_cast<int>(i);
+            }
+            return -1;
+        }
+
+        void CheckGroups()
+        {
+            std::set<std::string> names;
+            for (const LevelGroup& group : m_Level.groups)
+            {
+                if (!names.insert(group.name).second)
+                    Error(group.mark, "groups, " + group.name, "duplicate group '" + group.name + "'");
+            }
+            if (m_Level.groups.size() > kMaxGroups)
+                Error(m_Level.groups[kMaxGroups].mark, "groups",
+                      "a level has at most " + std::to_string(kMaxGroups) + " groups");
+            const bool fields =
+                !m_Level.board.empty() || std::any_of(m_Level.groups.begin(), m_Level.groups.end(),
+                                                      [](const LevelGroup& group) { return !group.fields.empty(); });
+            if (fields && m_Table.introScript.empty())
+                Error(m_Level.board.empty() ? m_Level.groups.front().mark : m_Level.board.front().mark, "board",
+                      "the piece table names no intro script to take the board's fields");
+        }
+
+        /// The scene lines of an intro script's fields: the ids of its reference fields become references to the
+        /// pieces' components of the table's class, and true and false become the 1 and 0 a script's bool is stored
+        /// as. The build checks the rest against the script.
+        std::vector<std::string> IntroFields(const std::vector<LevelField>& fields, const std::string& context)
+        {
+            std::vector<std::string> lines;
+            for (const LevelField& field : fields)
+            {
+                const std::string fieldContext = context + ", " + field.name;
+                YAML::Node value = field.value;
+                const auto reference = m_Table.introReferences.find(field.name);
+                if (reference != m_Table.introReferences.end())
+                {
+                    if (!Reference(field, reference->second, fieldContext, value))
+                        continue;
+                }
+                else if (value.IsScalar() && (value.Scalar() == "true" || value.Scalar() == "false"))
+                    value.reset(YAML::Node(value.Scalar() == "true" ? 1 : 0));
+                lines.push_back(field.name + ": " + Flow(value));
+            }
+            return lines;
         }
 
         void CheckSolution()
@@ -460,6 +521,13 @@ namespace
                     continue;
                 if (!CheckValue(*parts, *script, field, value, context))
                     continue;
+                const std::vector<std::string>& positive = piece.type->positive;
+                if (std::find(positive.begin(), positive.end(), field.name) != positive.end() &&
+                    !(value.IsScalar() && std::atof(value.Scalar().c_str()) > 0))
+                {
+                    Error(field.mark, context, piece.type->name + "'s " + field.name + " must be above 0");
+                    continue;
+                }
                 piece.overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));
             }
         }
@@ -600,6 +668,29 @@ namespace
 
         // [SECTION] The scene text
 
+        /// A board intro object with the board tag, with the table's intro script and its fields if it names one.
+        std::string EmitIntro(int32_t objectID, const std::string& name, const std::vector<std::string>& fields) const
+        {
+            const bool script = !m_Table.introScript.empty();
+            std::string text =
+                "  - class: GameObject\n    id: " + std::to_string(objectID) + "\n    m_Name: " + Quoted(name) +
+                "\n    m_Tag: " + Quoted(m_Table.boardTag) + "\n    m_Component: [" + std::to_string(objectID + 1) +
+                (script ? ", " + std::to_string(objectID + 2) : std::string()) + "]\n    m_IsActive: 1\n";
+            text += "  - class: Transform\n    id: " + std::to_string(objectID + 1) +
+                    "\n    m_GameObject: " + std::to_string(objectID) + "\n";
+            if (script)
+            {
+                text += "  - class: MonoBehaviour\n    id: " + std::to_string(objectID + 2) +
+                        "\n    m_GameObject: " + std::to_string(objectID) +
+                        "\n    m_Script: " + Quoted(m_Table.introScript) + "\n";
+                for (const std::string& line : fields)
+                    text += "    " + line + "\n";
+            }
+            return text;
+        }
+
+        static int32_t GroupObjectID(size_t index) { return kFirstGroupID + 3 * static_cast<int32_t>(index); }
+
         std::string Emit(const std::vector<std::string>& frameOverrides) const
         {
             std::string text = "objects:\n";
@@ -607,22 +698,17 @@ namespace
             text += "    overrides:\n";
             for (const std::string& entry : frameOverrides)
                 text += "      " + entry + "\n";
-            const bool script = !m_Table.introScript.empty();
-            text += "  - class: GameObject\n    id: " + std::to_string(kIntroObjectID) +
-                    "\n    m_Name: \"Board\"\n    m_Tag: " + Quoted(m_Table.boardTag) + "\n    m_Component: [" +
-                    std::to_string(kIntroTransformID) +
-                    (script ? ", " + std::to_string(kIntroScriptID) : std::string()) + "]\n    m_IsActive: 1\n";
-            text += "  - class: Transform\n    id: " + std::to_string(kIntroTransformID) +
-                    "\n    m_GameObject: " + std::to_string(kIntroObjectID) + "\n";
-            if (script)
-                text += "  - class: MonoBehaviour\n    id: " + std::to_string(kIntroScriptID) +
-                        "\n    m_GameObject: " + std::to_string(kIntroObjectID) +
-                        "\n    m_Script: " + Quoted(m_Table.introScript) + "\n";
+            static_assert(kIntroTransformID == kIntroObjectID + 1 && kIntroScriptID == kIntroObjectID + 2);
+            text += EmitIntro(kIntroObjectID, "Board", m_BoardFields);
+            for (size_t i = 0; i < m_Level.groups.size(); i++)
+                text += EmitIntro(GroupObjectID(i), m_Level.groups[i].name, m_GroupFields[i]);
             for (const PlacedPiece& piece : m_Pieces)
             {
+                const int group = piece.group.empty() ? -1 : GroupIndex(piece.group);
+                const int32_t parent = group < 0 ? kIntroTransformID : GroupObjectID(static_cast<size_t>(group)) + 1;
                 text += "  - instance: " + Quoted(piece.type->prefab) +
-                        "\n    id: " + std::to_string(piece.instanceID) +
-                        "\n    parent: " + std::to_string(kIntroTransformID) + "\n    overrides:\n";
+                        "\n    id: " + std::to_string(piece.instanceID) + "\n    parent: " + std::to_string(parent) +
+                        "\n    overrides:\n";
                 for (const std::string& entry : piece.overrides)
                     text += "      " + entry + "\n";
             }
@@ -637,6 +723,8 @@ namespace
         std::set<LevelCell> m_Floor;
         std::map<std::string, PlacedPiece*> m_ByID;
         std::map<std::string, std::unique_ptr<PrefabParts>> m_Prefabs;
+        std::vector<std::string> m_BoardFields;
+        std::vector<std::vector<std::string>> m_GroupFields;
     };
 } // namespace
 

@@ -7,11 +7,11 @@
 //   from far enough that the whole grid fits every view of kLevelViews; its box-collider plane moved under the
 //   board's centre and sized to the grid plus one cell; the level's `clock:` fields set on its scripts;
 // - the board intro object "Board", tagged with the table's board tag, with the table's intro script if it names
-//   one;
-// - under the intro, one prefab instance per piece at its cell (x, 0, z) and yaw: the grid's pieces in text order
-//   (a floor tile laid first under a glyph whose piece needs one, fences where the walls are), then the pieces
-//   list in order, each with its script fields set by name and its references resolved to the components of the
-//   pieces they name by id.
+//   one and the level's `board:` fields on it; then one more such intro per group of `groups:`, named by it;
+// - under the intro (or the intro of the group a piece names), one prefab instance per piece at its cell (x, 0, z)
+//   and yaw: the grid's pieces in text order (a floor tile laid first under a glyph whose piece needs one, fences
+//   where the walls are), then the pieces list in order, each with its script fields set by name and its
+//   references resolved to the components of the pieces they name by id.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelPieceTable.h"
 #include "Tools/ContentBuilder/LevelSource.h"

@@ -242,6 +242,19 @@ pieces:
         EXPECT_EQ(written.count("level1"), 1u);
         for (const std::string& file : written)
             EXPECT_TRUE(file == "level1" || file == "sharedassets2.assets") << file << " was rewritten";
+
+        // A level added to the folder joins the build settings, whose text names only the pattern.
+        project.Write("Levels/Board-3.level", grid);
+        CommitReport added;
+        ASSERT_TRUE(project.Build(diagnostics, &added)) << diagnostics.FormatAll();
+        const std::set<std::string> rewritten(added.written.begin(), added.written.end());
+        EXPECT_EQ(rewritten.count("mainData"), 1u) << "the settings' file";
+        const BuiltScene longer(project.Dump("mainData"));
+        std::vector<std::string> more;
+        for (const YAML::Node& level : longer.OfClass("BuildSettings")[0]["levels"])
+            more.push_back(level.as<std::string>());
+        EXPECT_EQ(more, (std::vector<std::string>{"Scenes/Menu.yaml", "Levels/Board-1.level", "Levels/Board-2.level",
+                                                  "Levels/Board-3.level", "Levels/Board-10.level"}));
     }
 } // namespace
 
@@ -260,8 +273,8 @@ namespace
     User Layer 8: "Board"
 )"},
                                                    {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
-        for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/Tile.yaml",
-                                 "Prefabs/Fence.yaml", "Materials.yaml", "BoardAssets.yaml"})
+        for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/BoardTile.yaml",
+                                 "Prefabs/BoardFence.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
@@ -269,18 +282,155 @@ namespace
         TemporaryFolder sources;
         TemporaryFolder data;
         ContentTest::WriteTree(sources, tree);
-        std::string messages;
-        ASSERT_TRUE(ContentTest::BuildData(sources, data, messages, ContentTest::BuiltinFolder())) << messages;
+        // The game's pieces are script components of the game's assembly.
+        DataFolderOptions options;
+        options.sourceRoot = sources.Path();
+        options.dataFolder = data.Path();
+        options.builtinFolder = ContentTest::BuiltinFolder();
+        options.assemblies = LevelTest::GameAssemblies();
         ClassCatalog catalog;
+        catalog.SetScriptAssemblies(options.assemblies);
         BuildDiagnostics diagnostics;
+        CommitReport report;
+        ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
         std::string text;
-        ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(data / "mainData"), "mainData", catalog, diagnostics, text))
+        // By its path, so that the script assets of the files beside it are found.
+        const std::string mainData = data / "mainData";
+        ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(mainData), mainData, catalog, diagnostics, text))
             << diagnostics.FormatAll();
         const BuiltScene scene(text);
         EXPECT_EQ(BoardPieces(scene),
                   (std::vector<std::string>{"Fence(0,1)", "Fence(1,1)", "Fence(0,0)@90", "Tile(0,0)", "Tile(1,0)",
                                             "Fence(2,0)@90", "Fence(0,0)", "Fence(1,0)"}));
         EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
-        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u) << "the board plane and the two tiles";
+        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 1u) << "the board plane: pieces lie on the layer rays skip";
     }
+} // namespace
+
+namespace
+{
+    /// The fixture's piece table with an intro script (the fields script), its `targets` naming pieces' transforms,
+    /// and a piece whose `whole` must be above 0.
+    const std::string kIntroTable = R"(boardTag: Tabletop
+levelPrefix: Board-
+frame: Prefabs/LevelFrame.yaml
+introScript: "Scripts.yaml:1"
+introReferences: {targets: Transform, sibling: Camera}
+pieces:
+  FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
+  Fence: {prefab: Prefabs/Fence.yaml, wall: true}
+  Pad: {prefab: Prefabs/Arrow.yaml, glyph: "P", floor: tile, cell: register}
+  Flyer: {prefab: Prefabs/Arrow.yaml, floor: none, positive: [whole]}
+)";
+
+    TEST(LevelIntroBuildTest, TheBoardAndEachGroupGetAnIntroWithTheirFieldsAndTheirPieces)
+    {
+        LevelProject project;
+        project.Write("Levels/Pieces.yaml", kIntroTable);
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + +
+   . P 
+  + + +
+pieces:
+  - {cell: [1, 0], id: pad}
+  - {type: Flyer, at: [3, 0, 0], group: late, whole: 2}
+board: {first: true, whole: 7}
+groups:
+  late: {targets: [pad], second: true}
+  empty:
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        EXPECT_EQ(BoardPieces(scene), (std::vector<std::string>{"Tile(0,0)", "Tile(1,0)", "Arrow(1,0)"}));
+        const YAML::Node late = scene.TransformNamed("late");
+        ASSERT_TRUE(late) << "the group's intro";
+        const std::vector<YAML::Node> lateChildren = scene.Children(late["id"].as<int64_t>());
+        ASSERT_EQ(lateChildren.size(), 1u);
+        EXPECT_EQ(scene.Describe(lateChildren[0]), "Arrow(3,0)") << "the group's piece under its intro";
+        EXPECT_TRUE(scene.TransformNamed("empty")) << "a group without fields or pieces still has its intro";
+
+        auto introScript = [&](const char* name)
+        {
+            const YAML::Node transform = scene.TransformNamed(name);
+            const std::vector<YAML::Node> scripts =
+                scene.Components(BuiltScene::Reference(transform["m_GameObject"]), "MonoBehaviour");
+            return scripts.empty() ? YAML::Node() : scripts[0];
+        };
+        const YAML::Node board = introScript("Board");
+        ASSERT_TRUE(board);
+        EXPECT_EQ(board["first"].as<int>(), 1) << "a bool written true";
+        EXPECT_EQ(board["whole"].as<int>(), 7);
+        const YAML::Node group = introScript("late");
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group["second"].as<int>(), 1);
+        const std::vector<YAML::Node> boardChildren = scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>());
+        ASSERT_EQ(group["targets"].size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(group["targets"][0]), boardChildren[2]["id"].as<int64_t>())
+            << "the id names the pad's transform";
+        for (const char* name : {"late", "empty"})
+        {
+            const YAML::Node* object = scene.Get(BuiltScene::Reference(scene.TransformNamed(name)["m_GameObject"]));
+            ASSERT_NE(object, nullptr);
+            EXPECT_NE((*object)["m_Tag"].as<int>(), 0) << name << " carries the board tag";
+        }
+    }
+
+    struct BadIntroCase
+    {
+        const char* name;
+        std::string table;
+        std::string level;
+        const char* where;
+        const char* words;
+    };
+
+    void PrintTo(const BadIntroCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class BadIntroLevelTest : public ::testing::TestWithParam<BadIntroCase>
+    {
+    };
+
+    TEST_P(BadIntroLevelTest, StopsTheBuildAtTheLevelsLineAndColumn)
+    {
+        const BadIntroCase& c = GetParam();
+        LevelProject project;
+        project.Write("Levels/Pieces.yaml", c.table);
+        project.Write("Levels/Board-1.level", c.level);
+        BuildDiagnostics diagnostics;
+        EXPECT_FALSE(project.Build(diagnostics));
+        ASSERT_TRUE(diagnostics.HasErrors());
+        const std::string message = diagnostics.Entries().front().Format();
+        const std::string path =
+            (std::filesystem::path(project.Sources().Path()) / "Levels/Board-1.level").generic_string();
+        EXPECT_EQ(message.rfind(path + ":" + c.where, 0), 0u) << message;
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        EXPECT_TRUE(project.DataFiles().empty()) << "a bad level writes nothing";
+    }
+
+    const std::string kIntroGrid = "grid: |\n  + + +\n   . P \n  + + +\n";
+    const std::string kPlainTable =
+        kIntroTable.substr(0, kIntroTable.find("introScript")) + kIntroTable.substr(kIntroTable.find("pieces:"));
+
+    INSTANTIATE_TEST_SUITE_P(
+        Levels, BadIntroLevelTest,
+        ::testing::Values(BadIntroCase{"UnknownGroup", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], group: x}\n",
+                                       "6:5: error: pieces[0], group", "names no group"},
+                          BadIntroCase{"DuplicateGroup", kIntroTable, kIntroGrid + "groups:\n  a: {}\n  a: {}\n",
+                                       "7:3: error: groups", "duplicate group"},
+                          BadIntroCase{"CountNotAboveZero", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {type: Flyer, at: [0, 0, 0], whole: 0}\n",
+                                       "6:34: error: pieces[0], whole", "Flyer's whole must be above 0"},
+                          BadIntroCase{"WatchedPieceOfTheWrongClass", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {cell: [1, 0], id: pad}\nboard: {sibling: pad}\n",
+                                       "7:9: error: board, sibling", "has no Camera to reference"},
+                          BadIntroCase{"UnknownWatchedID", kIntroTable,
+                                       kIntroGrid + "groups:\n  a: {targets: [nobody]}\n",
+                                       "6:7: error: groups, a, targets", "unknown id 'nobody'"},
+                          BadIntroCase{"FieldsWithoutAnIntroScript", kPlainTable, kIntroGrid + "board: {first: true}\n",
+                                       "5:9: error: board", "names no intro script"}));
 } // namespace

@@ -30,6 +30,8 @@ namespace
                     Text(entry.second, key, m_Table.frame);
                 else if (key == "introScript")
                     Text(entry.second, key, m_Table.introScript);
+                else if (key == "introReferences" && entry.second.IsMap())
+                    References(entry.second, key, m_Table.introReferences);
                 else if (key == "pieces" && entry.second.IsMap())
                 {
                     for (const auto& piece : entry.second)
@@ -59,6 +61,17 @@ namespace
             }
             text = node.Scalar();
             return true;
+        }
+
+        void References(const YAML::Node& node, const std::string& where, std::map<std::string, std::string>& into)
+        {
+            for (const auto& reference : node)
+            {
+                std::string name;
+                std::string className;
+                if (Text(reference.first, where, name) && Text(reference.second, where, className))
+                    into[name] = className;
+            }
         }
 
         void ReadType(const YAML::Node& key, const YAML::Node& node)
@@ -113,13 +126,13 @@ namespace
                 else if (field == "wall")
                     type.wall = value.IsScalar() && value.Scalar() == "true";
                 else if (field == "references" && value.IsMap())
+                    References(value, where, type.references);
+                else if (field == "positive" && value.IsSequence())
                 {
-                    for (const auto& reference : value)
+                    for (const YAML::Node& name : value)
                     {
-                        std::string name;
-                        std::string className;
-                        if (Text(reference.first, where, name) && Text(reference.second, where, className))
-                            type.references[name] = className;
+                        if (Text(name, where, text))
+                            type.positive.push_back(text);
                     }
                 }
                 else if (field == "glyph" || field == "floor" || field == "cell")

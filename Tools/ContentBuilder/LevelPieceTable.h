@@ -5,14 +5,17 @@
 //     levelPrefix: Board-             # level scenes are named levelPrefix + number
 //     frame: Prefabs/LevelFrame.yaml  # one instance per level: camera, light, board plane...
 //     introScript: "Scripts.yaml:20"  # optional: the script component of every board intro
+//     introReferences: {watchedPads: StopPad}  # the intro fields that name pieces by id, and their class
 //     pieces:
 //       FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
 //       Fence: {prefab: Prefabs/Fence.yaml, wall: true}
 //       Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
+//       Spawner: {prefab: Prefabs/Spawner.yaml, positive: [count]}
 //
 // floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
+// positive: the number fields a level may set only above 0.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
 
@@ -46,6 +49,8 @@ struct LevelPieceType
     bool wall = false;
     /// Field name -> the class of what it references.
     std::map<std::string, std::string> references;
+    /// Number fields that must be above 0.
+    std::vector<std::string> positive;
 };
 
 struct LevelPieceTable
@@ -55,6 +60,8 @@ struct LevelPieceTable
     std::string levelPrefix = "Board-";
     std::string frame;
     std::string introScript;
+    /// Intro field name -> the class of the pieces it references.
+    std::map<std::string, std::string> introReferences;
     std::vector<LevelPieceType> types;
 
     const LevelPieceType* Find(const std::string& name) const;

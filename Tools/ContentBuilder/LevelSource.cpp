@@ -56,6 +56,10 @@ namespace
                     ReadPieces(value);
                 else if (key == "clock")
                     ReadFields(value, "clock", m_Level.clock);
+                else if (key == "board")
+                    ReadFields(value, "board", m_Level.board);
+                else if (key == "groups")
+                    ReadGroups(value);
                 else if (key == "seed")
                     m_Level.hasSeed = ReadWhole(value, "seed", m_Level.seed);
                 else if (key == "solution")
@@ -267,6 +271,29 @@ namespace
                     continue;
                 }
                 fields.push_back({entry.first.Scalar(), entry.second, MarkOf(entry.first)});
+            }
+        }
+
+        void ReadGroups(const YAML::Node& node)
+        {
+            if (!node.IsMap())
+            {
+                Error(MarkOf(node), "groups", "expected a map of groups by name");
+                return;
+            }
+            for (const auto& entry : node)
+            {
+                const std::string name = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+                if (name.empty())
+                {
+                    Error(MarkOf(entry.first), "groups", "a group is named by text");
+                    continue;
+                }
+                LevelGroup& group = m_Level.groups.emplace_back();
+                group.name = name;
+                group.mark = MarkOf(entry.first);
+                if (!entry.second.IsNull())
+                    ReadFields(entry.second, "groups, " + name, group.fields);
             }
         }
 

@@ -12,6 +12,9 @@
 //       - {type: Arrow, cell: [1, 0], yaw: 90, id: first, speed: 2}
 //       - {cell: [0, 0], count: 3}  # no type: more fields for the piece the grid put on that cell
 //     clock: {seconds: 60}
+//     board: {showBoard: true}    # fields of the board intro's script
+//     groups:                     # more intros, each over the pieces whose 'group' names it
+//       late: {watchedPads: [pad1, pad2], zoomAmount: 2}
 //     seed: 7
 //     solution:                   # the moves that win it, each at a time in seconds of the level
 //       - {t: 1.5, lay: [1, 2], dir: -z}   # a touch on the cell, swiped towards a neighbour: an arrow
@@ -127,6 +130,14 @@ struct LevelSolutionStep
     LevelMark mark;
 };
 
+/// A board intro of its own over the pieces that name it, with its script's fields.
+struct LevelGroup
+{
+    std::string name;
+    std::vector<LevelField> fields;
+    LevelMark mark;
+};
+
 struct LevelSource
 {
     /// The path shown in messages.
@@ -135,6 +146,10 @@ struct LevelSource
     std::vector<LevelPiece> pieces;
     /// The level clock's fields by name.
     std::vector<LevelField> clock;
+    /// The main board intro's fields by name.
+    std::vector<LevelField> board;
+    /// In text order.
+    std::vector<LevelGroup> groups;
     bool hasSeed = false;
     int64_t seed = 0;
     /// The cells the solution touches, each with where it is written; a bare cell in the list is one too.

@@ -25,6 +25,15 @@ namespace LevelTest
         return {managed + "FenraEngine.dll", managed + "FenraEngineTests.dll"};
     }
 
+    /// The engine's assembly and the game's, which the game's prefabs name: the game's is built beside the
+    /// engine's, in <build>/Data/Managed, two folders above the managed tests' data folder.
+    inline std::vector<std::string> GameAssemblies()
+    {
+        const std::filesystem::path managed =
+            (std::filesystem::path(FENRA_MANAGED_TEST_DATA) / "../../../Data/Managed").lexically_normal();
+        return {(managed / "FenraEngine.dll").string(), (managed / "Game.dll").string()};
+    }
+
     /// The fixture projects beside this file: "Tree" and "Player".
     inline std::filesystem::path FixtureTree(const char* name = "Tree")
     {

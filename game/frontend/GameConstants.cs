@@ -70,6 +70,16 @@ public static class GameConstants
     public const float PanelStartY = -1.5f;
     public const float PanelGoneY = 1.0f;
 
+    // [SECTION] Board and walkers
+    /// Every rescue walker carries this tag; pieces and hostile actors pick rescue walkers out by it.
+    public const string RescueWalkerTag = "Scout";
+    /// The looping walk clip of every walker (0.4 s), played at WalkAnimSpeed.
+    public const string WalkClip = "walk";
+    public const float WalkAnimSpeed = 2.5f;
+    // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
+    // ray reaches the board plane below them.
+    public const string BoardObjectName = "Board Registry";
+
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
     public const string FrameRateCaption = "FPS: ";

@@ -56,10 +56,11 @@ namespace PlayerTest
         return assemblies;
     }
 
-    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed",
-    /// and the built-in resources from builtinFolder when one is given. The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree(),
-                                const std::string& builtinFolder = std::string())
+    /// Builds the data folder from a source tree with the assemblies in "Managed" and the built-in resources of
+    /// `builtinFolder` (empty: none), in a child process.
+    /// The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot,
+                                const std::vector<std::string>& assemblies, const std::string& builtinFolder)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -69,7 +70,7 @@ namespace PlayerTest
             DataFolderOptions options;
             options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
-            options.assemblies = TestAssemblies();
+            options.assemblies = assemblies;
             options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
@@ -81,6 +82,14 @@ namespace PlayerTest
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    /// The same from a source tree (the tests' own by default), with TestAssemblies, and the built-in resources
+    /// from builtinFolder when one is given.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree(),
+                                const std::string& builtinFolder = std::string())
+    {
+        return BuildDataFolder(folder, sourceRoot, TestAssemblies(), builtinFolder);
     }
 
     /// The picture of a PNG file (a screenshot) as 8-bit RGB rows, top row first; empty when it does not decode.
