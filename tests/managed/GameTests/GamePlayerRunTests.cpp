@@ -186,7 +186,8 @@ namespace
         if (error)
             return false;
         std::string settings = PlayerTest::ReadAll(sources / "ProjectSettings.yaml");
-        const std::string levels = "levels: [\"Scenes/PlayerRun.yaml\", \"Levels/*.level\"]";
+        const std::string levels =
+            "levels: [\"Scenes/PlayerRun.yaml\", \"Levels/*.level\", \"Scenes/TouchCells.yaml\"]";
         const size_t at = settings.find(levels);
         if (at == std::string::npos)
             return false;
