@@ -70,6 +70,18 @@ public static class GameConstants
     public const float PanelStartY = -1.5f;
     public const float PanelGoneY = 1.0f;
 
+    // [SECTION] Level panels
+    /// The panels' prefabs, as resource paths.
+    public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
+    public const string PausePanelPath = "Prefabs/LevelPanels/PauseControls";
+    public const string FailedPanelPath = "Prefabs/LevelPanels/LevelFailPanel";
+    public const string TimeUpPanelPath = "Prefabs/LevelPanels/TimeOutPanel";
+    /// How far the screen fade dims the level behind a panel.
+    public const float PanelDimAlpha = 0.25f;
+    /// The music players' jingles: the failed one and the complete one.
+    public const int FailedJingle = 2;
+    public const int CompleteJingle = 13;
+
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
     public const string FrameRateCaption = "FPS: ";
