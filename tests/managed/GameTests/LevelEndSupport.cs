@@ -84,6 +84,7 @@ namespace GameTests
                         NativeHooks.SetLoadedLevel(0);
                     }
                     rig.scene = scene;
+                    // Installed for good: the game's panels are found as the player finds them.
                     NativeHooks.UseBuiltResources(true);
                     SoundPlayer.requested = (clip, interval) => rig.sounds.Add(rig.NameOf(clip) + "/" + interval);
                     rig.Build(settings);
@@ -93,7 +94,6 @@ namespace GameTests
                 finally
                 {
                     SoundPlayer.requested = null;
-                    NativeHooks.UseBuiltResources(false);
                     PauseClock.fixedRealDelta = 0.0f;
                     PauseClock.SetPaused(false);
                     SceneFader.ForgetRequests();

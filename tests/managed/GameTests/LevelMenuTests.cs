@@ -141,8 +141,10 @@ namespace GameTests
             WithMenu(null, rig => {
                 rig.Seconds(1.0f);
                 rig.menu.OnPause(null);
+                Assert.IsTrue(rig.menu.panelOpen && rig.pauseButton.disabled, "open, buttons disabled");
+                NativeHooks.StepFrames(1);
                 PausePanel panel = rig.Panel<PausePanel>();
-                Assert.IsTrue(panel != null && rig.pauseButton.disabled, "open, buttons disabled");
+                Assert.IsTrue(panel != null, "the pause panel under the camera");
                 panel.OnClose(null);
                 Frames.StepUntil(() => panel == null);
                 NativeHooks.StepFrames(1);
