@@ -104,6 +104,14 @@ namespace
         return Rgb{rgb[at], rgb[at + 1], rgb[at + 2]};
     }
 
+    /// Each channel of the pixel near the colour's channel times the scale.
+    void ExpectColour(const Rgb& seen, const int (&colour)[3], double scale, int tolerance, const std::string& what)
+    {
+        EXPECT_NEAR(seen.r, colour[0] * scale, tolerance) << what;
+        EXPECT_NEAR(seen.g, colour[1] * scale, tolerance) << what;
+        EXPECT_NEAR(seen.b, colour[2] * scale, tolerance) << what;
+    }
+
     /// The stored preferences of a run, without the engine's own screen-manager keys.
     PlayerPrefMap StoredPrefs(const std::string& configFolder)
     {
@@ -139,9 +147,7 @@ TEST_F(GamePlayerRunTest, TheSecondsShowAsDigitSegmentsUnderTheFadeAndOnlyTheSet
     // Everything lies under the fade: the background shows dimmed by twice the fade's alpha.
     const Rgb corner = pixel(4, 4);
     const double dimmed = 1.0 - 2.0 * kFadeAlpha;
-    EXPECT_NEAR(corner.r, kBackground[0] * dimmed, 3);
-    EXPECT_NEAR(corner.g, kBackground[1] * dimmed, 3);
-    EXPECT_NEAR(corner.b, kBackground[2] * dimmed, 3);
+    ExpectColour(corner, kBackground, dimmed, 3, "the corner");
 
     // 90 frames at 30 a second: the display shows 3, centred on the template on the view's axis.
     const double pixelsPerUnit = (kHeight / 2.0) / std::tan(kFieldOfView * M_PI / 360.0) * kDigitScale / kDistance;
@@ -205,20 +211,21 @@ namespace
         py = static_cast<int>(std::lround(kHeight / 2.0 + y * pixelsPerUnit));
     }
 
-    void ExpectColour(const Rgb& seen, const int (&colour)[3], double scale, int tolerance, const std::string& what)
+    /// The level-end run for the frames, with the screenshot "shot.png" of its last frame.
+    PlayerTest::PlayerRun PlayLevelRun(const TemporaryFolder& home, int frames, std::vector<std::string> extra)
     {
-        EXPECT_NEAR(seen.r, colour[0] * scale, tolerance) << what;
-        EXPECT_NEAR(seen.g, colour[1] * scale, tolerance) << what;
-        EXPECT_NEAR(seen.b, colour[2] * scale, tolerance) << what;
+        std::vector<std::string> arguments = {
+            "--data",   FENRA_LEVEL_RUN_DATA,    "--headless",   "--fixed-clock",
+            "--frames", std::to_string(frames),  "--width",      std::to_string(kWidth),
+            "--height", std::to_string(kHeight), "--screenshot", "shot.png"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return PlayerTest::RunPlayer(arguments, home.Path());
     }
 } // namespace
 
 TEST_F(GamePlayerRunTest, AWonLevelShowsItsThreeStarsAtHomeAndSavesThemWithTheNextLevelOpen)
 {
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", FENRA_LEVEL_RUN_DATA, "--headless", "--fixed-clock", "--frames", "150", "--width",
-         std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
-        m_Home.Path());
+    const PlayerTest::PlayerRun run = PlayLevelRun(m_Home, 150, {});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_NE(run.output.find("level won in frame 30"), std::string::npos) << run.output;
 
@@ -254,10 +261,7 @@ TEST_F(GamePlayerRunTest, ThePauseButtonBringsThePausePanelUnderTheCameraOverThe
     // The pause button is anchored at (width / 14, height / 1.12) of the screen: window point (23, 26).
     const std::string input = "# frame phase x y\n40 began 23 26\n41 ended 23 26\n";
     const std::string path = m_Home.Write("touches.txt", input);
-    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", FENRA_LEVEL_RUN_DATA, "--headless", "--fixed-clock", "--frames", "90", "--width",
-         std::to_string(kWidth), "--height", std::to_string(kHeight), "--input", path, "--screenshot", "shot.png"},
-        m_Home.Path());
+    const PlayerTest::PlayerRun run = PlayLevelRun(m_Home, 90, {"--input", path});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
 
     std::vector<uint8_t> rgb;

@@ -97,13 +97,11 @@ namespace GameTests
         {
             WithMenu(null, rig => {
                 rig.Seconds(1.0f);
-                TouchInput.touchBegan = true;
-                rig.retryButton.Press();
+                ButtonTests.PressNow(rig.retryButton);
                 Assert.IsTrue(rig.retryButton.disabled, "disabled at once");
                 Assert.AreEqual("reload", SceneFader.PendingState(), "the level reloads");
                 SceneFader.ForgetRequests();
-                rig.retryButton.Press();
-                TouchInput.touchBegan = false;
+                ButtonTests.PressNow(rig.retryButton);
                 Assert.AreEqual("", SceneFader.PendingState(), "a second press does nothing");
             });
         }

@@ -45,13 +45,6 @@ namespace GameTests
             return shown;
         }
 
-        private static void Press(Button3D button)
-        {
-            TouchInput.touchBegan = true;
-            button.Press();
-            TouchInput.touchBegan = false;
-        }
-
         [Test]
         public static void TheRatingTable()
         {
@@ -281,10 +274,10 @@ namespace GameTests
                 Assert.IsTrue(PauseClock.IsPaused() && panel.DistanceToTarget() < 1.0f, "the key waits for rest");
                 Assert.IsFalse(panel.buttons[0].disabled, "buttons still live");
                 Frames.StepUntil(() => panel.DistanceToTarget() < 0.05f);
-                Press(panel.buttons[1]);
+                ButtonTests.PressNow(panel.buttons[1]);
                 Assert.IsFalse(SaveGame.GetSoundOn(), "the sound button turned sound off");
                 Assert.IsTrue(SoundPlayer.IsMuted(), "and muted the effects");
-                Press(panel.buttons[1]);
+                ButtonTests.PressNow(panel.buttons[1]);
                 Assert.IsTrue(SaveGame.GetSoundOn() && !SoundPlayer.IsMuted(), "and on again");
                 LevelMenuTests.PressBack();
                 Assert.IsFalse(PauseClock.IsPaused(), "closed: unpaused");
@@ -342,7 +335,7 @@ namespace GameTests
                         Assert.IsTrue(PauseClock.IsPaused(), what + "paused");
                         Frames.StepUntil(() => !ScreenFade.IsFading());
                         Assert.AreEqual(0.25f, ScreenFade.CurrentAlpha(), what + "dimmed");
-                        Press(panel.buttons[pressed]);
+                        ButtonTests.PressNow(panel.buttons[pressed]);
                         string expected = order[pressed] == "levels" ? "load Select via"
                                         : order[pressed] == "retry"  ? "reload"
                                                                      : "next";
@@ -356,7 +349,7 @@ namespace GameTests
                         if (disables)
                         {
                             SceneFader.ForgetRequests();
-                            Press(panel.buttons[pressed]);
+                            ButtonTests.PressNow(panel.buttons[pressed]);
                             Assert.AreEqual("", SceneFader.PendingState(), what + "a second press does nothing");
                         }
                     });
