@@ -261,7 +261,8 @@ namespace
 )"},
                                                    {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
         for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/Tile.yaml",
-                                 "Prefabs/Fence.yaml", "Materials.yaml", "BoardAssets.yaml"})
+                                 "Prefabs/Fence.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml",
+                                 "Prefabs/ScreenFade.yaml", "Prefabs/DisplayParts.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
@@ -269,18 +270,30 @@ namespace
         TemporaryFolder sources;
         TemporaryFolder data;
         ContentTest::WriteTree(sources, tree);
-        std::string messages;
-        ASSERT_TRUE(ContentTest::BuildData(sources, data, messages, ContentTest::BuiltinFolder())) << messages;
+        // The frame's scripts are laid out by the game's assembly, which the game tests' data folder holds beside
+        // the engine's (loaded from where the other content tests load it).
+        const std::string managed = std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/";
+        const std::string game = std::string(FENRA_MANAGED_TEST_DATA) + "/../GameTests/Data/Managed/Game.dll";
+        DataFolderOptions options;
+        options.sourceRoot = sources.Path();
+        options.dataFolder = data.Path();
+        options.builtinFolder = ContentTest::BuiltinFolder();
+        options.assemblies = {managed + "FenraEngine.dll", game};
         ClassCatalog catalog;
         BuildDiagnostics diagnostics;
+        CommitReport report;
+        ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
         std::string text;
-        ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(data / "mainData"), "mainData", catalog, diagnostics, text))
+        // Named by its path, so that the scripts of the shared file beside it lay out the scene's script components.
+        ASSERT_TRUE(
+            DumpObjectFile(ContentTest::ReadBytes(data / "mainData"), data / "mainData", catalog, diagnostics, text))
             << diagnostics.FormatAll();
         const BuiltScene scene(text);
         EXPECT_EQ(BoardPieces(scene),
                   (std::vector<std::string>{"Fence(0,1)", "Fence(1,1)", "Fence(0,0)@90", "Tile(0,0)", "Tile(1,0)",
                                             "Fence(2,0)@90", "Fence(0,0)", "Fence(1,0)"}));
         EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
-        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u) << "the board plane and the two tiles";
+        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 5u)
+            << "the board plane, the two tiles and the heads-up pause and retry buttons";
     }
 } // namespace

@@ -152,6 +152,24 @@ namespace GameTests
         }
 
         [Test]
+        public static void ASecondPanelHandedToTheMenuIsRemovedAtOnce()
+        {
+            WithMenu(null, rig => {
+                rig.menu.OnPause(null);
+                NativeHooks.StepFrames(1);
+                PausePanel first = rig.Panel<PausePanel>();
+                rig.menu.ShowPanel(LevelFailedPanel.Open());
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(1, rig.PanelCount(), "one panel on screen");
+                Assert.IsTrue(rig.Panel<PausePanel>() == first, "the first one");
+                first.OnClose(null);
+                Frames.StepUntil(() => first == null);
+                NativeHooks.StepFrames(1);
+                Assert.IsFalse(rig.menu.panelOpen, "its slide away still gives the menu back");
+            });
+        }
+
+        [Test]
         public static void NothingBehindAPanelPathLeavesTheMenuAlone()
         {
             WithMenu(null, rig => {

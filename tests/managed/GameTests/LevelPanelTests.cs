@@ -290,6 +290,19 @@ namespace GameTests
         }
 
         [Test]
+        public static void ASoundPressFromAnythingButASoundToggleIsReportedAndChangesNothing()
+        {
+            WithPanels(null, rig => {
+                PausePanel panel = Open<PausePanel>(rig, PausePanel.Open());
+                panel.OnSound(panel.buttons[0]);
+                panel.OnSound(null);
+                Assert.AreEqual(2, rig.scene.Count("The sound button of a level panel is not a sound toggle."),
+                                "each one reported");
+                Assert.IsTrue(SaveGame.GetSoundOn(), "the sound stays on");
+            });
+        }
+
+        [Test]
         public static void ThePausePanelDoesNotFadeAgainWhenTheScreenIsDimmedAlready()
         {
             WithPanels(null, rig => {
