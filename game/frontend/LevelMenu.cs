@@ -59,6 +59,8 @@ public class LevelMenu : MonoBehaviour
             return;
         if (panelOpen)
         {
+            // Asleep first, so that it never starts: a panel's start pauses, dims and plays its jingle.
+            panel.gameObject.SetActiveRecursively(false);
             Object.Destroy(panel.gameObject);
             return;
         }

@@ -161,6 +161,8 @@ namespace GameTests
                 rig.menu.ShowPanel(LevelFailedPanel.Open());
                 NativeHooks.StepFrames(1);
                 Assert.AreEqual(1, rig.PanelCount(), "one panel on screen");
+                Assert.IsTrue(MusicPlayer.Instance().pendingTrack != 2 && MusicPlayer.CurrentTrack() != 2,
+                              "the removed one never started: no failed jingle");
                 Assert.IsTrue(rig.Panel<PausePanel>() == first, "the first one");
                 first.OnClose(null);
                 Frames.StepUntil(() => first == null);
