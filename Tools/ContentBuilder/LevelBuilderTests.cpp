@@ -274,7 +274,8 @@ namespace
 )"},
                                                    {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
         for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/BoardTile.yaml",
-                                 "Prefabs/BoardFence.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml"})
+                                 "Prefabs/BoardFence.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml",
+                                 "Prefabs/ScreenFade.yaml", "Prefabs/DisplayParts.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
@@ -303,7 +304,8 @@ namespace
                   (std::vector<std::string>{"Fence(0,1)", "Fence(1,1)", "Fence(0,0)@90", "Tile(0,0)", "Tile(1,0)",
                                             "Fence(2,0)@90", "Fence(0,0)", "Fence(1,0)"}));
         EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
-        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 1u) << "the board plane: pieces lie on the layer rays skip";
+        EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u)
+            << "the board plane and the heads-up pause and retry buttons: pieces lie on the layer rays skip";
     }
 } // namespace
 

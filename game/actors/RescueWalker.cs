@@ -131,8 +131,8 @@ public class RescueWalker : Walker, IBreakable
             return;
         }
         director.walkersLost += 1;
-        if (director.walkersSaved + director.walkersLost == director.walkerTotal)
-            LevelMenu.Lose();
+        if (director.walkersSaved + director.walkersLost == director.walkerTotal && LevelMenu.instance != null)
+            LevelMenu.instance.Lose();
     }
 
     protected override void OnWalk()

@@ -79,6 +79,17 @@ public static class GameConstants
     // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
     // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
+    // [SECTION] Level panels
+    /// The panels' prefabs, as resource paths.
+    public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
+    public const string PausePanelPath = "Prefabs/LevelPanels/PauseControls";
+    public const string FailedPanelPath = "Prefabs/LevelPanels/LevelFailPanel";
+    public const string TimeUpPanelPath = "Prefabs/LevelPanels/TimeOutPanel";
+    /// How far the screen fade dims the level behind a panel.
+    public const float PanelDimAlpha = 0.25f;
+    /// The music players' jingles: the failed one and the complete one.
+    public const int FailedJingle = 2;
+    public const int CompleteJingle = 13;
 
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";

@@ -9,6 +9,8 @@ public class PauseClock : MonoBehaviour
 
     private static bool paused;
     private static float unscaledDelta;
+    /// The tests' stand-in for the real frame time, used while above 0: the host's real time is the wall clock.
+    internal static float fixedRealDelta;
 
     public static void SetPaused(bool pause)
     {
@@ -41,6 +43,6 @@ public class PauseClock : MonoBehaviour
         float now = Time.realtimeSinceStartup;
         realDelta = now - lastRealTime;
         lastRealTime = now;
-        unscaledDelta = realDelta;
+        unscaledDelta = fixedRealDelta > 0.0f ? fixedRealDelta : realDelta;
     }
 }

@@ -25,8 +25,8 @@ public class SlidingPanel : MonoBehaviour
     private const float kOutRate = 1.0f;
     private const float kGoneDistance = 0.02f;
 
-    /// A panel made from the prefab at the resource path, under the main camera at its authored local pose; nothing
-    /// without a main camera or without a panel behind the path.
+    /// An active panel made from the (inactive) prefab at the resource path, under the main camera at its authored
+    /// local pose; nothing without a main camera or without a panel behind the path.
     public static SlidingPanel Open(string resourcePath)
     {
         Camera main = Camera.main;
@@ -45,6 +45,8 @@ public class SlidingPanel : MonoBehaviour
         panelTransform.parent = main.transform;
         panelTransform.localPosition = localPosition;
         panelTransform.localRotation = localRotation;
+        // Panel prefabs are inactive, so that they never run or draw where they lie: the copy wakes under the camera.
+        panel.SetActiveRecursively(true);
         SlidingPanel sliding = panel.GetComponent(typeof(SlidingPanel)) as SlidingPanel;
         if (sliding == null)
             Object.Destroy(panel);

@@ -12,6 +12,8 @@ public class SoundPlayer : MonoBehaviour
 
     private static SoundPlayer instance;
     private static float soundVolume;
+    /// Told of every clip asked for, before the throttle: the tests' view of what the game wants heard.
+    internal static System.Action<AudioClip, float> requested;
 
     private readonly Dictionary<AudioClip, float> lastPlayed = new Dictionary<AudioClip, float>();
     private AudioSource source;
@@ -58,6 +60,8 @@ public class SoundPlayer : MonoBehaviour
     /// Plays the clip unless it started less than `interval` seconds of real time ago.
     public static void PlayThrottled(AudioClip clip, float interval)
     {
+        if (requested != null)
+            requested(clip, interval);
         Instance().PlayAt(clip, interval, Time.realtimeSinceStartup);
     }
 

@@ -818,6 +818,14 @@ namespace
         SetGameManager(ManagerSlot::kTagManager, ReadBuiltManager<TagManager>(ManagerSlot::kTagManager));
     }
 
+    /// The resource paths of the built resource manager, for tests that load the data's own resources; false
+    /// leaves the slot empty again without destroying the manager, which belongs to mainData.
+    void NativeHooks_UseBuiltResources(ScriptingBool use)
+    {
+        SetGameManager(ManagerSlot::kResourceManager,
+                       use ? ReadBuiltManager<ResourceManager>(ManagerSlot::kResourceManager) : nullptr);
+    }
+
     /// The scene list of the built build settings, read once at start.
     std::vector<std::string> s_BuiltLevels;
 
@@ -1050,6 +1058,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::FileObjectID", NativeHooks_FileObjectID);
         InternalCalls::Register("FenraEngineTests.NativeHooks::IsLoaded", NativeHooks_IsLoaded);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetResources", NativeHooks_SetResources);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::UseBuiltResources", NativeHooks_UseBuiltResources);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SetUpBuiltinResources",
                                 NativeHooks_SetUpBuiltinResources);
         InternalCalls::Register("FenraEngineTests.NativeHooks::StartWebServer", NativeHooks_StartWebServer);

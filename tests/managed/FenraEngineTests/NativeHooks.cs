@@ -201,6 +201,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetResources(string[] keys, FenraEngine.Object[] objects);
 
+        // The resource manager the content builder wrote into mainData, or (false) none.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UseBuiltResources(bool use);
+
         // The built-in resources file holds the font and the texture named "Arial.ttf".
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetUpBuiltinResources();

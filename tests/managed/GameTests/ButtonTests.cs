@@ -26,7 +26,7 @@ namespace GameTests
         }
 
         /// Pressed as by a touch that began in this frame.
-        private static void PressNow(Button3D button)
+        internal static void PressNow(Button3D button)
         {
             TouchInput.touchBegan = true;
             button.Press();

@@ -66,13 +66,13 @@ namespace GameTests
                 LevelDirector director = LevelDirector.Instance;
                 Assert.IsTrue(walkers[0].Remove(), "the first is lost");
                 Assert.IsTrue(walkers[1].Remove(), "the second");
-                Assert.AreEqual(LevelMenu.NoResult, menu.result, "one is left");
+                Assert.AreEqual(LevelMenu.kNoResult, menu.result, "one is left");
                 Assert.IsTrue(walkers[1] != null && !walkers[1].Remove(), "a second removal is refused");
                 Assert.AreEqual(2, director.walkersLost, "and not counted");
                 Assert.IsTrue(director.trackedWalker == null, "the tracked walker is forgotten");
                 director.justSaved = true;
                 walkers[2].Remove();
-                Assert.AreEqual(LevelMenu.NoResult, menu.result, "the goal's save is not a loss");
+                Assert.AreEqual(LevelMenu.kNoResult, menu.result, "the goal's save is not a loss");
                 Assert.IsFalse(director.justSaved, "and is consumed");
             });
         }
@@ -85,7 +85,7 @@ namespace GameTests
                 RescueWalker[] walkers = {Scout(board, 0, 0, 90), Scout(board, 1, 0, 90)};
                 walkers[0].Remove();
                 walkers[1].Remove();
-                Assert.AreEqual(LevelMenu.Lost, menu.result, "lost");
+                Assert.AreEqual(LevelMenu.kFailed, menu.result, "lost");
                 Assert.AreEqual(2, LevelDirector.Instance.walkersLost, "both counted");
             });
         }
