@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+/// The source the build makes of the script assets that script components name by class. Never the name of a
+/// file of a source tree, whose sources all end in ".yaml".
+constexpr const char* kScriptsByClassSource = "(scripts named by class)";
+
 /// The class a script asset names.
 struct ScriptIdentity
 {
@@ -30,6 +34,7 @@ struct ScriptIdentity
 
     /// "Namespace.Class", or the class alone.
     std::string FullName() const { return space.empty() ? className : space + "." + className; }
+    bool operator==(const ScriptIdentity&) const = default;
 };
 
 struct ClassLayout
@@ -86,6 +91,8 @@ public:
     /// The script manager over those assemblies, made again when it was destroyed (the engine's own loading
     /// replaces it); false when the runtime has not started.
     static bool EnsureScriptManager();
+    /// Forgets the script assets of the sources of an earlier build, and those it made by class.
+    void ForgetScriptSources();
     /// The script assets of the sources, by (source name, local ID), known before any script component is parsed.
     void AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script);
     /// Falls back to the object file of that name in the object-file folder.
@@ -100,6 +107,20 @@ public:
     bool ReadStoredScript(const std::vector<uint8_t>& bytes, int32_t& fileID, int32_t& pathID);
     /// The class the script asset stored under `pathID` in an object file names.
     bool ReadScriptOfObjectFile(const std::vector<uint8_t>& fileBytes, int32_t pathID, ScriptIdentity& script);
+    /// The script class a source names by class (`script: Hello`, `Namespace.Class`, or `Game.dll:Hello` where
+    /// two assemblies hold the name). False, with the reason (naming the nearest script classes when none
+    /// matches), otherwise.
+    bool FindScriptByName(const std::string& name, ScriptIdentity& script, std::string& reason);
+    /// The script asset a script component named by class points at: a hand-written one of a source (of
+    /// `onlyIn` alone when given), else the one the build makes for the class, once per class, in the source
+    /// kScriptsByClassSource. False when `onlyIn` holds none.
+    bool ScriptAssetFor(const ScriptIdentity& script, const std::string& onlyIn, std::string& sourceName,
+                        int32_t& localID);
+    /// A script asset the build makes for a class: its local ID in kScriptsByClassSource, the same for every call
+    /// with the class.
+    int32_t AddScriptByClass(const ScriptIdentity& script);
+    /// The script assets the build makes, in the order of their local IDs (from 1).
+    const std::vector<ScriptIdentity>& ScriptsByClass() const { return m_ScriptsByClass; }
     /// Single object files: a script component's script in another object file is looked up in this folder, by
     /// the name the file's external reference gives.
     void SetObjectFileFolder(const std::string& folder) { m_ObjectFileFolder = folder; }
@@ -112,4 +133,5 @@ private:
     std::vector<std::string> m_ScriptAssemblies;
     std::map<std::string, std::unique_ptr<ClassLayout>> m_ScriptLayouts;
     std::map<std::string, std::string> m_ScriptRefusals;
+    std::vector<ScriptIdentity> m_ScriptsByClass;
 };

@@ -103,6 +103,15 @@ namespace
                script + "\n" + fields;
     }
 
+    /// Scene, with the script named by its class in `script` instead of m_Script.
+    std::string SceneByClass(const std::string& name, const std::string& fields = std::string())
+    {
+        std::string scene = Scene(fields, "X");
+        const std::string line = "    m_Script: X\n";
+        scene.replace(scene.find(line), line.size(), "    script: " + name + "\n");
+        return scene;
+    }
+
     const char* const kAuthoredFields = R"(    count: 3
     score: -12
     title: "authored"
@@ -235,6 +244,89 @@ namespace
         }
     }
 
+    /// Builds a tree into folders of its own; every built file but the build state, or none with the messages.
+    std::map<std::string, std::vector<uint8_t>>
+    BuildScriptTree(ClassCatalog& catalog, const std::map<std::string, std::string>& tree, std::string& messages)
+    {
+        TemporaryFolder sources;
+        TemporaryFolder data;
+        ContentTest::WriteTree(sources, tree);
+        DataFolderOptions options;
+        options.sourceRoot = sources.Path();
+        options.dataFolder = data.Path();
+        options.assemblies = TestAssemblies();
+        BuildDiagnostics diagnostics;
+        CommitReport report;
+        const bool built = BuildDataFolder(options, catalog, diagnostics, report);
+        messages = diagnostics.FormatAll();
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const std::string& name : built ? data.Files() : std::vector<std::string>())
+        {
+            if (name != ".fenra-build-state")
+                files[name] = ContentTest::ReadBytes(data / name);
+        }
+        return files;
+    }
+
+    const char* const kOneScriptAsset = R"(objects:
+  - class: MonoScript
+    id: 1
+    m_Name: "AuthoredValues"
+    m_ClassName: "AuthoredValues"
+    m_Namespace: "FenraEngineTests.Fields"
+    m_AssemblyName: "FenraEngineTests.dll"
+)";
+
+    // A script named by its class, in any spelling, and a script asset written in the scene itself, build what a
+    // hand-written script asset in an asset source builds: one script asset per class, which the MonoManager lists.
+    TEST_F(ScriptAuthoringTest, AScriptNamedByClassBuildsTheBytesOfAHandWrittenScriptAsset)
+    {
+        std::string messages;
+        const auto handWritten = BuildScriptTree(m_Catalog,
+                                                 {{"ProjectSettings.yaml", kScriptSettings},
+                                                  {"Scripts.yaml", kOneScriptAsset},
+                                                  {"Scenes/Main.yaml", Scene(kAuthoredFields)}},
+                                                 messages);
+        ASSERT_FALSE(handWritten.empty()) << messages;
+        std::string inScene = Scene(kAuthoredFields, "9");
+        inScene.insert(inScene.find("  - class: MonoBehaviour"),
+                       "  - class: MonoScript\n    id: 9\n    m_Name: \"AuthoredValues\"\n"
+                       "    m_ClassName: \"AuthoredValues\"\n    m_Namespace: \"FenraEngineTests.Fields\"\n"
+                       "    m_AssemblyName: \"FenraEngineTests.dll\"\n");
+        const std::string variants[] = {
+            SceneByClass("AuthoredValues", kAuthoredFields),
+            SceneByClass("FenraEngineTests.Fields.AuthoredValues", kAuthoredFields),
+            SceneByClass("\"FenraEngineTests.dll:AuthoredValues\"", kAuthoredFields),
+            inScene,
+        };
+        for (const std::string& scene : variants)
+        {
+            const auto built = BuildScriptTree(
+                m_Catalog, {{"ProjectSettings.yaml", kScriptSettings}, {"Scenes/Main.yaml", scene}}, messages);
+            ASSERT_FALSE(built.empty()) << messages << scene;
+            EXPECT_EQ(built, handWritten) << scene;
+        }
+
+        // Two components of one class, in a scene and in a prefab it places: still one script asset.
+        const std::string secondHolder = "  - class: GameObject\n    id: 20\n    m_Component: [21, 22]\n"
+                                         "  - class: Transform\n    id: 21\n    m_GameObject: 20\n"
+                                         "  - class: MonoBehaviour\n    id: 22\n    m_GameObject: 20\n";
+        const auto twoByHand = BuildScriptTree(
+            m_Catalog,
+            {{"ProjectSettings.yaml", kScriptSettings},
+             {"Scripts.yaml", kOneScriptAsset},
+             {"Scenes/Main.yaml", Scene(kAuthoredFields) + secondHolder + "    m_Script: \"Scripts.yaml:1\"\n"}},
+            messages);
+        ASSERT_FALSE(twoByHand.empty()) << messages;
+        const auto twoByClass =
+            BuildScriptTree(m_Catalog,
+                            {{"ProjectSettings.yaml", kScriptSettings},
+                             {"Scenes/Main.yaml", SceneByClass("AuthoredValues", kAuthoredFields) + secondHolder +
+                                                      "    script: AuthoredValues\n"}},
+                            messages);
+        EXPECT_EQ(twoByClass, twoByHand) << messages;
+    }
+
     struct BadSourceCase
     {
         const char* name;
@@ -287,5 +379,18 @@ namespace
                           "expects a Transform"},
             BadSourceCase{"WrongScriptClass", Scene("    partner: \"Scripts.yaml:3\"\n"), 23,
                           "MonoBehaviour 7, partner",
-                          "expects a script component of AuthoredValues, but 3 runs SettingsAsset"}));
+                          "expects a script component of AuthoredValues, but 3 runs SettingsAsset"},
+            BadSourceCase{"UnknownClassNamesTheNearest", SceneByClass("AuthoredValue"), 22, "MonoBehaviour 7, script",
+                          "no script class 'AuthoredValue' in the assemblies; the nearest are "
+                          "\"FenraEngineTests.Fields.AuthoredValues\""},
+            BadSourceCase{"ClassOfAnotherAssembly", SceneByClass("\"FenraEngine.dll:AuthoredValues\""), 22,
+                          "MonoBehaviour 7, script", "no script class 'FenraEngine.dll:AuthoredValues'"},
+            BadSourceCase{
+                "NameTwoAssembliesOrNamespacesHold", SceneByClass("Twin"), 22, "MonoBehaviour 7, script",
+                "the script class 'Twin' is ambiguous: \"FenraEngineTests.dll:FenraEngineTests.Authoring.Twin\", "
+                "\"FenraEngineTests.dll:FenraEngineTests.AuthoringOther.Twin\""},
+            BadSourceCase{"ClassAndScriptAssetBoth",
+                          SceneByClass("AuthoredValues", "    m_Script: \"Scripts.yaml:1\"\n"), 22,
+                          "MonoBehaviour 7, script",
+                          "give the script either by class ('script') or as a MonoScript ('m_Script'), not both"}));
 } // namespace
