@@ -536,8 +536,10 @@ namespace
             if (owner != nullptr && !idNode.IsDefined())
             {
                 // A component written inside its game object may go without an id: one follows from the game
-                // object's and the component's place, so a rebuild gives the same.
-                id = CopyLocalID(owner->id, -1 - static_cast<int32_t>(owner->position));
+                // object's and the component's place, so a rebuild gives the same. It stays a valid path ID, which
+                // the ids of a single object file are.
+                const int32_t derived = CopyLocalID(owner->id, -1 - static_cast<int32_t>(owner->position));
+                id = 1 + derived % (SerializedFileFormat::kPathIDLimit - 1);
             }
             else if (!idNode.IsDefined() || !idNode.IsScalar() ||
                      !SourceScalars::ParseWholeNumber(idNode.Scalar(), id) || id < 1 ||
