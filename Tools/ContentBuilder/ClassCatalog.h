@@ -14,6 +14,7 @@
 
 #include "Tools/ContentBuilder/FieldLayout.h"
 #include "Tools/ContentBuilder/FieldValue.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 
 #include <cstdint>
 #include <map>
@@ -50,6 +51,8 @@ struct ClassLayout
     /// names of the script class and its bases.
     int32_t scriptInstanceID = 0;
     std::vector<std::string> scriptClassChain;
+    /// A script's fields of enum types, by field name: the names their values take.
+    std::map<std::string, EnumNames> scriptEnumNames;
 };
 
 enum class ReadBackResult

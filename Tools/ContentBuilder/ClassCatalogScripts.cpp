@@ -110,6 +110,69 @@ namespace
         return classes;
     }
 
+    /// The names of a managed enum's values, in declaration order.
+    EnumNames ReadEnumNames(MonoClass* enumClass)
+    {
+        EnumNames names;
+        names.typeName = mono_class_get_name(enumClass);
+        MonoType* base = mono_class_enum_basetype(enumClass);
+        const int baseType = base != nullptr ? mono_type_get_type(base) : MONO_TYPE_I4;
+        MonoVTable* vtable = mono_class_vtable(mono_domain_get(), enumClass);
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(enumClass, &iterator))
+        {
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL) == 0 || vtable == nullptr)
+                continue;
+            uint64_t raw = 0;
+            mono_field_static_get_value(vtable, field, &raw);
+            int64_t value = 0;
+            switch (baseType)
+            {
+                case MONO_TYPE_I1:
+                    value = static_cast<int8_t>(raw);
+                    break;
+                case MONO_TYPE_U1:
+                    value = static_cast<uint8_t>(raw);
+                    break;
+                case MONO_TYPE_I2:
+                    value = static_cast<int16_t>(raw);
+                    break;
+                case MONO_TYPE_U2:
+                    value = static_cast<uint16_t>(raw);
+                    break;
+                case MONO_TYPE_I4:
+                    value = static_cast<int32_t>(raw);
+                    break;
+                case MONO_TYPE_U4:
+                    value = static_cast<uint32_t>(raw);
+                    break;
+                default:
+                    value = static_cast<int64_t>(raw);
+                    break;
+            }
+            names.values.emplace_back(mono_field_get_name(field), value);
+        }
+        return names;
+    }
+
+    /// The enum fields of a script class and its bases that the layout stores, with their names.
+    void AddScriptEnumNames(MonoClass* klass, ClassLayout& layout)
+    {
+        for (MonoClass* level = klass; level != nullptr; level = mono_class_get_parent(level))
+        {
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(level, &iterator))
+            {
+                const std::string name = mono_field_get_name(field);
+                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
+                if (fieldClass == nullptr || !mono_class_is_enum(fieldClass) || layout.root.FindField(name) < 0 ||
+                    layout.scriptEnumNames.count(name) != 0)
+                    continue;
+                layout.scriptEnumNames.emplace(name, ReadEnumNames(fieldClass));
+            }
+        }
+    }
+
     size_t EditDistance(const std::string& a, const std::string& b)
     {
         std::vector<size_t> row(b.size() + 1);
@@ -459,6 +522,7 @@ const ClassLayout* ClassCatalog::FindScript(const ScriptIdentity& script, std::s
             return refuse("the type description of the script '" + script.FullName() +
                           "' does not match what it writes: " + error);
     }
+    AddScriptEnumNames(klass, *layout);
     const ClassLayout* result = layout.get();
     m_ScriptLayouts.emplace(key, std::move(layout));
     return result;

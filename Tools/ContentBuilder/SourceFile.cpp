@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
@@ -324,7 +325,7 @@ namespace
                 return;
             }
             std::string error;
-            if (ParseByName(node, line, value, path))
+            if (ParseByName(node, line, value, path) || ParseEnumName(node, line, layout, value, path))
                 return;
             if (node.Tag() == kBitsTag)
             {
@@ -341,6 +342,31 @@ namespace
             }
             if (!SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
                 Error(line, path, error);
+        }
+
+        /// A whole-number field that takes names, given one. False when the field takes none or the node is a
+        /// number.
+        bool ParseEnumName(const YAML::Node& node, int32_t line, const FieldLayout& layout, FieldValue& value,
+                           const std::string& path)
+        {
+            if (m_Object.layout == nullptr || layout.valueKind == ValueKind::Bool ||
+                layout.valueKind == ValueKind::Float || layout.valueKind == ValueKind::Double || node.Tag() == kBitsTag)
+                return false;
+            const EnumNames* names = FindEnumNames(*m_Object.layout, path);
+            int64_t number = 0;
+            if (names == nullptr || SourceScalars::ParseWholeNumber(node.Scalar(), number))
+                return false;
+            if (!names->Find(node.Scalar(), number))
+            {
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      "unknown " + names->typeName + " '" + node.Scalar() + "'; the names are " +
+                                          names->List());
+                return true;
+            }
+            const uint64_t mask = layout.byteSize >= 8 ? ~0ull : (1ull << (8 * layout.byteSize)) - 1;
+            value.bits = static_cast<uint64_t>(number) & mask;
+            return true;
         }
 
         /// A tag or layer by its name, or a component's class by its name. False when the field takes no name or
