@@ -148,10 +148,10 @@ namespace
         {
             HandWrittenSceneTest::SetUp();
             std::string error;
-            ASSERT_TRUE(
-                m_Catalog.StartScripts({std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
-                                        DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
-                                       error))
+            ASSERT_TRUE(m_Catalog.StartScripts(
+                {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
+                 DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
+                error))
                 << error;
         }
 
@@ -181,8 +181,7 @@ namespace
         {
             const std::string nested = NestComponents(ContentTest::ReadGameSource(name));
             ASSERT_NE(nested.find("components:"), std::string::npos) << nested;
-            EXPECT_EQ(BuildGame({{name, nested}}), asShipped) << name << " written with nested components:\n"
-                                                              << nested;
+            EXPECT_EQ(BuildGame({{name, nested}}), asShipped) << name << " written with nested components:\n" << nested;
         }
     }
 
@@ -263,8 +262,8 @@ namespace
     TEST_F(HandWrittenSceneTest, ComponentsInsideTheirGameObjectAndEitherBooleanSpellingBuildTheLongFormsBytes)
     {
         std::string messages;
-        const HandWrittenFiles nested =
-            BuildHandWrittenTree({{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", kNestedLamp}}, messages);
+        const HandWrittenFiles nested = BuildHandWrittenTree(
+            {{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", kNestedLamp}}, messages);
         ASSERT_FALSE(nested.empty()) << messages;
         const HandWrittenFiles spelledOut =
             BuildHandWrittenTree({{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", kLongLamp}}, messages);
@@ -310,8 +309,8 @@ namespace
             const Quaternionf built = transforms[0]->GetLocalRotation();
             const Quaternionf set = transforms[1]->GetLocalRotation();
             EXPECT_EQ(std::memcmp(&built, &set, sizeof(Quaternionf)), 0)
-                << text << ": built (" << built.x << ", " << built.y << ", " << built.z << ", " << built.w
-                << "), set (" << set.x << ", " << set.y << ", " << set.z << ", " << set.w << ")";
+                << text << ": built (" << built.x << ", " << built.y << ", " << built.z << ", " << built.w << "), set ("
+                << set.x << ", " << set.y << ", " << set.z << ", " << set.w << ")";
         }
     }
 
@@ -360,8 +359,7 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P(
         Cases, HandWrittenBadSceneTest,
-        ::testing::Values(
-            HandWrittenBadCase{"AComponentUnderTwoGameObjects", R"(objects:
+        ::testing::Values(HandWrittenBadCase{"AComponentUnderTwoGameObjects", R"(objects:
   - class: GameObject
     id: 1
   - class: GameObject
@@ -370,49 +368,49 @@ namespace
       - class: Transform
         m_GameObject: 1
 )",
-                               8, 23, "written inside GameObject 2, but its m_GameObject names another"},
-            HandWrittenBadCase{"AnIdGivenTwice", R"(objects:
+                                             8, 23, "written inside GameObject 2, but its m_GameObject names another"},
+                          HandWrittenBadCase{"AnIdGivenTwice", R"(objects:
   - class: GameObject
     id: 1
     components:
       - class: Transform
         id: 1
 )",
-                               6, 13, "duplicate id 1 (also used at line 2)"},
-            HandWrittenBadCase{"BothListsOfComponents", R"(objects:
+                                             6, 13, "duplicate id 1 (also used at line 2)"},
+                          HandWrittenBadCase{"BothListsOfComponents", R"(objects:
   - class: GameObject
     id: 1
     m_Component: [2]
     components:
       - class: Transform
 )",
-                               4, 18, "either inside the game object ('components') or as m_Component"},
-            HandWrittenBadCase{"AGameObjectAmongTheComponents", R"(objects:
+                                             4, 18, "either inside the game object ('components') or as m_Component"},
+                          HandWrittenBadCase{"AGameObjectAmongTheComponents", R"(objects:
   - class: GameObject
     id: 1
     components:
       - class: GameObject
 )",
-                               5, 16, "a GameObject is no component"},
-            HandWrittenBadCase{"EulerAnglesWithAMissingAxis", R"(objects:
+                                             5, 16, "a GameObject is no component"},
+                          HandWrittenBadCase{"EulerAnglesWithAMissingAxis", R"(objects:
   - class: GameObject
     id: 1
     components:
       - class: Transform
         localEulerAngles: {x: 10, y: 20}
 )",
-                               6, 27, "the angle about z is missing"},
-            HandWrittenBadCase{"EulerAnglesBesideTheQuaternion", R"(objects:
+                                             6, 27, "the angle about z is missing"},
+                          HandWrittenBadCase{"EulerAnglesBesideTheQuaternion", R"(objects:
   - class: Transform
     id: 1
     m_LocalRotation: {x: 0, y: 0, z: 0, w: 1}
     localEulerAngles: {x: 10, y: 20, z: 0}
 )",
-                               5, 23, "either as localEulerAngles or as m_LocalRotation"},
-            HandWrittenBadCase{"AnEulerAngleThatIsNoNumber", R"(objects:
+                                             5, 23, "either as localEulerAngles or as m_LocalRotation"},
+                          HandWrittenBadCase{"AnEulerAngleThatIsNoNumber", R"(objects:
   - class: Transform
     id: 1
     localEulerAngles: {x: 10, y: ten, z: 0}
 )",
-                               4, 34, "expected a float, found 'ten'"}));
+                                             4, 34, "expected a float, found 'ten'"}));
 } // namespace
