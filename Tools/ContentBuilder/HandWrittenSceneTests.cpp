@@ -314,6 +314,40 @@ namespace
         }
     }
 
+    struct HandWrittenEnumCase
+    {
+        const char* component;
+        const char* byName;
+        const char* byNumber;
+    };
+
+    TEST_F(HandWrittenSceneTest, EnumFieldsTakeTheirNamesAndBuildWhatTheirNumbersBuild)
+    {
+        const HandWrittenEnumCase cases[] = {
+            {"Light", "m_Type: Directional", "m_Type: 1"},
+            {"Light", "m_Shadows: {m_Type: Soft}", "m_Shadows: {m_Type: 2}"},
+            {"Camera", "m_ClearFlags: SolidColor", "m_ClearFlags: 2"},
+            {"Camera", "m_ClearFlags: \"Depth\"", "m_ClearFlags: 3"},
+            {"AudioSource", "rolloffMode: Linear", "rolloffMode: 1"},
+            {"Rigidbody", "m_Interpolate: Extrapolate", "m_Interpolate: 2"},
+        };
+        for (const HandWrittenEnumCase& row : cases)
+        {
+            auto scene = [&](const char* field)
+            {
+                return std::string("objects:\n  - class: GameObject\n    id: 1\n    components:\n") +
+                       "      - class: Transform\n      - class: " + row.component + "\n        " + field + "\n";
+            };
+            std::string messages;
+            const HandWrittenFiles byName = BuildHandWrittenTree(
+                {{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", scene(row.byName)}}, messages);
+            ASSERT_FALSE(byName.empty()) << row.byName << "\n" << messages;
+            const HandWrittenFiles byNumber = BuildHandWrittenTree(
+                {{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", scene(row.byNumber)}}, messages);
+            EXPECT_EQ(byName, byNumber) << row.byName;
+        }
+    }
+
     struct HandWrittenBadCase
     {
         const char* name;
@@ -412,5 +446,18 @@ namespace
     id: 1
     localEulerAngles: {x: 10, y: ten, z: 0}
 )",
-                                             4, 34, "expected a float, found 'ten'"}));
+                                             4, 34, "expected a float, found 'ten'"},
+                          HandWrittenBadCase{"AnUnknownEnumName", R"(objects:
+  - class: Light
+    id: 1
+    m_Type: Sideways
+)",
+                                             4, 13,
+                                             "unknown LightType 'Sideways'; the names are Spot, Directional, Point"},
+                          HandWrittenBadCase{"ANameInAWholeNumberFieldWithoutNames", R"(objects:
+  - class: Light
+    id: 1
+    m_Lightmapping: Baked
+)",
+                                             4, 21, "found 'Baked'; this field takes no names"}));
 } // namespace

@@ -18,6 +18,7 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,87 @@ namespace
                                                       "    script: AuthoredValues\n"}},
                             messages);
         EXPECT_EQ(twoByClass, twoByHand) << messages;
+    }
+
+    // A script's enum fields take their managed names, and numbers still build.
+    TEST_F(ScriptAuthoringTest, AScriptsEnumFieldsTakeTheirManagedNames)
+    {
+        auto everyKind = [](const std::string& fields)
+        {
+            return "objects:\n  - class: GameObject\n    id: 1\n    components:\n      - class: Transform\n"
+                   "      - class: MonoBehaviour\n        script: EveryKind\n" +
+                   fields;
+        };
+        std::string messages;
+        const auto byName = BuildScriptTree(m_Catalog,
+                                            {{"ProjectSettings.yaml", kScriptSettings},
+                                             {"Scenes/Main.yaml", everyKind("        intKind: Third\n"
+                                                                            "        byteKind: High\n")}},
+                                            messages);
+        ASSERT_FALSE(byName.empty()) << messages;
+        const auto byNumber = BuildScriptTree(m_Catalog,
+                                              {{"ProjectSettings.yaml", kScriptSettings},
+                                               {"Scenes/Main.yaml", everyKind("        intKind: -5\n"
+                                                                              "        byteKind: 200\n")}},
+                                              messages);
+        EXPECT_EQ(byName, byNumber) << messages;
+
+        const auto unknown = BuildScriptTree(
+            m_Catalog,
+            {{"ProjectSettings.yaml", kScriptSettings}, {"Scenes/Main.yaml", everyKind("        intKind: Fourth\n")}},
+            messages);
+        EXPECT_TRUE(unknown.empty());
+        EXPECT_NE(messages.find("Scenes/Main.yaml:8:18: error: MonoBehaviour "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("intKind: unknown IntKind 'Fourth'; the names are First, Second, Third"),
+                  std::string::npos)
+            << messages;
+    }
+
+    // The names the builder gives the engine's classes' fields are those of the scripting interface's enums, and
+    // each names a whole-number field of its class.
+    TEST_F(ScriptAuthoringTest, TheEngineFieldsNamesAreThoseOfTheScriptingInterfacesEnums)
+    {
+        std::string error;
+        ASSERT_TRUE(m_Catalog.StartScripts(TestAssemblies(), error)) << error;
+        ASSERT_TRUE(ClassCatalog::EnsureScriptManager());
+        MonoManager* manager = GetMonoManagerPtr();
+        for (const EngineEnumField& entry : EngineEnumFields())
+        {
+            const std::string where = std::string(entry.className) + "." + entry.fieldPath;
+            MonoClass* klass = manager->FindClassInAssemblies(entry.names.typeName.c_str(), "FenraEngine");
+            ASSERT_NE(klass, nullptr) << where << ": " << entry.names.typeName;
+            ASSERT_TRUE(mono_class_is_enum(klass)) << entry.names.typeName;
+            MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+            size_t literals = 0;
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+                literals += (mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL) != 0 ? 1 : 0;
+            EXPECT_EQ(literals, entry.names.values.size()) << entry.names.typeName;
+            for (const auto& [name, value] : entry.names.values)
+            {
+                MonoClassField* field = mono_class_get_field_from_name(klass, name.c_str());
+                ASSERT_NE(field, nullptr) << entry.names.typeName << "." << name;
+                int32_t stored = 0;
+                mono_field_static_get_value(vtable, field, &stored);
+                EXPECT_EQ(stored, value) << entry.names.typeName << "." << name;
+            }
+
+            std::string reason;
+            const ClassLayout* layout = m_Catalog.Find(ClassCatalog::ClassIDForName(entry.className), reason);
+            ASSERT_NE(layout, nullptr) << where << ": " << reason;
+            const FieldLayout* field = &layout->root;
+            std::string path = entry.fieldPath;
+            for (size_t start = 0; field != nullptr && start <= path.size();)
+            {
+                const size_t end = std::min(path.find('.', start), path.size());
+                const int index = field->FindField(path.substr(start, end - start));
+                field = index >= 0 ? &field->fields[static_cast<size_t>(index)] : nullptr;
+                start = end + 1;
+            }
+            ASSERT_NE(field, nullptr) << where << " is no field";
+            EXPECT_EQ(field->shape, FieldShape::Value) << where;
+            EXPECT_TRUE(field->valueKind == ValueKind::Signed || field->valueKind == ValueKind::Unsigned) << where;
+        }
     }
 
     struct BadSourceCase

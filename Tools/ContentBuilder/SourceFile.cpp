@@ -10,6 +10,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -340,7 +341,16 @@ namespace
                           node.Scalar() + "\"");
                 return;
             }
-            if (!SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
+            if (SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
+                return;
+            const bool isName = !node.Scalar().empty() &&
+                                (std::isalpha(static_cast<unsigned char>(node.Scalar()[0])) || node.Scalar()[0] == '_');
+            if (isName && (layout.valueKind == ValueKind::Signed || layout.valueKind == ValueKind::Unsigned) &&
+                !layout.isBoolean)
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      error + "; this field takes no names");
+            else
                 Error(line, path, error);
         }
 
