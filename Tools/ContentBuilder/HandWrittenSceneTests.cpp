@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "tests/TemporaryFolder.h"
@@ -346,6 +347,44 @@ namespace
                 {{"ProjectSettings.yaml", kHandWrittenSettings}, {"Scene.yaml", scene(row.byNumber)}}, messages);
             EXPECT_EQ(byName, byNumber) << row.byName;
         }
+    }
+
+    TEST_F(HandWrittenSceneTest, TheDescriptionListsTheClassesAndEachFieldWithItsTypeDefaultAndNames)
+    {
+        ClassCatalog catalog;
+        const std::string list = DescribeClassList(catalog);
+        for (const char* line : {"GameObject (1), a game object\n", "Light (108), a component\n",
+                                 "Mesh (43), an asset, imported\n", "PlayerSettings (129), a manager\n"})
+            EXPECT_NE(list.find(line), std::string::npos) << line << " in\n" << list;
+
+        struct DescribedLine
+        {
+            const char* className;
+            const char* line;
+        };
+        const DescribedLine described[] = {
+            {"Light", "  m_Type: int = Point (2); LightType: Spot, Directional, Point\n"},
+            {"Light", "    m_Type: SInt32 = None (0); LightShadows: None, Hard, Soft\n"},
+            {"Light", "  m_Enabled: bool (UInt8) = 1\n"},
+            {"Light", "  m_Cookie: reference to Texture = 0 (none)\n"},
+            {"Camera", "m_ClearFlags: int = Skybox (1); CameraClearFlags: Skybox, Color, SolidColor, Depth, "
+                       "Nothing\n"},
+            {"Transform", "`localEulerAngles: {x, y, z}` in degrees"},
+            {"GameObject", "`components:` lists the components"},
+            {"Mesh", "Import: an OBJ file; or in place {primitive: box (size)"},
+            {"Texture2D", "Import: a PNG or JPEG file"},
+        };
+        for (const DescribedLine& row : described)
+        {
+            std::string text;
+            std::string error;
+            ASSERT_TRUE(DescribeClass(catalog, row.className, text, error)) << row.className << ": " << error;
+            EXPECT_NE(text.find(row.line), std::string::npos) << row.line << " in\n" << text;
+        }
+        std::string text;
+        std::string error;
+        EXPECT_FALSE(DescribeClass(catalog, "Lamp", text, error));
+        EXPECT_NE(error.find("no class 'Lamp'"), std::string::npos) << error;
     }
 
     struct HandWrittenBadCase
