@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceObjectPaths.h"
 #include "Tools/ContentBuilder/SourceShaders.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
@@ -235,6 +236,10 @@ namespace
                 return entry != nullptr ? &entry->file : nullptr;
             };
             if (!ExpandInstances(parsed, find, m_Diagnostics))
+                return false;
+            for (SourceFile* file : parsed)
+                ResolveObjectPaths(*file, m_Diagnostics);
+            if (failed())
                 return false;
             AssignRoles();
             MakeScriptsByClassSource();

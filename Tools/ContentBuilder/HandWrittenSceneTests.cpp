@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/SourceInstances.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,121 @@ namespace
         std::string error;
         EXPECT_FALSE(DescribeClass(catalog, "Lamp", text, error));
         EXPECT_NE(error.find("no class 'Lamp'"), std::string::npos) << error;
+    }
+
+    // A lamp with a bulb below it, to place.
+    const char* const kLampPrefab = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Lamp"
+    components:
+      - class: Transform
+        id: 2
+  - class: GameObject
+    id: 3
+    m_Name: "Bulb"
+    components:
+      - class: Transform
+        id: 4
+        m_Father: 2
+      - class: Light
+        id: 5
+)";
+
+    /// A scene placing the lamp, with a shade whose transform goes under the bulb's copy as `father` says, and the
+    /// overrides given.
+    std::string HandWrittenLampScene(const std::string& father, const std::string& overrides)
+    {
+        return R"(objects:
+  - instance: "Prefabs/Lamp.yaml"
+    id: 100
+    overrides:
+)" + overrides +
+               R"(
+  - class: GameObject
+    id: 10
+    m_Name: "Shade"
+    components:
+      - class: Transform
+        m_Father: )" +
+               father + "\n";
+    }
+
+    TEST_F(HandWrittenSceneTest, PathsAndInstanceReferencesNameThePlacedCopiesAsTheirIdsDo)
+    {
+        const std::string copyOfBulbTransform = std::to_string(CopyLocalID(100, 4));
+        const std::string byID = "      2.m_LocalPosition: {x: 1, y: 2, z: 3}\n      5.m_Intensity: 2";
+        const std::string byPath =
+            "      Transform.m_LocalPosition: {x: 1, y: 2, z: 3}\n      Bulb/Light.m_Intensity: 2";
+        std::string messages;
+        const HandWrittenFiles expected =
+            BuildHandWrittenTree({{"ProjectSettings.yaml", kHandWrittenSettings},
+                                  {"Prefabs/Lamp.yaml", kLampPrefab},
+                                  {"Scene.yaml", HandWrittenLampScene(copyOfBulbTransform, byID)}},
+                                 messages);
+        ASSERT_FALSE(expected.empty()) << messages;
+        const std::pair<std::string, std::string> variants[] = {
+            {"\"Lamp/Bulb/Transform\"", byID},
+            {"{instance: 100, object: 4}", byID},
+            {copyOfBulbTransform, byPath},
+            {"Lamp/Bulb/Transform", byPath},
+        };
+        for (const auto& [father, overrides] : variants)
+        {
+            const HandWrittenFiles built =
+                BuildHandWrittenTree({{"ProjectSettings.yaml", kHandWrittenSettings},
+                                      {"Prefabs/Lamp.yaml", kLampPrefab},
+                                      {"Scene.yaml", HandWrittenLampScene(father, overrides)}},
+                                     messages);
+            ASSERT_FALSE(built.empty()) << father << "\n" << overrides << "\n" << messages;
+            EXPECT_EQ(built, expected) << father << "\n" << overrides;
+        }
+    }
+
+    struct HandWrittenPathCase
+    {
+        const char* name;
+        std::string scene;
+        int32_t line;
+        int32_t column;
+        const char* message;
+    };
+
+    TEST_F(HandWrittenSceneTest, APathThatNamesNothingOrTwoThingsIsRefusedAtItsColumn)
+    {
+        const std::string noOverrides = "      2.m_LocalPosition: {x: 0, y: 0, z: 0}";
+        std::string twoLamps = HandWrittenLampScene("\"Lamp/Bulb/Transform\"", noOverrides);
+        twoLamps.insert(twoLamps.find("  - class: GameObject"), "  - instance: \"Prefabs/Lamp.yaml\"\n    id: 101\n");
+        const HandWrittenPathCase cases[] = {
+            {"NamesNothing", HandWrittenLampScene("\"Lamp/Shade/Transform\"", noOverrides), 11, 19,
+             "the path \"Lamp/Shade/Transform\" names nothing"},
+            {"NamesTwoThings", twoLamps, 13, 19, "the path \"Lamp/Bulb/Transform\" names 2 objects"},
+            {"AnOverrideThatNamesNothing", HandWrittenLampScene("0", "      Bulb/Camera.m_Depth: 1"), 5, 7,
+             "the path \"Bulb/Camera\" names nothing below the root game object of Prefabs/Lamp.yaml"},
+            {"AReferenceIntoAnInstanceWithoutItsObject", HandWrittenLampScene("{instance: 100}", noOverrides), 11, 19,
+             "a reference into an instance is {instance: <instance id>, object: <local id in the prefab>}"},
+        };
+        for (const HandWrittenPathCase& c : cases)
+        {
+            TemporaryFolder sources;
+            TemporaryFolder data;
+            ContentTest::WriteTree(sources, {{"ProjectSettings.yaml", kHandWrittenSettings},
+                                             {"Prefabs/Lamp.yaml", kLampPrefab},
+                                             {"Scene.yaml", c.scene}});
+            DataFolderOptions options;
+            options.sourceRoot = sources.Path();
+            options.dataFolder = data.Path();
+            BuildDiagnostics diagnostics;
+            ClassCatalog catalog;
+            CommitReport report;
+            EXPECT_FALSE(BuildDataFolder(options, catalog, diagnostics, report)) << c.name;
+            bool found = false;
+            for (const BuildDiagnostic& entry : diagnostics.Entries())
+                found = found || (entry.isError && entry.file.ends_with("Scene.yaml") && entry.line == c.line &&
+                                  entry.column == c.column && entry.message.find(c.message) != std::string::npos);
+            EXPECT_TRUE(found) << c.name << ": expected " << c.line << ":" << c.column << ": " << c.message << "; got\n"
+                               << diagnostics.FormatAll() << c.scene;
+        }
     }
 
     struct HandWrittenBadCase

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceObjectPaths.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
@@ -249,11 +250,17 @@ namespace
         void ParseReference(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
         {
             value.isNamedReference = false;
+            value.isPath = false;
             value.fileID = 0;
             value.pathID = 0;
             value.text.clear();
             if (node.IsNull())
                 return;
+            if (node.IsMap() && (node["instance"].IsDefined() || node["object"].IsDefined()))
+            {
+                ParseInstanceReference(node, line, value, path);
+                return;
+            }
             if (node.IsMap())
             {
                 ParseStoredReference(node, line, value, path);
@@ -269,6 +276,14 @@ namespace
             if (!ScalarBytes(node, text))
             {
                 Error(line, path, "the !!binary reference is not base64");
+                return;
+            }
+            if (m_Form == SourceForm::Project && node.Tag() != kBinaryTag && IsObjectPath(text))
+            {
+                // The path of names to the object, looked up once every instance is placed.
+                value.isPath = true;
+                value.text = text;
+                value.column = ColumnOf(node);
                 return;
             }
             const size_t colon = text.rfind(':');
@@ -290,6 +305,30 @@ namespace
             value.pathID = static_cast<int32_t>(id);
             if (colon != std::string::npos)
                 value.text = text.substr(0, colon);
+        }
+
+        /// {instance: I, object: O}: the copy of the prefab's object O that the file's instance I placed.
+        void ParseInstanceReference(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
+        {
+            const YAML::Node instance = node["instance"];
+            const YAML::Node object = node["object"];
+            int64_t instanceID = 0;
+            int64_t objectID = 0;
+            if (m_Form != SourceForm::Project || node.size() != 2 || !instance.IsScalar() || !object.IsScalar() ||
+                !SourceScalars::ParseWholeNumber(instance.Scalar(), instanceID) ||
+                !SourceScalars::ParseWholeNumber(object.Scalar(), objectID) || instanceID < 1 || objectID < 1 ||
+                !SourceScalars::FitsInt32(instanceID) || !SourceScalars::FitsInt32(objectID))
+            {
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      m_Form != SourceForm::Project
+                                          ? "instances belong to source trees; name the object by its id"
+                                          : "a reference into an instance is {instance: <instance id>, object: "
+                                            "<local id in the prefab>}");
+                return;
+            }
+            value.isNamedReference = true;
+            value.pathID = CopyLocalID(static_cast<int32_t>(instanceID), static_cast<int32_t>(objectID));
         }
 
         /// {fileID: F, pathID: P}: the pair exactly as a file stores it.
@@ -962,15 +1001,24 @@ namespace
             const std::string text = key.IsScalar() ? key.Scalar() : std::string();
             const size_t dot = text.find('.');
             int64_t localID = 0;
-            if (dot == std::string::npos || dot + 1 == text.size() ||
-                !SourceScalars::ParseWholeNumber(text.substr(0, dot), localID) || localID < 1 ||
-                !SourceScalars::FitsInt32(localID))
+            const std::string object = dot == std::string::npos ? std::string() : text.substr(0, dot);
+            const bool byID = SourceScalars::ParseWholeNumber(object, localID);
+            if (dot == std::string::npos || dot == 0 || dot + 1 == text.size() ||
+                (byID && (localID < 1 || !SourceScalars::FitsInt32(localID))))
             {
-                m_Diagnostics.Error(m_File.displayPath, keyLine, ObjectContext("instance", instance.id, "overrides"),
-                                    "an override is '<local id of the prefab>.<field>', not '" + text + "'");
+                m_Diagnostics.ErrorAt(
+                    m_File.displayPath, keyLine, ColumnOf(key), ObjectContext("instance", instance.id, "overrides"),
+                    "an override is '<local id or path of the prefab's object>.<field>', not '" + text + "'");
                 return;
             }
-            instance.overrides.push_back({static_cast<int32_t>(localID), text.substr(dot + 1), value, keyLine});
+            SourceInstance::Override entry;
+            entry.localID = byID ? static_cast<int32_t>(localID) : 0;
+            entry.objectPath = byID ? std::string() : object;
+            entry.fieldPath = text.substr(dot + 1);
+            entry.value = value;
+            entry.line = keyLine;
+            entry.column = ColumnOf(key);
+            instance.overrides.push_back(std::move(entry));
         }
 
         void ParseImport(const YAML::Node& node, int32_t line, SourceObject& object)
