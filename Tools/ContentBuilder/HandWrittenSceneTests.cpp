@@ -8,12 +8,15 @@
 #include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -185,6 +188,44 @@ namespace
             ASSERT_NE(nested.find("components:"), std::string::npos) << nested;
             EXPECT_EQ(BuildGame({{name, nested}}), asShipped) << name << " written with nested components:\n" << nested;
         }
+    }
+
+    // The game's data dumped as a person writes a scene builds back into the same bytes, file by file.
+    TEST_F(HandWrittenGameTest, TheGamesDataDumpedInTheHandWrittenFormsBuildsBackToTheSameBytes)
+    {
+        const HandWrittenFiles built = BuildGame({});
+        ASSERT_FALSE(built.empty());
+        TemporaryFolder data;
+        for (const auto& [name, bytes] : built)
+            data.Write(name, bytes);
+        std::string all;
+        std::vector<std::string> compared;
+        for (const auto& [name, bytes] : built)
+        {
+            if (name.starts_with("Managed/") || name.ends_with(".streamingResourceImage"))
+                continue;
+            BuildDiagnostics diagnostics;
+            std::string text;
+            std::string flat;
+            BuildDiagnostics flatDiagnostics;
+            const bool dumpsFlat = DumpObjectFile(bytes, data / name, m_Catalog, flatDiagnostics, flat);
+            const bool dumps = DumpObjectFile(bytes, data / name, m_Catalog, diagnostics, text, DumpForm::HandWritten);
+            EXPECT_TRUE(dumpsFlat) << name << "\n" << flatDiagnostics.FormatAll();
+            ASSERT_TRUE(dumps) << name << "\n" << diagnostics.FormatAll();
+            compared.push_back(name);
+            std::vector<uint8_t> rebuilt;
+            ASSERT_TRUE(BuildSingleObjectFileFromText(text, name, m_Catalog, diagnostics, rebuilt))
+                << name << "\n"
+                << diagnostics.FormatAll();
+            EXPECT_EQ(rebuilt, bytes) << name;
+            all += text;
+        }
+        for (const char* form :
+             {"    components:\n      - class: Transform\n", "m_Type: Directional\n", "m_ClearFlags: SolidColor\n"})
+            EXPECT_NE(all.find(form), std::string::npos) << form;
+        EXPECT_EQ(all.find("m_Component:"), std::string::npos) << "every game object carries its components";
+        for (const char* name : {"mainData", "level0", "sharedassets0.assets", "fenra default resources"})
+            EXPECT_NE(std::find(compared.begin(), compared.end(), name), compared.end()) << name;
     }
 
     const char* const kHandWrittenSettings = R"(objects:
@@ -368,7 +409,7 @@ namespace
             {"Light", "    m_Type: SInt32 = None (0); LightShadows: None, Hard, Soft\n"},
             {"Light", "  m_Enabled: bool (UInt8) = 1\n"},
             {"Light", "  m_Cookie: reference to Texture = 0 (none)\n"},
-            {"Camera", "m_ClearFlags: int = Skybox (1); CameraClearFlags: Skybox, Color, SolidColor, Depth, "
+            {"Camera", "m_ClearFlags: int = Skybox (1); CameraClearFlags: Skybox, SolidColor, Color, Depth, "
                        "Nothing\n"},
             {"Transform", "`localEulerAngles: {x, y, z}` in degrees"},
             {"GameObject", "`components:` lists the components"},

@@ -53,9 +53,11 @@ namespace
 } // namespace
 
 bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displayPath, ClassCatalog& catalog,
-                    BuildDiagnostics& diagnostics, std::string& text)
+                    BuildDiagnostics& diagnostics, std::string& text, DumpForm form)
 {
-    catalog.SetObjectFileFolder(std::filesystem::path(displayPath).parent_path().string());
+    // A file named without a folder lies in the working directory, beside the files it refers to.
+    const std::filesystem::path folder = std::filesystem::path(displayPath).parent_path();
+    catalog.SetObjectFileFolder(folder.empty() ? std::string(".") : folder.string());
     text.clear();
     std::vector<uint8_t*> blocks;
     uint8_t* data = const_cast<uint8_t*>(bytes.data());
@@ -154,10 +156,11 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
         entry.id = object.pathID;
         entry.layout = &object.layout->root;
         entry.value = &object.value;
+        entry.classLayout = object.layout;
         if (object.className == "TagManager")
             names.AddProjectNames(object.layout->root, object.value);
     }
-    ShortenForDump(emitted, names);
+    ShortenForDump(emitted, names, form == DumpForm::HandWritten);
     text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
     return true;
 }

@@ -45,7 +45,7 @@ const std::vector<EngineEnumField>& EngineEnumFields()
         {"Light", "m_RenderMode", {"LightRenderMode", {{"Auto", 0}, {"ForcePixel", 1}, {"ForceVertex", 2}}}},
         {"Camera",
          "m_ClearFlags",
-         {"CameraClearFlags", {{"Skybox", 1}, {"Color", 2}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}}}},
+         {"CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Color", 2}, {"Depth", 3}, {"Nothing", 4}}}},
         {"AudioSource", "rolloffMode", {"AudioRolloffMode", {{"Logarithmic", 0}, {"Linear", 1}, {"Custom", 2}}}},
         {"Rigidbody",
          "m_Interpolate",

@@ -35,13 +35,6 @@ namespace
     // A quoted scalar carries the non-specific tag "!", a plain one "?".
     constexpr const char* kQuotedTag = "!";
 
-    /// What a transform's localEulerAngles setter stores for angles in degrees, to the bit.
-    Quaternionf EulerDegreesToRotation(const Vector3f& degrees)
-    {
-        constexpr float kDegreesToRadians = 0.017453294f;
-        return NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians));
-    }
-
     int32_t LineOf(const YAML::Node& node, int32_t fallback)
     {
         if (!node.IsDefined() || node.IsNull())
@@ -874,7 +867,8 @@ namespace
                     return;
                 }
             }
-            const Quaternionf rotation = EulerDegreesToRotation(Vector3f(degrees[0], degrees[1], degrees[2]));
+            const Quaternionf rotation =
+                ShortForms::EulerDegreesToRotation(Vector3f(degrees[0], degrees[1], degrees[2]));
             const FieldLayout& layout =
                 object.layout->root.fields[static_cast<size_t>(object.layout->root.FindField(kRotationField))];
             FieldValue& value = object.value.items[static_cast<size_t>(object.layout->root.FindField(kRotationField))];
