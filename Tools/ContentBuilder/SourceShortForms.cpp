@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/SourceScalars.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -569,7 +570,13 @@ namespace
             const int shift = 64 - 8 * field.byteSize;
             const int64_t number = field.valueKind == ValueKind::Signed ? static_cast<int64_t>(bits << shift) >> shift
                                                                         : static_cast<int64_t>(bits);
-            if (const std::string* name = names->NameOf(number))
+            // Only a name that reads back as a plain text of its own (not YAML's null) is printed as one.
+            const std::string* name = names->NameOf(number);
+            if (name != nullptr && !name->empty() &&
+                (std::isalpha(static_cast<unsigned char>((*name)[0])) || (*name)[0] == '_') && *name != "null" &&
+                *name != "Null" && *name != "NULL" &&
+                std::all_of(name->begin(), name->end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
                 object.valueNames.emplace_back(&value.items[i], *name);
         }
     }
