@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class MonoManager;
+
 /// The source the build makes of the script assets that script components name by class. Never the name of a
 /// file of a source tree, whose sources all end in ".yaml".
 constexpr const char* kScriptsByClassSource = "(scripts named by class)";
@@ -129,6 +131,10 @@ public:
     void SetObjectFileFolder(const std::string& folder) { m_ObjectFileFolder = folder; }
 
 private:
+    /// The script manager over the build's assemblies, the runtime started first when it has not; null, with
+    /// the reason, when there is none.
+    MonoManager* ScriptManagerForLayouts(std::string& reason);
+
     std::map<int32_t, std::unique_ptr<ClassLayout>> m_Layouts;
     std::map<int32_t, std::string> m_Refusals;
     std::map<std::pair<std::string, int32_t>, ScriptIdentity> m_ScriptSources;

@@ -213,7 +213,7 @@ namespace
     }
 } // namespace
 
-bool ClassCatalog::FindScriptByName(const std::string& name, ScriptIdentity& script, std::string& reason)
+MonoManager* ClassCatalog::ScriptManagerForLayouts(std::string& reason)
 {
     if (!ScriptsStarted() && !m_ScriptAssemblies.empty())
     {
@@ -221,15 +221,20 @@ bool ClassCatalog::FindScriptByName(const std::string& name, ScriptIdentity& scr
         if (!StartScripts(m_ScriptAssemblies, error))
         {
             reason = "the script runtime cannot start over the assemblies: " + error;
-            return false;
+            return nullptr;
         }
     }
     MonoManager* manager = EnsureScriptManager() ? GetMonoManagerPtr() : nullptr;
     if (manager == nullptr)
-    {
         reason = "script components need the script assemblies (--assembly)";
+    return manager;
+}
+
+bool ClassCatalog::FindScriptByName(const std::string& name, ScriptIdentity& script, std::string& reason)
+{
+    MonoManager* manager = ScriptManagerForLayouts(reason);
+    if (manager == nullptr)
         return false;
-    }
     std::string assembly;
     std::string className = name;
     if (const size_t colon = name.find(':'); colon != std::string::npos)
@@ -469,15 +474,10 @@ const ClassLayout* ClassCatalog::FindScript(const ScriptIdentity& script, std::s
         m_ScriptRefusals.emplace(key, std::move(why));
         return nullptr;
     };
-    if (!ScriptsStarted() && !m_ScriptAssemblies.empty())
-    {
-        std::string error;
-        if (!StartScripts(m_ScriptAssemblies, error))
-            return refuse("the script runtime cannot start over the assemblies: " + error);
-    }
-    MonoManager* manager = EnsureScriptManager() ? GetMonoManagerPtr() : nullptr;
+    std::string why;
+    MonoManager* manager = ScriptManagerForLayouts(why);
     if (manager == nullptr)
-        return refuse("script components need the script assemblies (--assembly)");
+        return refuse(why);
     MonoClass* klass = manager->GetScriptClass(script.assemblyName, script.space, script.className);
     if (klass == nullptr)
         return refuse("the assembly '" + script.assemblyName + "' has no class '" + script.FullName() + "'");

@@ -11,6 +11,7 @@
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,9 +56,12 @@ namespace PlayerTest
         return assemblies;
     }
 
-    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed".
-    /// The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
+    /// Builds the data folder from a source tree (the tests' own by default), with the assemblies (TestAssemblies
+    /// by default) in "Managed" and the built-in resources of `builtinFolder` (none by default). The builder's
+    /// messages go to standard error; with `quiet`, any of them fails the build.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree(),
+                                const std::vector<std::string>& assemblies = TestAssemblies(),
+                                const std::string& builtinFolder = std::string(), bool quiet = false)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -66,17 +71,33 @@ namespace PlayerTest
             DataFolderOptions options;
             options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
-            options.assemblies = TestAssemblies();
+            options.assemblies = assemblies;
+            options.builtinFolder = builtinFolder;
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
             CommitReport report;
             const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
             std::fputs(diagnostics.FormatAll().c_str(), stderr);
             std::fflush(stderr);
-            _exit(built ? 0 : 1);
+            _exit(built && (!quiet || diagnostics.Entries().empty()) ? 0 : 1);
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    /// The picture of a PNG file (a screenshot) as 8-bit RGB rows, top row first; empty when it does not decode.
+    inline std::vector<uint8_t> DecodeRgb(const std::string& png)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+            return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+            return {};
+        return rgb;
     }
 
     struct PlayerRun

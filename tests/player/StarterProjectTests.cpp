@@ -5,7 +5,6 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -18,54 +17,17 @@ namespace
     constexpr int kStarterWidth = 160;
     constexpr int kStarterHeight = 120;
 
-    /// The picture of a PNG file as 8-bit RGB rows, top row first; empty when it does not decode.
-    std::vector<uint8_t> StarterDecodeRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
-    }
-
-    /// Builds the starter's sources with the engine's assembly and the starter's scripts, in a child process
-    /// (building makes engine objects; the player under test makes its own).
-    bool BuildStarter(const std::string& data)
-    {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            StartToolEngine();
-            DataFolderOptions options;
-            options.sourceRoot = std::string(FENRA_SOURCE_DIR) + "/examples/Starter/Assets";
-            options.dataFolder = data;
-            options.builtinFolder = std::string(FENRA_SOURCE_DIR) + "/BuiltinResources";
-            options.assemblies = {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
-                                  FENRA_STARTER_SCRIPTS};
-            ClassCatalog catalog;
-            BuildDiagnostics diagnostics;
-            CommitReport report;
-            const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
-            std::fputs(diagnostics.FormatAll().c_str(), stderr);
-            std::fflush(stderr);
-            _exit(built && diagnostics.Entries().empty() ? 0 : 1);
-        }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
     using StarterProjectTest = PlayerTest::ScratchHomeTest;
 
     TEST_F(StarterProjectTest, BuildsWithoutAMessageAndPlaysTheTouchesItLogs)
     {
         const std::string data = m_Home.Path() + "/Data";
-        ASSERT_TRUE(BuildStarter(data)) << "the starter does not build without a message";
+        // Built as the README says: with the engine's assembly, the starter's scripts and the built-in resources.
+        ASSERT_TRUE(PlayerTest::BuildDataFolder(
+            data, std::string(FENRA_SOURCE_DIR) + "/examples/Starter/Assets",
+            {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll", FENRA_STARTER_SCRIPTS},
+            std::string(FENRA_SOURCE_DIR) + "/BuiltinResources", true))
+            << "the starter does not build without a message";
 
         // A tap on the window's middle (the cube), one near its bottom edge (the floor), one in its top corner
         // (the sky: nothing).
@@ -88,7 +50,7 @@ namespace
         EXPECT_LT(cube, floor) << "in the order of the touches";
         EXPECT_LT(floor, nothing);
 
-        const std::vector<uint8_t> rgb = StarterDecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
+        const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
         ASSERT_EQ(rgb.size(), size_t(kStarterWidth) * kStarterHeight * 3);
         auto pixel = [&](int x, int y) { return &rgb[(size_t(y) * kStarterWidth + x) * 3]; };
         // The camera clears in its background colour (0.2, 0.4, 0.6): the sky above the floor.
