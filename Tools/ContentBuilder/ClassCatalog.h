@@ -98,6 +98,8 @@ public:
     static bool EnsureScriptManager();
     /// Forgets the script assets of the sources of an earlier build, and those it made by class.
     void ForgetScriptSources();
+    /// Forgets the script assets an earlier parse registered under the source name.
+    void ForgetScriptSourcesOf(const std::string& sourceName);
     /// The script assets of the sources, by (source name, local ID), known before any script component is parsed.
     void AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script);
     /// Falls back to the object file of that name in the object-file folder.

@@ -403,6 +403,11 @@ void ClassCatalog::ForgetScriptSources()
     m_ScriptsByClass.clear();
 }
 
+void ClassCatalog::ForgetScriptSourcesOf(const std::string& sourceName)
+{
+    std::erase_if(m_ScriptSources, [&](const auto& entry) { return entry.first.first == sourceName; });
+}
+
 void ClassCatalog::AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script)
 {
     m_ScriptSources[{sourceName, localID}] = script;

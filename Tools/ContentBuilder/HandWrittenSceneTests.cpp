@@ -220,8 +220,8 @@ namespace
             EXPECT_EQ(rebuilt, bytes) << name;
             all += text;
         }
-        for (const char* form :
-             {"    components:\n      - class: Transform\n", "m_Type: Directional\n", "m_ClearFlags: SolidColor\n"})
+        for (const char* form : {"    components:\n      - class: Transform\n", "m_Type: Directional\n",
+                                 "m_ClearFlags: SolidColor\n", "script: SceneArrow\n"})
             EXPECT_NE(all.find(form), std::string::npos) << form;
         EXPECT_EQ(all.find("m_Component:"), std::string::npos) << "every game object carries its components";
         for (const char* name : {"mainData", "level0", "sharedassets0.assets", "fenra default resources"})

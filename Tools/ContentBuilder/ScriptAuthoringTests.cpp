@@ -231,6 +231,18 @@ namespace
         {
             const std::string path = (std::filesystem::path(m_Loading.Folder()) / name).string();
             const std::vector<uint8_t> built = ContentTest::ReadBytes(path);
+            // The scriptable object's script lies in its own file: by hand, it names the script by class.
+            std::string handWritten;
+            BuildDiagnostics written;
+            ASSERT_TRUE(DumpObjectFile(built, path, m_Catalog, written, handWritten, DumpForm::HandWritten))
+                << written.FormatAll();
+            EXPECT_EQ(handWritten.find("script: SettingsAsset\n") != std::string::npos,
+                      std::string(name) == "sharedassets0.assets")
+                << handWritten;
+            std::vector<uint8_t> rebuiltByHand;
+            ASSERT_TRUE(BuildSingleObjectFileFromText(handWritten, path, m_Catalog, written, rebuiltByHand))
+                << written.FormatAll();
+            EXPECT_EQ(rebuiltByHand, built) << name << " dumps by hand and builds back byte for byte:\n" << handWritten;
             std::string text;
             BuildDiagnostics dumped;
             ASSERT_TRUE(DumpObjectFile(built, path, m_Catalog, dumped, text)) << dumped.FormatAll();

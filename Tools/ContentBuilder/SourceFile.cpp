@@ -1176,7 +1176,11 @@ bool ParseSourceText(const std::string& text, SourceForm form, ClassCatalog& cat
     {
         // A single object file names its own scripts; a source tree's are all registered before any is parsed.
         if (form == SourceForm::SingleFile)
+        {
+            // What an earlier text of the same name held is gone.
+            catalog.ForgetScriptSourcesOf(file.name);
             RegisterScriptSources(root, file.name, catalog);
+        }
         FileParser parser(form, catalog, file, diagnostics);
         parser.Parse(root);
     }
