@@ -172,7 +172,7 @@ namespace Fenra
             transfer.Transfer(m_Layer, "m_Layer", 0);
             transfer.Transfer(m_Name, "m_Name", 0);
             transfer.Transfer(m_Tag, "m_Tag", 0);
-            transfer.Transfer(m_IsActive, "m_IsActive", 1);
+            transfer.Transfer(m_IsActive, "m_IsActive", TransferMetaFlag::Hidden | TransferMetaFlag::BoolValue);
         }
 
         void Activate();

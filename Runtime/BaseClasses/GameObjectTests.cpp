@@ -351,7 +351,7 @@ TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
     EXPECT_EQ(gameObjectFields.version, 3);
     EXPECT_EQ(gameObjectFields.fields,
               (std::vector<FieldRecord>{
-                  {"m_Component", 0x10061}, {"m_Layer", 0}, {"m_Name", 0}, {"m_Tag", 0}, {"m_IsActive", 1}}));
+                  {"m_Component", 0x10061}, {"m_Layer", 0}, {"m_Name", 0}, {"m_Tag", 0}, {"m_IsActive", 0x101}}));
     EXPECT_EQ(DescribeFields(static_cast<Component&>(*component)).fields,
               (std::vector<FieldRecord>{{"m_GameObject", 0x10061}}));
 

@@ -118,7 +118,7 @@ TEST(SerializeObject, GameObjectAndComponentTypeTrees)
                           {"m_Name", "string", TransferMetaFlag::AnyChildUsesAlignBytes},
                           {"m_Name.Array", "Array", TransferMetaFlag::Hidden | TransferMetaFlag::AlignBytes},
                           {"m_Tag", "UInt16", 0},
-                          {"m_IsActive", "UInt8", 1},
+                          {"m_IsActive", "UInt8", TransferMetaFlag::Hidden | TransferMetaFlag::BoolValue},
                       });
     std::vector<std::string> order;
     for (const TypeTree& child : tree.m_Children)

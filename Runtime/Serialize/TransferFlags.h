@@ -21,6 +21,8 @@ namespace TransferMetaFlag
     constexpr uint32_t StrongReference = 0x0040;
     /// Remap: a reference missing from the table is cleared.
     constexpr uint32_t ClearMissingReference = 0x0080;
+    /// A whole-number field that holds a bool (0 or 1), such as an enabled or active byte.
+    constexpr uint32_t BoolValue = 0x0100;
     /// With the type-tree option SkipNotIndexed the node takes no index number.
     constexpr uint32_t NotIndexed = 0x1000;
     /// Set on their own node by the small vector and colour value types; not inherited by their fields.

@@ -18,13 +18,30 @@ namespace
     {
         const char* className;
         ImportFunction import;
+        /// What `import:` takes, for the builder's description of the class.
+        const char* options;
     };
 
     constexpr ImporterEntry kImporters[] = {
-        {"TextAsset", ImportTextAsset},         {"Mesh", ImportMesh},
-        {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
-        {"AnimationClip", ImportAnimationClip}, {"Shader", ImportShader},
-        {"Material", ImportMaterial},           {"Font", ImportFont},
+        {"TextAsset", ImportTextAsset, "a file of any kind: its bytes become the text"},
+        {"Mesh", ImportMesh,
+         "an OBJ file; or in place {primitive: box (size), quad (size), plane (size, cells), cylinder (radius, "
+         "height, segments), sphere (radius, segments, rings) or capsule (radius, height, segments, rings)}, or "
+         "{positions, uv, normals, colors, subMeshes}"},
+        {"AudioClip", ImportAudioClip,
+         "a WAV, Ogg Vorbis, MPEG audio, IT, XM, S3M or MOD file, or a sound recipe (.sound, .music); the clip's "
+         "m_3D, m_Stream and m_UseHardware are the source's"},
+        {"Texture2D", ImportTexture2D,
+         "a PNG or JPEG file; m_TextureSettings, m_MipMap, m_IsReadable and m_TextureFormat are the source's"},
+        {"AnimationClip", ImportAnimationClip,
+         "a file or in place: {curves: [{path, class, attribute, keys: [[time, value, in, out]]}], events: "
+         "[{time, function, data, float, int}], compressed}"},
+        {"Shader", ImportShader, "a shader text file, parsed by the engine's shader parser"},
+        {"Material", ImportMaterial,
+         "in place: {shader: \"<name>\", <colour property>: [r, g, b, a], <float property>: f, <texture "
+         "property>: {texture: <reference>, scale: [x, y], offset: [x, y]}}"},
+        {"Font", ImportFont,
+         "a TrueType or OpenType file, rendered at m_FontSize into the Texture2D that m_Texture names"},
     };
 } // namespace
 
@@ -125,6 +142,16 @@ ImportFunction FindImporter(const std::string& className)
     {
         if (className == entry.className)
             return entry.import;
+    }
+    return nullptr;
+}
+
+const char* DescribeImporter(const std::string& className)
+{
+    for (const ImporterEntry& entry : kImporters)
+    {
+        if (className == entry.className)
+            return entry.options;
     }
     return nullptr;
 }

@@ -81,6 +81,8 @@ using ImportFunction = bool (*)(ImportRequest& request);
 
 /// The importer registered for a class name, or null.
 ImportFunction FindImporter(const std::string& className);
+/// What the importer of a class takes in `import:`, or null when the class has none.
+const char* DescribeImporter(const std::string& className);
 /// The class names that have importers, for messages.
 std::string ListImportableClasses();
 

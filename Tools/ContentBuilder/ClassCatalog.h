@@ -14,12 +14,19 @@
 
 #include "Tools/ContentBuilder/FieldLayout.h"
 #include "Tools/ContentBuilder/FieldValue.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class MonoManager;
+
+/// The source the build makes of the script assets that script components name by class. Never the name of a
+/// file of a source tree, whose sources all end in ".yaml".
+constexpr const char* kScriptsByClassSource = "(scripts named by class)";
 
 /// The class a script asset names.
 struct ScriptIdentity
@@ -30,6 +37,7 @@ struct ScriptIdentity
 
     /// "Namespace.Class", or the class alone.
     std::string FullName() const { return space.empty() ? className : space + "." + className; }
+    bool operator==(const ScriptIdentity&) const = default;
 };
 
 struct ClassLayout
@@ -45,6 +53,8 @@ struct ClassLayout
     /// names of the script class and its bases.
     int32_t scriptInstanceID = 0;
     std::vector<std::string> scriptClassChain;
+    /// A script's fields of enum types, by field name: the names their values take.
+    std::map<std::string, EnumNames> scriptEnumNames;
 };
 
 enum class ReadBackResult
@@ -86,6 +96,10 @@ public:
     /// The script manager over those assemblies, made again when it was destroyed (the engine's own loading
     /// replaces it); false when the runtime has not started.
     static bool EnsureScriptManager();
+    /// Forgets the script assets of the sources of an earlier build, and those it made by class.
+    void ForgetScriptSources();
+    /// Forgets the script assets an earlier parse registered under the source name.
+    void ForgetScriptSourcesOf(const std::string& sourceName);
     /// The script assets of the sources, by (source name, local ID), known before any script component is parsed.
     void AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script);
     /// Falls back to the object file of that name in the object-file folder.
@@ -100,11 +114,29 @@ public:
     bool ReadStoredScript(const std::vector<uint8_t>& bytes, int32_t& fileID, int32_t& pathID);
     /// The class the script asset stored under `pathID` in an object file names.
     bool ReadScriptOfObjectFile(const std::vector<uint8_t>& fileBytes, int32_t pathID, ScriptIdentity& script);
+    /// The script class a source names by class (`script: Hello`, `Namespace.Class`, or `Game.dll:Hello` where
+    /// two assemblies hold the name). False, with the reason (naming the nearest script classes when none
+    /// matches), otherwise.
+    bool FindScriptByName(const std::string& name, ScriptIdentity& script, std::string& reason);
+    /// The script asset a script component named by class points at: a hand-written one of a source (of
+    /// `onlyIn` alone when given), else the one the build makes for the class, once per class, in the source
+    /// kScriptsByClassSource. False when `onlyIn` holds none.
+    bool ScriptAssetFor(const ScriptIdentity& script, const std::string& onlyIn, std::string& sourceName,
+                        int32_t& localID);
+    /// A script asset the build makes for a class: its local ID in kScriptsByClassSource, the same for every call
+    /// with the class.
+    int32_t AddScriptByClass(const ScriptIdentity& script);
+    /// The script assets the build makes, in the order of their local IDs (from 1).
+    const std::vector<ScriptIdentity>& ScriptsByClass() const { return m_ScriptsByClass; }
     /// Single object files: a script component's script in another object file is looked up in this folder, by
     /// the name the file's external reference gives.
     void SetObjectFileFolder(const std::string& folder) { m_ObjectFileFolder = folder; }
 
 private:
+    /// The script manager over the build's assemblies, the runtime started first when it has not; null, with
+    /// the reason, when there is none.
+    MonoManager* ScriptManagerForLayouts(std::string& reason);
+
     std::map<int32_t, std::unique_ptr<ClassLayout>> m_Layouts;
     std::map<int32_t, std::string> m_Refusals;
     std::map<std::pair<std::string, int32_t>, ScriptIdentity> m_ScriptSources;
@@ -112,4 +144,5 @@ private:
     std::vector<std::string> m_ScriptAssemblies;
     std::map<std::string, std::unique_ptr<ClassLayout>> m_ScriptLayouts;
     std::map<std::string, std::string> m_ScriptRefusals;
+    std::vector<ScriptIdentity> m_ScriptsByClass;
 };

@@ -16,6 +16,8 @@
 #include "Tools/ContentBuilder/ClassCatalog.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -74,7 +76,228 @@ namespace
     {
         return script.assemblyName + ":" + script.FullName();
     }
+
+    /// The script classes of the loaded assemblies: every top-level class that derives from the engine's script
+    /// component or scriptable object, in assembly order and then declaration order.
+    std::vector<ScriptIdentity> ListScriptClasses(const MonoManager& manager)
+    {
+        std::vector<ScriptIdentity> classes;
+        MonoClass* behaviour = manager.FindEngineClass("MonoBehaviour", true);
+        MonoClass* scriptable = manager.FindEngineClass("ScriptableObject", true);
+        for (size_t index = 0; index < manager.m_AssemblyNames.size(); index++)
+        {
+            MonoImage* image = manager.GetImage(static_cast<int32_t>(index));
+            if (image == nullptr)
+                continue;
+            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+            for (int row = 1; row <= rows; ++row)
+            {
+                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | static_cast<uint32_t>(row));
+                if (klass == nullptr || mono_class_get_nesting_type(klass) != nullptr || klass == behaviour ||
+                    klass == scriptable)
+                    continue;
+                const bool isScript = (behaviour != nullptr && mono_class_is_subclass_of(klass, behaviour, false)) ||
+                                      (scriptable != nullptr && mono_class_is_subclass_of(klass, scriptable, false));
+                if (!isScript)
+                    continue;
+                ScriptIdentity script;
+                script.className = mono_class_get_name(klass);
+                script.space = mono_class_get_namespace(klass);
+                script.assemblyName = manager.m_AssemblyNames[index];
+                classes.push_back(std::move(script));
+            }
+        }
+        return classes;
+    }
+
+    /// The names of a managed enum's values, in declaration order.
+    EnumNames ReadEnumNames(MonoClass* enumClass)
+    {
+        EnumNames names;
+        names.typeName = mono_class_get_name(enumClass);
+        MonoType* base = mono_class_enum_basetype(enumClass);
+        const int baseType = base != nullptr ? mono_type_get_type(base) : MONO_TYPE_I4;
+        MonoVTable* vtable = mono_class_vtable(mono_domain_get(), enumClass);
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(enumClass, &iterator))
+        {
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL) == 0 || vtable == nullptr)
+                continue;
+            uint64_t raw = 0;
+            mono_field_static_get_value(vtable, field, &raw);
+            int64_t value = 0;
+            switch (baseType)
+            {
+                case MONO_TYPE_I1:
+                    value = static_cast<int8_t>(raw);
+                    break;
+                case MONO_TYPE_U1:
+                    value = static_cast<uint8_t>(raw);
+                    break;
+                case MONO_TYPE_I2:
+                    value = static_cast<int16_t>(raw);
+                    break;
+                case MONO_TYPE_U2:
+                    value = static_cast<uint16_t>(raw);
+                    break;
+                case MONO_TYPE_I4:
+                    value = static_cast<int32_t>(raw);
+                    break;
+                case MONO_TYPE_U4:
+                    value = static_cast<uint32_t>(raw);
+                    break;
+                default:
+                    value = static_cast<int64_t>(raw);
+                    break;
+            }
+            names.values.emplace_back(mono_field_get_name(field), value);
+        }
+        return names;
+    }
+
+    /// The enum fields of a script class and its bases that the layout stores, with their names.
+    void AddScriptEnumNames(MonoClass* klass, ClassLayout& layout)
+    {
+        for (MonoClass* level = klass; level != nullptr; level = mono_class_get_parent(level))
+        {
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(level, &iterator))
+            {
+                const std::string name = mono_field_get_name(field);
+                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
+                if (fieldClass == nullptr || !mono_class_is_enum(fieldClass) || layout.root.FindField(name) < 0 ||
+                    layout.scriptEnumNames.count(name) != 0)
+                    continue;
+                layout.scriptEnumNames.emplace(name, ReadEnumNames(fieldClass));
+            }
+        }
+    }
+
+    size_t EditDistance(const std::string& a, const std::string& b)
+    {
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); j++)
+            row[j] = j;
+        for (size_t i = 1; i <= a.size(); i++)
+        {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); j++)
+            {
+                const size_t above = row[j];
+                const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                                  std::tolower(static_cast<unsigned char>(b[j - 1]));
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    }
+
+    /// "\"Hello\", \"Mover\"": the script classes nearest to the name, for a message.
+    std::string NearestScriptNames(const std::vector<ScriptIdentity>& classes, const std::string& name)
+    {
+        constexpr size_t kShown = 3;
+        std::vector<std::pair<size_t, std::string>> ranked;
+        for (const ScriptIdentity& script : classes)
+        {
+            const size_t distance =
+                std::min(EditDistance(name, script.className), EditDistance(name, script.FullName()));
+            ranked.emplace_back(distance, script.FullName());
+        }
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string text;
+        for (size_t i = 0; i < ranked.size() && i < kShown; i++)
+            text += (i == 0 ? "\"" : ", \"") + ranked[i].second + "\"";
+        return text;
+    }
 } // namespace
+
+MonoManager* ClassCatalog::ScriptManagerForLayouts(std::string& reason)
+{
+    if (!ScriptsStarted() && !m_ScriptAssemblies.empty())
+    {
+        std::string error;
+        if (!StartScripts(m_ScriptAssemblies, error))
+        {
+            reason = "the script runtime cannot start over the assemblies: " + error;
+            return nullptr;
+        }
+    }
+    MonoManager* manager = EnsureScriptManager() ? GetMonoManagerPtr() : nullptr;
+    if (manager == nullptr)
+        reason = "script components need the script assemblies (--assembly)";
+    return manager;
+}
+
+bool ClassCatalog::FindScriptByName(const std::string& name, ScriptIdentity& script, std::string& reason)
+{
+    MonoManager* manager = ScriptManagerForLayouts(reason);
+    if (manager == nullptr)
+        return false;
+    std::string assembly;
+    std::string className = name;
+    if (const size_t colon = name.find(':'); colon != std::string::npos)
+    {
+        assembly = name.substr(0, colon);
+        className = name.substr(colon + 1);
+    }
+    const std::vector<ScriptIdentity> classes = ListScriptClasses(*manager);
+    std::vector<const ScriptIdentity*> matches;
+    for (const ScriptIdentity& candidate : classes)
+    {
+        if (!assembly.empty() && candidate.assemblyName != assembly)
+            continue;
+        if (candidate.FullName() == className ||
+            (className.find('.') == std::string::npos && candidate.className == className))
+            matches.push_back(&candidate);
+    }
+    if (matches.size() == 1)
+    {
+        script = *matches.front();
+        return true;
+    }
+    if (matches.empty())
+    {
+        reason = "no script class '" + name + "' in the assemblies";
+        if (!classes.empty())
+            reason += "; the nearest are " + NearestScriptNames(classes, className);
+        return false;
+    }
+    reason = "the script class '" + name + "' is ambiguous: ";
+    for (size_t i = 0; i < matches.size(); i++)
+        reason += (i == 0 ? "\"" : ", \"") + matches[i]->assemblyName + ":" + matches[i]->FullName() + "\"";
+    reason += "; name it with its namespace or as \"Assembly.dll:Class\"";
+    return false;
+}
+
+bool ClassCatalog::ScriptAssetFor(const ScriptIdentity& script, const std::string& onlyIn, std::string& sourceName,
+                                  int32_t& localID)
+{
+    for (const auto& [key, known] : m_ScriptSources)
+    {
+        if (known == script && (onlyIn.empty() || key.first == onlyIn))
+        {
+            sourceName = key.first;
+            localID = key.second;
+            return true;
+        }
+    }
+    if (!onlyIn.empty())
+        return false;
+    sourceName = kScriptsByClassSource;
+    localID = AddScriptByClass(script);
+    return true;
+}
+
+int32_t ClassCatalog::AddScriptByClass(const ScriptIdentity& script)
+{
+    const auto found = std::find(m_ScriptsByClass.begin(), m_ScriptsByClass.end(), script);
+    if (found != m_ScriptsByClass.end())
+        return static_cast<int32_t>(found - m_ScriptsByClass.begin()) + 1;
+    m_ScriptsByClass.push_back(script);
+    return static_cast<int32_t>(m_ScriptsByClass.size());
+}
 
 bool ClassCatalog::ScriptsStarted()
 {
@@ -174,6 +397,17 @@ bool ClassCatalog::EnsureScriptManager()
     return true;
 }
 
+void ClassCatalog::ForgetScriptSources()
+{
+    m_ScriptSources.clear();
+    m_ScriptsByClass.clear();
+}
+
+void ClassCatalog::ForgetScriptSourcesOf(const std::string& sourceName)
+{
+    std::erase_if(m_ScriptSources, [&](const auto& entry) { return entry.first.first == sourceName; });
+}
+
 void ClassCatalog::AddScriptSource(const std::string& sourceName, int32_t localID, const ScriptIdentity& script)
 {
     m_ScriptSources[{sourceName, localID}] = script;
@@ -245,15 +479,10 @@ const ClassLayout* ClassCatalog::FindScript(const ScriptIdentity& script, std::s
         m_ScriptRefusals.emplace(key, std::move(why));
         return nullptr;
     };
-    if (!ScriptsStarted() && !m_ScriptAssemblies.empty())
-    {
-        std::string error;
-        if (!StartScripts(m_ScriptAssemblies, error))
-            return refuse("the script runtime cannot start over the assemblies: " + error);
-    }
-    MonoManager* manager = EnsureScriptManager() ? GetMonoManagerPtr() : nullptr;
+    std::string why;
+    MonoManager* manager = ScriptManagerForLayouts(why);
     if (manager == nullptr)
-        return refuse("script components need the script assemblies (--assembly)");
+        return refuse(why);
     MonoClass* klass = manager->GetScriptClass(script.assemblyName, script.space, script.className);
     if (klass == nullptr)
         return refuse("the assembly '" + script.assemblyName + "' has no class '" + script.FullName() + "'");
@@ -298,6 +527,7 @@ const ClassLayout* ClassCatalog::FindScript(const ScriptIdentity& script, std::s
             return refuse("the type description of the script '" + script.FullName() +
                           "' does not match what it writes: " + error);
     }
+    AddScriptEnumNames(klass, *layout);
     const ClassLayout* result = layout.get();
     m_ScriptLayouts.emplace(key, std::move(layout));
     return result;

@@ -10,8 +10,11 @@
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceObjectPaths.h"
 #include "Tools/ContentBuilder/SourceShaders.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
+
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <deque>
@@ -165,6 +168,8 @@ namespace
         /// The folder of its imports.
         std::string root;
         bool builtin = false;
+        /// Made by the builder from the other sources (the script assets named by class): not a file of the tree.
+        bool made = false;
         SourceRole role = SourceRole::Asset;
         /// Assets: the scene whose shared-assets file holds them; -1 while unused.
         int sharedAssetsIndex = -1;
@@ -239,7 +244,12 @@ namespace
             };
             if (!ExpandInstances(parsed, find, m_Diagnostics))
                 return false;
+            for (SourceFile* file : parsed)
+                ResolveObjectPaths(*file, m_Diagnostics);
+            if (failed())
+                return false;
             AssignRoles();
+            MakeScriptsByClassSource();
             AddProbeToScenes();
             if (failed())
                 return false;
@@ -261,7 +271,10 @@ namespace
                 return false;
             state.builder = BuilderIdentity();
             for (const auto& entry : m_Sources)
-                state.sources[entry->file.name] = {entry->hash, entry->imports};
+            {
+                if (!entry->made)
+                    state.sources[entry->file.name] = {entry->hash, entry->imports};
+            }
             return true;
         }
 
@@ -271,6 +284,7 @@ namespace
         void LoadSources(const std::vector<SourceText>& sources)
         {
             // Script components of any file are laid out by the scripts they name, wherever those are.
+            m_Catalog.ForgetScriptSources();
             for (const SourceText& source : sources)
             {
                 if (!IsLevelSourceName(source.name) && source.name != kLevelPieceTableSource)
@@ -533,6 +547,104 @@ namespace
             levels.items = std::move(expanded);
         }
 
+        // [SECTION] Scripts named by class
+
+        /// Script components named by class point at the script assets the build makes, one per class, in a source
+        /// of its own. The script assets a scene holds go there too, where the MonoManager lists them, and what
+        /// referred to them refers to them there.
+        void MakeScriptsByClassSource()
+        {
+            const int32_t scriptClassID = ClassCatalog::ClassIDForName("MonoScript");
+            std::map<std::pair<std::string, int32_t>, int32_t> moved;
+            for (const auto& entry : m_Sources)
+            {
+                if (entry->role != SourceRole::Scene)
+                    continue;
+                SourceFile& file = entry->file;
+                auto isScript = [&](const SourceObject& object)
+                { return object.classID == scriptClassID && object.layout != nullptr; };
+                if (std::none_of(file.objects.begin(), file.objects.end(), isScript))
+                    continue;
+                std::vector<SourceObject> kept;
+                for (SourceObject& object : file.objects)
+                {
+                    if (!isScript(object))
+                    {
+                        kept.push_back(std::move(object));
+                        continue;
+                    }
+                    auto text = [&](const char* name)
+                    {
+                        const int index = object.layout->root.FindField(name);
+                        return index >= 0 ? object.value.items[static_cast<size_t>(index)].text : std::string();
+                    };
+                    ScriptIdentity script;
+                    script.className = text("m_ClassName");
+                    script.space = text("m_Namespace");
+                    script.assemblyName = text("m_AssemblyName");
+                    moved[{file.name, object.localID}] = m_Catalog.AddScriptByClass(script);
+                }
+                file.objects = std::move(kept);
+                file.localIDs.clear();
+                for (size_t i = 0; i < file.objects.size(); i++)
+                    file.localIDs.emplace(file.objects[i].localID, i);
+            }
+            if (!moved.empty())
+                RedirectMovedScripts(moved);
+            if (m_Catalog.ScriptsByClass().empty())
+                return;
+
+            YAML::Emitter text;
+            text << YAML::BeginMap << YAML::Key << "objects" << YAML::Value << YAML::BeginSeq;
+            int32_t id = 1;
+            for (const ScriptIdentity& script : m_Catalog.ScriptsByClass())
+            {
+                text << YAML::BeginMap << YAML::Key << "class" << YAML::Value << "MonoScript";
+                text << YAML::Key << "id" << YAML::Value << id++;
+                for (const auto& [field, value] :
+                     {std::pair<const char*, const std::string&>{"m_Name", script.className},
+                      {"m_ClassName", script.className},
+                      {"m_Namespace", script.space},
+                      {"m_AssemblyName", script.assemblyName}})
+                    text << YAML::Key << field << YAML::Value << YAML::DoubleQuoted << value;
+                text << YAML::EndMap;
+            }
+            text << YAML::EndSeq << YAML::EndMap;
+            const std::string source = text.c_str();
+            auto entry = std::make_unique<SourceEntry>();
+            entry->file.name = kScriptsByClassSource;
+            entry->file.displayPath = "(made by the builder: the script assets named by class)";
+            entry->hash = HashBytes(std::vector<uint8_t>(source.begin(), source.end()));
+            entry->made = true;
+            ParseSourceText(source, SourceForm::Project, m_Catalog, entry->file, m_Diagnostics);
+            m_ByName.emplace(entry->file.name, entry.get());
+            m_Sources.push_back(std::move(entry));
+        }
+
+        void RedirectMovedScripts(const std::map<std::pair<std::string, int32_t>, int32_t>& moved)
+        {
+            for (const auto& entry : m_Sources)
+            {
+                for (SourceObject& object : entry->file.objects)
+                {
+                    if (object.layout == nullptr)
+                        continue;
+                    ForEachReference(object.layout->root, object.value,
+                                     [&](const FieldLayout&, FieldValue& value, const std::string&)
+                                     {
+                                         if (!value.isNamedReference)
+                                             return;
+                                         const std::string& file = value.text.empty() ? entry->file.name : value.text;
+                                         const auto found = moved.find({file, value.pathID});
+                                         if (found == moved.end())
+                                             return;
+                                         value.text = kScriptsByClassSource;
+                                         value.pathID = found->second;
+                                     });
+                }
+            }
+        }
+
         // [SECTION] Checks
 
         /// Every file's short forms, with the tags and layers of the project's tag manager.
@@ -563,13 +675,6 @@ namespace
                 {
                     if (object.classID != scriptClassID || object.layout == nullptr)
                         continue;
-                    if (entry->role == SourceRole::Scene)
-                    {
-                        m_Diagnostics.Error(entry->file.displayPath, object.line,
-                                            ObjectContext(object.className, object.localID),
-                                            "script assets belong in asset sources, where the MonoManager lists them");
-                        continue;
-                    }
                     FieldValue& reference = scripts.emplace_back();
                     reference.isNamedReference = true;
                     reference.text = entry.get() == m_Settings ? std::string() : entry->file.name;

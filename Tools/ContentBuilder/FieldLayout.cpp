@@ -93,6 +93,8 @@ namespace
             layout.valueKind = type.kind;
             layout.byteSize = type.size;
             layout.minimumBytes = type.size;
+            layout.isBoolean = type.kind == ValueKind::Bool ||
+                               (type.kind == ValueKind::Unsigned && HasFlag(node, TransferMetaFlag::BoolValue));
             return true;
         }
         // A value type of another subsystem: its bytes are still a little-endian whole number.

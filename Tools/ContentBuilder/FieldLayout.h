@@ -40,6 +40,8 @@ struct FieldLayout
     /// Values: how the stored bytes read, and how many there are (1, 2, 4 or 8).
     ValueKind valueKind = ValueKind::Unsigned;
     uint8_t byteSize = 0;
+    /// Values: a bool, whether stored as one or as a whole number the class marks as holding one.
+    bool isBoolean = false;
     /// Texts, byte blocks and lists: the stream is aligned to 4 after the elements.
     bool alignAfterElements = false;
     /// The stream is aligned to 4 after the whole field.

@@ -27,10 +27,16 @@ struct FieldValue
     int32_t fileID = 0;
     int32_t pathID = 0;
     bool isNamedReference = false;
-    /// Values given by name (a tag, a layer): the name is in `text` until the build looks it up.
+    /// Values given by name (a tag, a layer; a material's shader): the name is in `text` until the build looks
+    /// it up.
     bool isName = false;
+    /// References given by the path of names to their object (SourceObjectPaths.h): the path is in `text` until
+    /// the build looks it up.
+    bool isPath = false;
     /// The source line the value came from; 0 for defaults and decoded files.
     int32_t line = 0;
+    /// The column of a reference given by its path, for messages; 0 otherwise.
+    int32_t column = 0;
 };
 
 /// A value of the layout with zeros, empty texts and lists and null references.

@@ -7,12 +7,15 @@
 //   fenra_build --probe <assembly> <source folder> <data folder> [...]   the data folder with one more object in
 //       every scene, carrying the script class GameProbe of the assembly (tests only: it reports each scene's
 //       outcome on standard output)
+//   fenra_build --describe [<class>] [--assembly <file>]...   the classes a source may name, or one class's fields
+//       with their types, defaults and names, its short forms and what its importer takes (a script class too)
 // Script components are laid out by their scripts, which the script runtime finds in the assemblies; in the
 // single-file form their scripts may lie in object files beside the output.
 // Messages go to standard error as "file:line: error: object, field: message"; the exit status is 0 on success,
 // 1 when a source has an error (nothing is written then) and 2 for a wrong command line.
 
 #include "Runtime/Utilities/Log.h"
+#include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/LevelLint.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
@@ -46,7 +49,8 @@ namespace
                              "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n"
                              "       fenra_build --lint <level or folder>... [--assembly <file>]...\n"
                              "       fenra_build --probe <assembly> <source folder> <data folder> [--builtin <folder>] "
-                             "[--assembly <file>]...\n");
+                             "[--assembly <file>]...\n"
+                             "       fenra_build --describe [<class>] [--assembly <file>]...\n");
         return 2;
     }
 
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     bool singleFile = false;
     bool lint = false;
+    bool describe = false;
     for (size_t i = 0; i < arguments.size(); i++)
     {
         if (arguments[i] == "--assembly" && i + 1 < arguments.size())
@@ -121,6 +126,8 @@ int main(int argc, char** argv)
             singleFile = true;
         else if (arguments[i] == "--lint" && i == 0)
             lint = true;
+        else if (arguments[i] == "--describe" && i == 0)
+            describe = true;
         else if (arguments[i].starts_with("--"))
             return Usage();
         else
@@ -134,6 +141,24 @@ int main(int argc, char** argv)
         catalog.SetScriptAssemblies(options.assemblies);
         BuildDiagnostics diagnostics;
         return Finish(diagnostics, LintLevels(positional, catalog, diagnostics));
+    }
+    if (describe)
+    {
+        if (positional.size() > 1)
+            return Usage();
+        ClassCatalog catalog;
+        catalog.SetScriptAssemblies(options.assemblies);
+        std::string text;
+        std::string error;
+        if (positional.empty())
+            text = DescribeClassList(catalog);
+        else if (!DescribeClass(catalog, positional[0], text, error))
+        {
+            std::fprintf(stderr, "fenra_build: %s\n", error.c_str());
+            return 1;
+        }
+        std::fputs(text.c_str(), stdout);
+        return 0;
     }
     if (positional.size() != 2)
         return Usage();

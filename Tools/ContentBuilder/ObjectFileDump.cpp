@@ -4,10 +4,14 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceEmitter.h"
+#include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
+#include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
+#include <map>
 
 namespace
 {
@@ -50,12 +54,69 @@ namespace
         }
         return catalog.FindScript(*found, reason);
     }
+
+    std::string TextField(const EmittedObject& object, const char* name)
+    {
+        const int index = object.layout->FindField(name);
+        return index >= 0 ? object.value->items[static_cast<size_t>(index)].text : std::string();
+    }
+
+    /// Script components whose script asset is the file's own first one of their class name the class in
+    /// `script:`, by the shortest spelling that the catalog resolves to that class.
+    void ScriptsByClass(std::vector<EmittedObject>& objects, ClassCatalog& catalog)
+    {
+        std::map<int32_t, ScriptIdentity> scripts;
+        for (const EmittedObject& object : objects)
+        {
+            if (object.className != "MonoScript")
+                continue;
+            ScriptIdentity script;
+            script.className = TextField(object, "m_ClassName");
+            script.space = TextField(object, "m_Namespace");
+            script.assemblyName = TextField(object, "m_AssemblyName");
+            scripts.emplace(object.id, script);
+        }
+        for (EmittedObject& object : objects)
+        {
+            const int index = object.className == "MonoBehaviour" ? object.layout->FindField("m_Script") : -1;
+            if (index < 0 || object.layout->fields[static_cast<size_t>(index)].shape != FieldShape::Reference)
+                continue;
+            const FieldValue& reference = object.value->items[static_cast<size_t>(index)];
+            const auto found = reference.fileID == 0 ? scripts.find(reference.pathID) : scripts.end();
+            if (found == scripts.end() ||
+                std::find(object.storedPairs.begin(), object.storedPairs.end(), &reference) != object.storedPairs.end())
+                continue;
+            // The builder takes the file's first script asset of the class.
+            const auto first = std::find_if(scripts.begin(), scripts.end(),
+                                            [&](const auto& entry) { return entry.second == found->second; });
+            if (first->first != found->first)
+                continue;
+            const ScriptIdentity& script = found->second;
+            for (const std::string& spelling :
+                 {script.className, script.FullName(), script.assemblyName + ":" + script.FullName()})
+            {
+                ScriptIdentity resolved;
+                std::string reason;
+                if (!catalog.FindScriptByName(spelling, resolved, reason) || !(resolved == script))
+                    continue;
+                object.rewrittenField = index;
+                object.rewrittenKey = "script";
+                const bool plain = std::all_of(
+                    spelling.begin(), spelling.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
+                object.rewrittenValue = plain ? spelling : SourceScalars::FormatText(spelling);
+                break;
+            }
+        }
+    }
 } // namespace
 
 bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displayPath, ClassCatalog& catalog,
-                    BuildDiagnostics& diagnostics, std::string& text)
+                    BuildDiagnostics& diagnostics, std::string& text, DumpForm form)
 {
-    catalog.SetObjectFileFolder(std::filesystem::path(displayPath).parent_path().string());
+    // A file named without a folder lies in the working directory, beside the files it refers to.
+    const std::filesystem::path folder = std::filesystem::path(displayPath).parent_path();
+    catalog.SetObjectFileFolder(folder.empty() ? std::string(".") : folder.string());
     text.clear();
     std::vector<uint8_t*> blocks;
     uint8_t* data = const_cast<uint8_t*>(bytes.data());
@@ -154,10 +215,13 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
         entry.id = object.pathID;
         entry.layout = &object.layout->root;
         entry.value = &object.value;
+        entry.classLayout = object.layout;
         if (object.className == "TagManager")
             names.AddProjectNames(object.layout->root, object.value);
     }
-    ShortenForDump(emitted, names);
+    ShortenForDump(emitted, names, form == DumpForm::HandWritten);
+    if (form == DumpForm::HandWritten && ClassCatalog::ScriptsStarted())
+        ScriptsByClass(emitted, catalog);
     text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,15 @@ namespace
     m_GameObject: 1
     m_Script: )" +
                script + "\n" + fields;
+    }
+
+    /// Scene, with the script named by its class in `script` instead of m_Script.
+    std::string SceneByClass(const std::string& name, const std::string& fields = std::string())
+    {
+        std::string scene = Scene(fields, "X");
+        const std::string line = "    m_Script: X\n";
+        scene.replace(scene.find(line), line.size(), "    script: " + name + "\n");
+        return scene;
     }
 
     const char* const kAuthoredFields = R"(    count: 3
@@ -221,6 +231,18 @@ namespace
         {
             const std::string path = (std::filesystem::path(m_Loading.Folder()) / name).string();
             const std::vector<uint8_t> built = ContentTest::ReadBytes(path);
+            // The scriptable object's script lies in its own file: by hand, it names the script by class.
+            std::string handWritten;
+            BuildDiagnostics written;
+            ASSERT_TRUE(DumpObjectFile(built, path, m_Catalog, written, handWritten, DumpForm::HandWritten))
+                << written.FormatAll();
+            EXPECT_EQ(handWritten.find("script: SettingsAsset\n") != std::string::npos,
+                      std::string(name) == "sharedassets0.assets")
+                << handWritten;
+            std::vector<uint8_t> rebuiltByHand;
+            ASSERT_TRUE(BuildSingleObjectFileFromText(handWritten, path, m_Catalog, written, rebuiltByHand))
+                << written.FormatAll();
+            EXPECT_EQ(rebuiltByHand, built) << name << " dumps by hand and builds back byte for byte:\n" << handWritten;
             std::string text;
             BuildDiagnostics dumped;
             ASSERT_TRUE(DumpObjectFile(built, path, m_Catalog, dumped, text)) << dumped.FormatAll();
@@ -232,6 +254,170 @@ namespace
             {
                 EXPECT_NE(text.find("title: \"authored\""), std::string::npos) << text;
             }
+        }
+    }
+
+    /// Builds a tree into folders of its own; every built file but the build state, or none with the messages.
+    std::map<std::string, std::vector<uint8_t>>
+    BuildScriptTree(ClassCatalog& catalog, const std::map<std::string, std::string>& tree, std::string& messages)
+    {
+        TemporaryFolder sources;
+        TemporaryFolder data;
+        ContentTest::WriteTree(sources, tree);
+        DataFolderOptions options;
+        options.sourceRoot = sources.Path();
+        options.dataFolder = data.Path();
+        options.assemblies = TestAssemblies();
+        BuildDiagnostics diagnostics;
+        CommitReport report;
+        const bool built = BuildDataFolder(options, catalog, diagnostics, report);
+        messages = diagnostics.FormatAll();
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const std::string& name : built ? data.Files() : std::vector<std::string>())
+        {
+            if (name != ".fenra-build-state")
+                files[name] = ContentTest::ReadBytes(data / name);
+        }
+        return files;
+    }
+
+    const char* const kOneScriptAsset = R"(objects:
+  - class: MonoScript
+    id: 1
+    m_Name: "AuthoredValues"
+    m_ClassName: "AuthoredValues"
+    m_Namespace: "FenraEngineTests.Fields"
+    m_AssemblyName: "FenraEngineTests.dll"
+)";
+
+    // A script named by its class, in any spelling, and a script asset written in the scene itself, build what a
+    // hand-written script asset in an asset source builds: one script asset per class, which the MonoManager lists.
+    TEST_F(ScriptAuthoringTest, AScriptNamedByClassBuildsTheBytesOfAHandWrittenScriptAsset)
+    {
+        std::string messages;
+        const auto handWritten = BuildScriptTree(m_Catalog,
+                                                 {{"ProjectSettings.yaml", kScriptSettings},
+                                                  {"Scripts.yaml", kOneScriptAsset},
+                                                  {"Scenes/Main.yaml", Scene(kAuthoredFields)}},
+                                                 messages);
+        ASSERT_FALSE(handWritten.empty()) << messages;
+        std::string inScene = Scene(kAuthoredFields, "9");
+        inScene.insert(inScene.find("  - class: MonoBehaviour"),
+                       "  - class: MonoScript\n    id: 9\n    m_Name: \"AuthoredValues\"\n"
+                       "    m_ClassName: \"AuthoredValues\"\n    m_Namespace: \"FenraEngineTests.Fields\"\n"
+                       "    m_AssemblyName: \"FenraEngineTests.dll\"\n");
+        const std::string variants[] = {
+            SceneByClass("AuthoredValues", kAuthoredFields),
+            SceneByClass("FenraEngineTests.Fields.AuthoredValues", kAuthoredFields),
+            SceneByClass("\"FenraEngineTests.dll:AuthoredValues\"", kAuthoredFields),
+            inScene,
+        };
+        for (const std::string& scene : variants)
+        {
+            const auto built = BuildScriptTree(
+                m_Catalog, {{"ProjectSettings.yaml", kScriptSettings}, {"Scenes/Main.yaml", scene}}, messages);
+            ASSERT_FALSE(built.empty()) << messages << scene;
+            EXPECT_EQ(built, handWritten) << scene;
+        }
+
+        // Two components of one class, in a scene and in a prefab it places: still one script asset.
+        const std::string secondHolder = "  - class: GameObject\n    id: 20\n    m_Component: [21, 22]\n"
+                                         "  - class: Transform\n    id: 21\n    m_GameObject: 20\n"
+                                         "  - class: MonoBehaviour\n    id: 22\n    m_GameObject: 20\n";
+        const auto twoByHand = BuildScriptTree(
+            m_Catalog,
+            {{"ProjectSettings.yaml", kScriptSettings},
+             {"Scripts.yaml", kOneScriptAsset},
+             {"Scenes/Main.yaml", Scene(kAuthoredFields) + secondHolder + "    m_Script: \"Scripts.yaml:1\"\n"}},
+            messages);
+        ASSERT_FALSE(twoByHand.empty()) << messages;
+        const auto twoByClass =
+            BuildScriptTree(m_Catalog,
+                            {{"ProjectSettings.yaml", kScriptSettings},
+                             {"Scenes/Main.yaml", SceneByClass("AuthoredValues", kAuthoredFields) + secondHolder +
+                                                      "    script: AuthoredValues\n"}},
+                            messages);
+        EXPECT_EQ(twoByClass, twoByHand) << messages;
+    }
+
+    // A script's enum fields take their managed names, and numbers still build.
+    TEST_F(ScriptAuthoringTest, AScriptsEnumFieldsTakeTheirManagedNames)
+    {
+        auto everyKind = [](const std::string& fields)
+        {
+            return "objects:\n  - class: GameObject\n    id: 1\n    components:\n      - class: Transform\n"
+                   "      - class: MonoBehaviour\n        script: EveryKind\n" +
+                   fields;
+        };
+        std::string messages;
+        const auto byName = BuildScriptTree(m_Catalog,
+                                            {{"ProjectSettings.yaml", kScriptSettings},
+                                             {"Scenes/Main.yaml", everyKind("        intKind: Third\n"
+                                                                            "        byteKind: High\n")}},
+                                            messages);
+        ASSERT_FALSE(byName.empty()) << messages;
+        const auto byNumber = BuildScriptTree(m_Catalog,
+                                              {{"ProjectSettings.yaml", kScriptSettings},
+                                               {"Scenes/Main.yaml", everyKind("        intKind: -5\n"
+                                                                              "        byteKind: 200\n")}},
+                                              messages);
+        EXPECT_EQ(byName, byNumber) << messages;
+
+        const auto unknown = BuildScriptTree(
+            m_Catalog,
+            {{"ProjectSettings.yaml", kScriptSettings}, {"Scenes/Main.yaml", everyKind("        intKind: Fourth\n")}},
+            messages);
+        EXPECT_TRUE(unknown.empty());
+        EXPECT_NE(messages.find("Scenes/Main.yaml:8:18: error: MonoBehaviour "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("intKind: unknown IntKind 'Fourth'; the names are First, Second, Third"),
+                  std::string::npos)
+            << messages;
+    }
+
+    // The names the builder gives the engine's classes' fields are those of the scripting interface's enums, and
+    // each names a whole-number field of its class.
+    TEST_F(ScriptAuthoringTest, TheEngineFieldsNamesAreThoseOfTheScriptingInterfacesEnums)
+    {
+        std::string error;
+        ASSERT_TRUE(m_Catalog.StartScripts(TestAssemblies(), error)) << error;
+        ASSERT_TRUE(ClassCatalog::EnsureScriptManager());
+        MonoManager* manager = GetMonoManagerPtr();
+        for (const EngineEnumField& entry : EngineEnumFields())
+        {
+            const std::string where = std::string(entry.className) + "." + entry.fieldPath;
+            MonoClass* klass = manager->FindClassInAssemblies(entry.names.typeName.c_str(), "FenraEngine");
+            ASSERT_NE(klass, nullptr) << where << ": " << entry.names.typeName;
+            ASSERT_TRUE(mono_class_is_enum(klass)) << entry.names.typeName;
+            MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+            size_t literals = 0;
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+                literals += (mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL) != 0 ? 1 : 0;
+            EXPECT_EQ(literals, entry.names.values.size()) << entry.names.typeName;
+            for (const auto& [name, value] : entry.names.values)
+            {
+                MonoClassField* field = mono_class_get_field_from_name(klass, name.c_str());
+                ASSERT_NE(field, nullptr) << entry.names.typeName << "." << name;
+                int32_t stored = 0;
+                mono_field_static_get_value(vtable, field, &stored);
+                EXPECT_EQ(stored, value) << entry.names.typeName << "." << name;
+            }
+
+            std::string reason;
+            const ClassLayout* layout = m_Catalog.Find(ClassCatalog::ClassIDForName(entry.className), reason);
+            ASSERT_NE(layout, nullptr) << where << ": " << reason;
+            const FieldLayout* field = &layout->root;
+            std::string path = entry.fieldPath;
+            for (size_t start = 0; field != nullptr && start <= path.size();)
+            {
+                const size_t end = std::min(path.find('.', start), path.size());
+                const int index = field->FindField(path.substr(start, end - start));
+                field = index >= 0 ? &field->fields[static_cast<size_t>(index)] : nullptr;
+                start = end + 1;
+            }
+            ASSERT_NE(field, nullptr) << where << " is no field";
+            EXPECT_EQ(field->shape, FieldShape::Value) << where;
+            EXPECT_TRUE(field->valueKind == ValueKind::Signed || field->valueKind == ValueKind::Unsigned) << where;
         }
     }
 
@@ -287,5 +473,18 @@ namespace
                           "expects a Transform"},
             BadSourceCase{"WrongScriptClass", Scene("    partner: \"Scripts.yaml:3\"\n"), 23,
                           "MonoBehaviour 7, partner",
-                          "expects a script component of AuthoredValues, but 3 runs SettingsAsset"}));
+                          "expects a script component of AuthoredValues, but 3 runs SettingsAsset"},
+            BadSourceCase{"UnknownClassNamesTheNearest", SceneByClass("AuthoredValue"), 22, "MonoBehaviour 7, script",
+                          "no script class 'AuthoredValue' in the assemblies; the nearest are "
+                          "\"FenraEngineTests.Fields.AuthoredValues\""},
+            BadSourceCase{"ClassOfAnotherAssembly", SceneByClass("\"FenraEngine.dll:AuthoredValues\""), 22,
+                          "MonoBehaviour 7, script", "no script class 'FenraEngine.dll:AuthoredValues'"},
+            BadSourceCase{
+                "NameTwoAssembliesOrNamespacesHold", SceneByClass("Twin"), 22, "MonoBehaviour 7, script",
+                "the script class 'Twin' is ambiguous: \"FenraEngineTests.dll:FenraEngineTests.Authoring.Twin\", "
+                "\"FenraEngineTests.dll:FenraEngineTests.AuthoringOther.Twin\""},
+            BadSourceCase{"ClassAndScriptAssetBoth",
+                          SceneByClass("AuthoredValues", "    m_Script: \"Scripts.yaml:1\"\n"), 22,
+                          "MonoBehaviour 7, script",
+                          "give the script either by class ('script') or as a MonoScript ('m_Script'), not both"}));
 } // namespace

@@ -27,34 +27,50 @@ namespace
                 m_Nameable.push_back(!reference.pathName.empty() && uses[reference.pathName] == 1);
         }
 
-        void Object(const EmittedObject& object)
+        /// `indent`: of the object's dash; its fields go two further in.
+        void Object(const EmittedObject& object, const std::vector<EmittedObject>& all, size_t indent = 2)
         {
             m_StoredPairs = &object.storedPairs;
-            m_Out += "  - class: " + SourceScalars::FormatKey(object.className) + "\n";
-            m_Out += "    id: " + std::to_string(object.id) + "\n";
+            m_ValueNames = &object.valueNames;
+            const std::string fieldIndent(indent + 2, ' ');
+            m_Out += std::string(indent, ' ') + "- class: " + SourceScalars::FormatKey(object.className) + "\n";
+            m_Out += fieldIndent + "id: " + std::to_string(object.id) + "\n";
             for (size_t i = 0; i < object.layout->fields.size(); i++)
             {
                 const FieldLayout& field = object.layout->fields[i];
                 const FieldValue& value = object.value->items[i];
                 if (i < object.omitted.size() && object.omitted[i])
                     continue;
+                if (object.insideGameObject && field.name == "m_GameObject")
+                    continue;
                 const auto named = std::find_if(object.names.begin(), object.names.end(),
                                                 [&](const auto& entry) { return entry.first == i; });
                 if (named != object.names.end())
-                    m_Out += "    " + SourceScalars::FormatKey(field.name) + ": " +
+                    m_Out += fieldIndent + SourceScalars::FormatKey(field.name) + ": " +
                              SourceScalars::FormatText(named->second) + "\n";
+                else if (static_cast<int>(i) == object.rewrittenField)
+                    m_Out += fieldIndent + object.rewrittenKey + ": " + object.rewrittenValue + "\n";
+                else if (!object.components.empty() && static_cast<int>(i) == object.shortPairList)
+                    continue;
                 else if (static_cast<int>(i) == object.shortPairList)
-                    PairReferences(field, value);
+                    PairReferences(field, value, indent + 2);
                 else
-                    Field(field, value, 4);
+                    Field(field, value, indent + 2);
             }
+            if (object.components.empty())
+                return;
+            m_Out += fieldIndent + "components:\n";
+            for (const size_t component : object.components)
+                Object(all[component], all, indent + 4);
+            m_StoredPairs = &object.storedPairs;
+            m_ValueNames = &object.valueNames;
         }
 
         std::string& Text() { return m_Out; }
 
     private:
         /// A list of {first, second} pairs as a flow list of the `second` references.
-        void PairReferences(const FieldLayout& layout, const FieldValue& value)
+        void PairReferences(const FieldLayout& layout, const FieldValue& value, size_t indent)
         {
             const FieldLayout& reference = layout.Element().fields[1];
             FieldValue references;
@@ -62,7 +78,7 @@ namespace
                 references.items.push_back(pair.items[1]);
             FieldLayout list = layout;
             list.fields.assign(1, reference);
-            Field(list, references, 4);
+            Field(list, references, indent);
         }
 
         void Field(const FieldLayout& layout, const FieldValue& value, size_t indent)
@@ -110,8 +126,17 @@ namespace
             switch (layout.shape)
             {
                 case FieldShape::Value:
-                    text = SourceScalars::FormatValue(layout, value.bits);
+                {
+                    const auto named = m_ValueNames == nullptr
+                                           ? std::vector<std::pair<const FieldValue*, std::string>>::const_iterator()
+                                           : std::find_if(m_ValueNames->begin(), m_ValueNames->end(),
+                                                          [&](const auto& entry) { return entry.first == &value; });
+                    if (m_ValueNames != nullptr && named != m_ValueNames->end())
+                        text = named->second;
+                    else
+                        text = SourceScalars::FormatValue(layout, value.bits);
                     return true;
+                }
                 case FieldShape::Text:
                     text = SourceScalars::FormatText(value.text);
                     return true;
@@ -213,6 +238,7 @@ namespace
         std::vector<bool> m_Nameable;
         std::map<int32_t, int32_t> m_LocalClasses;
         const std::vector<const FieldValue*>* m_StoredPairs = nullptr;
+        const std::vector<std::pair<const FieldValue*, std::string>>* m_ValueNames = nullptr;
         std::string m_Out;
     };
 
@@ -249,6 +275,9 @@ std::string EmitSourceText(const std::string& comment, const std::vector<Externa
     }
     out += objects.empty() ? "objects: []\n" : "objects:\n";
     for (const EmittedObject& object : objects)
-        emitter.Object(object);
+    {
+        if (!object.insideGameObject)
+            emitter.Object(object, objects);
+    }
     return out;
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+struct ClassLayout;
+
 struct EmittedObject
 {
     std::string className;
@@ -21,6 +23,8 @@ struct EmittedObject
     int32_t id = 0;
     const FieldLayout* layout = nullptr;
     const FieldValue* value = nullptr;
+    /// The class's (or script's) whole layout, for the names its fields take; may be null.
+    const ClassLayout* classLayout = nullptr;
     /// Top-level fields left out because the builder derives them (by field index; empty for none).
     std::vector<bool> omitted;
     /// Top-level fields printed as a quoted name instead of their value.
@@ -30,6 +34,17 @@ struct EmittedObject
     /// References (values inside `value`) printed as their stored {fileID, pathID} pair even where an id would
     /// name the object: the builder holds a named reference to what the source says beside it.
     std::vector<const FieldValue*> storedPairs;
+    /// Whole-number values (inside `value`) printed as the enum name that stands for them.
+    std::vector<std::pair<const FieldValue*, std::string>> valueNames;
+    /// A top-level field printed as another key with an inline value instead (a rotation as its Euler angles);
+    /// -1 for none.
+    int rewrittenField = -1;
+    std::string rewrittenKey;
+    std::string rewrittenValue;
+    /// A game object's components printed inside it (indices into the emitted objects, in its list's order), in
+    /// place of its component list; each of them is printed only there, without its m_GameObject.
+    std::vector<size_t> components;
+    bool insideGameObject = false;
 };
 
 /// The whole text: an optional comment line, the external references (when there are any), then the objects.

@@ -1,18 +1,35 @@
 #include "Tools/ContentBuilder/SourceFile.h"
 
 #include "Tools/ContentBuilder/SourceColors.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
+#include "Tools/ContentBuilder/SourceInstances.h"
+#include "Tools/ContentBuilder/SourceObjectPaths.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 #include <set>
 
 namespace
 {
     constexpr const char* kScriptComponentClass = "MonoBehaviour";
+    constexpr const char* kScriptField = "m_Script";
+    /// A script component's script by its class: `script: Hello`.
+    constexpr const char* kScriptByClassKey = "script";
+    /// A game object's components written inside it.
+    constexpr const char* kComponentsKey = "components";
+    constexpr const char* kComponentListField = "m_Component";
+    constexpr const char* kOwnerField = "m_GameObject";
+    /// A transform's rotation as Euler angles in degrees, turned into the stored quaternion.
+    constexpr const char* kEulerKey = "localEulerAngles";
+    constexpr const char* kRotationField = "m_LocalRotation";
 
     constexpr const char* kBinaryTag = "tag:yaml.org,2002:binary";
     constexpr const char* kBitsTag = "!bits";
@@ -25,6 +42,15 @@ namespace
             return fallback;
         const int line = node.Mark().line;
         return line >= 0 ? line + 1 : fallback;
+    }
+
+    /// 1-based; 0 when the node has no place in the text.
+    int32_t ColumnOf(const YAML::Node& node)
+    {
+        if (!node.IsDefined() || node.IsNull())
+            return 0;
+        const int column = node.Mark().column;
+        return column >= 0 ? column + 1 : 0;
     }
 
     const char* DescribeNode(const YAML::Node& node)
@@ -107,6 +133,18 @@ namespace
                                 message);
         }
 
+        /// Keys of an object that the file parser reads itself rather than as fields.
+        bool IsBuilderKey(const std::string& key, const FieldLayout& root) const
+        {
+            if (key == kScriptByClassKey)
+                return m_Object.className == kScriptComponentClass;
+            if (key == kComponentsKey)
+                return root.FindField(kComponentListField) >= 0;
+            if (key == kEulerKey)
+                return root.FindField(kRotationField) >= 0;
+            return false;
+        }
+
         void ParseStructure(const YAML::Node& node, int32_t line, const FieldLayout& layout, FieldValue& value,
                             bool hasDefault, const std::string& path, bool isObject)
         {
@@ -145,6 +183,8 @@ namespace
                 }
                 const std::string key = it->first.Scalar();
                 if (isObject && (key == "class" || key == "id" || key == "import"))
+                    continue;
+                if (isObject && IsBuilderKey(key, layout))
                     continue;
                 const int index = layout.FindField(key);
                 const std::string fieldPath = JoinFieldPath(path, key);
@@ -214,11 +254,17 @@ namespace
         void ParseReference(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
         {
             value.isNamedReference = false;
+            value.isPath = false;
             value.fileID = 0;
             value.pathID = 0;
             value.text.clear();
             if (node.IsNull())
                 return;
+            if (node.IsMap() && (node["instance"].IsDefined() || node["object"].IsDefined()))
+            {
+                ParseInstanceReference(node, line, value, path);
+                return;
+            }
             if (node.IsMap())
             {
                 ParseStoredReference(node, line, value, path);
@@ -234,6 +280,14 @@ namespace
             if (!ScalarBytes(node, text))
             {
                 Error(line, path, "the !!binary reference is not base64");
+                return;
+            }
+            if (m_Form == SourceForm::Project && node.Tag() != kBinaryTag && IsObjectPath(text))
+            {
+                // The path of names to the object, looked up once every instance is placed.
+                value.isPath = true;
+                value.text = text;
+                value.column = ColumnOf(node);
                 return;
             }
             const size_t colon = text.rfind(':');
@@ -255,6 +309,30 @@ namespace
             value.pathID = static_cast<int32_t>(id);
             if (colon != std::string::npos)
                 value.text = text.substr(0, colon);
+        }
+
+        /// {instance: I, object: O}: the copy of the prefab's object O that the file's instance I placed.
+        void ParseInstanceReference(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
+        {
+            const YAML::Node instance = node["instance"];
+            const YAML::Node object = node["object"];
+            int64_t instanceID = 0;
+            int64_t objectID = 0;
+            if (m_Form != SourceForm::Project || node.size() != 2 || !instance.IsScalar() || !object.IsScalar() ||
+                !SourceScalars::ParseWholeNumber(instance.Scalar(), instanceID) ||
+                !SourceScalars::ParseWholeNumber(object.Scalar(), objectID) || instanceID < 1 || objectID < 1 ||
+                !SourceScalars::FitsInt32(instanceID) || !SourceScalars::FitsInt32(objectID))
+            {
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      m_Form != SourceForm::Project
+                                          ? "instances belong to source trees; name the object by its id"
+                                          : "a reference into an instance is {instance: <instance id>, object: "
+                                            "<local id in the prefab>}");
+                return;
+            }
+            value.isNamedReference = true;
+            value.pathID = CopyLocalID(static_cast<int32_t>(instanceID), static_cast<int32_t>(objectID));
         }
 
         /// {fileID: F, pathID: P}: the pair exactly as a file stores it.
@@ -291,7 +369,7 @@ namespace
                 return;
             }
             std::string error;
-            if (ParseByName(node, line, value, path))
+            if (ParseByName(node, line, value, path) || ParseEnumName(node, line, layout, value, path))
                 return;
             if (node.Tag() == kBitsTag)
             {
@@ -306,8 +384,42 @@ namespace
                           node.Scalar() + "\"");
                 return;
             }
-            if (!SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
+            if (SourceScalars::ParseValue(node.Scalar(), layout, value.bits, error))
+                return;
+            const bool isName = !node.Scalar().empty() &&
+                                (std::isalpha(static_cast<unsigned char>(node.Scalar()[0])) || node.Scalar()[0] == '_');
+            if (isName && (layout.valueKind == ValueKind::Signed || layout.valueKind == ValueKind::Unsigned) &&
+                !layout.isBoolean)
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      error + "; this field takes no names");
+            else
                 Error(line, path, error);
+        }
+
+        /// A whole-number field that takes names, given one. False when the field takes none or the node is a
+        /// number.
+        bool ParseEnumName(const YAML::Node& node, int32_t line, const FieldLayout& layout, FieldValue& value,
+                           const std::string& path)
+        {
+            if (m_Object.layout == nullptr || layout.valueKind == ValueKind::Bool ||
+                layout.valueKind == ValueKind::Float || layout.valueKind == ValueKind::Double || node.Tag() == kBitsTag)
+                return false;
+            const EnumNames* names = FindEnumNames(*m_Object.layout, path);
+            int64_t number = 0;
+            if (names == nullptr || SourceScalars::ParseWholeNumber(node.Scalar(), number))
+                return false;
+            if (!names->Find(node.Scalar(), number))
+            {
+                m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node),
+                                      ObjectContext(m_Object.className, m_Object.localID, path),
+                                      "unknown " + names->typeName + " '" + node.Scalar() + "'; the names are " +
+                                          names->List());
+                return true;
+            }
+            const uint64_t mask = layout.byteSize >= 8 ? ~0ull : (1ull << (8 * layout.byteSize)) - 1;
+            value.bits = static_cast<uint64_t>(number) & mask;
+            return true;
         }
 
         /// A tag or layer by its name, or a component's class by its name. False when the field takes no name or
@@ -459,7 +571,20 @@ namespace
                 ParseObject(entry, LineOf(entry, line));
         }
 
-        void ParseObject(const YAML::Node& entry, int32_t line)
+        /// The game object whose `components:` list a component is written in.
+        struct ComponentOwner
+        {
+            int32_t id = 0;
+            /// The component's place in the list.
+            size_t position = 0;
+        };
+
+        void ErrorAtNode(const YAML::Node& node, int32_t line, const std::string& context, const std::string& message)
+        {
+            m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(node, line), ColumnOf(node), context, message);
+        }
+
+        void ParseObject(const YAML::Node& entry, int32_t line, const ComponentOwner* owner = nullptr)
         {
             if (!entry.IsMap())
             {
@@ -469,7 +594,11 @@ namespace
             }
             if (entry["instance"].IsDefined())
             {
-                ParseInstance(entry, line);
+                if (owner != nullptr)
+                    ErrorAtNode(entry, line, ObjectContext("GameObject", owner->id, kComponentsKey),
+                                "an instance is placed among the file's objects, not inside a game object");
+                else
+                    ParseInstance(entry, line);
                 return;
             }
             SourceObject object;
@@ -483,8 +612,17 @@ namespace
             }
             object.className = classNode.Scalar();
             int64_t id = 0;
-            if (!idNode.IsDefined() || !idNode.IsScalar() || !SourceScalars::ParseWholeNumber(idNode.Scalar(), id) ||
-                id < 1 || id > std::numeric_limits<int32_t>::max())
+            if (owner != nullptr && !idNode.IsDefined())
+            {
+                // A component written inside its game object may go without an id: one follows from the game
+                // object's and the component's place, so a rebuild gives the same. It stays a valid path ID, which
+                // the ids of a single object file are.
+                const int32_t derived = CopyLocalID(owner->id, -1 - static_cast<int32_t>(owner->position));
+                id = 1 + derived % (SerializedFileFormat::kPathIDLimit - 1);
+            }
+            else if (!idNode.IsDefined() || !idNode.IsScalar() ||
+                     !SourceScalars::ParseWholeNumber(idNode.Scalar(), id) || id < 1 ||
+                     id > std::numeric_limits<int32_t>::max())
             {
                 FileError(LineOf(idNode, line),
                           "the " + object.className + " needs an 'id' from 1 to 2147483647, unique in the file");
@@ -494,10 +632,14 @@ namespace
             const auto [existing, added] = m_File.localIDs.emplace(object.localID, m_File.objects.size());
             if (!added)
             {
-                m_Diagnostics.Error(m_File.displayPath, LineOf(idNode, line),
-                                    ObjectContext(object.className, object.localID),
-                                    "duplicate id " + std::to_string(id) + " (also used at line " +
-                                        std::to_string(m_File.objects[existing->second].line) + ")");
+                const std::string message = "duplicate id " + std::to_string(id) + " (also used at line " +
+                                            std::to_string(m_File.objects[existing->second].line) + ")";
+                if (owner != nullptr)
+                    ErrorAtNode(idNode.IsDefined() ? idNode : entry, line,
+                                ObjectContext(object.className, object.localID), message);
+                else
+                    m_Diagnostics.Error(m_File.displayPath, LineOf(idNode, line),
+                                        ObjectContext(object.className, object.localID), message);
                 return;
             }
 
@@ -507,31 +649,256 @@ namespace
             object.classID = ClassCatalog::ClassIDForName(object.className);
             std::string reason;
             int32_t reasonLine = LineOf(classNode, line);
+            int32_t reasonColumn = 0;
             std::string reasonField;
+            FieldValue scriptByClass;
             if (object.classID < 0)
                 reason = "unknown class '" + object.className + "'";
+            else if (owner != nullptr && !IsComponentClass(object.classID))
+            {
+                reason = "a " + object.className + " is no component; only components go in 'components'";
+                reasonColumn = ColumnOf(classNode);
+            }
+            else if (object.className == kScriptComponentClass && entry[kScriptByClassKey].IsDefined())
+            {
+                const YAML::Node byClass = entry[kScriptByClassKey];
+                reasonField = kScriptByClassKey;
+                reasonLine = LineOf(byClass, line);
+                reasonColumn = ColumnOf(byClass);
+                if (entry[kScriptField].IsDefined())
+                    reason = "give the script either by class ('script') or as a MonoScript ('m_Script'), not both";
+                else
+                    object.layout = FindScriptByClass(byClass, scriptByClass, reason);
+            }
             else if (object.className == kScriptComponentClass)
             {
                 // Laid out by its script: the fields are the engine's and then the script's own.
-                const YAML::Node scriptNode = entry["m_Script"];
-                reasonField = "m_Script";
+                const YAML::Node scriptNode = entry[kScriptField];
+                reasonField = kScriptField;
                 reasonLine = LineOf(scriptNode, line);
                 object.layout = FindScriptLayout(scriptNode, reason);
             }
             else
                 object.layout = m_Catalog.Find(object.classID, reason);
             if (object.layout == nullptr)
-                m_Diagnostics.Error(m_File.displayPath, reasonLine,
-                                    ObjectContext(object.className, object.localID, reasonField), reason);
+            {
+                const std::string context = ObjectContext(object.className, object.localID, reasonField);
+                if (reasonColumn != 0)
+                    m_Diagnostics.ErrorAt(m_File.displayPath, reasonLine, reasonColumn, context, reason);
+                else
+                    m_Diagnostics.Error(m_File.displayPath, reasonLine, context, reason);
+            }
             else
             {
                 object.value = object.layout->defaults;
                 object.value.line = line;
                 ValueParser parser(m_Form, m_File, m_Diagnostics, object);
                 parser.ParseObjectFields(entry, line, object.layout->root, object.value);
+                if (scriptByClass.isNamedReference)
+                    SetField(object, kScriptField, scriptByClass);
+                if (owner != nullptr)
+                    SetOwner(entry, line, *owner, object);
+                if (const YAML::Node euler = entry[kEulerKey];
+                    euler.IsDefined() && object.layout->root.FindField(kRotationField) >= 0)
+                    SetRotationFromEuler(entry, euler, line, object);
             }
             // Kept even when broken, so references to it do not also report it as missing.
+            const size_t index = m_File.objects.size();
             m_File.objects.push_back(std::move(object));
+            const YAML::Node components = entry[kComponentsKey];
+            if (components.IsDefined() && m_File.objects[index].layout != nullptr &&
+                m_File.objects[index].layout->root.FindField(kComponentListField) >= 0)
+                ParseComponents(entry, components, line, index);
+        }
+
+        static bool IsComponentClass(int32_t classID)
+        {
+            static const int32_t s_Component = Object::StringToClassID("Component");
+            return s_Component >= 0 && Object::IsDerivedFromClassID(classID, s_Component);
+        }
+
+        static void SetField(SourceObject& object, const char* name, const FieldValue& value)
+        {
+            const int index = object.layout->root.FindField(name);
+            if (index >= 0 && object.layout->root.fields[static_cast<size_t>(index)].shape == FieldShape::Reference)
+                object.value.items[static_cast<size_t>(index)] = value;
+        }
+
+        /// The script asset of the class a script component names in `script`: a hand-written one, or the one the
+        /// build makes for the class. Single object files name one of their own.
+        const ClassLayout* FindScriptByClass(const YAML::Node& node, FieldValue& reference, std::string& reason)
+        {
+            if (!node.IsScalar() || node.Scalar().empty())
+            {
+                reason = "'script' names a script class: \"Class\", \"Namespace.Class\" or \"Assembly.dll:Class\"";
+                return nullptr;
+            }
+            ScriptIdentity script;
+            if (!m_Catalog.FindScriptByName(node.Scalar(), script, reason))
+                return nullptr;
+            std::string sourceName;
+            int32_t localID = 0;
+            const std::string onlyIn = m_Form == SourceForm::SingleFile ? m_File.name : std::string();
+            if (!m_Catalog.ScriptAssetFor(script, onlyIn, sourceName, localID))
+            {
+                reason = "the file holds no MonoScript of the class '" + script.FullName() + "'";
+                return nullptr;
+            }
+            reference.isNamedReference = true;
+            reference.pathID = localID;
+            reference.text = sourceName == m_File.name ? std::string() : sourceName;
+            reference.line = LineOf(node, 0);
+            return m_Catalog.FindScript(script, reason);
+        }
+
+        /// A component written inside its game object belongs to it: its m_GameObject, when given, must say so.
+        void SetOwner(const YAML::Node& entry, int32_t line, const ComponentOwner& owner, SourceObject& object)
+        {
+            const int index = object.layout->root.FindField(kOwnerField);
+            if (index < 0)
+                return;
+            FieldValue& value = object.value.items[static_cast<size_t>(index)];
+            if (value.line != 0 && (!value.isNamedReference || !value.text.empty() || value.pathID != owner.id))
+                ErrorAtNode(entry[kOwnerField], line, ObjectContext(object.className, object.localID, kOwnerField),
+                            "the component is written inside GameObject " + std::to_string(owner.id) +
+                                ", but its m_GameObject names another: a component belongs to one game object");
+            value.isNamedReference = true;
+            value.text.clear();
+            value.fileID = 0;
+            value.pathID = owner.id;
+        }
+
+        /// The components written inside a game object: each follows it in the file, and its list names them in
+        /// order.
+        void ParseComponents(const YAML::Node& entry, const YAML::Node& components, int32_t line, size_t ownerIndex)
+        {
+            const int32_t ownerID = m_File.objects[ownerIndex].localID;
+            const std::string context = ObjectContext(m_File.objects[ownerIndex].className, ownerID, kComponentsKey);
+            if (!components.IsSequence())
+            {
+                ErrorAtNode(components, line, context,
+                            "'components' is a list of the game object's components, each with its class and "
+                            "fields");
+                return;
+            }
+            if (entry[kComponentListField].IsDefined())
+            {
+                ErrorAtNode(entry[kComponentListField], line, context,
+                            "give the components either inside the game object ('components') or as m_Component, "
+                            "not both");
+                return;
+            }
+            std::vector<std::pair<int32_t, int32_t>> listed;
+            size_t position = 0;
+            for (const YAML::Node& item : components)
+            {
+                const ComponentOwner owner{ownerID, position++};
+                const size_t before = m_File.objects.size();
+                ParseObject(item, LineOf(item, line), &owner);
+                if (m_File.objects.size() > before)
+                    listed.emplace_back(m_File.objects[before].localID, m_File.objects[before].line);
+            }
+            SourceObject& gameObject = m_File.objects[ownerIndex];
+            const int index = gameObject.layout->root.FindField(kComponentListField);
+            const FieldLayout& list = gameObject.layout->root.fields[static_cast<size_t>(index)];
+            if (list.shape != FieldShape::List ||
+                !ShortForms::IsComponentEntry(gameObject.className, JoinIndexPath(kComponentListField, 0),
+                                              list.Element()))
+            {
+                ErrorAtNode(components, line, context, "this class lists no components");
+                return;
+            }
+            FieldValue& value = gameObject.value.items[static_cast<size_t>(index)];
+            value.items.clear();
+            value.line = LineOf(components, line);
+            for (const auto& [componentID, componentLine] : listed)
+            {
+                // Just the component: its class is filled in once every object is known, as for `[2, 3]`.
+                FieldValue& item = value.items.emplace_back(MakeEmptyValue(list.Element()));
+                item.line = componentLine;
+                FieldValue& reference = item.items[ShortForms::kComponentReference];
+                reference.isNamedReference = true;
+                reference.pathID = componentID;
+                reference.line = componentLine;
+            }
+        }
+
+        /// `localEulerAngles: {x, y, z}` in degrees: the rotation the engine gives a transform for them.
+        void SetRotationFromEuler(const YAML::Node& entry, const YAML::Node& euler, int32_t line, SourceObject& object)
+        {
+            const std::string context = ObjectContext(object.className, object.localID, kEulerKey);
+            if (entry[kRotationField].IsDefined())
+            {
+                ErrorAtNode(euler, line, context,
+                            "give the rotation either as localEulerAngles or as m_LocalRotation, not both");
+                return;
+            }
+            if (!euler.IsMap())
+            {
+                ErrorAtNode(euler, line, context,
+                            std::string("expected {x, y, z} in degrees, found ") + DescribeNode(euler));
+                return;
+            }
+            FieldLayout angle;
+            angle.typeName = "float";
+            angle.shape = FieldShape::Value;
+            angle.valueKind = ValueKind::Float;
+            angle.byteSize = 4;
+            float degrees[3] = {};
+            bool given[3] = {};
+            for (auto it = euler.begin(); it != euler.end(); ++it)
+            {
+                const std::string key = it->first.IsScalar() ? it->first.Scalar() : std::string();
+                const int axis = key == "x" ? 0 : key == "y" ? 1 : key == "z" ? 2 : -1;
+                if (axis < 0 || given[axis])
+                {
+                    ErrorAtNode(it->first, line, context,
+                                axis < 0 ? "unknown axis '" + key + "' (the angles are x, y and z)"
+                                         : "the axis '" + key + "' is given twice");
+                    return;
+                }
+                uint64_t bits = 0;
+                std::string error;
+                if (!it->second.IsScalar() || it->second.Tag() == kQuotedTag ||
+                    !SourceScalars::ParseValue(it->second.Scalar(), angle, bits, error))
+                {
+                    ErrorAtNode(it->second, line, context + "." + key, error.empty() ? "expected a float" : error);
+                    return;
+                }
+                const uint32_t stored = static_cast<uint32_t>(bits);
+                std::memcpy(&degrees[axis], &stored, sizeof(stored));
+                given[axis] = true;
+            }
+            for (int axis = 0; axis < 3; axis++)
+            {
+                if (!given[axis])
+                {
+                    ErrorAtNode(euler, line, context,
+                                std::string("the angle about ") + "xyz"[axis] + " is missing: give x, y and z");
+                    return;
+                }
+            }
+            const Quaternionf rotation =
+                ShortForms::EulerDegreesToRotation(Vector3f(degrees[0], degrees[1], degrees[2]));
+            const FieldLayout& layout =
+                object.layout->root.fields[static_cast<size_t>(object.layout->root.FindField(kRotationField))];
+            FieldValue& value = object.value.items[static_cast<size_t>(object.layout->root.FindField(kRotationField))];
+            const std::pair<const char*, float> parts[] = {
+                {"x", rotation.x}, {"y", rotation.y}, {"z", rotation.z}, {"w", rotation.w}};
+            for (const auto& [name, part] : parts)
+            {
+                const int index = layout.FindField(name);
+                if (index < 0 || layout.fields[static_cast<size_t>(index)].valueKind != ValueKind::Float)
+                {
+                    ErrorAtNode(euler, line, context, "m_LocalRotation is no quaternion of floats");
+                    return;
+                }
+                uint32_t stored = 0;
+                std::memcpy(&stored, &part, sizeof(stored));
+                value.items[static_cast<size_t>(index)].bits = stored;
+                value.items[static_cast<size_t>(index)].line = LineOf(euler, line);
+            }
+            value.line = LineOf(euler, line);
         }
 
         /// The layout of the script a component's "m_Script" names: a local ID, or "source:ID" of another file.
@@ -639,15 +1006,24 @@ namespace
             const std::string text = key.IsScalar() ? key.Scalar() : std::string();
             const size_t dot = text.find('.');
             int64_t localID = 0;
-            if (dot == std::string::npos || dot + 1 == text.size() ||
-                !SourceScalars::ParseWholeNumber(text.substr(0, dot), localID) || localID < 1 ||
-                !SourceScalars::FitsInt32(localID))
+            const std::string object = dot == std::string::npos ? std::string() : text.substr(0, dot);
+            const bool byID = SourceScalars::ParseWholeNumber(object, localID);
+            if (dot == std::string::npos || dot == 0 || dot + 1 == text.size() ||
+                (byID && (localID < 1 || !SourceScalars::FitsInt32(localID))))
             {
-                m_Diagnostics.Error(m_File.displayPath, keyLine, ObjectContext("instance", instance.id, "overrides"),
-                                    "an override is '<local id of the prefab>.<field>', not '" + text + "'");
+                m_Diagnostics.ErrorAt(
+                    m_File.displayPath, keyLine, ColumnOf(key), ObjectContext("instance", instance.id, "overrides"),
+                    "an override is '<local id or path of the prefab's object>.<field>', not '" + text + "'");
                 return;
             }
-            instance.overrides.push_back({static_cast<int32_t>(localID), text.substr(dot + 1), value, keyLine});
+            SourceInstance::Override entry;
+            entry.localID = byID ? static_cast<int32_t>(localID) : 0;
+            entry.objectPath = byID ? std::string() : object;
+            entry.fieldPath = text.substr(dot + 1);
+            entry.value = value;
+            entry.line = keyLine;
+            entry.column = ColumnOf(key);
+            instance.overrides.push_back(std::move(entry));
         }
 
         void ParseImport(const YAML::Node& node, int32_t line, SourceObject& object)
@@ -811,7 +1187,11 @@ bool ParseSourceText(const std::string& text, SourceForm form, ClassCatalog& cat
     {
         // A single object file names its own scripts; a source tree's are all registered before any is parsed.
         if (form == SourceForm::SingleFile)
+        {
+            // What an earlier text of the same name held is gone.
+            catalog.ForgetScriptSourcesOf(file.name);
             RegisterScriptSources(root, file.name, catalog);
+        }
         FileParser parser(form, catalog, file, diagnostics);
         parser.Parse(root);
     }

@@ -72,6 +72,7 @@ struct SourceObject
 ///       parent: 2                           # optional: the transform the prefab's root transforms go under
 ///       overrides:
 ///         2.m_LocalPosition: {x: 3, y: 0, z: 1}    # <prefab local ID>.<field path>: value
+///         Tile/MeshRenderer.m_Enabled: false       # or the object's path below the prefab's root
 ///
 /// The build replaces it with copies of the prefab's objects (see SourceInstances.h).
 struct SourceInstance
@@ -85,10 +86,14 @@ struct SourceInstance
     FieldValue parent;
     struct Override
     {
+        /// The prefab's object by its local ID, or by the path of names below the prefab's root game object
+        /// ("Transform", "Body/MeshRenderer"; see SourceObjectPaths.h) when `objectPath` is not empty.
         int32_t localID = 0;
+        std::string objectPath;
         std::string fieldPath;
         YAML::Node value;
         int32_t line = 0;
+        int32_t column = 0;
     };
     std::vector<Override> overrides;
 };

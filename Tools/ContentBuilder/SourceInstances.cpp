@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/SourceInstances.h"
 
+#include "Tools/ContentBuilder/SourceObjectPaths.h"
+
 #include <map>
 #include <unordered_map>
 
@@ -118,11 +120,29 @@ namespace
                 Parent(instance, copy);
             for (const SourceInstance::Override& entry : instance.overrides)
             {
-                const auto found = copyOf.find(entry.localID);
+                int32_t localID = entry.localID;
+                if (!entry.objectPath.empty())
+                {
+                    const int32_t root = FindRootGameObject(*prefab);
+                    const std::vector<int32_t> named =
+                        root != 0 ? FindObjectsByPath(*prefab, entry.objectPath, root) : std::vector<int32_t>();
+                    if (named.size() != 1)
+                    {
+                        m_Diagnostics.ErrorAt(
+                            file.displayPath, entry.line, entry.column,
+                            ObjectContext("instance", instance.id, "overrides"),
+                            "the path \"" + entry.objectPath + "\" names " +
+                                (named.empty() ? std::string("nothing") : std::to_string(named.size()) + " objects") +
+                                " below the root game object of " + instance.prefab);
+                        continue;
+                    }
+                    localID = named.front();
+                }
+                const auto found = copyOf.find(localID);
                 if (found == copyOf.end())
                 {
                     Error(file, entry.line, ObjectContext("instance", instance.id, "overrides"),
-                          instance.prefab + " has no object " + std::to_string(entry.localID));
+                          instance.prefab + " has no object " + std::to_string(localID));
                     continue;
                 }
                 ParseFieldOverride(entry.value, entry.line, entry.fieldPath, file, copies[found->second],

@@ -274,15 +274,21 @@ namespace SourceScalars
         switch (layout.valueKind)
         {
             case ValueKind::Bool:
-                if (text == "true" || text == "false")
+                // A bool takes 0 and 1 as well, like the whole-number fields that hold one.
+                if (text == "true" || text == "false" || text == "1" || text == "0")
                 {
-                    bits = text == "true" ? 1 : 0;
+                    bits = text == "true" || text == "1" ? 1 : 0;
                     return true;
                 }
                 error = "expected true or false, found '" + text + "'";
                 return false;
             case ValueKind::Signed:
             case ValueKind::Unsigned:
+                if (layout.isBoolean && (text == "true" || text == "false"))
+                {
+                    bits = text == "true" ? 1 : 0;
+                    return true;
+                }
                 return ParseWhole(text, layout, bits, error);
             case ValueKind::Float:
             case ValueKind::Double:

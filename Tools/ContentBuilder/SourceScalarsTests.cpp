@@ -21,6 +21,13 @@ namespace
     }
 
     const FieldLayout kBool = ValueLayout("bool", ValueKind::Bool, 1);
+    FieldLayout BooleanByteLayout()
+    {
+        FieldLayout layout = ValueLayout("UInt8", ValueKind::Unsigned, 1);
+        layout.isBoolean = true;
+        return layout;
+    }
+    const FieldLayout kBooleanByte = BooleanByteLayout();
     const FieldLayout kUInt8 = ValueLayout("UInt8", ValueKind::Unsigned, 1);
     const FieldLayout kUInt16 = ValueLayout("UInt16", ValueKind::Unsigned, 2);
     const FieldLayout kSInt16 = ValueLayout("SInt16", ValueKind::Signed, 2);
@@ -45,6 +52,13 @@ namespace
             {&kBool, "true", true, 1, ""},
             {&kBool, "false", true, 0, ""},
             {&kBool, "yes", false, 0, "expected true or false, found 'yes'"},
+            {&kBool, "1", true, 1, ""},
+            {&kBool, "0", true, 0, ""},
+            {&kBool, "2", false, 0, "expected true or false, found '2'"},
+            {&kBooleanByte, "true", true, 1, ""},
+            {&kBooleanByte, "false", true, 0, ""},
+            {&kBooleanByte, "1", true, 1, ""},
+            {&kUInt8, "true", false, 0, "expected a whole number from 0 to 255, found 'true'"},
             {&kUInt8, "255", true, 255, ""},
             {&kUInt8, "256", false, 0, "the value 256 is out of range for UInt8 (0 to 255)"},
             {&kUInt8, "-1", false, 0, "out of range for UInt8"},

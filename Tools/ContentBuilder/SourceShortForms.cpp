@@ -2,9 +2,14 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Tools/ContentBuilder/ClassCatalog.h"
+#include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -336,6 +341,13 @@ namespace ShortForms
     {
         return className == kGameObject && (path == kTagField || path == kLayerField);
     }
+
+    Quaternionf EulerDegreesToRotation(const Vector3f& degrees)
+    {
+        // The constant of the transform's own setter.
+        constexpr float kDegreesToRadians = 0.017453294f;
+        return NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians));
+    }
 } // namespace ShortForms
 
 TagAndLayerNames TagAndLayerNames::Builtin()
@@ -532,9 +544,140 @@ namespace
                 object.names.emplace_back(static_cast<size_t>(index), name);
         }
     }
+    constexpr const char* kRotationField = "m_LocalRotation";
+    constexpr const char* kOwnerField = "m_GameObject";
+
+    /// The names of the whole-number values below `value` that have one (lists keep their numbers).
+    void NameValues(const ClassLayout& classLayout, const FieldLayout& layout, const FieldValue& value,
+                    const std::string& path, EmittedObject& object)
+    {
+        for (size_t i = 0; i < layout.fields.size() && i < value.items.size(); i++)
+        {
+            const FieldLayout& field = layout.fields[i];
+            const std::string fieldPath = JoinFieldPath(path, field.name);
+            if (field.shape == FieldShape::Structure)
+            {
+                NameValues(classLayout, field, value.items[i], fieldPath, object);
+                continue;
+            }
+            if (field.shape != FieldShape::Value ||
+                (field.valueKind != ValueKind::Signed && field.valueKind != ValueKind::Unsigned))
+                continue;
+            const EnumNames* names = FindEnumNames(classLayout, fieldPath);
+            if (names == nullptr)
+                continue;
+            const uint64_t bits = value.items[i].bits;
+            const int shift = 64 - 8 * field.byteSize;
+            const int64_t number = field.valueKind == ValueKind::Signed ? static_cast<int64_t>(bits << shift) >> shift
+                                                                        : static_cast<int64_t>(bits);
+            // Only a name that reads back as a plain text of its own (not YAML's null) is printed as one.
+            const std::string* name = names->NameOf(number);
+            if (name != nullptr && !name->empty() &&
+                (std::isalpha(static_cast<unsigned char>((*name)[0])) || (*name)[0] == '_') && *name != "null" &&
+                *name != "Null" && *name != "NULL" &&
+                std::all_of(name->begin(), name->end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+                object.valueNames.emplace_back(&value.items[i], *name);
+        }
+    }
+
+    /// A transform's rotation as Euler angles in degrees, when the builder makes exactly the stored quaternion of
+    /// them (angles of a thousandth of a degree); the identity keeps its quaternion.
+    void RotationAsEulerAngles(EmittedObject& object)
+    {
+        int index = -1;
+        const FieldValue* rotation = EmittedField(object, kRotationField, index);
+        if (rotation == nullptr)
+            return;
+        const FieldLayout& layout = object.layout->fields[static_cast<size_t>(index)];
+        float parts[4] = {};
+        const char* names[4] = {"x", "y", "z", "w"};
+        for (int i = 0; i < 4; i++)
+        {
+            const int field = layout.FindField(names[i]);
+            if (field < 0 || layout.fields[static_cast<size_t>(field)].valueKind != ValueKind::Float)
+                return;
+            const uint32_t stored = static_cast<uint32_t>(rotation->items[static_cast<size_t>(field)].bits);
+            std::memcpy(&parts[i], &stored, sizeof(stored));
+        }
+        const Quaternionf stored(parts[0], parts[1], parts[2], parts[3]);
+        const Quaternionf identity;
+        if (std::memcmp(&stored, &identity, sizeof(stored)) == 0)
+            return;
+        const Vector3f radians = QuaternionToEuler(stored);
+        float degrees[3] = {radians.x, radians.y, radians.z};
+        for (float& angle : degrees)
+            angle = static_cast<float>(std::round(static_cast<double>(angle) * 180.0 / M_PI * 1000.0) / 1000.0);
+        const Quaternionf built = ShortForms::EulerDegreesToRotation(Vector3f(degrees[0], degrees[1], degrees[2]));
+        if (std::memcmp(&built, &stored, sizeof(stored)) != 0)
+            return;
+        FieldLayout angle;
+        angle.shape = FieldShape::Value;
+        angle.valueKind = ValueKind::Float;
+        angle.byteSize = 4;
+        std::string text = "{";
+        for (int i = 0; i < 3; i++)
+        {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &degrees[i], sizeof(bits));
+            text += std::string(i > 0 ? ", " : "") + names[i] + ": " + SourceScalars::FormatValue(angle, bits);
+        }
+        object.rewrittenField = index;
+        object.rewrittenKey = "localEulerAngles";
+        object.rewrittenValue = text + "}";
+    }
+
+    /// Each game object whose list gives its components by id alone, where each of them is a component of this
+    /// file that belongs to it and to no other list, carries them inside it.
+    void NestComponents(std::vector<EmittedObject>& objects)
+    {
+        std::unordered_map<int32_t, size_t> indexOf;
+        std::unordered_map<int32_t, int> listings;
+        for (size_t i = 0; i < objects.size(); i++)
+            indexOf.emplace(objects[i].id, i);
+        for (const EmittedObject& object : objects)
+        {
+            int index = -1;
+            const FieldValue* list =
+                object.className == kGameObject ? EmittedField(object, kComponentList, index) : nullptr;
+            for (size_t i = 0; list != nullptr && object.shortPairList == index && i < list->items.size(); i++)
+                listings[list->items[i].items[ShortForms::kComponentReference].pathID]++;
+        }
+        for (EmittedObject& object : objects)
+        {
+            int index = -1;
+            const FieldValue* list =
+                object.className == kGameObject ? EmittedField(object, kComponentList, index) : nullptr;
+            if (list == nullptr || object.shortPairList != index || list->items.empty())
+                continue;
+            std::vector<size_t> components;
+            for (const FieldValue& entry : list->items)
+            {
+                const FieldValue& reference = entry.items[ShortForms::kComponentReference];
+                const auto found = reference.fileID == 0 ? indexOf.find(reference.pathID) : indexOf.end();
+                if (found == indexOf.end() || listings[reference.pathID] != 1)
+                    break;
+                const EmittedObject& component = objects[found->second];
+                int ownerIndex = -1;
+                const FieldValue* owner = EmittedField(component, kOwnerField, ownerIndex);
+                if (component.className == kGameObject || owner == nullptr ||
+                    component.layout->fields[static_cast<size_t>(ownerIndex)].shape != FieldShape::Reference ||
+                    owner->fileID != 0 || owner->pathID != object.id ||
+                    std::find(component.storedPairs.begin(), component.storedPairs.end(), owner) !=
+                        component.storedPairs.end())
+                    break;
+                components.push_back(found->second);
+            }
+            if (components.size() != list->items.size())
+                continue;
+            object.components = components;
+            for (const size_t component : components)
+                objects[component].insideGameObject = true;
+        }
+    }
 } // namespace
 
-void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames& names)
+void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames& names, bool handWritten)
 {
     std::unordered_map<int32_t, int32_t> classes;
     // The children the builder would derive: the transforms naming each one as father, in file order.
@@ -565,4 +708,14 @@ void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames&
         if (same)
             Omit(object, index);
     }
+    if (!handWritten)
+        return;
+    for (EmittedObject& object : objects)
+    {
+        if (object.classLayout != nullptr)
+            NameValues(*object.classLayout, *object.layout, *object.value, std::string(), object);
+        if (IsTransform(object.classID))
+            RotationAsEulerAngles(object);
+    }
+    NestComponents(objects);
 }

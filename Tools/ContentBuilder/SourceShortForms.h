@@ -9,9 +9,12 @@
 //   and layers and the project's tag manager.
 // - A transform's `m_Children` may be left out: the transforms of the file that name it in `m_Father` are its
 //   children, in source order. Given, it must list exactly those, and the fathers must not form a cycle.
+// - A game object's components may be written inside it (`components:`), a transform's rotation as
+//   `localEulerAngles`, whole numbers that stand for an enum by their names (SourceFile.cpp reads these).
 //
 // The dump writes these forms wherever they build back into the same bytes (see ShortenForDump).
 
+#include "Runtime/Math/Quaternion.h"
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/SourceEmitter.h"
 #include "Tools/ContentBuilder/SourceFile.h"
@@ -34,6 +37,8 @@ namespace ShortForms
     bool IsComponentClassField(const std::string& className, const std::string& path);
     /// `path` is a field that takes a tag or layer name.
     bool IsNameField(const std::string& className, const std::string& path);
+    /// What a transform's localEulerAngles setter stores for angles in degrees, to the bit.
+    Quaternionf EulerDegreesToRotation(const Vector3f& degrees);
 } // namespace ShortForms
 
 /// The tag and layer names a build knows.
@@ -70,5 +75,7 @@ bool ResolveShortForms(SourceFile& file, const TagAndLayerNames& names, const Re
                        BuildDiagnostics& diagnostics);
 
 /// What the dump may print shorter in a file's objects: component entries whose class their component's class
-/// gives, children their transforms' fathers give, tags and layers that have names.
-void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames& names);
+/// gives, children their transforms' fathers give, tags and layers that have names; and with `handWritten`,
+/// components inside the one game object that lists them, rotations as Euler angles that give back the same
+/// quaternion, and whole numbers as the names that stand for them.
+void ShortenForDump(std::vector<EmittedObject>& objects, const TagAndLayerNames& names, bool handWritten = false);

@@ -1,5 +1,6 @@
 // Rate floor 100/s: every input is built, dumped and built again, each pass over the whole text.
-// Builds the input as a single-file source. Whatever builds must dump, and the dump must build the same bytes.
+// Builds the input as a single-file source. Whatever builds must dump, flat and in the hand-written forms, and
+// each dump must build the same bytes.
 
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
@@ -27,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> rebuilt;
     if (!BuildSingleObjectFileFromText(dumped, "dumped", s_Catalog, diagnostics, rebuilt) || rebuilt != bytes)
         std::abort(); // the dump is the same file
+    // So is the dump in the forms a person writes.
+    std::string handWritten;
+    if (!DumpObjectFile(bytes, "built", s_Catalog, diagnostics, handWritten, DumpForm::HandWritten))
+        std::abort();
+    rebuilt.clear();
+    if (!BuildSingleObjectFileFromText(handWritten, "written", s_Catalog, diagnostics, rebuilt) || rebuilt != bytes)
+        std::abort();
     return 0;
 }

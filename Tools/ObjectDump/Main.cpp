@@ -1,9 +1,11 @@
 // fenra_dump: an object file printed as the source text the content builder reads.
-//   fenra_dump <object file> [<output.yaml>] [--assembly <file>]...
-// Without an output path the text goes to standard output. Script components are printed by their scripts' fields,
-// which the script runtime learns from the assemblies; their scripts may lie in object files beside the dumped one.
-// "fenra_build --file" turns the text back into the same bytes. Exit status 0 on success, 1 when the file cannot be
-// read or described, 2 for a wrong command line.
+//   fenra_dump <object file> [<output.yaml>] [--flat] [--assembly <file>]...
+// Without an output path the text goes to standard output. The text is written as a person writes a scene
+// (components inside their game object, Euler angles, enum names) wherever that builds back into the same bytes;
+// --flat prints every object at the top level with its stored numbers instead. Script components are printed by their
+// scripts' fields, which the script runtime learns from the assemblies; their scripts may lie in object files beside
+// the dumped one. "fenra_build --file" turns the text back into the same bytes. Exit status 0 on success, 1 when the
+// file cannot be read or described, 2 for a wrong command line.
 
 #include "Runtime/Utilities/Log.h"
 #include "Tools/ContentBuilder/ObjectFileDump.h"
@@ -29,11 +31,14 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     std::vector<std::string> assemblies;
     bool unknownOption = false;
+    DumpForm form = DumpForm::HandWritten;
     for (int i = 1; i < argc; i++)
     {
         const std::string argument = argv[i];
         if (argument == "--assembly" && i + 1 < argc)
             assemblies.push_back(argv[++i]);
+        else if (argument == "--flat")
+            form = DumpForm::Flat;
         else if (argument.starts_with("--"))
             unknownOption = true;
         else
@@ -41,7 +46,7 @@ int main(int argc, char** argv)
     }
     if (unknownOption || (positional.size() != 1 && positional.size() != 2))
     {
-        std::fprintf(stderr, "usage: fenra_dump <object file> [<output.yaml>] [--assembly <file>]...\n");
+        std::fprintf(stderr, "usage: fenra_dump <object file> [<output.yaml>] [--flat] [--assembly <file>]...\n");
         return 2;
     }
     StartToolEngine();
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
     if (!ReadWholeFile(path, bytes))
         diagnostics.Error(path, 0, std::string(), "cannot read the file");
     else
-        dumped = DumpObjectFile(bytes, path, catalog, diagnostics, text);
+        dumped = DumpObjectFile(bytes, path, catalog, diagnostics, text, form);
     std::fputs(diagnostics.FormatAll().c_str(), stderr);
     if (!dumped)
         return 1;

@@ -5,7 +5,6 @@
 #include "tests/player/FirstSceneTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -132,14 +131,8 @@ TEST_F(FirstSceneTest, TheBoardIsDrawnLitWithTheWalkerOnItsCellOverTheBackground
     // Two seconds in, the walker stands on cell (0, 2) and its bob is back at the bottom.
     const PlayerTest::PlayerRun run = Play(60, {"--width", "640", "--height", "480", "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
-    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << "no PNG was written";
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
+    ASSERT_FALSE(rgb.empty()) << "no PNG was written";
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
     auto pixel = [&](int x, int y)
     {

@@ -150,7 +150,7 @@ TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)
     EXPECT_EQ(png[25], 2) << "RGB without alpha";
 
     // The scene's camera cleared the whole window in its background colour.
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
     size_t others = 0;
     for (size_t at = 0; at < rgb.size(); at += 3)
@@ -275,7 +275,7 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsEachFaceLitAsItsPassComputesIt
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     // Kept in the test tree for a person to look at.
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFrame.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
 
     // The scene's light: white, intensity 1, shining along (0.707, 0, 0.707); the ambient 0.2 grey.
@@ -337,7 +337,7 @@ TEST_F(PlayerExecutableTest, APointLightBeforeAWhiteFaceAddsItsColourThroughTheA
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFramePointLight.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
 
     // As placed in Scenes/PointLightFace.yaml: the light (0, 0, 1) at z 1, range 15; the face at z 4, facing it.
@@ -363,7 +363,7 @@ TEST_F(PlayerExecutableTest, TheFirstFrameShowsTheSkyFaceAheadAndWhatTheTextureC
     const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "1", "--width",
                                            "48", "--height", "32", "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::vector<uint8_t> rgb = DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
     ASSERT_EQ(rgb.size(), 48u * 32u * 3u);
     const auto at = [&rgb](int x, int y)
     {

@@ -57,10 +57,11 @@ namespace PlayerTest
     }
 
     /// Builds the data folder from a source tree with the assemblies in "Managed" and the built-in resources of
-    /// `builtinFolder` (empty: none), in a child process.
-    /// The builder's messages go to standard error.
+    /// `builtinFolder` (empty: none), in a child process. The builder's messages go to standard error; with
+    /// `quiet`, any of them fails the build.
     inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot,
-                                const std::vector<std::string>& assemblies, const std::string& builtinFolder)
+                                const std::vector<std::string>& assemblies,
+                                const std::string& builtinFolder = std::string(), bool quiet = false)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -78,7 +79,7 @@ namespace PlayerTest
             const bool built = ::BuildDataFolder(options, catalog, diagnostics, report);
             std::fputs(diagnostics.FormatAll().c_str(), stderr);
             std::fflush(stderr);
-            _exit(built ? 0 : 1);
+            _exit(built && (!quiet || diagnostics.Entries().empty()) ? 0 : 1);
         }
         int status = 0;
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
