@@ -85,12 +85,15 @@ TEST(PlayerWebFormTest, AScriptPostsAFormAndReadsTextByItsCharset)
 
     const std::string data = home.Path() + "/Data";
     ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/WebFormTestAssets"));
+    // The script quits once both answers are in; headless frames take no time, so the frame budget only bounds a
+    // server that never answers, and stays large enough for a loaded machine.
     const PlayerTest::PlayerRun run =
-        PlayerTest::RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", "3000"}, home.Path());
+        PlayerTest::RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", "500000"}, home.Path());
     unsetenv("FENRA_TEST_WEB_SERVER");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(LineAfter(run.output, "web error: "), "") << run.output;
 
+    ASSERT_NE(run.output.find("web echo: "), std::string::npos) << "no answer before the last frame: " << run.output;
     const Echo echo = ParseEcho(FromHex(LineAfter(run.output, "web echo: ")));
     EXPECT_EQ(echo.method, "POST") << run.output;
     const std::string opening = "multipart/form-data; boundary=\"";
