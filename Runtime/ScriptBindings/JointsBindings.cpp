@@ -1,8 +1,10 @@
 // Bindings of FenraEngine.Joint and its kinds (scripting-api/physics/Joints.cs): the connected body, anchor,
-// axis and break limits of every joint, and the hinge's limits, motor, spring, their switches and its angle.
+// axis and break limits of every joint, the hinge's limits, motor, spring, their switches and its angle, and the
+// spring joint's spring, damper and distances.
 
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -72,6 +74,7 @@ void RegisterJointsBindings()
     using PropertyAccessors::Set;
     using PropertyAccessors::SetFrom;
     using H = HingeJoint;
+    using S = SpringJoint;
 
     Register("FenraEngine.Joint::get_connectedBody", Joint_get_connectedBody);
     Register("FenraEngine.Joint::set_connectedBody", Joint_set_connectedBody);
@@ -98,4 +101,13 @@ void RegisterJointsBindings()
     Register("FenraEngine.HingeJoint::set_useSpring", Set<Resolve<H>, &H::SetUseSpring>);
     Register("FenraEngine.HingeJoint::get_angle", Get<Resolve<H>, &H::GetAngle>);
     Register("FenraEngine.HingeJoint::get_velocity", Get<Resolve<H>, &H::GetVelocity>);
+
+    Register("FenraEngine.SpringJoint::get_spring", Get<Resolve<S>, &S::GetSpring>);
+    Register("FenraEngine.SpringJoint::set_spring", Set<Resolve<S>, &S::SetSpring>);
+    Register("FenraEngine.SpringJoint::get_damper", Get<Resolve<S>, &S::GetDamper>);
+    Register("FenraEngine.SpringJoint::set_damper", Set<Resolve<S>, &S::SetDamper>);
+    Register("FenraEngine.SpringJoint::get_minDistance", Get<Resolve<S>, &S::GetMinDistance>);
+    Register("FenraEngine.SpringJoint::set_minDistance", Set<Resolve<S>, &S::SetMinDistance>);
+    Register("FenraEngine.SpringJoint::get_maxDistance", Get<Resolve<S>, &S::GetMaxDistance>);
+    Register("FenraEngine.SpringJoint::set_maxDistance", Set<Resolve<S>, &S::SetMaxDistance>);
 }

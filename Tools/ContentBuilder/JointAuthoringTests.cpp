@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "tests/TemporaryFolder.h"
 
@@ -95,4 +96,54 @@ TEST(JointAuthoringTest, HingeAndFixedJointsBuildFromTheirFields)
     EXPECT_FLOAT_EQ(fixed->GetBreakTorque(), 25.0f);
     EXPECT_EQ(fixed->GetAnchor(), Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(fixed->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+}
+
+namespace
+{
+    const char* const kSpringJointScene = R"(objects:
+  - class: GameObject
+    id: 1
+    m_Name: "Weight"
+    m_Component: [{first: 4, second: 2}, {first: 54, second: 3}, {first: 145, second: 4}]
+    m_IsActive: 1
+  - class: Transform
+    id: 2
+    m_GameObject: 1
+  - class: Rigidbody
+    id: 3
+    m_GameObject: 1
+  - class: SpringJoint
+    id: 4
+    m_GameObject: 1
+    m_Anchor: {x: 0, y: 0.5, z: 0}
+    m_Spring: 12
+    m_MinDistance: 0.25
+    m_MaxDistance: 2
+    m_BreakForce: 80
+)";
+} // namespace
+
+TEST(JointAuthoringTest, ASpringJointBuildsFromItsFields)
+{
+    ObjectTest::StartClassRegistry();
+    TemporaryFolder sources;
+    TemporaryFolder data;
+    ContentTest::WriteTree(
+        sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kSpringJointScene}});
+    std::string messages;
+    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    EXPECT_EQ(messages, "");
+
+    const ContentTest::LoadedObjectFile mainData(data / "mainData");
+    const SpringJoint* spring = mainData.FindFirst<SpringJoint>();
+    ASSERT_NE(spring, nullptr);
+    EXPECT_EQ(spring->GetConnectedBody(), nullptr);
+    EXPECT_EQ(spring->GetAnchor(), Vector3f(0.0f, 0.5f, 0.0f));
+    EXPECT_FLOAT_EQ(spring->GetSpring(), 12.0f);
+    EXPECT_FLOAT_EQ(spring->GetMinDistance(), 0.25f);
+    EXPECT_FLOAT_EQ(spring->GetMaxDistance(), 2.0f);
+    EXPECT_FLOAT_EQ(spring->GetBreakForce(), 80.0f);
+    // Left out: the reset damper; the axis is no part of the file.
+    EXPECT_FLOAT_EQ(spring->GetDamper(), 0.2f);
+    EXPECT_EQ(spring->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
 }

@@ -6,7 +6,7 @@ using Object = FenraEngine.Object;
 
 namespace FenraEngineTests
 {
-    // Hinge and fixed joints from scripts, through the real bindings, on the host's fixed clock.
+    // Hinge, fixed and spring joints from scripts, through the real bindings, on the host's fixed clock.
     public static class JointScriptTests
     {
         [Test]
@@ -97,6 +97,29 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ASpringJointHangsAWeightWithinItsRange()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                GameObject weight = scene.Make("Weight");
+                SpringJoint spring = weight.AddComponent<SpringJoint>();
+                Assert.IsTrue(weight.rigidbody != null, "the spring brings its body");
+                Assert.AreEqual(2f, spring.spring, "reset spring");
+                Assert.AreEqual(0.2f, spring.damper, "reset damper");
+                Assert.AreEqual(0f, spring.minDistance, "reset minimum");
+                Assert.AreEqual(0.5f, spring.maxDistance, "reset maximum");
+                spring.maxDistance = 1;
+                spring.damper = 0.5f;
+                Assert.AreEqual(1f, spring.maxDistance, "maximum as set");
+                Assert.AreEqual(0.5f, spring.damper, "damper as set");
+                Vector3 start = weight.transform.position;
+                NativeHooks.StepFrames(120);
+                float hung = Vector3.Distance(start, weight.transform.position);
+                Assert.IsTrue(hung > 0.9f && hung < 1.05f, "hung at the range's end: " + hung);
+            }
+        }
+
+        [Test]
         public static void EveryMemberOfADestroyedJointRaises()
         {
             using (TestScene scene = new TestScene())
@@ -108,7 +131,8 @@ namespace FenraEngineTests
                 Action[] calls = { () => { float f = hinge.breakForce; }, () => hinge.anchor = Vector3.one,
                                    () => { JointMotor m = hinge.motor; }, () => hinge.useLimits = true,
                                    () => { float a = hinge.angle; }, () => hinge.connectedBody = null,
-                                   () => { float f = none.breakTorque; } };
+                                   () => { float f = none.breakTorque; },
+                                   () => { float f = ((SpringJoint)null).damper; } };
                 for (int i = 0; i < calls.Length; i++)
                     Assert.Throws<NullReferenceException>(calls[i], "member " + i);
             }
