@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -79,7 +78,7 @@ namespace
 
         void Step() { m_Manager->FixedUpdate(); }
 
-        void Level()
+        void Lift()
         {
             for (int chain = 0; chain < kHingeChains; ++chain)
                 for (int link = 0; link < kHingeLinks; ++link)
@@ -136,7 +135,7 @@ namespace
                     m_Hinges.push_back(std::move(hinge));
                 }
             }
-            Level();
+            Lift();
         }
         ~HingeChainBare()
         {
@@ -150,7 +149,7 @@ namespace
 
         void Step() { m_World.stepSimulation(kHingeStep, 0, kHingeStep); }
 
-        void Level()
+        void Lift()
         {
             for (int chain = 0; chain < kHingeChains; ++chain)
                 for (int link = 0; link < kHingeLinks; ++link)
@@ -177,46 +176,9 @@ namespace
 
     void BM_TwoHundredBodiesInHingeChains(benchmark::State& state)
     {
-        using HingeChainClock = std::chrono::steady_clock;
         HingeChainEngine engine;
         HingeChainBare bare;
-        // One swing to warm both worlds up: pools and caches reach their steady sizes.
-        for (int i = 0; i < kHingeStepsPerSwing; ++i)
-        {
-            engine.Step();
-            bare.Step();
-        }
-        engine.Level();
-        bare.Level();
-        double engineSeconds = 0.0;
-        double bareSeconds = 0.0;
-        int64_t steps = 0;
-        const uint64_t allocationsBefore = PhysicsBenchmark::AllocationCount();
-        uint64_t levelAllocations = 0;
-        for (auto _ : state)
-        {
-            if (steps > 0 && steps % kHingeStepsPerSwing == 0)
-            {
-                const uint64_t before = PhysicsBenchmark::AllocationCount();
-                engine.Level();
-                bare.Level();
-                levelAllocations += PhysicsBenchmark::AllocationCount() - before;
-            }
-            const HingeChainClock::time_point start = HingeChainClock::now();
-            engine.Step();
-            const HingeChainClock::time_point middle = HingeChainClock::now();
-            bare.Step();
-            const HingeChainClock::time_point end = HingeChainClock::now();
-            const double engineTime = std::chrono::duration<double>(middle - start).count();
-            engineSeconds += engineTime;
-            bareSeconds += std::chrono::duration<double>(end - middle).count();
-            state.SetIterationTime(engineTime);
-            ++steps;
-        }
-        const uint64_t allocations = PhysicsBenchmark::AllocationCount() - allocationsBefore - levelAllocations;
-        if (bareSeconds > 0.0)
-            state.counters["engine_share"] = (engineSeconds - bareSeconds) / bareSeconds;
-        state.counters["allocations_per_step"] = steps > 0 ? double(allocations) / double(steps) : 0.0;
+        PhysicsBenchmark::StepAgainstBare(state, engine, bare, kHingeStepsPerSwing);
     }
     BENCHMARK(BM_TwoHundredBodiesInHingeChains)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
