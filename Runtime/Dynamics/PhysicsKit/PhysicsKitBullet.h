@@ -404,6 +404,8 @@ namespace PhysicsKit
         float m_MaxTorque = kUnbreakable;
         bool m_MotorEnabled = false;
         bool m_FreeSpin = false;
+        /// Only a revolute joint's twist motor is switched before each step; other kinds keep their drives.
+        bool m_TwistMotorManaged = false;
         float m_MotorTarget = 0.0f;
     };
 

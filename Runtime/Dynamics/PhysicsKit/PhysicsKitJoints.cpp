@@ -257,12 +257,13 @@ namespace PhysicsKit
         m_MotorEnabled = enabled;
         m_MotorTarget = target;
         m_FreeSpin = freeSpin;
+        m_TwistMotorManaged = true;
         BeforeStep();
     }
 
     void JointConstraint::BeforeStep()
     {
-        if (m_SixDof == nullptr)
+        if (m_SixDof == nullptr || !m_TwistMotorManaged)
             return;
         bool drive = m_MotorEnabled;
         if (drive && m_FreeSpin)

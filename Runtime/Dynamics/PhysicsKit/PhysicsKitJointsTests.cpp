@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
+#include "Runtime/Math/FloatMath.h"
 
 #include <gtest/gtest.h>
 
@@ -504,4 +505,112 @@ TEST_F(JointKitTest, ADistanceJointBreaksAndReportsItsImpulse)
     EXPECT_EQ(reports.breaks[0].second, &marker);
     EXPECT_GT(reports.breaks[0].first, 5.0f * kJointStep);
     EXPECT_EQ(scene->GetJointCount(), 0);
+}
+
+TEST_F(JointKitTest, SixDofDescriptionsOutsideTheirRangesAreRefused)
+{
+    PhysicsKit::Actor* body = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using D = PhysicsKit::SixDofJointDesc;
+    using M = PhysicsKit::JointMotion;
+    const auto allLimited = [](D& d) { d.twistMotion = d.swing1Motion = d.swing2Motion = M::Limited; };
+    const std::vector<std::pair<const char*, std::function<void(D&)>>> cases = {
+        {"a limited swing above pi",
+         [&](D& d)
+         {
+             allLimited(d);
+             d.swing1Limit.value = 3.5f;
+         }},
+        {"a limited swing below 0",
+         [&](D& d)
+         {
+             allLimited(d);
+             d.swing2Limit.value = -0.1f;
+         }},
+        {"a swing above pi/2 beside a free one",
+         [](D& d)
+         {
+             d.swing1Motion = M::Limited;
+             d.swing1Limit.value = 2.0f;
+         }},
+        {"a twist below -pi", [](D& d) { d.twistLimit.low.value = -3.5f; }},
+        {"a twist above pi", [](D& d) { d.twistLimit.high.value = 3.5f; }},
+        {"twist low above high",
+         [](D& d)
+         {
+             d.twistLimit.low.value = 0.5f;
+             d.twistLimit.high.value = 0.2f;
+         }},
+        {"the slerp drive with an angular motion locked",
+         [](D& d)
+         {
+             d.twistMotion = M::Locked;
+             d.flags = PhysicsKit::SixDofJointFlag::kSlerpDrive;
+         }},
+        {"the gear with the twist locked",
+         [](D& d)
+         {
+             d.twistMotion = M::Locked;
+             d.flags = PhysicsKit::SixDofJointFlag::kGearEnabled;
+         }},
+        {"restitution 2", [](D& d) { d.swing1Limit.restitution = 2.0f; }},
+        {"a negative limit spring", [](D& d) { d.twistLimit.high.spring = -1.0f; }},
+        {"a negative linear limit", [](D& d) { d.linearLimit.value = -1.0f; }},
+        {"drive type 4", [](D& d) { d.xDrive.driveType = 4; }},
+        {"a NaN drive spring", [nan](D& d) { d.slerpDrive.spring = nan; }},
+        {"a negative force limit", [](D& d) { d.twistDrive.forceLimit = -1.0f; }},
+        {"a NaN orientation", [nan](D& d) { d.driveOrientation.w = nan; }},
+        {"an infinite drive velocity", [](D& d) { d.driveAngularVelocity.y = std::numeric_limits<float>::infinity(); }},
+        {"a NaN projection angle", [nan](D& d) { d.projectionAngle = nan; }},
+    };
+    for (const auto& [name, spoil] : cases)
+    {
+        output.messages.clear();
+        D desc;
+        desc.actor[0] = body;
+        spoil(desc);
+        EXPECT_EQ(scene->CreateSixDofJoint(desc), nullptr) << name;
+        EXPECT_EQ(output.messages.size(), 1u) << name;
+        EXPECT_EQ(scene->GetJointCount(), 0) << name;
+    }
+
+    // Their edges are accepted: both swings at pi when both are limited, the twist at -pi .. pi.
+    D edges;
+    edges.actor[0] = body;
+    allLimited(edges);
+    edges.swing1Limit.value = edges.swing2Limit.value = kPI;
+    edges.twistLimit.low.value = -kPI;
+    edges.twistLimit.high.value = kPI;
+    edges.flags = PhysicsKit::SixDofJointFlag::kSlerpDrive;
+    EXPECT_NE(scene->CreateSixDofJoint(edges), nullptr);
+}
+
+TEST_F(JointKitTest, AVelocityDriveTurnsTheBodyAndAPositionDriveHoldsItsTarget)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* wheel = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::SixDofJointDesc desc;
+    desc.actor[0] = wheel;
+    desc.xMotion = desc.yMotion = desc.zMotion = PhysicsKit::JointMotion::Locked;
+    desc.twistDrive = {PhysicsKit::SixDofDriveType::kVelocity, 0.0f, 50.0f, 100.0f};
+    desc.driveAngularVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    PhysicsKit::SixDofJoint* joint = scene->CreateSixDofJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    Steps(60);
+    // About the joint's axis, the frames' x: body 0 turns against the world at the target's rate.
+    EXPECT_NEAR(std::fabs(wheel->GetAngularVelocity().z), 2.0f, 0.1f);
+
+    // A position drive along the frames' x (the axis, world z here) pulls a body to its target and holds it there.
+    PhysicsKit::Actor* slider = Body(Vector3f(5.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::SixDofJointDesc pull;
+    pull.actor[0] = slider;
+    pull.localAnchor[1] = Vector3f(5.0f, 0.0f, 0.0f);
+    pull.xDrive = {PhysicsKit::SixDofDriveType::kPosition | PhysicsKit::SixDofDriveType::kVelocity, 100.0f, 20.0f,
+                   PhysicsKit::kUnbreakable};
+    PhysicsKit::SixDofJoint* drive = scene->CreateSixDofJoint(pull);
+    ASSERT_NE(drive, nullptr);
+    drive->SetDrivePosition(Vector3f(0.5f, 0.0f, 0.0f));
+    Steps(240);
+    EXPECT_NEAR(std::fabs(slider->GetGlobalPose().position.z), 0.5f, 0.02f);
+    EXPECT_NEAR(slider->GetGlobalPose().position.x, 5.0f, 1e-3f);
 }
