@@ -676,6 +676,10 @@ TEST_F(JointComponentTest, AConfigurableJointStartsFreeAndMapsItsSettings)
     EXPECT_EQ(desc.flags, PhysicsKit::SixDofJointFlag::kSlerpDrive);
     joint->SetRotationDriveMode(0);
     EXPECT_EQ(KitSixDof(*joint).flags, 0u);
+    // Any mode but 0 is the spherical drive; the mode is kept as given.
+    joint->SetRotationDriveMode(2);
+    EXPECT_EQ(KitSixDof(*joint).flags, PhysicsKit::SixDofJointFlag::kSlerpDrive);
+    EXPECT_EQ(joint->GetRotationDriveMode(), 2);
 
     // The target rotation goes through unchanged.
     const Quaternionf target(0.0f, 0.6f, 0.0f, 0.8f);
