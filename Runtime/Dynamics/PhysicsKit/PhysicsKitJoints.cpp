@@ -1,5 +1,6 @@
-// The kit's joints over Bullet's six-degree-of-freedom spring constraint: which descriptions are valid, the
-// revolute and six-degree-of-freedom kinds, and their breaking after each step.
+// The kit's joints over Bullet's six-degree-of-freedom spring constraint (the distance joint over one of our own):
+// which descriptions are valid, the revolute, six-degree-of-freedom and distance kinds, and their breaking after
+// each step.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitDistanceConstraint.h"
