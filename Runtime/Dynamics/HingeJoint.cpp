@@ -15,18 +15,6 @@ namespace
     constexpr uint32_t kHingeMotor = PhysicsKit::RevoluteJointFlag::kMotorEnabled;
     constexpr uint32_t kHingeSpring = PhysicsKit::RevoluteJointFlag::kSpringEnabled;
 
-    /// The kit's joint from a description: loaded into the live one, else a new one (null when refused).
-    template <class Desc, class KitJoint, class CreateFunction>
-    PhysicsKit::Joint* LoadOrCreate(PhysicsKit::Joint* live, const Desc& desc, CreateFunction create)
-    {
-        if (live != nullptr)
-        {
-            static_cast<KitJoint*>(live)->LoadFromDesc(desc);
-            return live;
-        }
-        PhysicsKit::Scene* scene = GetPhysicsScene();
-        return scene != nullptr ? (scene->*create)(desc) : nullptr;
-    }
 } // namespace
 
 PhysicsKit::JointLimitPairDesc HingeJoint::KitLimits() const
@@ -66,8 +54,8 @@ void HingeJoint::Create()
         (m_UseMotor ? kHingeMotor : 0u) | (m_UseLimits ? kHingeLimits : 0u) | (m_UseSpring ? kHingeSpring : 0u);
     if (!FillJointDesc(desc))
         return;
-    m_KitJoint = LoadOrCreate<PhysicsKit::RevoluteJointDesc, PhysicsKit::RevoluteJoint>(
-        m_KitJoint, desc, &PhysicsKit::Scene::CreateRevoluteJoint);
+    LoadOrCreate<PhysicsKit::RevoluteJointDesc, PhysicsKit::RevoluteJoint>(desc,
+                                                                           &PhysicsKit::Scene::CreateRevoluteJoint);
 }
 
 void HingeJoint::SetAnchor(const Vector3f& anchor)
@@ -152,8 +140,7 @@ void FixedJoint::Create()
     desc.twistMotion = desc.swing1Motion = desc.swing2Motion = PhysicsKit::JointMotion::Locked;
     if (!FillJointDesc(desc))
         return;
-    m_KitJoint = LoadOrCreate<PhysicsKit::SixDofJointDesc, PhysicsKit::SixDofJoint>(
-        m_KitJoint, desc, &PhysicsKit::Scene::CreateSixDofJoint);
+    LoadOrCreate<PhysicsKit::SixDofJointDesc, PhysicsKit::SixDofJoint>(desc, &PhysicsKit::Scene::CreateSixDofJoint);
 }
 
 void FixedJoint::SetAnchor(const Vector3f& anchor)

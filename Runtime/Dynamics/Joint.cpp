@@ -180,6 +180,11 @@ bool Joint::FillJointDesc(PhysicsKit::JointDesc& desc)
     return body0 != nullptr;
 }
 
+PhysicsKit::Scene* Joint::KitScene()
+{
+    return GetPhysicsScene();
+}
+
 void Joint::ReleaseKitJoint()
 {
     if (m_KitJoint == nullptr)

@@ -89,6 +89,19 @@ protected:
         SetupFrames(desc, mask);
         joint.LoadFromDesc(desc);
     }
+    /// The description loaded into the live kit joint, else a new kit joint made from it (none when refused).
+    template <class Desc, class KitJoint, class CreateFunction>
+    void LoadOrCreate(const Desc& desc, CreateFunction create)
+    {
+        if (m_KitJoint != nullptr)
+        {
+            static_cast<KitJoint*>(m_KitJoint)->LoadFromDesc(desc);
+            return;
+        }
+        PhysicsKit::Scene* scene = KitScene();
+        m_KitJoint = scene != nullptr ? (scene->*create)(desc) : nullptr;
+    }
+    static PhysicsKit::Scene* KitScene();
     void ReleaseKitJoint();
     bool IsSimulating() const
     {

@@ -1,10 +1,14 @@
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +35,20 @@ namespace
         {
             PhysicsKit::RevoluteJointDesc desc;
             static_cast<PhysicsKit::RevoluteJoint*>(hinge.GetKitJoint())->SaveToDesc(desc);
+            return desc;
+        }
+
+        static PhysicsKit::DistanceJointDesc KitDesc(const SpringJoint& spring)
+        {
+            PhysicsKit::DistanceJointDesc desc;
+            static_cast<PhysicsKit::DistanceJoint*>(spring.GetKitJoint())->SaveToDesc(desc);
+            return desc;
+        }
+
+        static PhysicsKit::SixDofJointDesc KitSixDof(const Joint& joint)
+        {
+            PhysicsKit::SixDofJointDesc desc;
+            static_cast<PhysicsKit::SixDofJoint*>(joint.GetKitJoint())->SaveToDesc(desc);
             return desc;
         }
 
@@ -397,4 +415,424 @@ TEST_F(JointComponentTest, NonFiniteSettingsMakeNoKitJointAndAreKept)
     door.Deactivate(DeactivateMode::Normal);
     door.Activate();
     EXPECT_NE(hinge->GetKitJoint(), nullptr);
+}
+
+TEST_F(JointComponentTest, ASpringJointSendsItsResetValuesAndOrderedDistances)
+{
+    SpringJoint* spring = Add<SpringJoint>(BodyObject("Weight", Vector3f(0.0f, 0.0f, 0.0f)));
+    ASSERT_NE(spring->GetKitJoint(), nullptr);
+    PhysicsKit::DistanceJointDesc desc = KitDesc(*spring);
+    EXPECT_EQ(desc.minDistance, 0.0f);
+    EXPECT_FLOAT_EQ(desc.maxDistance, 0.5f);
+    EXPECT_FLOAT_EQ(desc.spring.spring, 2.0f);
+    EXPECT_FLOAT_EQ(desc.spring.damper, 0.2f);
+    EXPECT_EQ(desc.flags, 7u);
+
+    // The ends in either order reach the kit as a range.
+    spring->SetMinDistance(3.0f);
+    spring->SetMaxDistance(1.0f);
+    desc = KitDesc(*spring);
+    EXPECT_FLOAT_EQ(desc.minDistance, 1.0f);
+    EXPECT_FLOAT_EQ(desc.maxDistance, 3.0f);
+    EXPECT_FLOAT_EQ(spring->GetMinDistance(), 3.0f);
+    EXPECT_FLOAT_EQ(spring->GetMaxDistance(), 1.0f);
+
+    // One setting changes only its own part of the kit's description.
+    spring->SetDamper(0.7f);
+    const PhysicsKit::DistanceJointDesc after = KitDesc(*spring);
+    EXPECT_FLOAT_EQ(after.spring.damper, 0.7f);
+    EXPECT_FLOAT_EQ(after.spring.spring, 2.0f);
+    EXPECT_FLOAT_EQ(after.minDistance, 1.0f);
+    EXPECT_FLOAT_EQ(after.maxDistance, 3.0f);
+    EXPECT_EQ(after.flags, 7u);
+    spring->SetSpring(5.0f);
+    EXPECT_FLOAT_EQ(KitDesc(*spring).spring.spring, 5.0f);
+    EXPECT_FLOAT_EQ(KitDesc(*spring).spring.damper, 0.7f);
+}
+
+TEST_F(JointComponentTest, ASpringJointHoldsAHungBodyNearItsWorldAnchor)
+{
+    Fenra::GameObject& weight = BodyObject("Weight", Vector3f(0.0f, 5.0f, 0.0f), 2.0f);
+    SpringJoint* spring = Add<SpringJoint>(weight);
+    spring->SetMaxDistance(1.0f);
+    const Vector3f worldAnchor(0.0f, 5.0f, 0.0f);
+    float farthest = 0.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        manager->FixedUpdate();
+        const Vector3f position = weight.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position;
+        farthest = std::max(farthest, Magnitude(position - worldAnchor));
+    }
+    EXPECT_LT(farthest, 1.05f);
+    // It did fall: gravity took it to the range's end against the spring.
+    EXPECT_GT(farthest, 0.9f);
+}
+
+TEST_F(JointComponentTest, ARefusedSpringJointOnlyStoresItsSettings)
+{
+    Fenra::GameObject& weight = BodyObject("Weight", Vector3f(0.0f, 0.0f, 0.0f));
+    SpringJoint* spring = Add<SpringJoint>(weight);
+    weight.Deactivate(DeactivateMode::Normal);
+    spring->SetSpring(-1.0f);
+    {
+        ScopedLogRecorder log;
+        weight.Activate();
+        EXPECT_EQ(CountErrors(log), 1);
+    }
+    EXPECT_EQ(spring->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+    spring->SetDamper(3.0f);
+    spring->SetMaxDistance(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(spring->GetSpring(), -1.0f);
+    EXPECT_FLOAT_EQ(spring->GetDamper(), 3.0f);
+    EXPECT_TRUE(std::isnan(spring->GetMaxDistance()));
+    StepJoints(3);
+    EXPECT_TRUE(IsFinite(weight.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position));
+}
+
+TEST_F(JointComponentTest, ASpringJointFileFormHasNoAxisAndRoundTrips)
+{
+    Fenra::GameObject& weight = BodyObject("Weight", Vector3f(0.0f, 0.0f, 0.0f));
+    Fenra::GameObject& hook = BodyObject("Hook", Vector3f(0.0f, 2.0f, 0.0f));
+    SpringJoint* spring = Add<SpringJoint>(weight);
+    EXPECT_EQ(
+        JointFieldNames(ObjectTest::DescribeFields(*spring), 1),
+        (std::vector<std::string>{"m_ConnectedBody:2048", "m_Anchor:2048", "m_Spring:2048", "m_Damper:2048",
+                                  "m_MinDistance:2048", "m_MaxDistance:2048", "m_BreakForce:0", "m_BreakTorque:0"}));
+    spring->SetConnectedBody(hook.GetComponent<Rigidbody>());
+    spring->SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+    spring->SetSpring(7.0f);
+    spring->SetDamper(0.5f);
+    spring->SetMinDistance(0.25f);
+    spring->SetMaxDistance(1.5f);
+    spring->SetBreakForce(40.0f);
+    const std::vector<uint8_t> bytes = SerializeTest::WriteValue(*spring);
+
+    SpringJoint* copy = Add<SpringJoint>(NewObject("Copy"));
+    ASSERT_TRUE(SerializeTest::ReadValue(*copy, bytes));
+    EXPECT_EQ(SerializeTest::WriteValue(*copy), bytes);
+    EXPECT_EQ(copy->GetConnectedBody(), hook.GetComponent<Rigidbody>());
+    EXPECT_EQ(copy->GetAnchor(), Vector3f(0.0f, 0.5f, 0.0f));
+    EXPECT_FLOAT_EQ(copy->GetSpring(), 7.0f);
+    EXPECT_FLOAT_EQ(copy->GetDamper(), 0.5f);
+    EXPECT_FLOAT_EQ(copy->GetMinDistance(), 0.25f);
+    EXPECT_FLOAT_EQ(copy->GetMaxDistance(), 1.5f);
+    EXPECT_FLOAT_EQ(copy->GetBreakForce(), 40.0f);
+}
+
+TEST_F(JointComponentTest, ACharacterJointSendsItsResetLimitsInRadians)
+{
+    CharacterJoint* limb = Add<CharacterJoint>(BodyObject("Arm", Vector3f(0.0f, 0.0f, 0.0f)));
+    ASSERT_NE(limb->GetKitJoint(), nullptr);
+    PhysicsKit::SixDofJointDesc desc = KitSixDof(*limb);
+    EXPECT_NEAR(desc.twistLimit.low.value, JointRadians(-20.0f), 1e-6f);
+    EXPECT_NEAR(desc.twistLimit.high.value, JointRadians(70.0f), 1e-6f);
+    EXPECT_NEAR(desc.swing1Limit.value, JointRadians(40.0f), 1e-6f);
+    EXPECT_EQ(desc.swing2Limit.value, 0.0f);
+    for (PhysicsKit::JointMotion motion : {desc.twistMotion, desc.swing1Motion, desc.swing2Motion})
+        EXPECT_EQ(motion, PhysicsKit::JointMotion::Limited);
+    for (PhysicsKit::JointMotion motion : {desc.xMotion, desc.yMotion, desc.zMotion})
+        EXPECT_EQ(motion, PhysicsKit::JointMotion::Locked);
+    EXPECT_EQ(desc.flags, PhysicsKit::SixDofJointFlag::kSlerpDrive);
+    // The drive's settings reach the kit; its type stays none and its targets start at rest.
+    EXPECT_FLOAT_EQ(desc.slerpDrive.spring, 50.0f);
+    EXPECT_FLOAT_EQ(desc.twistDrive.damping, 5.0f);
+    EXPECT_FLOAT_EQ(desc.swingDrive.forceLimit, 20.0f);
+    EXPECT_EQ(desc.slerpDrive.driveType, 0u);
+    EXPECT_EQ(desc.driveAngularVelocity, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(limb->GetRotationDrive().mode, 0);
+    EXPECT_EQ(limb->GetTargetAngularVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+
+    // Swapped twist ends exchange as whole records.
+    limb->SetLowTwistLimit({50.0f, 0.25f, 3.0f, 1.0f});
+    limb->SetHighTwistLimit({10.0f, 0.75f, 4.0f, 2.0f});
+    desc = KitSixDof(*limb);
+    EXPECT_NEAR(desc.twistLimit.low.value, JointRadians(10.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.restitution, 0.75f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.spring, 4.0f);
+    EXPECT_NEAR(desc.twistLimit.high.value, JointRadians(50.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.damping, 1.0f);
+    EXPECT_FLOAT_EQ(limb->GetLowTwistLimit().limit, 50.0f);
+}
+
+TEST_F(JointComponentTest, ACharacterJointKeepsLoadedLimitsInRange)
+{
+    CharacterJoint* limb = Add<CharacterJoint>(BodyObject("Arm", Vector3f(0.0f, 0.0f, 0.0f)));
+    limb->SetHighTwistLimit({200.0f, 0.0f, 0.0f, 0.0f});
+    limb->SetLowTwistLimit({-300.0f, 0.0f, 0.0f, 0.0f});
+    limb->SetSwing1Limit({-5.0f, 0.0f, 0.0f, 0.0f});
+    limb->SetSwing2Limit({190.0f, 0.0f, 0.0f, 0.0f});
+    limb->CheckConsistency();
+    EXPECT_FLOAT_EQ(limb->GetHighTwistLimit().limit, 180.0f);
+    EXPECT_FLOAT_EQ(limb->GetLowTwistLimit().limit, -180.0f);
+    EXPECT_FLOAT_EQ(limb->GetSwing1Limit().limit, 0.0f);
+    EXPECT_FLOAT_EQ(limb->GetSwing2Limit().limit, 180.0f);
+
+    // A swing axis along the axis still gives a frame.
+    limb->SetSwingAxis(Vector3f(2.0f, 0.0f, 0.0f));
+    Vector3f anchor;
+    Vector3f axis;
+    Vector3f normal;
+    limb->CalculateWorldFrame(anchor, axis, normal);
+    EXPECT_NEAR(Magnitude(normal), 1.0f, 1e-5f);
+    EXPECT_NEAR(Dot(normal, axis), 0.0f, 1e-5f);
+}
+
+TEST_F(JointComponentTest, ACharacterJointsTargetRotationNeedsAKitJointAndRestartsOnCreation)
+{
+    Fenra::GameObject& arm = BodyObject("Arm", Vector3f(0.0f, 0.0f, 0.0f));
+    CharacterJoint* limb = Add<CharacterJoint>(arm);
+    const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.5f);
+    arm.Deactivate(DeactivateMode::Normal);
+    limb->SetTargetRotation(turned);
+    EXPECT_EQ(limb->GetTargetRotation(), Quaternionf::identity);
+
+    // Created again with the body turned: the target is the body's rotation, the kit's orientation R T^-1 R^-1.
+    arm.GetComponent<Transform>()->SetRotation(turned);
+    arm.Activate();
+    ASSERT_NE(limb->GetKitJoint(), nullptr);
+    const Quaternionf target = limb->GetTargetRotation();
+    EXPECT_NEAR(std::fabs(Dot(target, turned)), 1.0f, 1e-5f);
+
+    // With axis x and swing axis y the joint frame is the body's inverse rotation.
+    const Quaternionf frame = Inverse(turned);
+    const Quaternionf expected = frame * Inverse(target) * Inverse(frame);
+    const Quaternionf sent = KitSixDof(*limb).driveOrientation;
+    EXPECT_NEAR(std::fabs(Dot(sent, expected)), 1.0f, 1e-5f);
+
+    // A set target is normalized.
+    limb->SetTargetRotation(Quaternionf(0.0f, 0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(limb->GetTargetRotation(), Quaternionf::identity);
+}
+
+TEST_F(JointComponentTest, ACharacterJointChainHangsWithinItsLimits)
+{
+    // Two limbs along x, the upper one held at the world: gravity turns them about z, which swing 2 limits.
+    Fenra::GameObject& upper = BodyObject("Upper", Vector3f(0.0f, 0.0f, 0.0f));
+    Fenra::GameObject& lower = BodyObject("Lower", Vector3f(1.0f, 0.0f, 0.0f));
+    CharacterJoint* shoulder = Add<CharacterJoint>(upper);
+    shoulder->SetAnchor(Vector3f(-0.5f, 0.0f, 0.0f));
+    CharacterJoint* elbow = Add<CharacterJoint>(lower);
+    elbow->SetAnchor(Vector3f(-0.5f, 0.0f, 0.0f));
+    elbow->SetConnectedBody(upper.GetComponent<Rigidbody>());
+    const PhysicsKit::Actor& upperBody = *upper.GetComponent<Rigidbody>()->GetActor();
+    const PhysicsKit::Actor& lowerBody = *lower.GetComponent<Rigidbody>()->GetActor();
+    const auto anchorOf = [](const PhysicsKit::Actor& body)
+    {
+        const PhysicsKit::Pose pose = body.GetGlobalPose();
+        return pose.position + RotateVectorByQuat(pose.rotation, Vector3f(-0.5f, 0.0f, 0.0f));
+    };
+
+    // With the reset swing 2 limit of 0 the chain is held level.
+    StepJoints(60);
+    EXPECT_NEAR(upperBody.GetGlobalPose().position.y, 0.0f, 0.02f);
+    EXPECT_NEAR(lowerBody.GetGlobalPose().position.y, 0.0f, 0.05f);
+
+    // Given 30 degrees, the upper limb hangs at its limit; the shoulder stays at the world point, the elbow's
+    // anchor at the upper limb's end.
+    shoulder->SetSwing2Limit({30.0f, 0.0f, 0.0f, 0.0f});
+    StepJoints(120);
+    EXPECT_NEAR(upperBody.GetGlobalPose().position.y, -0.5f * std::sin(JointRadians(30.0f)), 0.04f);
+    EXPECT_LT(Magnitude(anchorOf(upperBody) - Vector3f(-0.5f, 0.0f, 0.0f)), 0.02f);
+    const PhysicsKit::Pose upperPose = upperBody.GetGlobalPose();
+    const Vector3f upperEnd = upperPose.position + RotateVectorByQuat(upperPose.rotation, Vector3f(0.5f, 0.0f, 0.0f));
+    EXPECT_LT(Magnitude(anchorOf(lowerBody) - upperEnd), 0.02f);
+}
+
+TEST_F(JointComponentTest, AConfigurableJointStartsFreeAndMapsItsSettings)
+{
+    Fenra::GameObject& box = BodyObject("Box", Vector3f(0.0f, 0.0f, 0.0f));
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+    ASSERT_NE(joint->GetKitJoint(), nullptr);
+    PhysicsKit::SixDofJointDesc desc = KitSixDof(*joint);
+    for (PhysicsKit::JointMotion motion :
+         {desc.xMotion, desc.yMotion, desc.zMotion, desc.twistMotion, desc.swing1Motion, desc.swing2Motion})
+        EXPECT_EQ(motion, PhysicsKit::JointMotion::Free);
+    for (const PhysicsKit::SixDofDriveDesc& drive :
+         {desc.xDrive, desc.yDrive, desc.zDrive, desc.swingDrive, desc.twistDrive, desc.slerpDrive})
+    {
+        EXPECT_EQ(drive.driveType, 0u);
+        EXPECT_EQ(drive.spring, 0.0f);
+        EXPECT_EQ(drive.forceLimit, std::numeric_limits<float>::max());
+    }
+    EXPECT_FLOAT_EQ(desc.projectionDistance, 0.1f);
+    EXPECT_NEAR(desc.projectionAngle, 0.0872665f, 1e-6f);
+    EXPECT_EQ(desc.flags, 0u);
+    // Free: it falls.
+    StepJoints(30);
+    EXPECT_LT(box.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position.y, -0.5f);
+
+    joint->SetAngularYMotion(1);
+    joint->SetAngularYLimit({45.0f, 0.0f, 0.0f, 0.0f});
+    joint->SetAngularXMotion(1);
+    joint->SetLowAngularXLimit({30.0f, 0.0f, 0.0f, 0.0f});
+    joint->SetHighAngularXLimit({-30.0f, 0.0f, 0.0f, 0.0f});
+    joint->SetRotationDriveMode(1);
+    desc = KitSixDof(*joint);
+    EXPECT_NEAR(desc.swing1Limit.value, kPI / 4.0f, 1e-6f);
+    EXPECT_NEAR(desc.twistLimit.low.value, JointRadians(-30.0f), 1e-6f);
+    EXPECT_NEAR(desc.twistLimit.high.value, JointRadians(30.0f), 1e-6f);
+    EXPECT_EQ(desc.swing1Motion, PhysicsKit::JointMotion::Limited);
+    EXPECT_EQ(desc.flags, PhysicsKit::SixDofJointFlag::kSlerpDrive);
+    joint->SetRotationDriveMode(0);
+    EXPECT_EQ(KitSixDof(*joint).flags, 0u);
+    // Any mode but 0 is the spherical drive; the mode is kept as given.
+    joint->SetRotationDriveMode(2);
+    EXPECT_EQ(KitSixDof(*joint).flags, PhysicsKit::SixDofJointFlag::kSlerpDrive);
+    EXPECT_EQ(joint->GetRotationDriveMode(), 2);
+
+    // The target rotation goes through unchanged.
+    const Quaternionf target(0.0f, 0.6f, 0.0f, 0.8f);
+    joint->SetTargetRotation(target);
+    EXPECT_EQ(KitSixDof(*joint).driveOrientation, target);
+}
+
+TEST_F(JointComponentTest, AConfigurableDriveOnlyPullsWithAMode)
+{
+    // A linear drive along x towards 1 with spring 100: mode 3 pulls the free box there, mode 0 not at all.
+    for (const int32_t mode : {3, 0})
+    {
+        Fenra::GameObject& box = BodyObject("Box", Vector3f(0.0f, 0.0f, 0.0f));
+        box.GetComponent<Rigidbody>()->SetUseGravity(false);
+        ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+        JointDrive drive;
+        drive.mode = mode;
+        drive.positionSpring = 100.0f;
+        drive.positionDamper = 20.0f;
+        joint->SetXDrive(drive);
+        joint->SetTargetPosition(Vector3f(-1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(KitSixDof(*joint).xDrive.driveType, static_cast<uint32_t>(mode));
+        StepJoints(200);
+        const float x = box.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position.x;
+        if (mode == 3)
+            EXPECT_NEAR(std::fabs(x), 1.0f, 0.05f);
+        else
+            EXPECT_NEAR(x, 0.0f, 1e-4f);
+        DestroyObjects();
+    }
+}
+
+TEST_F(JointComponentTest, AConfigurableJointInWorldSpaceIgnoresTheBodysTurn)
+{
+    Fenra::GameObject& box = BodyObject("Box", Vector3f(0.0f, 0.0f, 0.0f));
+    box.GetComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), kPI / 2.0f));
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+    Vector3f anchor;
+    Vector3f axis;
+    Vector3f normal;
+    joint->CalculateWorldFrame(anchor, axis, normal);
+    EXPECT_NEAR(axis.y, 1.0f, 1e-5f);
+    PhysicsKit::Joint* before = joint->GetKitJoint();
+    joint->SetConfiguredInWorldSpace(true);
+    joint->CalculateWorldFrame(anchor, axis, normal);
+    EXPECT_NEAR(axis.x, 1.0f, 1e-5f);
+    ASSERT_NE(joint->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 1);
+    // Recreated: the world frame's axis is x.
+    EXPECT_NEAR(KitSixDof(*joint).localAxis[1].x, 1.0f, 1e-5f);
+    static_cast<void>(before);
+
+    // Inactive, the setting is only stored.
+    box.Deactivate(DeactivateMode::Normal);
+    joint->SetConfiguredInWorldSpace(false);
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_FALSE(joint->GetConfiguredInWorldSpace());
+}
+
+TEST_F(JointComponentTest, RefusedSixDofSettingsMakeNoKitJoint)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Fenra::GameObject& box = BodyObject("Box", Vector3f(0.0f, 0.0f, 0.0f));
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+    box.Deactivate(DeactivateMode::Normal);
+    joint->SetAngularYMotion(1);
+    joint->SetAngularYLimit({120.0f, 0.0f, 0.0f, 0.0f});
+    {
+        ScopedLogRecorder log;
+        box.Activate();
+        EXPECT_EQ(CountErrors(log), 1);
+    }
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    joint->SetTargetVelocity(Vector3f(nan, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isnan(joint->GetTargetVelocity().x));
+    StepJoints(3);
+    EXPECT_TRUE(IsFinite(box.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position));
+}
+
+TEST_F(JointComponentTest, TheSixDofFileFormsListTheirFieldsAndRoundTrip)
+{
+    Fenra::GameObject& arm = BodyObject("Arm", Vector3f(0.0f, 0.0f, 0.0f));
+    CharacterJoint* limb = Add<CharacterJoint>(arm);
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(NewObject("Box"));
+    EXPECT_EQ(JointFieldNames(ObjectTest::DescribeFields(*limb), 1),
+              (std::vector<std::string>{"m_ConnectedBody:2048", "m_Anchor:2048", "m_Axis:2048", "m_SwingAxis:0",
+                                        "m_LowTwistLimit:0", "m_HighTwistLimit:0", "m_Swing1Limit:0", "m_Swing2Limit:0",
+                                        "m_BreakForce:0", "m_BreakTorque:0"}));
+    EXPECT_EQ(JointFieldNames(ObjectTest::DescribeFields(*joint), 1),
+              (std::vector<std::string>{"m_ConnectedBody:2048",
+                                        "m_Anchor:2048",
+                                        "m_Axis:2048",
+                                        "m_SecondaryAxis:0",
+                                        "m_XMotion:0",
+                                        "m_YMotion:0",
+                                        "m_ZMotion:0",
+                                        "m_AngularXMotion:0",
+                                        "m_AngularYMotion:0",
+                                        "m_AngularZMotion:0",
+                                        "m_LinearLimit:0",
+                                        "m_LowAngularXLimit:0",
+                                        "m_HighAngularXLimit:0",
+                                        "m_AngularYLimit:0",
+                                        "m_AngularZLimit:0",
+                                        "m_TargetPosition:0",
+                                        "m_TargetVelocity:0",
+                                        "m_XDrive:0",
+                                        "m_YDrive:0",
+                                        "m_ZDrive:0",
+                                        "m_TargetRotation:0",
+                                        "m_TargetAngularVelocity:0",
+                                        "m_RotationDriveMode:0",
+                                        "m_AngularXDrive:0",
+                                        "m_AngularYZDrive:0",
+                                        "m_SlerpDrive:0",
+                                        "m_ProjectionMode:0",
+                                        "m_ProjectionDistance:0",
+                                        "m_ProjectionAngle:0",
+                                        "m_ConfiguredInWorldSpace:0",
+                                        "<align>:0",
+                                        "m_BreakForce:0",
+                                        "m_BreakTorque:0"}));
+    EXPECT_EQ(JointStructFields<SoftJointLimit>(),
+              (std::vector<std::string>{"limit:2048", "bounciness:2048", "spring:2048", "damper:2048"}));
+    EXPECT_EQ(JointStructFields<JointDrive>(), (std::vector<std::string>{"mode:2048", "positionSpring:2048",
+                                                                         "positionDamper:2048", "maximumForce:2048"}));
+
+    limb->SetSwingAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    limb->SetSwing1Limit({25.0f, 0.5f, 0.0f, 0.0f});
+    limb->SetBreakForce(60.0f);
+    std::vector<uint8_t> bytes = SerializeTest::WriteValue(*limb);
+    CharacterJoint* limbCopy = Add<CharacterJoint>(NewObject("LimbCopy"));
+    ASSERT_TRUE(SerializeTest::ReadValue(*limbCopy, bytes));
+    EXPECT_EQ(SerializeTest::WriteValue(*limbCopy), bytes);
+    EXPECT_EQ(limbCopy->GetSwingAxis(), Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(limbCopy->GetSwing1Limit().bounciness, 0.5f);
+
+    joint->SetYMotion(0);
+    joint->SetAngularZMotion(1);
+    JointDrive drive;
+    drive.mode = 2;
+    drive.positionDamper = 3.0f;
+    joint->SetSlerpDrive(drive);
+    joint->SetTargetAngularVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    joint->SetConfiguredInWorldSpace(true);
+    joint->SetProjectionAngle(12.0f);
+    bytes = SerializeTest::WriteValue(*joint);
+    ConfigurableJoint* copy = Add<ConfigurableJoint>(NewObject("Copy"));
+    ASSERT_TRUE(SerializeTest::ReadValue(*copy, bytes));
+    EXPECT_EQ(SerializeTest::WriteValue(*copy), bytes);
+    EXPECT_EQ(copy->GetYMotion(), 0);
+    EXPECT_EQ(copy->GetSlerpDrive().mode, 2);
+    EXPECT_EQ(copy->GetTargetAngularVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(copy->GetConfiguredInWorldSpace());
+    EXPECT_FLOAT_EQ(copy->GetProjectionAngle(), 12.0f);
 }

@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -179,50 +178,12 @@ namespace
         std::vector<std::unique_ptr<btRigidBody>> m_Bodies;
     };
 
-    using Clock = std::chrono::steady_clock;
-
     void BM_FiftyBodiesOntoFourHundredBoxes(benchmark::State& state)
     {
         const int32_t mode = static_cast<int32_t>(state.range(0));
         EngineField engine(mode);
         BareField bare(mode != 0);
-        // One drop to warm both worlds up: pools, pair caches and contact records reach their steady sizes.
-        for (int i = 0; i < kStepsPerDrop; ++i)
-        {
-            engine.Step();
-            bare.Step();
-        }
-        engine.Lift();
-        bare.Lift();
-        double engineSeconds = 0.0;
-        double bareSeconds = 0.0;
-        int64_t steps = 0;
-        const uint64_t allocationsBefore = PhysicsBenchmark::AllocationCount();
-        uint64_t liftAllocations = 0;
-        for (auto _ : state)
-        {
-            if (steps > 0 && steps % kStepsPerDrop == 0)
-            {
-                const uint64_t before = PhysicsBenchmark::AllocationCount();
-                engine.Lift();
-                bare.Lift();
-                liftAllocations += PhysicsBenchmark::AllocationCount() - before;
-            }
-            const Clock::time_point start = Clock::now();
-            engine.Step();
-            const Clock::time_point middle = Clock::now();
-            bare.Step();
-            const Clock::time_point end = Clock::now();
-            const double engineTime = std::chrono::duration<double>(middle - start).count();
-            engineSeconds += engineTime;
-            bareSeconds += std::chrono::duration<double>(end - middle).count();
-            state.SetIterationTime(engineTime);
-            ++steps;
-        }
-        const uint64_t allocations = PhysicsBenchmark::AllocationCount() - allocationsBefore - liftAllocations;
-        if (bareSeconds > 0.0)
-            state.counters["engine_share"] = (engineSeconds - bareSeconds) / bareSeconds;
-        state.counters["allocations_per_step"] = steps > 0 ? double(allocations) / double(steps) : 0.0;
+        PhysicsBenchmark::StepAgainstBare(state, engine, bare, kStepsPerDrop);
     }
     BENCHMARK(BM_FiftyBodiesOntoFourHundredBoxes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

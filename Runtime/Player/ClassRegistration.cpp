@@ -30,7 +30,9 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -38,6 +40,7 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -158,6 +161,9 @@ void RegisterAllClasses()
     Joint::RegisterClass();
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();
+    SpringJoint::RegisterClass();
+    CharacterJoint::RegisterClass();
+    ConfigurableJoint::RegisterClass();
     BuildSettings::RegisterClass();
     NetworkManager::RegisterClass();
     AssetBundle::RegisterClass();

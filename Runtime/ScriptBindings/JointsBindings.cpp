@@ -1,8 +1,13 @@
 // Bindings of FenraEngine.Joint and its kinds (scripting-api/physics/Joints.cs): the connected body, anchor,
-// axis and break limits of every joint, and the hinge's limits, motor, spring, their switches and its angle.
+// axis and break limits of every joint, the hinge's limits, motor, spring, their switches and its angle, and the
+// spring joint's spring, damper and distances, the character joint's limits and drive, and the configurable joint's
+// motions, limits, drives, targets and options.
 
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -24,6 +29,8 @@ namespace
     static_assert(sizeof(ManagedJointMotor) == 12);
     static_assert(sizeof(JointLimits) == 24);
     static_assert(sizeof(JointSpring) == 12);
+    static_assert(sizeof(SoftJointLimit) == 16);
+    static_assert(sizeof(JointDrive) == 16);
 
     // The joint of the kind behind the handle; a null, destroyed or other kind raises the null-reference
     // exception and gives null.
@@ -72,6 +79,9 @@ void RegisterJointsBindings()
     using PropertyAccessors::Set;
     using PropertyAccessors::SetFrom;
     using H = HingeJoint;
+    using S = SpringJoint;
+    using C = CharacterJoint;
+    using D = ConfigurableJoint;
 
     Register("FenraEngine.Joint::get_connectedBody", Joint_get_connectedBody);
     Register("FenraEngine.Joint::set_connectedBody", Joint_set_connectedBody);
@@ -98,4 +108,68 @@ void RegisterJointsBindings()
     Register("FenraEngine.HingeJoint::set_useSpring", Set<Resolve<H>, &H::SetUseSpring>);
     Register("FenraEngine.HingeJoint::get_angle", Get<Resolve<H>, &H::GetAngle>);
     Register("FenraEngine.HingeJoint::get_velocity", Get<Resolve<H>, &H::GetVelocity>);
+
+    Register("FenraEngine.SpringJoint::get_spring", Get<Resolve<S>, &S::GetSpring>);
+    Register("FenraEngine.SpringJoint::set_spring", Set<Resolve<S>, &S::SetSpring>);
+    Register("FenraEngine.SpringJoint::get_damper", Get<Resolve<S>, &S::GetDamper>);
+    Register("FenraEngine.SpringJoint::set_damper", Set<Resolve<S>, &S::SetDamper>);
+    Register("FenraEngine.SpringJoint::get_minDistance", Get<Resolve<S>, &S::GetMinDistance>);
+    Register("FenraEngine.SpringJoint::set_minDistance", Set<Resolve<S>, &S::SetMinDistance>);
+    Register("FenraEngine.SpringJoint::get_maxDistance", Get<Resolve<S>, &S::GetMaxDistance>);
+    Register("FenraEngine.SpringJoint::set_maxDistance", Set<Resolve<S>, &S::SetMaxDistance>);
+
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_swingAxis", GetInto<Resolve<C>, &C::GetSwingAxis>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_swingAxis", SetFrom<Resolve<C>, &C::SetSwingAxis>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_lowTwistLimit", GetInto<Resolve<C>, &C::GetLowTwistLimit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_lowTwistLimit", SetFrom<Resolve<C>, &C::SetLowTwistLimit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_highTwistLimit", GetInto<Resolve<C>, &C::GetHighTwistLimit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_highTwistLimit", SetFrom<Resolve<C>, &C::SetHighTwistLimit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_swing1Limit", GetInto<Resolve<C>, &C::GetSwing1Limit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_swing1Limit", SetFrom<Resolve<C>, &C::SetSwing1Limit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_swing2Limit", GetInto<Resolve<C>, &C::GetSwing2Limit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_swing2Limit", SetFrom<Resolve<C>, &C::SetSwing2Limit>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_targetRotation", GetInto<Resolve<C>, &C::GetTargetRotation>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_targetRotation", SetFrom<Resolve<C>, &C::SetTargetRotation>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_targetAngularVelocity",
+             GetInto<Resolve<C>, &C::GetTargetAngularVelocity>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_targetAngularVelocity",
+             SetFrom<Resolve<C>, &C::SetTargetAngularVelocity>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_get_rotationDrive", GetInto<Resolve<C>, &C::GetRotationDrive>);
+    Register("FenraEngine.CharacterJoint::INTERNAL_set_rotationDrive", SetFrom<Resolve<C>, &C::SetRotationDrive>);
+
+#define FENRA_CONFIGURABLE_SCALAR(member, Name)                                                                        \
+    Register("FenraEngine.ConfigurableJoint::get_" member, Get<Resolve<D>, &D::Get##Name>);                            \
+    Register("FenraEngine.ConfigurableJoint::set_" member, Set<Resolve<D>, &D::Set##Name>);
+#define FENRA_CONFIGURABLE_RECORD(member, Name)                                                                        \
+    Register("FenraEngine.ConfigurableJoint::INTERNAL_get_" member, GetInto<Resolve<D>, &D::Get##Name>);               \
+    Register("FenraEngine.ConfigurableJoint::INTERNAL_set_" member, SetFrom<Resolve<D>, &D::Set##Name>);
+    FENRA_CONFIGURABLE_SCALAR("xMotion", XMotion)
+    FENRA_CONFIGURABLE_SCALAR("yMotion", YMotion)
+    FENRA_CONFIGURABLE_SCALAR("zMotion", ZMotion)
+    FENRA_CONFIGURABLE_SCALAR("angularXMotion", AngularXMotion)
+    FENRA_CONFIGURABLE_SCALAR("angularYMotion", AngularYMotion)
+    FENRA_CONFIGURABLE_SCALAR("angularZMotion", AngularZMotion)
+    FENRA_CONFIGURABLE_SCALAR("rotationDriveMode", RotationDriveMode)
+    FENRA_CONFIGURABLE_SCALAR("projectionMode", ProjectionMode)
+    FENRA_CONFIGURABLE_SCALAR("projectionDistance", ProjectionDistance)
+    FENRA_CONFIGURABLE_SCALAR("projectionAngle", ProjectionAngle)
+    FENRA_CONFIGURABLE_SCALAR("configuredInWorldSpace", ConfiguredInWorldSpace)
+    FENRA_CONFIGURABLE_RECORD("secondaryAxis", SecondaryAxis)
+    FENRA_CONFIGURABLE_RECORD("linearLimit", LinearLimit)
+    FENRA_CONFIGURABLE_RECORD("lowAngularXLimit", LowAngularXLimit)
+    FENRA_CONFIGURABLE_RECORD("highAngularXLimit", HighAngularXLimit)
+    FENRA_CONFIGURABLE_RECORD("angularYLimit", AngularYLimit)
+    FENRA_CONFIGURABLE_RECORD("angularZLimit", AngularZLimit)
+    FENRA_CONFIGURABLE_RECORD("targetPosition", TargetPosition)
+    FENRA_CONFIGURABLE_RECORD("targetRotation", TargetRotation)
+    FENRA_CONFIGURABLE_RECORD("targetVelocity", TargetVelocity)
+    FENRA_CONFIGURABLE_RECORD("targetAngularVelocity", TargetAngularVelocity)
+    FENRA_CONFIGURABLE_RECORD("xDrive", XDrive)
+    FENRA_CONFIGURABLE_RECORD("yDrive", YDrive)
+    FENRA_CONFIGURABLE_RECORD("zDrive", ZDrive)
+    FENRA_CONFIGURABLE_RECORD("angularXDrive", AngularXDrive)
+    FENRA_CONFIGURABLE_RECORD("angularYZDrive", AngularYZDrive)
+    FENRA_CONFIGURABLE_RECORD("slerpDrive", SlerpDrive)
+#undef FENRA_CONFIGURABLE_SCALAR
+#undef FENRA_CONFIGURABLE_RECORD
 }

@@ -43,6 +43,71 @@ namespace FenraEngine
         public float maxBounce { get { return m_MaxBounce; } set { m_MaxBounce = value; } }
     }
 
+    // A limit (degrees, or a distance for a linear limit) that may bounce and, with a spring, give.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SoftJointLimit
+    {
+        private float m_Limit;
+        private float m_Bounciness;
+        private float m_Spring;
+        private float m_Damper;
+
+        public float limit { get { return m_Limit; } set { m_Limit = value; } }
+        public float spring { get { return m_Spring; } set { m_Spring = value; } }
+        public float damper { get { return m_Damper; } set { m_Damper = value; } }
+        public float bounciness { get { return m_Bounciness; } set { m_Bounciness = value; } }
+        // The same field under the name older scripts use.
+        public float bouncinessAlias { get { return m_Bounciness; } set { m_Bounciness = value; } }
+    }
+
+    // Which of a drive's targets it pulls towards.
+    public enum JointDriveMode
+    {
+        None = 0,
+        Position = 1,
+        Velocity = 2,
+        PositionAndVelocity = 3,
+    }
+
+    // A drive towards a target position and velocity, with at most its force.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct JointDrive
+    {
+        private int m_Mode;
+        private float m_PositionSpring;
+        private float m_PositionDamper;
+        private float m_MaximumForce;
+
+        public JointDriveMode mode { get { return (JointDriveMode)m_Mode; } set { m_Mode = (int)value; } }
+        public float positionSpring { get { return m_PositionSpring; } set { m_PositionSpring = value; } }
+        public float positionDamper { get { return m_PositionDamper; } set { m_PositionDamper = value; } }
+        public float maximumForce { get { return m_MaximumForce; } set { m_MaximumForce = value; } }
+    }
+
+    // What a configurable joint allows along or about one of its axes.
+    public enum ConfigurableJointMotion
+    {
+        Locked = 0,
+        Limited = 1,
+        Free = 2,
+    }
+
+    // How a configurable joint drives its rotation: by its twist and swing drives, or (any other value) by its
+    // spherical drive.
+    public enum RotationDriveMode
+    {
+        TwistAndSwing = 0,
+        Slerp = 1,
+    }
+
+    // How the physics kit pulls a stretched joint back; handed over unchanged.
+    public enum JointProjectionMode
+    {
+        None = 0,
+        PositionAndRotation = 1,
+        PositionOnly = 2,
+    }
+
     // Ties the body of its game object to a connected body, or to the world without one.
     public class Joint : Component
     {
@@ -200,5 +265,546 @@ namespace FenraEngine
     // Glues its bodies together.
     public class FixedJoint : Joint
     {
+    }
+
+    // Keeps the anchors within a distance range and pulls them together with a spring and damper.
+    public class SpringJoint : Joint
+    {
+        public extern float spring
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float damper
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float minDistance
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float maxDistance
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
+    // A ball and socket for limbs: a twist range about the axis, swing ranges about the swing axis and the third
+    // axis, and a rotation drive for scripts.
+    public class CharacterJoint : Joint
+    {
+        public Vector3 swingAxis
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_swingAxis(out value);
+                return value;
+            }
+            set { INTERNAL_set_swingAxis(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_swingAxis(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_swingAxis(ref Vector3 value);
+
+        public SoftJointLimit lowTwistLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_lowTwistLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_lowTwistLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_lowTwistLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_lowTwistLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit highTwistLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_highTwistLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_highTwistLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_highTwistLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_highTwistLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit swing1Limit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_swing1Limit(out value);
+                return value;
+            }
+            set { INTERNAL_set_swing1Limit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_swing1Limit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_swing1Limit(ref SoftJointLimit value);
+
+        public SoftJointLimit swing2Limit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_swing2Limit(out value);
+                return value;
+            }
+            set { INTERNAL_set_swing2Limit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_swing2Limit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_swing2Limit(ref SoftJointLimit value);
+
+        public Quaternion targetRotation
+        {
+            get
+            {
+                Quaternion value = new Quaternion();
+                INTERNAL_get_targetRotation(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetRotation(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetRotation(out Quaternion value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetRotation(ref Quaternion value);
+
+        public Vector3 targetAngularVelocity
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_targetAngularVelocity(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetAngularVelocity(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetAngularVelocity(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetAngularVelocity(ref Vector3 value);
+
+        public JointDrive rotationDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_rotationDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_rotationDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_rotationDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_rotationDrive(ref JointDrive value);
+    }
+
+    // Each linear and angular motion locked, limited or free, with soft limits, drives and projection.
+    public class ConfigurableJoint : Joint
+    {
+        public Vector3 secondaryAxis
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_secondaryAxis(out value);
+                return value;
+            }
+            set { INTERNAL_set_secondaryAxis(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_secondaryAxis(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_secondaryAxis(ref Vector3 value);
+
+        public extern ConfigurableJointMotion xMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern ConfigurableJointMotion yMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern ConfigurableJointMotion zMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern ConfigurableJointMotion angularXMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern ConfigurableJointMotion angularYMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern ConfigurableJointMotion angularZMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public SoftJointLimit linearLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_linearLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_linearLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_linearLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_linearLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit lowAngularXLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_lowAngularXLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_lowAngularXLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_lowAngularXLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_lowAngularXLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit highAngularXLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_highAngularXLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_highAngularXLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_highAngularXLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_highAngularXLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit angularYLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_angularYLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_angularYLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_angularYLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_angularYLimit(ref SoftJointLimit value);
+
+        public SoftJointLimit angularZLimit
+        {
+            get
+            {
+                SoftJointLimit value = new SoftJointLimit();
+                INTERNAL_get_angularZLimit(out value);
+                return value;
+            }
+            set { INTERNAL_set_angularZLimit(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_angularZLimit(out SoftJointLimit value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_angularZLimit(ref SoftJointLimit value);
+
+        public Vector3 targetPosition
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_targetPosition(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetPosition(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetPosition(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetPosition(ref Vector3 value);
+
+        public Vector3 targetVelocity
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_targetVelocity(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetVelocity(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetVelocity(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetVelocity(ref Vector3 value);
+
+        public JointDrive xDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_xDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_xDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_xDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_xDrive(ref JointDrive value);
+
+        public JointDrive yDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_yDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_yDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_yDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_yDrive(ref JointDrive value);
+
+        public JointDrive zDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_zDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_zDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_zDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_zDrive(ref JointDrive value);
+
+        public Quaternion targetRotation
+        {
+            get
+            {
+                Quaternion value = new Quaternion();
+                INTERNAL_get_targetRotation(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetRotation(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetRotation(out Quaternion value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetRotation(ref Quaternion value);
+
+        public Vector3 targetAngularVelocity
+        {
+            get
+            {
+                Vector3 value = new Vector3();
+                INTERNAL_get_targetAngularVelocity(out value);
+                return value;
+            }
+            set { INTERNAL_set_targetAngularVelocity(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_targetAngularVelocity(out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_targetAngularVelocity(ref Vector3 value);
+
+        public extern RotationDriveMode rotationDriveMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public JointDrive angularXDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_angularXDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_angularXDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_angularXDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_angularXDrive(ref JointDrive value);
+
+        public JointDrive angularYZDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_angularYZDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_angularYZDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_angularYZDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_angularYZDrive(ref JointDrive value);
+
+        public JointDrive slerpDrive
+        {
+            get
+            {
+                JointDrive value = new JointDrive();
+                INTERNAL_get_slerpDrive(out value);
+                return value;
+            }
+            set { INTERNAL_set_slerpDrive(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_slerpDrive(out JointDrive value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_slerpDrive(ref JointDrive value);
+
+        public extern JointProjectionMode projectionMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float projectionDistance
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float projectionAngle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool configuredInWorldSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
     }
 }

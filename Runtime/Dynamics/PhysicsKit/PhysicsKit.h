@@ -541,6 +541,7 @@ namespace PhysicsKit
         /// Null (after a kit error) when the description is refused.
         virtual RevoluteJoint* CreateRevoluteJoint(const RevoluteJointDesc& desc) = 0;
         virtual SixDofJoint* CreateSixDofJoint(const SixDofJointDesc& desc) = 0;
+        virtual DistanceJoint* CreateDistanceJoint(const DistanceJointDesc& desc) = 0;
         virtual void ReleaseJoint(Joint& joint) = 0;
         /// The broad phase's current pairs (after the last step or filter change).
         virtual int32_t GetPairCount() = 0;

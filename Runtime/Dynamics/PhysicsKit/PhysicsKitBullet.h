@@ -356,7 +356,8 @@ namespace PhysicsKit
 
     /// The Bullet side of one kit joint: its constraint (body 0 as Bullet's first body, body 1 or the world as its
     /// second, which makes Bullet's angles body 0's against body 1), the feedback its break test reads and
-    /// its state. Every kind is a six-degree-of-freedom constraint whose rows the kind sets up.
+    /// its state. The kinds are six-degree-of-freedom constraints whose rows the kind sets up, but for the distance
+    /// joint's own constraint.
     class JointConstraint
     {
     public:
@@ -367,9 +368,12 @@ namespace PhysicsKit
 
         /// A fresh constraint in the world from the description's bodies and frames (checked before).
         btGeneric6DofSpring2Constraint& Bind(const JointDesc& desc);
+        /// The same with a constraint the kind built from the bodies (BodyOf) and the description.
+        void Bind(const JointDesc& desc, std::unique_ptr<btTypedConstraint> constraint);
         /// Out of the world and gone; the state becomes the one given.
         void Unbind(JointState state);
-        btGeneric6DofSpring2Constraint* Get() const { return m_Constraint.get(); }
+        /// The six-degree-of-freedom constraint; null for other kinds.
+        btGeneric6DofSpring2Constraint* Get() const { return m_SixDof; }
         JointState GetState() const { return m_State; }
         bool Uses(const Actor& actor) const { return m_Actor[0] == &actor || m_Actor[1] == &actor; }
         void SetBreakable(float maxForce, float maxTorque)
@@ -389,7 +393,10 @@ namespace PhysicsKit
 
     private:
         BulletScene& m_Scene;
-        std::unique_ptr<btGeneric6DofSpring2Constraint> m_Constraint;
+        std::unique_ptr<btTypedConstraint> m_Constraint;
+        btGeneric6DofSpring2Constraint* m_SixDof = nullptr;
+        /// The joint's point in body 0's centre-of-mass frame: the break test's torque is about it.
+        btVector3 m_PivotInBody0 = btVector3(0.0f, 0.0f, 0.0f);
         btJointFeedback m_Feedback;
         JointState m_State = JointState::Unbound;
         const Actor* m_Actor[2] = {};
@@ -397,6 +404,8 @@ namespace PhysicsKit
         float m_MaxTorque = kUnbreakable;
         bool m_MotorEnabled = false;
         bool m_FreeSpin = false;
+        /// Only a revolute joint's twist motor is switched before each step; other kinds keep their drives.
+        bool m_TwistMotorManaged = false;
         float m_MotorTarget = 0.0f;
     };
 
@@ -457,6 +466,7 @@ namespace PhysicsKit
         int32_t GetJointCount() const override { return m_World->getNumConstraints(); }
         RevoluteJoint* CreateRevoluteJoint(const RevoluteJointDesc& desc) override;
         SixDofJoint* CreateSixDofJoint(const SixDofJointDesc& desc) override;
+        DistanceJoint* CreateDistanceJoint(const DistanceJointDesc& desc) override;
         void ReleaseJoint(Joint& joint) override;
         /// The bodies of a description may be joined here: body 0 a body of this scene, body 1 another or none.
         bool AcceptsJointBodies(const JointDesc& desc) const;

@@ -312,19 +312,110 @@ namespace
         return limits;
     }
 
-    void ReadAndOperateJoint(Input& in, Scene& scene, const std::vector<Actor*>& actors)
+    SoftLimitDesc ReadSoftLimit(Input& in)
     {
+        return {in.Float(), in.Float(), in.Float(), in.Float()};
+    }
+
+    SixDofDriveDesc ReadDrive(Input& in)
+    {
+        return {static_cast<uint32_t>(in.Byte() % 5), in.Float(), in.Float(), in.Bool() ? kUnbreakable : in.Float()};
+    }
+
+    Quaternionf ReadRotation(Input& in)
+    {
+        return in.Bool() ? Quaternionf::identity : Quaternionf(in.Float(), in.Float(), in.Float(), in.Float());
+    }
+
+    void ReadAndOperateSixDofJoint(Input& in, Scene& scene, const std::vector<Actor*>& actors)
+    {
+        SixDofJointDesc desc;
+        ReadJointDesc(in, desc, actors);
+        JointMotion* motions[6] = {&desc.xMotion,     &desc.yMotion,      &desc.zMotion,
+                                   &desc.twistMotion, &desc.swing1Motion, &desc.swing2Motion};
+        for (JointMotion* motion : motions)
+            *motion = static_cast<JointMotion>(in.Byte() % 4);
         if (in.Bool())
         {
-            SixDofJointDesc desc;
-            ReadJointDesc(in, desc, actors);
-            JointMotion* motions[6] = {&desc.xMotion,     &desc.yMotion,      &desc.zMotion,
-                                       &desc.twistMotion, &desc.swing1Motion, &desc.swing2Motion};
-            for (JointMotion* motion : motions)
-                *motion = static_cast<JointMotion>(in.Byte() % 4);
-            if (SixDofJoint* joint = scene.CreateSixDofJoint(desc))
-                joint->SetBreakable(in.Float(), in.Float());
-            return;
+            desc.linearLimit = ReadSoftLimit(in);
+            desc.swing1Limit = ReadSoftLimit(in);
+            desc.swing2Limit = ReadSoftLimit(in);
+            desc.twistLimit = {ReadSoftLimit(in), ReadSoftLimit(in)};
+            for (SixDofDriveDesc* drive :
+                 {&desc.xDrive, &desc.yDrive, &desc.zDrive, &desc.swingDrive, &desc.twistDrive, &desc.slerpDrive})
+                *drive = ReadDrive(in);
+            desc.drivePosition = in.Vector();
+            desc.driveOrientation = ReadRotation(in);
+            desc.driveLinearVelocity = in.Vector();
+            desc.driveAngularVelocity = in.Vector();
+            desc.projectionDistance = in.Float();
+            desc.projectionAngle = in.Float();
+            desc.gearRatio = in.Float();
+            desc.flags = in.Byte() % 4;
+        }
+        SixDofJoint* joint = scene.CreateSixDofJoint(desc);
+        for (int32_t count = in.Byte() % 6; joint != nullptr && count > 0; --count)
+        {
+            switch (in.Byte() % 6)
+            {
+                case 0:
+                    joint->SetDrivePosition(in.Vector());
+                    break;
+                case 1:
+                    joint->SetDriveOrientation(ReadRotation(in));
+                    break;
+                case 2:
+                    joint->SetDriveLinearVelocity(in.Vector());
+                    break;
+                case 3:
+                    joint->SetDriveAngularVelocity(in.Vector());
+                    break;
+                case 4:
+                {
+                    SixDofJointDesc again = desc;
+                    again.swing1Limit = ReadSoftLimit(in);
+                    again.twistDrive = ReadDrive(in);
+                    again.flags = in.Byte() % 4;
+                    joint->LoadFromDesc(again);
+                    break;
+                }
+                default:
+                    joint->SetBreakable(in.Float(), in.Float());
+                    break;
+            }
+        }
+    }
+
+    void ReadAndOperateDistanceJoint(Input& in, Scene& scene, const std::vector<Actor*>& actors)
+    {
+        DistanceJointDesc desc;
+        ReadJointDesc(in, desc, actors);
+        desc.minDistance = in.Float();
+        desc.maxDistance = in.Float();
+        desc.spring = {in.Float(), in.Float(), in.Float()};
+        desc.flags = in.Byte() % 8;
+        DistanceJoint* joint = scene.CreateDistanceJoint(desc);
+        for (int32_t count = in.Byte() % 4; joint != nullptr && count > 0; --count)
+        {
+            DistanceJointDesc again = desc;
+            again.maxDistance = in.Float();
+            again.spring = {in.Float(), in.Float(), in.Float()};
+            joint->LoadFromDesc(again);
+        }
+    }
+
+    void ReadAndOperateJoint(Input& in, Scene& scene, const std::vector<Actor*>& actors)
+    {
+        switch (in.Byte() % 3)
+        {
+            case 0:
+                ReadAndOperateSixDofJoint(in, scene, actors);
+                return;
+            case 1:
+                ReadAndOperateDistanceJoint(in, scene, actors);
+                return;
+            default:
+                break;
         }
         RevoluteJointDesc desc;
         ReadJointDesc(in, desc, actors);

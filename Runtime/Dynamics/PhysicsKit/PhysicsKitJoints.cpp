@@ -1,7 +1,9 @@
-// The kit's joints over Bullet's six-degree-of-freedom spring constraint: which descriptions are valid, the
-// revolute and six-degree-of-freedom kinds, and their breaking after each step.
+// The kit's joints over Bullet's six-degree-of-freedom spring constraint (the distance joint over one of our own):
+// which descriptions are valid, the revolute, six-degree-of-freedom and distance kinds, and their breaking after
+// each step.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitDistanceConstraint.h"
 
 #include "Runtime/Math/FloatMath.h"
 
@@ -16,6 +18,8 @@ namespace PhysicsKit
         constexpr int kTwistRow = 3;
         /// Bullet multiplies a motor's target by masses; an unbounded target must stay finite there.
         constexpr float kLargestMotorTarget = 1.0e6f;
+        /// The step a soft stop's spring and damper are turned into error reduction and mixing for.
+        constexpr float kSoftLimitStep = 0.02f;
 
         bool IsUnitWithin(const Vector3f& v, float tolerance)
         {
@@ -54,6 +58,33 @@ namespace PhysicsKit
         {
             return IsFinite(spring.spring) && spring.spring >= 0.0f && IsFinite(spring.damper) &&
                    spring.damper >= 0.0f && IsFinite(spring.targetValue);
+        }
+
+        bool IsSoftLimitValid(const SoftLimitDesc& limit)
+        {
+            return IsFinite(limit.value) && IsUnitInterval(limit.restitution) && IsFinite(limit.spring) &&
+                   limit.spring >= 0.0f && IsFinite(limit.damping) && limit.damping >= 0.0f;
+        }
+
+        bool IsDriveValid(const SixDofDriveDesc& drive)
+        {
+            return drive.driveType <= (SixDofDriveType::kPosition | SixDofDriveType::kVelocity) &&
+                   IsFinite(drive.spring) && drive.spring >= 0.0f && IsFinite(drive.damping) && drive.damping >= 0.0f &&
+                   IsFinite(drive.forceLimit) && drive.forceLimit >= 0.0f;
+        }
+
+        bool IsFiniteRotation(const Quaternionf& q)
+        {
+            return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w);
+        }
+
+        /// A limited swing's value in [0, pi], or [0, pi / 2] when the other swing is free.
+        bool IsSwingValid(JointMotion motion, const SoftLimitDesc& limit, JointMotion other)
+        {
+            if (motion != JointMotion::Limited)
+                return true;
+            const float largest = other == JointMotion::Free ? 0.5f * SIMD_PI : SIMD_PI;
+            return limit.value >= 0.0f && limit.value <= largest;
         }
 
         bool IsKnownMotion(JointMotion motion)
@@ -120,20 +151,57 @@ namespace PhysicsKit
 
     bool SixDofJointDesc::IsValid() const
     {
-        return JointDesc::IsValid() && IsKnownMotion(xMotion) && IsKnownMotion(yMotion) && IsKnownMotion(zMotion) &&
-               IsKnownMotion(twistMotion) && IsKnownMotion(swing1Motion) && IsKnownMotion(swing2Motion);
+        if (!JointDesc::IsValid() || !IsKnownMotion(xMotion) || !IsKnownMotion(yMotion) || !IsKnownMotion(zMotion) ||
+            !IsKnownMotion(twistMotion) || !IsKnownMotion(swing1Motion) || !IsKnownMotion(swing2Motion))
+            return false;
+        if (!IsSoftLimitValid(linearLimit) || linearLimit.value < 0.0f || !IsSoftLimitValid(swing1Limit) ||
+            !IsSoftLimitValid(swing2Limit) || !IsSoftLimitValid(twistLimit.low) || !IsSoftLimitValid(twistLimit.high))
+            return false;
+        if (!IsSwingValid(swing1Motion, swing1Limit, swing2Motion) ||
+            !IsSwingValid(swing2Motion, swing2Limit, swing1Motion) || twistLimit.low.value < -SIMD_PI ||
+            twistLimit.high.value > SIMD_PI || twistLimit.low.value > twistLimit.high.value)
+            return false;
+        for (const SixDofDriveDesc* drive : {&xDrive, &yDrive, &zDrive, &swingDrive, &twistDrive, &slerpDrive})
+            if (!IsDriveValid(*drive))
+                return false;
+        const bool angularLocked = twistMotion == JointMotion::Locked || swing1Motion == JointMotion::Locked ||
+                                   swing2Motion == JointMotion::Locked;
+        if (((flags & SixDofJointFlag::kSlerpDrive) != 0 && angularLocked) ||
+            ((flags & SixDofJointFlag::kGearEnabled) != 0 && twistMotion == JointMotion::Locked))
+            return false;
+        return IsFinite(drivePosition) && IsFiniteRotation(driveOrientation) && IsFinite(driveLinearVelocity) &&
+               IsFinite(driveAngularVelocity) && IsFinite(projectionDistance) && projectionDistance >= 0.0f &&
+               IsFinite(projectionAngle) && IsFinite(gearRatio);
+    }
+
+    bool DistanceJointDesc::IsValid() const
+    {
+        return JointDesc::IsValid() && IsFinite(maxDistance) && maxDistance >= 0.0f && IsFinite(minDistance) &&
+               minDistance >= 0.0f && IsSpringValid(spring) && spring.targetValue >= 0.0f;
     }
 
     // [SECTION] The Bullet constraint behind a joint
 
     btGeneric6DofSpring2Constraint& JointConstraint::Bind(const JointDesc& desc)
     {
+        auto constraint = std::make_unique<btGeneric6DofSpring2Constraint>(BodyOf(desc.actor[0]), BodyOf(desc.actor[1]),
+                                                                           BodyFrame(desc.actor[0], FrameOf(desc, 0)),
+                                                                           BodyFrame(desc.actor[1], FrameOf(desc, 1)));
+        btGeneric6DofSpring2Constraint& sixDof = *constraint;
+        Bind(desc, std::move(constraint));
+        m_SixDof = &sixDof;
+        return sixDof;
+    }
+
+    void JointConstraint::Bind(const JointDesc& desc, std::unique_ptr<btTypedConstraint> constraint)
+    {
         Unbind(JointState::Unbound);
         m_Actor[0] = desc.actor[0];
         m_Actor[1] = desc.actor[1];
-        m_Constraint = std::make_unique<btGeneric6DofSpring2Constraint>(BodyOf(desc.actor[0]), BodyOf(desc.actor[1]),
-                                                                        BodyFrame(desc.actor[0], FrameOf(desc, 0)),
-                                                                        BodyFrame(desc.actor[1], FrameOf(desc, 1)));
+        m_PivotInBody0 =
+            BodyFrame(desc.actor[0], btTransform(btMatrix3x3::getIdentity(), ToBullet(desc.localAnchor[0])))
+                .getOrigin();
+        m_Constraint = std::move(constraint);
         // The kit breaks joints by its own limits after the step; Bullet's threshold never fires.
         m_Constraint->setBreakingImpulseThreshold(SIMD_INFINITY);
         m_Constraint->setJointFeedback(&m_Feedback);
@@ -145,7 +213,6 @@ namespace PhysicsKit
         if (desc.actor[1] != nullptr)
             BodyOf(desc.actor[1]).activate(true);
         m_State = JointState::Simulating;
-        return *m_Constraint;
     }
 
     void JointConstraint::Unbind(JointState state)
@@ -154,6 +221,7 @@ namespace PhysicsKit
         {
             m_Scene.GetWorld().removeConstraint(m_Constraint.get());
             m_Constraint.reset();
+            m_SixDof = nullptr;
         }
         m_Actor[0] = m_Actor[1] = nullptr;
         m_State = state;
@@ -166,8 +234,7 @@ namespace PhysicsKit
         // The torque that counts is the one about the joint's point, not the moment of the joint's force about
         // body 0's centre.
         const btVector3 force = m_Feedback.m_appliedForceBodyA;
-        const btVector3 lever = m_Constraint->getCalculatedTransformA().getOrigin() -
-                                m_Constraint->getRigidBodyA().getCenterOfMassPosition();
+        const btVector3 lever = m_Constraint->getRigidBodyA().getCenterOfMassTransform().getBasis() * m_PivotInBody0;
         const btVector3 torque = m_Feedback.m_appliedTorqueBodyA - lever.cross(force);
         const float forceSize = force.length();
         if (!(forceSize > m_MaxForce) && !(torque.length() > m_MaxTorque))
@@ -178,12 +245,12 @@ namespace PhysicsKit
 
     float JointConstraint::AxisVelocity() const
     {
-        if (m_Constraint == nullptr)
+        if (m_SixDof == nullptr)
             return 0.0f;
-        const btRigidBody& body0 = m_Constraint->getRigidBodyA();
+        const btRigidBody& body0 = m_SixDof->getRigidBodyA();
         const btVector3 axis =
-            body0.getCenterOfMassTransform().getBasis() * m_Constraint->getFrameOffsetA().getBasis().getColumn(0);
-        return (body0.getAngularVelocity() - m_Constraint->getRigidBodyB().getAngularVelocity()).dot(axis);
+            body0.getCenterOfMassTransform().getBasis() * m_SixDof->getFrameOffsetA().getBasis().getColumn(0);
+        return (body0.getAngularVelocity() - m_SixDof->getRigidBodyB().getAngularVelocity()).dot(axis);
     }
 
     void JointConstraint::SetTwistMotor(bool enabled, float target, bool freeSpin)
@@ -191,12 +258,13 @@ namespace PhysicsKit
         m_MotorEnabled = enabled;
         m_MotorTarget = target;
         m_FreeSpin = freeSpin;
+        m_TwistMotorManaged = true;
         BeforeStep();
     }
 
     void JointConstraint::BeforeStep()
     {
-        if (m_Constraint == nullptr)
+        if (m_SixDof == nullptr || !m_TwistMotorManaged)
             return;
         bool drive = m_MotorEnabled;
         if (drive && m_FreeSpin)
@@ -204,7 +272,7 @@ namespace PhysicsKit
             const float velocity = AxisVelocity();
             drive = m_MotorTarget >= 0.0f ? velocity < m_MotorTarget : velocity > m_MotorTarget;
         }
-        m_Constraint->enableMotor(kTwistRow, drive);
+        m_SixDof->enableMotor(kTwistRow, drive);
     }
 
     // [SECTION] The kinds
@@ -377,17 +445,183 @@ namespace PhysicsKit
             BulletSixDofJoint(BulletScene& scene, const SixDofJointDesc& desc) : BulletJointOf(scene) { Apply(desc); }
 
             JointType GetType() const override { return JointType::SixDof; }
+            void SetDrivePosition(const Vector3f& position) override
+            {
+                if (!Accept(IsFinite(position), "SixDofJoint::SetDrivePosition: the position is not finite"))
+                    return;
+                m_Desc.drivePosition = position;
+                ApplyDrives();
+            }
+            void SetDriveOrientation(const Quaternionf& orientation) override
+            {
+                if (!Accept(IsFiniteRotation(orientation),
+                            "SixDofJoint::SetDriveOrientation: the orientation is not finite"))
+                    return;
+                m_Desc.driveOrientation = orientation;
+                ApplyDrives();
+            }
+            void SetDriveLinearVelocity(const Vector3f& velocity) override
+            {
+                if (!Accept(IsFinite(velocity), "SixDofJoint::SetDriveLinearVelocity: the velocity is not finite"))
+                    return;
+                m_Desc.driveLinearVelocity = velocity;
+                ApplyDrives();
+            }
+            void SetDriveAngularVelocity(const Vector3f& velocity) override
+            {
+                if (!Accept(IsFinite(velocity), "SixDofJoint::SetDriveAngularVelocity: the velocity is not finite"))
+                    return;
+                m_Desc.driveAngularVelocity = velocity;
+                ApplyDrives();
+            }
 
         private:
             void Apply(const SixDofJointDesc& desc) override
             {
                 m_Desc = desc;
-                btGeneric6DofSpring2Constraint& constraint = m_Core.Bind(desc);
-                const JointMotion motions[6] = {desc.xMotion,     desc.yMotion,      desc.zMotion,
-                                                desc.twistMotion, desc.swing1Motion, desc.swing2Motion};
-                for (int row = 0; row < 6; ++row)
-                    SetMotion(constraint, row, motions[row]);
+                m_Core.Bind(desc);
+                ApplyLimits();
+                ApplyDrives();
             }
+
+            void ApplyLimits()
+            {
+                btGeneric6DofSpring2Constraint* constraint = m_Core.Get();
+                if (constraint == nullptr)
+                    return;
+                const SixDofJointDesc& d = m_Desc;
+                // Bullet's middle angle (about the normal) lives within +-pi/2 in its x-y-z order.
+                const float swing1 = std::min(d.swing1Limit.value, 0.5f * SIMD_PI - 1e-3f);
+                const float swing2 = ClampAngle(d.swing2Limit.value);
+                const RowLimit rows[6] = {
+                    {d.xMotion, -d.linearLimit.value, d.linearLimit.value, &d.linearLimit},
+                    {d.yMotion, -d.linearLimit.value, d.linearLimit.value, &d.linearLimit},
+                    {d.zMotion, -d.linearLimit.value, d.linearLimit.value, &d.linearLimit},
+                    {d.twistMotion, ClampAngle(d.twistLimit.low.value), ClampAngle(d.twistLimit.high.value),
+                     &d.twistLimit.low},
+                    {d.swing1Motion, -swing1, swing1, &d.swing1Limit},
+                    {d.swing2Motion, -swing2, swing2, &d.swing2Limit},
+                };
+                for (int row = 0; row < 6; ++row)
+                {
+                    const RowLimit& limit = rows[row];
+                    if (limit.motion == JointMotion::Limited)
+                        constraint->setLimit(row, limit.low, limit.high);
+                    else
+                        SetMotion(*constraint, row, limit.motion);
+                    const SoftLimitDesc& soft = row == kTwistRow ? FirmerOf(d.twistLimit) : *limit.soft;
+                    constraint->setBounce(row, soft.restitution);
+                    // The implicit spring-damper of a soft stop over a typical step: error reduction h k / (h k + c),
+                    // constraint force mixing 1 / (h (h k + c)).
+                    float erp = 0.2f;
+                    float cfm = 0.0f;
+                    if (soft.spring > 0.0f)
+                    {
+                        const float stiffness = kSoftLimitStep * soft.spring + soft.damping;
+                        erp = kSoftLimitStep * soft.spring / stiffness;
+                        cfm = 1.0f / (kSoftLimitStep * stiffness);
+                    }
+                    constraint->setParam(BT_CONSTRAINT_STOP_ERP, erp, row);
+                    constraint->setParam(BT_CONSTRAINT_STOP_CFM, cfm, row);
+                }
+            }
+
+            void ApplyDrives()
+            {
+                btGeneric6DofSpring2Constraint* constraint = m_Core.Get();
+                if (constraint == nullptr)
+                    return;
+                const SixDofJointDesc& d = m_Desc;
+                const bool slerp = (d.flags & SixDofJointFlag::kSlerpDrive) != 0;
+                btVector3 angles(0.0f, 0.0f, 0.0f);
+                btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(UnitRotation(d.driveOrientation)), angles);
+                const SixDofDriveDesc* drives[6] = {&d.xDrive,
+                                                    &d.yDrive,
+                                                    &d.zDrive,
+                                                    slerp ? &d.slerpDrive : &d.twistDrive,
+                                                    slerp ? &d.slerpDrive : &d.swingDrive,
+                                                    slerp ? &d.slerpDrive : &d.swingDrive};
+                const float targets[6] = {d.drivePosition.x,      d.drivePosition.y,      d.drivePosition.z,
+                                          ClampAngle(angles.x()), ClampAngle(angles.y()), ClampAngle(angles.z())};
+                const float velocities[6] = {d.driveLinearVelocity.x,  d.driveLinearVelocity.y,
+                                             d.driveLinearVelocity.z,  d.driveAngularVelocity.x,
+                                             d.driveAngularVelocity.y, d.driveAngularVelocity.z};
+                for (int row = 0; row < 6; ++row)
+                {
+                    const SixDofDriveDesc& drive = *drives[row];
+                    const bool position = (drive.driveType & SixDofDriveType::kPosition) != 0 && drive.spring > 0.0f;
+                    const bool velocity = (drive.driveType & SixDofDriveType::kVelocity) != 0 && drive.damping > 0.0f;
+                    // Position: a spring towards the target; velocity: its damper, and towards a moving target a
+                    // motor pulling with what the damper would at rest, within the force limit.
+                    constraint->enableSpring(row, position || velocity);
+                    constraint->setStiffness(row, position ? drive.spring : 0.0f);
+                    constraint->setDamping(row, velocity ? drive.damping : 0.0f);
+                    constraint->setEquilibriumPoint(row, targets[row]);
+                    const float speed = std::clamp(velocities[row], -kLargestMotorTarget, kLargestMotorTarget);
+                    const bool motor = velocity && speed != 0.0f;
+                    constraint->enableMotor(row, motor);
+                    constraint->setServo(row, false);
+                    constraint->setTargetVelocity(row, speed);
+                    constraint->setMaxMotorForce(
+                        row, motor ? std::min({drive.forceLimit, drive.damping * std::fabs(speed), kLargestMotorTarget})
+                                   : 0.0f);
+                }
+            }
+
+            struct RowLimit
+            {
+                JointMotion motion;
+                float low;
+                float high;
+                const SoftLimitDesc* soft;
+            };
+
+            /// Bullet has one stop behaviour per row: the twist pair's firmer, bouncier end.
+            static SoftLimitDesc FirmerOf(const SoftLimitPairDesc& pair)
+            {
+                SoftLimitDesc limit;
+                limit.restitution = std::max(pair.low.restitution, pair.high.restitution);
+                const bool lowSoft = pair.low.spring > 0.0f;
+                const bool highSoft = pair.high.spring > 0.0f;
+                if (lowSoft && highSoft)
+                {
+                    limit.spring = std::max(pair.low.spring, pair.high.spring);
+                    limit.damping = std::max(pair.low.damping, pair.high.damping);
+                }
+                return limit;
+            }
+        };
+
+        class BulletDistanceJoint final : public BulletJointOf<DistanceJoint, DistanceJointDesc>
+        {
+        public:
+            BulletDistanceJoint(BulletScene& scene, const DistanceJointDesc& desc) : BulletJointOf(scene)
+            {
+                Apply(desc);
+            }
+
+            JointType GetType() const override { return JointType::Distance; }
+            float GetDistance() const override
+            {
+                return m_Distance != nullptr && GetState() == JointState::Simulating ? m_Distance->CurrentDistance()
+                                                                                     : 0.0f;
+            }
+
+        private:
+            void Apply(const DistanceJointDesc& desc) override
+            {
+                m_Desc = desc;
+                auto constraint =
+                    std::make_unique<DistanceConstraint>(BodyOf(desc.actor[0]), BodyOf(desc.actor[1]),
+                                                         BodyFrame(desc.actor[0], FrameOf(desc, 0)).getOrigin(),
+                                                         BodyFrame(desc.actor[1], FrameOf(desc, 1)).getOrigin());
+                constraint->Configure(desc);
+                m_Distance = constraint.get();
+                m_Core.Bind(desc, std::move(constraint));
+            }
+
+            // Owned by the core; valid while simulating.
+            DistanceConstraint* m_Distance = nullptr;
         };
     } // namespace
 
@@ -432,6 +666,18 @@ namespace PhysicsKit
         auto joint = std::make_unique<BulletSixDofJoint>(*this, desc);
         JointConstraint& core = joint->GetCore();
         return static_cast<SixDofJoint*>(AddJoint(std::move(joint), core));
+    }
+
+    DistanceJoint* BulletScene::CreateDistanceJoint(const DistanceJointDesc& desc)
+    {
+        if (!desc.IsValid() || !AcceptsJointBodies(desc))
+        {
+            Error("Scene::CreateDistanceJoint: the joint description is invalid", __LINE__);
+            return nullptr;
+        }
+        auto joint = std::make_unique<BulletDistanceJoint>(*this, desc);
+        JointConstraint& core = joint->GetCore();
+        return static_cast<DistanceJoint*>(AddJoint(std::move(joint), core));
     }
 
     void BulletScene::ReleaseJoint(Joint& joint)

@@ -9,6 +9,7 @@
 // impulse of that step and is then released by the scene itself: the report's receiver must forget it. Releasing
 // one of its bodies leaves a joint unbound: out of the world, doing nothing until it is released.
 
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ namespace PhysicsKit
     {
         Revolute = 1,
         SixDof = 2,
+        Distance = 6,
     };
 
     enum class JointState : int32_t
@@ -114,16 +116,110 @@ namespace PhysicsKit
         Free = 2,
     };
 
-    /// Six motions: along the axis, the normal and the binormal, then the twist about the axis and the two swings.
+    /// A limit that may give: restitution in [0, 1]; a spring above 0 (with its damping) makes it soft.
+    struct SoftLimitDesc
+    {
+        float value = 0.0f;
+        float restitution = 0.0f;
+        float spring = 0.0f;
+        float damping = 0.0f;
+    };
+
+    struct SoftLimitPairDesc
+    {
+        SoftLimitDesc low;
+        SoftLimitDesc high;
+    };
+
+    namespace SixDofDriveType
+    {
+        /// Pulls towards the drive's target position or orientation with its spring.
+        constexpr uint32_t kPosition = 1;
+        /// Pulls towards the drive's target velocity with its damping.
+        constexpr uint32_t kVelocity = 2;
+    } // namespace SixDofDriveType
+
+    struct SixDofDriveDesc
+    {
+        /// SixDofDriveType bits.
+        uint32_t driveType = 0;
+        float spring = 0.0f;
+        float damping = 0.0f;
+        float forceLimit = kUnbreakable;
+    };
+
+    namespace SixDofJointFlag
+    {
+        /// The three angular motions follow the slerp drive instead of the swing and twist drives.
+        constexpr uint32_t kSlerpDrive = 1;
+        /// Kept and answered: the gear ratio ties nothing in this kit.
+        constexpr uint32_t kGearEnabled = 2;
+    } // namespace SixDofJointFlag
+
+    /// Six motions: along the axis, the normal and the binormal, then the twist about the axis and the two swings
+    /// about the normal (swing 1) and the binormal (swing 2).
     struct SixDofJointDesc : JointDesc
     {
         JointMotion xMotion = JointMotion::Free;
         JointMotion yMotion = JointMotion::Free;
         JointMotion zMotion = JointMotion::Free;
-        JointMotion twistMotion = JointMotion::Free;
         JointMotion swing1Motion = JointMotion::Free;
         JointMotion swing2Motion = JointMotion::Free;
+        JointMotion twistMotion = JointMotion::Free;
 
+        /// A distance for the limited linear motions, angles for the rest.
+        SoftLimitDesc linearLimit;
+        SoftLimitDesc swing1Limit;
+        SoftLimitDesc swing2Limit;
+        SoftLimitPairDesc twistLimit;
+
+        SixDofDriveDesc xDrive;
+        SixDofDriveDesc yDrive;
+        SixDofDriveDesc zDrive;
+        SixDofDriveDesc swingDrive;
+        SixDofDriveDesc twistDrive;
+        SixDofDriveDesc slerpDrive;
+
+        /// The drives' targets, in the frame of body 1's joint frame.
+        Vector3f drivePosition = Vector3f(0.0f, 0.0f, 0.0f);
+        Quaternionf driveOrientation = Quaternionf::identity;
+        Vector3f driveLinearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        Vector3f driveAngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+
+        /// Kept and answered; the solver's error correction does the projection's job.
+        int32_t projectionMode = 0;
+        float projectionDistance = 0.1f;
+        float projectionAngle = 0.0872665f;
+        float gearRatio = 1.0f;
+        /// SixDofJointFlag bits.
+        uint32_t flags = 0;
+
+        /// The common rules and finite values; limited swings within [0, pi] (pi / 2 where the other swing is
+        /// free), the twist pair within [-pi, pi] with low not above high, restitutions in [0, 1], springs,
+        /// dampings and force limits not negative, known drive types; no slerp drive with an angular motion
+        /// locked, no gear with the twist locked.
+        bool IsValid() const;
+    };
+
+    namespace DistanceJointFlag
+    {
+        constexpr uint32_t kMaxDistanceEnabled = 1;
+        constexpr uint32_t kMinDistanceEnabled = 2;
+        constexpr uint32_t kSpringEnabled = 4;
+    } // namespace DistanceJointFlag
+
+    /// Keeps the distance between the two anchors within [minDistance, maxDistance] (each end only while its
+    /// flag is set) and, with the spring flag, pulls it towards the spring's target value (a length here) with
+    /// the spring and damper.
+    struct DistanceJointDesc : JointDesc
+    {
+        float maxDistance = 0.0f;
+        float minDistance = 0.0f;
+        SpringDesc spring;
+        /// DistanceJointFlag bits.
+        uint32_t flags = 0;
+
+        /// The common rules, finite distances, spring, damper and target value, none of them negative.
         bool IsValid() const;
     };
 
@@ -166,5 +262,20 @@ namespace PhysicsKit
         virtual void SaveToDesc(SixDofJointDesc& desc) const = 0;
         /// Replaces every setting, bodies and frames included; nothing on an unbound joint.
         virtual void LoadFromDesc(const SixDofJointDesc& desc) = 0;
+        // The drives' targets alone; each refuses a non-finite value.
+        virtual void SetDrivePosition(const Vector3f& position) = 0;
+        virtual void SetDriveOrientation(const Quaternionf& orientation) = 0;
+        virtual void SetDriveLinearVelocity(const Vector3f& velocity) = 0;
+        virtual void SetDriveAngularVelocity(const Vector3f& velocity) = 0;
+    };
+
+    class DistanceJoint : public Joint
+    {
+    public:
+        virtual void SaveToDesc(DistanceJointDesc& desc) const = 0;
+        /// Replaces every setting, bodies and frames included; nothing on an unbound joint.
+        virtual void LoadFromDesc(const DistanceJointDesc& desc) = 0;
+        /// The anchors' distance now; 0 unless simulating.
+        virtual float GetDistance() const = 0;
     };
 } // namespace PhysicsKit

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
+#include "Runtime/Math/FloatMath.h"
 
 #include <gtest/gtest.h>
 
@@ -385,4 +386,231 @@ TEST_F(JointKitTest, LoadingADescriptionRebuildsTheJointOnItsNewBodies)
     joint->SaveToDesc(kept);
     EXPECT_EQ(kept.actor[0], b);
     EXPECT_FLOAT_EQ(kept.localAxis[0].z, 1.0f);
+}
+
+namespace
+{
+    /// A distance joint of the body to the world point given, anchored at the body's centre.
+    PhysicsKit::DistanceJointDesc DistanceToWorld(PhysicsKit::Actor* body, const Vector3f& point, float minDistance,
+                                                  float maxDistance)
+    {
+        PhysicsKit::DistanceJointDesc desc;
+        desc.actor[0] = body;
+        desc.localAnchor[1] = point;
+        desc.minDistance = minDistance;
+        desc.maxDistance = maxDistance;
+        desc.flags =
+            PhysicsKit::DistanceJointFlag::kMaxDistanceEnabled | PhysicsKit::DistanceJointFlag::kMinDistanceEnabled;
+        return desc;
+    }
+} // namespace
+
+TEST_F(JointKitTest, DistanceDefaultsAreZeroAndBadOnesAreRefused)
+{
+    const PhysicsKit::DistanceJointDesc defaults;
+    EXPECT_EQ(defaults.maxDistance, 0.0f);
+    EXPECT_EQ(defaults.minDistance, 0.0f);
+    EXPECT_EQ(defaults.spring.spring, 0.0f);
+    EXPECT_EQ(defaults.spring.damper, 0.0f);
+    EXPECT_EQ(defaults.spring.targetValue, 0.0f);
+    EXPECT_EQ(defaults.flags, 0u);
+
+    PhysicsKit::Actor* body = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<const char*, std::function<void(PhysicsKit::DistanceJointDesc&)>>> cases = {
+        {"a negative minimum", [](PhysicsKit::DistanceJointDesc& d) { d.minDistance = -1.0f; }},
+        {"a negative maximum", [](PhysicsKit::DistanceJointDesc& d) { d.maxDistance = -0.5f; }},
+        {"a NaN maximum", [nan](PhysicsKit::DistanceJointDesc& d) { d.maxDistance = nan; }},
+        {"an infinite minimum",
+         [](PhysicsKit::DistanceJointDesc& d) { d.minDistance = std::numeric_limits<float>::infinity(); }},
+        {"a negative spring", [](PhysicsKit::DistanceJointDesc& d) { d.spring.spring = -2.0f; }},
+        {"a negative damper", [](PhysicsKit::DistanceJointDesc& d) { d.spring.damper = -0.2f; }},
+        {"a NaN anchor", [nan](PhysicsKit::DistanceJointDesc& d) { d.localAnchor[1].z = nan; }},
+    };
+    for (const auto& [name, spoil] : cases)
+    {
+        output.messages.clear();
+        PhysicsKit::DistanceJointDesc desc = DistanceToWorld(body, Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 1.0f);
+        spoil(desc);
+        EXPECT_EQ(scene->CreateDistanceJoint(desc), nullptr) << name;
+        EXPECT_EQ(output.messages.size(), 1u) << name;
+        EXPECT_EQ(scene->GetJointCount(), 0) << name;
+    }
+}
+
+TEST_F(JointKitTest, ADistanceJointHoldsAHungBodyWithinItsRange)
+{
+    // Hung 1 below the world point on a range of [0.5, 2]: gravity takes it to the far end, no further.
+    PhysicsKit::Actor* weight = Body(Vector3f(0.0f, -1.0f, 0.0f), 2.0f);
+    PhysicsKit::DistanceJoint* joint =
+        scene->CreateDistanceJoint(DistanceToWorld(weight, Vector3f(0.0f, 0.0f, 0.0f), 0.5f, 2.0f));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetType(), PhysicsKit::JointType::Distance);
+    EXPECT_NEAR(joint->GetDistance(), 1.0f, 1e-5f);
+    float farthest = 0.0f;
+    for (int i = 0; i < 240; ++i)
+    {
+        Steps(1);
+        farthest = std::max(farthest, joint->GetDistance());
+    }
+    EXPECT_LT(farthest, 2.05f);
+    EXPECT_NEAR(joint->GetDistance(), 2.0f, 0.02f);
+
+    // Pushed up towards the point, the near end stops it.
+    weight->SetLinearVelocity(Vector3f(0.0f, 20.0f, 0.0f));
+    float nearest = 10.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        Steps(1);
+        nearest = std::min(nearest, joint->GetDistance());
+    }
+    EXPECT_GT(nearest, 0.45f);
+}
+
+TEST_F(JointKitTest, ADistanceSpringSettlesWhereItBalancesGravity)
+{
+    // A free range, the spring pulling towards the point: it rests where k x = m g.
+    PhysicsKit::Actor* weight = Body(Vector3f(0.0f, -1.0f, 0.0f), 1.0f);
+    PhysicsKit::DistanceJointDesc desc = DistanceToWorld(weight, Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 10.0f);
+    desc.spring = {20.0f, 4.0f, 0.0f};
+    desc.flags |= PhysicsKit::DistanceJointFlag::kSpringEnabled;
+    PhysicsKit::DistanceJoint* joint = scene->CreateDistanceJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    Steps(600);
+    EXPECT_NEAR(joint->GetDistance(), 9.81f / 20.0f, 0.02f);
+    EXPECT_TRUE(IsFinite(weight->GetGlobalPose().position));
+
+    // Without the spring flag the same joint lets it fall to the range's end.
+    PhysicsKit::DistanceJointDesc saved;
+    joint->SaveToDesc(saved);
+    EXPECT_FLOAT_EQ(saved.spring.spring, 20.0f);
+    saved.flags &= ~PhysicsKit::DistanceJointFlag::kSpringEnabled;
+    saved.maxDistance = 1.5f;
+    joint->LoadFromDesc(saved);
+    Steps(240);
+    EXPECT_NEAR(joint->GetDistance(), 1.5f, 0.02f);
+}
+
+TEST_F(JointKitTest, ADistanceJointBreaksAndReportsItsImpulse)
+{
+    PhysicsKit::Actor* weight = Body(Vector3f(0.0f, -1.0f, 0.0f), 2.0f);
+    PhysicsKit::DistanceJointDesc desc = DistanceToWorld(weight, Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 1.0f);
+    desc.maxForce = 5.0f;
+    int marker = 0;
+    desc.userData = &marker;
+    ASSERT_NE(scene->CreateDistanceJoint(desc), nullptr);
+    EXPECT_EQ(scene->GetJointCount(), 1);
+    Steps(3);
+    ASSERT_EQ(reports.breaks.size(), 1u);
+    EXPECT_EQ(reports.breaks[0].second, &marker);
+    EXPECT_GT(reports.breaks[0].first, 5.0f * kJointStep);
+    EXPECT_EQ(scene->GetJointCount(), 0);
+}
+
+TEST_F(JointKitTest, SixDofDescriptionsOutsideTheirRangesAreRefused)
+{
+    PhysicsKit::Actor* body = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using D = PhysicsKit::SixDofJointDesc;
+    using M = PhysicsKit::JointMotion;
+    const auto allLimited = [](D& d) { d.twistMotion = d.swing1Motion = d.swing2Motion = M::Limited; };
+    const std::vector<std::pair<const char*, std::function<void(D&)>>> cases = {
+        {"a limited swing above pi",
+         [&](D& d)
+         {
+             allLimited(d);
+             d.swing1Limit.value = 3.5f;
+         }},
+        {"a limited swing below 0",
+         [&](D& d)
+         {
+             allLimited(d);
+             d.swing2Limit.value = -0.1f;
+         }},
+        {"a swing above pi/2 beside a free one",
+         [](D& d)
+         {
+             d.swing1Motion = M::Limited;
+             d.swing1Limit.value = 2.0f;
+         }},
+        {"a twist below -pi", [](D& d) { d.twistLimit.low.value = -3.5f; }},
+        {"a twist above pi", [](D& d) { d.twistLimit.high.value = 3.5f; }},
+        {"twist low above high",
+         [](D& d)
+         {
+             d.twistLimit.low.value = 0.5f;
+             d.twistLimit.high.value = 0.2f;
+         }},
+        {"the slerp drive with an angular motion locked",
+         [](D& d)
+         {
+             d.twistMotion = M::Locked;
+             d.flags = PhysicsKit::SixDofJointFlag::kSlerpDrive;
+         }},
+        {"the gear with the twist locked",
+         [](D& d)
+         {
+             d.twistMotion = M::Locked;
+             d.flags = PhysicsKit::SixDofJointFlag::kGearEnabled;
+         }},
+        {"restitution 2", [](D& d) { d.swing1Limit.restitution = 2.0f; }},
+        {"a negative limit spring", [](D& d) { d.twistLimit.high.spring = -1.0f; }},
+        {"a negative linear limit", [](D& d) { d.linearLimit.value = -1.0f; }},
+        {"drive type 4", [](D& d) { d.xDrive.driveType = 4; }},
+        {"a NaN drive spring", [nan](D& d) { d.slerpDrive.spring = nan; }},
+        {"a negative force limit", [](D& d) { d.twistDrive.forceLimit = -1.0f; }},
+        {"a NaN orientation", [nan](D& d) { d.driveOrientation.w = nan; }},
+        {"an infinite drive velocity", [](D& d) { d.driveAngularVelocity.y = std::numeric_limits<float>::infinity(); }},
+        {"a NaN projection angle", [nan](D& d) { d.projectionAngle = nan; }},
+    };
+    for (const auto& [name, spoil] : cases)
+    {
+        output.messages.clear();
+        D desc;
+        desc.actor[0] = body;
+        spoil(desc);
+        EXPECT_EQ(scene->CreateSixDofJoint(desc), nullptr) << name;
+        EXPECT_EQ(output.messages.size(), 1u) << name;
+        EXPECT_EQ(scene->GetJointCount(), 0) << name;
+    }
+
+    // Their edges are accepted: both swings at pi when both are limited, the twist at -pi .. pi.
+    D edges;
+    edges.actor[0] = body;
+    allLimited(edges);
+    edges.swing1Limit.value = edges.swing2Limit.value = kPI;
+    edges.twistLimit.low.value = -kPI;
+    edges.twistLimit.high.value = kPI;
+    edges.flags = PhysicsKit::SixDofJointFlag::kSlerpDrive;
+    EXPECT_NE(scene->CreateSixDofJoint(edges), nullptr);
+}
+
+TEST_F(JointKitTest, AVelocityDriveTurnsTheBodyAndAPositionDriveHoldsItsTarget)
+{
+    scene->SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Actor* wheel = Body(Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::SixDofJointDesc desc;
+    desc.actor[0] = wheel;
+    desc.xMotion = desc.yMotion = desc.zMotion = PhysicsKit::JointMotion::Locked;
+    desc.twistDrive = {PhysicsKit::SixDofDriveType::kVelocity, 0.0f, 50.0f, 100.0f};
+    desc.driveAngularVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    PhysicsKit::SixDofJoint* joint = scene->CreateSixDofJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    Steps(60);
+    // About the joint's axis, the frames' x: body 0 turns against the world at the target's rate.
+    EXPECT_NEAR(std::fabs(wheel->GetAngularVelocity().z), 2.0f, 0.1f);
+
+    // A position drive along the frames' x (the axis, world z here) pulls a body to its target and holds it there.
+    PhysicsKit::Actor* slider = Body(Vector3f(5.0f, 0.0f, 0.0f), 1.0f);
+    PhysicsKit::SixDofJointDesc pull;
+    pull.actor[0] = slider;
+    pull.localAnchor[1] = Vector3f(5.0f, 0.0f, 0.0f);
+    pull.xDrive = {PhysicsKit::SixDofDriveType::kPosition | PhysicsKit::SixDofDriveType::kVelocity, 100.0f, 20.0f,
+                   PhysicsKit::kUnbreakable};
+    PhysicsKit::SixDofJoint* drive = scene->CreateSixDofJoint(pull);
+    ASSERT_NE(drive, nullptr);
+    drive->SetDrivePosition(Vector3f(0.5f, 0.0f, 0.0f));
+    Steps(240);
+    EXPECT_NEAR(std::fabs(slider->GetGlobalPose().position.z), 0.5f, 0.02f);
+    EXPECT_NEAR(slider->GetGlobalPose().position.x, 5.0f, 1e-3f);
 }
