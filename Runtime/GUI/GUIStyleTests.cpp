@@ -186,6 +186,15 @@ TEST_F(GUIStyleTest, CalcMinMaxWidthOfWrappedTextStartsAtThirtyTwo)
     m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
     EXPECT_EQ(minWidth, 32.0f);
     EXPECT_EQ(maxWidth, 200.0f);
+    m_Style.padding = RectOffset{3, 4, 0, 0};
+    m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
+    EXPECT_EQ(minWidth, 39.0f) << "32 plus the padding";
+    EXPECT_EQ(maxWidth, 207.0f) << "the text's width plus the padding";
+    m_Style.fixedWidth = 50.0f;
+    m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
+    EXPECT_EQ(minWidth, 50.0f) << "a fixed width, whatever the padding";
+    EXPECT_EQ(maxWidth, 50.0f);
+    m_Style.fixedWidth = 0.0f;
 
     m_Style.wordWrap = false;
     m_Style.padding = RectOffset{1, 2, 0, 0};

@@ -168,8 +168,8 @@ namespace
         {
             MonoObject* look = ReadField<MonoObject*>(managed, f.looks[i]);
             style->states[i].background.SetInstanceID(InstanceIDOf(ReadField<MonoObject*>(look, f.background)));
-            style->states[i].textColor = look != nullptr ? ReadField<ColorRGBAf>(look, f.textColor)
-                                                         : ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+            style->states[i].textColor =
+                look != nullptr ? ReadField<ColorRGBAf>(look, f.textColor) : ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
         }
         style->border = ReadInsets(f, ReadField<MonoObject*>(managed, f.insets[0]));
         style->padding = ReadInsets(f, ReadField<MonoObject*>(managed, f.insets[1]));
@@ -237,8 +237,8 @@ namespace
         style->Draw(arguments->position, content, isHover != 0, isActive != 0, on != 0, hasKeyboardFocus != 0);
     }
 
-    void GUIStyle_Internal_DrawWithTextSelection(const DrawWithTextSelectionArguments* arguments,
-                                                 ScriptingBool isHover, ScriptingBool isActive, ScriptingBool on,
+    void GUIStyle_Internal_DrawWithTextSelection(const DrawWithTextSelectionArguments* arguments, ScriptingBool isHover,
+                                                 ScriptingBool isActive, ScriptingBool on,
                                                  ScriptingBool hasKeyboardFocus, ScriptingBool asComposition)
     {
         const GUIStyle* style = StyleOrRaise(arguments->style);

@@ -55,7 +55,7 @@ namespace FenraEngine
             set
             {
                 GUIUtility.RequireGUIPass();
-                if (value == null)
+                if (object.ReferenceEquals(value, null) || !value.isLive)
                     value = GUIUtility.LoadDefaultSkin();
                 s_Skin = value;
                 value.SetAsCurrent();

@@ -58,6 +58,8 @@ namespace FenraEngine
         private GUISettings m_Settings = new GUISettings();
 
         private Dictionary<string, GUIStyle> m_Styles;
+        // Made with new where no script asset can make a skin: it has no engine object, yet it is not destroyed.
+        internal bool m_StandIn;
 
         private static GUISkin s_Current;
         private static GUIStyle s_Error;
@@ -253,6 +255,11 @@ namespace FenraEngine
         }
 
         // The skin most recently made current; null before any.
+        internal bool isLive
+        {
+            get { return m_StandIn || this != null; }
+        }
+
         internal static GUISkin current
         {
             get { return s_Current; }
@@ -338,7 +345,7 @@ namespace FenraEngine
 
         public GUIStyle LookupStyle(string styleName)
         {
-            if (this == null)
+            if (!m_StandIn && this == null)
             {
                 Debug.Log("A style was looked up in a GUI skin that was destroyed");
                 return null;
@@ -364,6 +371,8 @@ namespace FenraEngine
         // Makes this the skin the GUI draws with, and its font the engine's default.
         public void SetAsCurrent()
         {
+            if (m_Styles == null)
+                Apply();
             s_Current = this;
             GUIStyle.SetDefaultFont(m_Font);
         }

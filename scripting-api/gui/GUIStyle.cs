@@ -91,6 +91,8 @@ namespace FenraEngine
 
         private static GUIStyle s_None;
         private static bool s_ShowFocus = true;
+        // The state flags of the last draw (hover 1, active 2, on 4, keyboard focus 8), for the controls' tests.
+        internal static int s_LastDrawFlags;
 
         public GUIStyle()
         {
@@ -447,6 +449,7 @@ namespace FenraEngine
         private void DrawWith(Rect position, string text, Texture image, bool isHover, bool isActive, bool on,
                               bool hasKeyboardFocus)
         {
+            s_LastDrawFlags = (isHover ? 1 : 0) | (isActive ? 2 : 0) | (on ? 4 : 0) | (hasKeyboardFocus ? 8 : 0);
             Internal_DrawArguments arguments = new Internal_DrawArguments();
             arguments.text = text;
             arguments.image = image;

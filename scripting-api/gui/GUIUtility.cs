@@ -514,15 +514,23 @@ namespace FenraEngine
             return Internal_LoadSkin(skinMode, typeof(GUISkin)) as GUISkin;
         }
 
-        // The built-in skin of the current pass's mode; a plain skin made here when the data holds none, so that
-        // controls still draw.
+        // The built-in skin of the current pass's mode; a plain skin made here when the data holds none (a data
+        // folder built without the built-in resources), so that controls still draw.
         internal static GUISkin LoadDefaultSkin()
         {
             GUISkin skin = LoadBuiltinSkin(s_SkinMode);
             if (skin != null)
                 return skin;
-            if (s_StandInSkin == null)
+            if (object.ReferenceEquals(s_StandInSkin, null) || !s_StandInSkin.isLive)
+            {
                 s_StandInSkin = ScriptableObject.CreateInstance<GUISkin>();
+                // Without the built-in resources there is no script asset to make one with either.
+                if (object.ReferenceEquals(s_StandInSkin, null))
+                {
+                    s_StandInSkin = new GUISkin();
+                    s_StandInSkin.m_StandIn = true;
+                }
+            }
             return s_StandInSkin;
         }
 

@@ -54,9 +54,10 @@ namespace PlayerTest
         return assemblies;
     }
 
-    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed".
-    /// The builder's messages go to standard error.
-    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree())
+    /// Builds the data folder from a source tree (the tests' own by default), with TestAssemblies in "Managed" and
+    /// the built-in resources of `builtinFolder` (none by default). The builder's messages go to standard error.
+    inline bool BuildDataFolder(const std::string& folder, const std::string& sourceRoot = SourceTree(),
+                                const std::string& builtinFolder = std::string())
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -66,6 +67,7 @@ namespace PlayerTest
             DataFolderOptions options;
             options.sourceRoot = sourceRoot;
             options.dataFolder = folder;
+            options.builtinFolder = builtinFolder;
             options.assemblies = TestAssemblies();
             ClassCatalog catalog;
             BuildDiagnostics diagnostics;
