@@ -29,6 +29,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/InputEvent.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -652,6 +653,18 @@ namespace
         return CreateScriptingArrayCopy(values.data(), values.size(), mono_get_single_class());
     }
 
+    // Draws the style's engine copy `count` times over the rectangle with an empty content and no state flags.
+    void NativeHooks_DrawGUIStyle(void* handle, const Rectf* position, int32_t count)
+    {
+        const GUIStyle* style = static_cast<const GUIStyle*>(handle);
+        if (style == nullptr)
+            return RaiseNullReferenceException();
+        const UTF16String empty;
+        const GUIContent content{&empty, nullptr};
+        for (int32_t i = 0; i < count; ++i)
+            style->Draw(*position, content, false, false, false, false);
+    }
+
     // [SECTION] A background operation the tests finish themselves
 
     class TestOperation : public AsyncOperation
@@ -1092,6 +1105,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::LiveCoroutineCount", NativeHooks_LiveCoroutineCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::PendingReleaseCount", NativeHooks_PendingReleaseCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::GUIStyleRecord", NativeHooks_GUIStyleRecord);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DrawGUIStyle", NativeHooks_DrawGUIStyle);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateOperation", NativeHooks_CreateOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CompleteOperation", NativeHooks_CompleteOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::OperationReferences", NativeHooks_OperationReferences);
