@@ -54,21 +54,6 @@ namespace
                (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
     }
-
-    /// The picture of a PNG file as 8-bit RGB rows, bottom row last; empty when it does not decode.
-    std::vector<uint8_t> DecodeRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
-    }
 } // namespace
 
 TEST_F(PlayerExecutableTest, WithoutDataItSaysWhyAndExitsWithOne)
@@ -163,7 +148,7 @@ TEST_F(PlayerExecutableTest, ScreenshotOfTheLastFrameIsAnRgbPngOfTheWindowSize)
     EXPECT_EQ(png[25], 2) << "RGB without alpha";
 
     // The scene's camera cleared the whole window in its background colour.
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
     size_t others = 0;
     for (size_t at = 0; at < rgb.size(); at += 3)
@@ -288,7 +273,7 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsEachFaceLitAsItsPassComputesIt
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     // Kept in the test tree for a person to look at.
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFrame.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
 
     // The scene's light: white, intensity 1, shining along (0.707, 0, 0.707); the ambient 0.2 grey.
@@ -350,7 +335,7 @@ TEST_F(PlayerExecutableTest, APointLightBeforeAWhiteFaceAddsItsColourThroughTheA
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LitFramePointLight.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = DecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
 
     // As placed in Scenes/PointLightFace.yaml: the light (0, 0, 1) at z 1, range 15; the face at z 4, facing it.
@@ -376,7 +361,7 @@ TEST_F(PlayerExecutableTest, TheFirstFrameShowsTheSkyFaceAheadAndWhatTheTextureC
     const PlayerTest::PlayerRun run = Run({"--data", data, "--headless", "--fixed-clock", "--frames", "1", "--width",
                                            "48", "--height", "32", "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::vector<uint8_t> rgb = DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(PlayerTest::ReadAll(m_Home.Path() + "/shot.png"));
     ASSERT_EQ(rgb.size(), 48u * 32u * 3u);
     const auto at = [&rgb](int x, int y)
     {

@@ -5,10 +5,8 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,20 +14,6 @@
 namespace
 {
     constexpr int kGUIControlsSize = 320;
-
-    std::vector<uint8_t> GUIControlsDecodeRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
-    }
 
     /// The pixel at GUI coordinates (x right, y down from the top-left corner).
     std::array<int, 3> GUIControlsPixel(const std::vector<uint8_t>& rgb, int x, int y)
@@ -83,7 +67,7 @@ TEST_F(PlayerGUIControlsTest, TapsPressTheButtonToggleAndGridCellAndTheSkinDraws
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     // Kept in the test tree for a person to look at.
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/GUIControls.png", std::ios::binary) << png;
-    const std::vector<uint8_t> rgb = GUIControlsDecodeRgb(png);
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kGUIControlsSize * kGUIControlsSize * 3));
 
     struct Look

@@ -11,6 +11,7 @@
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,21 @@ extern char** environ;
 
 namespace PlayerTest
 {
+    /// The pixels of a PNG (a screenshot) as RGB bytes, row by row from the top; empty when it cannot be read.
+    inline std::vector<uint8_t> DecodeRgb(const std::string& png)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+            return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+            return {};
+        return rgb;
+    }
+
     /// The tests' source tree: a first scene with a game object "Start" and a camera that clears the window in
     /// kBackground.
     inline std::string SourceTree()

@@ -1,5 +1,4 @@
 using System;
-using System.Diagnostics;
 using System.Reflection;
 using FenraEngine;
 
@@ -12,18 +11,6 @@ namespace FenraEngineTests
     {
         private const int kButtons = 200;
         private const int kRounds = 500;
-
-        private static double BestMicroseconds(Action pass)
-        {
-            double best = double.MaxValue;
-            for (int round = 0; round < kRounds; round++)
-            {
-                Stopwatch watch = Stopwatch.StartNew();
-                pass();
-                best = Math.Min(best, watch.Elapsed.TotalMilliseconds * 1000.0);
-            }
-            return best;
-        }
 
         [Benchmark]
         public static void ButtonRepaintAgainstDirectStyleDraws()
@@ -41,8 +28,9 @@ namespace FenraEngineTests
                                         .GetValue(style);
                     Rect position = new Rect(10, 10, 120, 30);
                     Texture none = null;
-                    double direct = BestMicroseconds(() => NativeHooks.DrawGUIStyle(handle, ref position, kButtons));
-                    double buttons = BestMicroseconds(() =>
+                    double direct = BenchmarkTimer.BestMicroseconds(
+                        kRounds, () => NativeHooks.DrawGUIStyle(handle, ref position, kButtons));
+                    double buttons = BenchmarkTimer.BestMicroseconds(kRounds, () =>
                     {
                         reset();
                         for (int i = 0; i < kButtons; i++)
