@@ -62,7 +62,7 @@ namespace
         void* style = slot;
         slot = nullptr;
         if (style != nullptr)
-            ManagedReleaseQueue::Release(&DeleteStyle, style);
+            ManagedReleaseQueue::ReleasePlainMemory(&DeleteStyle, style);
     }
 
     // [SECTION] Copying the managed style

@@ -1324,6 +1324,7 @@ int main(int argc, char** argv)
     DestroyLevelManagers();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
+    ManagedReleaseQueue::DrainPlainMemory();
     if (hasDevice)
     {
         CleanupBuiltinTextures();
