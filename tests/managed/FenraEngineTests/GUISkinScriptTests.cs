@@ -20,6 +20,7 @@ namespace FenraEngineTests
             GUISkin skin = GUIPass.NewSkin();
             Assert.AreEqual(1, skin.extraStyles.Length, "one extra entry");
             Assert.IsTrue(skin.extraStyles[0] == null, "and it is empty");
+            Assert.AreEqual(20, CachedCount(skin), "enabling the new skin built its cache");
             skin.Apply();
             Assert.AreEqual(20, CachedCount(skin), "exactly the slots");
             int enumerated = 0;
