@@ -166,6 +166,31 @@ TEST_F(GUIStyleTest, AlignmentPlacesTheContentInsideThePadding)
     EXPECT_EQ(layout.text.y, 40.0f - layout.text.height);
 }
 
+TEST_F(GUIStyleTest, AlignmentFactorsPlaceTheBlockAndValuesPastTheTableActLikeUpperLeft)
+{
+    struct AlignmentCase
+    {
+        int32_t alignment;
+        float horizontal;
+        float vertical;
+    };
+    const AlignmentCase cases[] = {{0, 0.0f, 0.0f}, {2, 1.0f, 0.0f}, {4, 0.5f, 0.5f},  {6, 0.0f, 1.0f},
+                                   {8, 1.0f, 1.0f}, {9, 0.0f, 0.0f}, {-1, 0.0f, 0.0f}, {40, 0.0f, 0.0f}};
+    m_Style.imagePosition = GUIStyle::kTextOnly;
+    m_Style.padding = RectOffset{2, 4, 3, 5};
+    const Rectf rect(10.0f, 20.0f, 101.0f, 41.0f);
+    const Rectf inner = RemoveRectInsets(rect, m_Style.padding);
+    for (const AlignmentCase& c : cases)
+    {
+        m_Style.alignment = c.alignment;
+        const GUIStyle::ContentLayout layout = m_Style.LayoutContent(rect, Content("AB"));
+        EXPECT_EQ(layout.text.x, std::floor(inner.x + c.horizontal * (inner.width - layout.size.x) + 0.5f))
+            << "alignment " << c.alignment;
+        EXPECT_EQ(layout.text.y, std::floor(inner.y + c.vertical * (inner.height - layout.size.y) + 0.5f))
+            << "alignment " << c.alignment;
+    }
+}
+
 TEST_F(GUIStyleTest, CalcSizeOfEmptyTextIsOneLineInsideThePadding)
 {
     m_Style.padding = RectOffset{3, 4, 5, 6};
@@ -186,6 +211,15 @@ TEST_F(GUIStyleTest, CalcMinMaxWidthOfWrappedTextStartsAtThirtyTwo)
     m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
     EXPECT_EQ(minWidth, 32.0f);
     EXPECT_EQ(maxWidth, 200.0f);
+    m_Style.padding = RectOffset{3, 4, 0, 0};
+    m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
+    EXPECT_EQ(minWidth, 39.0f) << "32 plus the padding";
+    EXPECT_EQ(maxWidth, 207.0f) << "the text's width plus the padding";
+    m_Style.fixedWidth = 50.0f;
+    m_Style.CalcMinMaxWidth(twentyLetters, minWidth, maxWidth);
+    EXPECT_EQ(minWidth, 50.0f) << "a fixed width, whatever the padding";
+    EXPECT_EQ(maxWidth, 50.0f);
+    m_Style.fixedWidth = 0.0f;
 
     m_Style.wordWrap = false;
     m_Style.padding = RectOffset{1, 2, 0, 0};

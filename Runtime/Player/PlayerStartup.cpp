@@ -24,6 +24,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/ScriptBindings/ScriptingRandom.h"
+#include "Runtime/Scripting/ManagedReleaseQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -326,6 +327,8 @@ bool ShutdownPlayer(bool cleanupEngine, bool forced)
     {
         ShutdownEngine();
         MonoManager::CleanupRuntime();
+        // The runtime's last finalizers queued what they held; what needs no runtime can still be freed.
+        ManagedReleaseQueue::DrainPlainMemory();
     }
     ShutdownPlatformInput();
     DeletePersistentManager();

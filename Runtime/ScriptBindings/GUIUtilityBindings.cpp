@@ -5,7 +5,9 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -62,6 +64,28 @@ namespace
     {
         SetCopyBuffer(text != nullptr ? MonoStringToStd(text) : std::string());
     }
+
+    // The built-in skins by skin mode, as instance IDs; only the game skin (mode 0) is ever filled.
+    constexpr int32_t kSkinModeCount = 3;
+    constexpr const char* kGameSkinName = "GameSkin/GameSkin.guiskin";
+    int32_t s_BuiltinSkins[kSkinModeCount] = {};
+
+    MonoObject* GUIUtility_Internal_LoadSkin(int32_t skinMode, MonoObject* /*type*/)
+    {
+        if (skinMode < 0 || skinMode >= kSkinModeCount)
+            return nullptr;
+        PPtr<MonoBehaviour> game;
+        game.SetInstanceID(s_BuiltinSkins[0]);
+        if (game.Get() == nullptr)
+        {
+            Object* found = GetBuiltinResourceManager().GetResource(MonoBehaviour::kClassID, kGameSkinName);
+            s_BuiltinSkins[0] = found != nullptr ? found->GetInstanceID() : 0;
+        }
+        PPtr<MonoBehaviour> skin;
+        skin.SetInstanceID(s_BuiltinSkins[skinMode]);
+        MonoBehaviour* behaviour = skin.Get();
+        return behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    }
 } // namespace
 
 void RegisterGUIUtilityBindings()
@@ -84,6 +108,7 @@ void RegisterGUIUtilityBindings()
                             SetGlobal<GetGUIManagerPtr, &M::SetDidGUIWindowsEatLastEvent>);
     InternalCalls::Register("FenraEngine.GUIUtility::GetInGameWindowsIDList", GUIUtility_GetInGameWindowsIDList);
     InternalCalls::Register("FenraEngine.GUIUtility::Internal_ExitGUI", GUIUtility_Internal_ExitGUI);
+    InternalCalls::Register("FenraEngine.GUIUtility::Internal_LoadSkin", GUIUtility_Internal_LoadSkin);
     InternalCalls::Register("FenraEngine.GUIUtility::get_textFieldInput",
                             GetGlobal<GetInputManagerPtr, &I::GetTextFieldInput>);
     InternalCalls::Register("FenraEngine.GUIUtility::set_textFieldInput",

@@ -20,6 +20,7 @@ void RegisterAllInternalCalls()
     RegisterEventBindings();
     RegisterGUIBindings();
     RegisterGUIClipBindings();
+    RegisterGUIStyleBindings();
     RegisterGUIUtilityBindings();
     RegisterIDListBindings();
     RegisterGyroscopeBindings();

@@ -24,6 +24,7 @@ void RegisterFenraLogWriterBindings();
 void RegisterEventBindings();
 void RegisterGUIBindings();
 void RegisterGUIClipBindings();
+void RegisterGUIStyleBindings();
 void RegisterGUIUtilityBindings();
 void RegisterIDListBindings();
 void RegisterGyroscopeBindings();

@@ -4,6 +4,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Log.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace
     {
         ManagedReleaseQueue::ReleaseFunction release;
         void* record;
+        bool plainMemory;
     };
 
     Mutex& QueueMutex()
@@ -28,17 +30,30 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    void ReleaseOrQueue(ManagedReleaseQueue::ReleaseFunction release, void* record, bool plainMemory)
+    {
+        if (release == nullptr)
+            return;
+        if (CurrentThread::IsMainThread())
+        {
+            release(record);
+            return;
+        }
+        MutexAutoLock lock(QueueMutex());
+        Queue().push_back({release, record, plainMemory});
+    }
+} // namespace
+
 void ManagedReleaseQueue::Release(ReleaseFunction release, void* record)
 {
-    if (release == nullptr)
-        return;
-    if (CurrentThread::IsMainThread())
-    {
-        release(record);
-        return;
-    }
-    MutexAutoLock lock(QueueMutex());
-    Queue().push_back({release, record});
+    ReleaseOrQueue(release, record, false);
+}
+
+void ManagedReleaseQueue::ReleasePlainMemory(ReleaseFunction release, void* record)
+{
+    ReleaseOrQueue(release, record, true);
 }
 
 size_t ManagedReleaseQueue::Drain()
@@ -57,6 +72,27 @@ size_t ManagedReleaseQueue::Drain()
     for (const PendingRelease& entry : pending)
         entry.release(entry.record);
     return pending.size();
+}
+
+size_t ManagedReleaseQueue::DrainPlainMemory()
+{
+    if (!CurrentThread::IsMainThread())
+    {
+        FENRA_ERROR("Queued managed releases can only be run on the main thread");
+        return 0;
+    }
+    std::vector<PendingRelease> plain;
+    {
+        MutexAutoLock lock(QueueMutex());
+        std::vector<PendingRelease>& queue = Queue();
+        const auto kept = std::stable_partition(queue.begin(), queue.end(),
+                                                [](const PendingRelease& entry) { return !entry.plainMemory; });
+        plain.assign(kept, queue.end());
+        queue.erase(kept, queue.end());
+    }
+    for (const PendingRelease& entry : plain)
+        entry.release(entry.record);
+    return plain.size();
 }
 
 size_t ManagedReleaseQueue::GetPendingCount()

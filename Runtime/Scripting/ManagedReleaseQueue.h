@@ -15,7 +15,13 @@ namespace ManagedReleaseQueue
 
     /// Runs release(record) now on the main thread, else queues it for the next drain.
     void Release(ReleaseFunction release, void* record);
+    /// The same for a release that frees plain engine memory and needs no script runtime, so that it can still run
+    /// after the runtime has shut down (its last finalizers run then).
+    void ReleasePlainMemory(ReleaseFunction release, void* record);
     /// Main thread: runs every release queued so far. Returns how many ran.
     size_t Drain();
+    /// Main thread, once the script runtime is gone: runs the plain-memory releases queued so far and keeps the
+    /// others. Returns how many ran.
+    size_t DrainPlainMemory();
     size_t GetPendingCount();
 } // namespace ManagedReleaseQueue

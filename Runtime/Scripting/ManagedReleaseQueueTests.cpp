@@ -56,6 +56,31 @@ namespace
         EXPECT_EQ(ManagedReleaseQueue::Drain(), 0u) << "each release runs once";
     }
 
+    TEST_F(ManagedReleaseQueueTest, AfterTheRuntimeOnlyPlainMemoryReleasesRunAndTheOthersStayQueued)
+    {
+        std::string runtime = "runtime";
+        std::string plain = "plain";
+        std::string later = "plain later";
+        std::thread finalizer(
+            [&]
+            {
+                ManagedReleaseQueue::Release(&Record, &runtime);
+                ManagedReleaseQueue::ReleasePlainMemory(&Record, &plain);
+                ManagedReleaseQueue::ReleasePlainMemory(&Record, &later);
+            });
+        finalizer.join();
+        EXPECT_TRUE(s_Released.empty()) << "plain-memory releases queue like the others";
+        EXPECT_EQ(ManagedReleaseQueue::DrainPlainMemory(), 2u);
+        EXPECT_EQ(s_Released, (std::vector<std::string>{"plain", "plain later"}));
+        EXPECT_EQ(ManagedReleaseQueue::GetPendingCount(), 1u) << "the release that needs the runtime is kept";
+        EXPECT_EQ(ManagedReleaseQueue::Drain(), 1u);
+        EXPECT_EQ(s_Released.back(), "runtime");
+
+        std::string now = "now";
+        ManagedReleaseQueue::ReleasePlainMemory(&Record, &now);
+        EXPECT_EQ(s_Released.back(), "now") << "on the main thread it runs at once";
+    }
+
     TEST_F(ManagedReleaseQueueTest, OnlyTheMainThreadDrains)
     {
         std::string record = "kept";

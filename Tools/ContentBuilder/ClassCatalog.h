@@ -92,6 +92,7 @@ public:
     /// The assemblies to start the runtime over when the first script component is laid out; a build without
     /// script components never starts it.
     void SetScriptAssemblies(const std::vector<std::string>& assemblies) { m_ScriptAssemblies = assemblies; }
+    bool HasScriptAssemblies() const { return !m_ScriptAssemblies.empty() || ScriptsStarted(); }
     static bool ScriptsStarted();
     /// The script manager over those assemblies, made again when it was destroyed (the engine's own loading
     /// replaces it); false when the runtime has not started.

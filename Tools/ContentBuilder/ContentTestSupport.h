@@ -21,6 +21,20 @@
 
 namespace ContentTest
 {
+    /// Whether the build reported an error in a file whose path ends so, at that line, with that context and a
+    /// message containing `message`.
+    inline bool HasError(const BuildDiagnostics& diagnostics, const std::string& fileEnding, int line,
+                         const std::string& context, const std::string& message)
+    {
+        for (const BuildDiagnostic& entry : diagnostics.Entries())
+        {
+            if (entry.isError && entry.file.ends_with(fileEnding) && entry.line == line && entry.context == context &&
+                entry.message.find(message) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // Helpers that take folders accept the tests' TemporaryFolder (tests/TemporaryFolder.h) as a template parameter,
     // so that this header, which fuzzers and benchmarks include too, needs no test framework.
 

@@ -445,15 +445,9 @@ namespace
         const BadSourceCase& c = GetParam();
         BuildDiagnostics diagnostics;
         EXPECT_FALSE(Build(Tree(c.scene), diagnostics));
-        bool found = false;
-        for (const BuildDiagnostic& entry : diagnostics.Entries())
-        {
-            if (entry.isError && entry.file.ends_with("Scenes/Main.yaml") && entry.line == c.line &&
-                entry.context == c.context && entry.message.find(c.message) != std::string::npos)
-                found = true;
-        }
-        EXPECT_TRUE(found) << "expected line " << c.line << ", " << c.context << ": " << c.message << "; got\n"
-                           << diagnostics.FormatAll();
+        EXPECT_TRUE(ContentTest::HasError(diagnostics, "Scenes/Main.yaml", c.line, c.context, c.message))
+            << "expected line " << c.line << ", " << c.context << ": " << c.message << "; got\n"
+            << diagnostics.FormatAll();
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_Loading.Folder()) / "mainData"))
             << "nothing is written";
     }

@@ -6,6 +6,7 @@
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
 #include "Tools/ContentBuilder/SourceObjectPaths.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
@@ -645,6 +646,15 @@ namespace
 
             if (const YAML::Node importNode = entry["import"]; importNode.IsDefined())
                 ParseImport(importNode, line, object);
+
+            // The built-in script objects (the GUI skin) run the engine's scripts: a build without script
+            // assemblies has no scripts to run them with, so it leaves them out.
+            if (object.className == kScriptComponentClass && m_File.name == DataFolderNames::kBuiltinResourcesList &&
+                !m_Catalog.HasScriptAssemblies())
+            {
+                m_File.localIDs.erase(object.localID);
+                return;
+            }
 
             object.classID = ClassCatalog::ClassIDForName(object.className);
             std::string reason;

@@ -7,6 +7,13 @@ namespace FenraEngine
         private Texture m_Image;
         private string m_Tooltip = "";
 
+        // The shared contents the controls' text and image overloads fill instead of allocating; each stays valid
+        // only until the next Scratch of its kind.
+        public static readonly GUIItemContent none = new GUIItemContent("");
+        private static readonly GUIItemContent s_Text = new GUIItemContent();
+        private static readonly GUIItemContent s_Image = new GUIItemContent();
+        private static readonly GUIItemContent s_TextImage = new GUIItemContent();
+
         public GUIItemContent()
         {
         }
@@ -69,6 +76,42 @@ namespace FenraEngine
         {
             get { return m_Tooltip; }
             set { m_Tooltip = value; }
+        }
+
+        public static GUIItemContent Scratch(string text)
+        {
+            s_Text.m_Text = text;
+            return s_Text;
+        }
+
+        public static GUIItemContent Scratch(Texture image)
+        {
+            s_Image.m_Image = image;
+            return s_Image;
+        }
+
+        public static GUIItemContent Scratch(string text, Texture image)
+        {
+            s_TextImage.m_Text = text;
+            s_TextImage.m_Image = image;
+            return s_TextImage;
+        }
+
+        // New contents, one per text (toolbars and selection grids).
+        public static GUIItemContent[] ContentArray(string[] texts)
+        {
+            GUIItemContent[] contents = new GUIItemContent[texts.Length];
+            for (int i = 0; i < texts.Length; ++i)
+                contents[i] = new GUIItemContent(texts[i]);
+            return contents;
+        }
+
+        public static GUIItemContent[] ContentArray(Texture[] images)
+        {
+            GUIItemContent[] contents = new GUIItemContent[images.Length];
+            for (int i = 0; i < images.Length; ++i)
+                contents[i] = new GUIItemContent(images[i]);
+            return contents;
         }
 
         // The control-ID hint of a control that shows this content: the same text asks for the same IDs.

@@ -1,6 +1,3 @@
-using System;
-using System.Runtime.InteropServices;
-
 namespace FenraEngine
 {
     // GUI classes the engine looks up when the script host starts.
@@ -15,13 +12,5 @@ namespace FenraEngine
 
     public class GUITexture : GUIElement
     {
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed class GUIStyle
-    {
-#pragma warning disable 0649
-        internal IntPtr m_Ptr;
-#pragma warning restore 0649
     }
 }

@@ -84,6 +84,7 @@ namespace FenraEngine
             s_SkinMode = skinMode;
             s_CurrentScriptInstanceID = instanceID;
             Event.current = e;
+            GUI.skin = null;
             GUI.s_CapturedTooltip = "";
             GUI.ResetState();
             EventType type = e != null ? e.type : EventType.Ignore;
@@ -502,6 +503,39 @@ namespace FenraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void Internal_ExitGUI();
+
+        // [SECTION] Built-in skins
+
+        private static GUISkin s_StandInSkin;
+
+        // The built-in skin of the skin mode; the game skin for mode 0, null for any other.
+        public static GUISkin LoadBuiltinSkin(int skinMode)
+        {
+            return Internal_LoadSkin(skinMode, typeof(GUISkin)) as GUISkin;
+        }
+
+        // The built-in skin of the current pass's mode; a plain skin made here when the data holds none (a data
+        // folder built without the built-in resources), so that controls still draw.
+        internal static GUISkin LoadDefaultSkin()
+        {
+            GUISkin skin = LoadBuiltinSkin(s_SkinMode);
+            if (skin != null)
+                return skin;
+            if (object.ReferenceEquals(s_StandInSkin, null) || !s_StandInSkin.isLive)
+            {
+                s_StandInSkin = ScriptableObject.CreateInstance<GUISkin>();
+                // Without the built-in resources there is no script asset to make one with either.
+                if (object.ReferenceEquals(s_StandInSkin, null))
+                {
+                    s_StandInSkin = new GUISkin();
+                    s_StandInSkin.m_StandIn = true;
+                }
+            }
+            return s_StandInSkin;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern ScriptableObject Internal_LoadSkin(int skinMode, Type type);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_textFieldCursorPos(out Vector2 position);

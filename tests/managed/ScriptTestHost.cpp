@@ -27,7 +27,9 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/InputEvent.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -508,6 +510,27 @@ namespace
         return component != nullptr ? component->GetInstanceID() : 0;
     }
 
+    // The script asset of the engine's skin class, as the built-in resources hold it (made again when something
+    // destroyed it), so that skins can be created without the built-in resources.
+    void NativeHooks_MakeGUISkinScript()
+    {
+        static PPtr<MonoScript> s_Script;
+        MonoScript* script = s_Script;
+        if (script == nullptr)
+        {
+            script = static_cast<MonoScript*>(Object::CreateByClassID(MonoScript::kClassID));
+            script->Reset();
+            script->SetName("GUISkin");
+            script->m_AssemblyName = "FenraEngine.dll";
+            script->m_Namespace = "FenraEngine";
+            script->m_ClassName = "GUISkin";
+            script->AfterLoad(AfterLoadMode::CreatedOrCopied);
+            s_Script = script;
+        }
+        if (MonoManager* manager = GetMonoManagerPtr())
+            manager->GetScriptSet().insert(PPtr<MonoScript>(script));
+    }
+
     // Sends a built-in engine message to a game object's components. Kind: 0 no value, 1 int, 2 bool, 3 float.
     void NativeHooks_SendEngineMessage(MonoObject* gameObject, MonoString* name, int32_t kind, double value)
     {
@@ -600,6 +623,46 @@ namespace
     int32_t NativeHooks_PendingReleaseCount()
     {
         return static_cast<int32_t>(ManagedReleaseQueue::GetPendingCount());
+    }
+
+    // The native style record behind a managed style's handle, flattened: per state its background's instance ID
+    // and text colour (5 values each), the insets in record order (border, margin, padding, overflow), then font,
+    // alignment, word wrap, clipping, image position, content and clip offsets, fixed size, font size and style.
+    MonoArray* NativeHooks_GUIStyleRecord(void* handle)
+    {
+        std::vector<float> values;
+        const GUIStyle* style = static_cast<const GUIStyle*>(handle);
+        if (style != nullptr)
+        {
+            for (const GUIStyleState& state : style->states)
+            {
+                values.push_back(static_cast<float>(state.background.GetInstanceID()));
+                values.insert(values.end(),
+                              {state.textColor.r, state.textColor.g, state.textColor.b, state.textColor.a});
+            }
+            for (const RectOffset* insets : {&style->border, &style->margin, &style->padding, &style->overflow})
+                values.insert(values.end(), {static_cast<float>(insets->left), static_cast<float>(insets->right),
+                                             static_cast<float>(insets->top), static_cast<float>(insets->bottom)});
+            values.insert(values.end(),
+                          {static_cast<float>(style->font.GetInstanceID()), static_cast<float>(style->alignment),
+                           style->wordWrap ? 1.0f : 0.0f, static_cast<float>(style->clipping),
+                           static_cast<float>(style->imagePosition), style->contentOffset.x, style->contentOffset.y,
+                           style->clipOffset.x, style->clipOffset.y, style->fixedWidth, style->fixedHeight,
+                           static_cast<float>(style->fontSize), static_cast<float>(style->fontStyle)});
+        }
+        return CreateScriptingArrayCopy(values.data(), values.size(), mono_get_single_class());
+    }
+
+    // Draws the style's engine copy `count` times over the rectangle with an empty content and no state flags.
+    void NativeHooks_DrawGUIStyle(void* handle, const Rectf* position, int32_t count)
+    {
+        const GUIStyle* style = static_cast<const GUIStyle*>(handle);
+        if (style == nullptr)
+            return RaiseNullReferenceException();
+        const UTF16String empty;
+        const GUIContent content{&empty, nullptr};
+        for (int32_t i = 0; i < count; ++i)
+            style->Draw(*position, content, false, false, false, false);
     }
 
     // [SECTION] A background operation the tests finish themselves
@@ -1040,6 +1103,7 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchThroughGUIManager",
                                 NativeHooks_DispatchThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::AddLoadedScript", NativeHooks_AddLoadedScript);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::MakeGUISkinScript", NativeHooks_MakeGUISkinScript);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendEngineMessage", NativeHooks_SendEngineMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::SendObjectMessage", NativeHooks_SendObjectMessage);
         InternalCalls::Register("FenraEngineTests.NativeHooks::IsInList", NativeHooks_IsInList);
@@ -1048,6 +1112,8 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::DestroyScriptAsset", NativeHooks_DestroyScriptAsset);
         InternalCalls::Register("FenraEngineTests.NativeHooks::LiveCoroutineCount", NativeHooks_LiveCoroutineCount);
         InternalCalls::Register("FenraEngineTests.NativeHooks::PendingReleaseCount", NativeHooks_PendingReleaseCount);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::GUIStyleRecord", NativeHooks_GUIStyleRecord);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::DrawGUIStyle", NativeHooks_DrawGUIStyle);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CreateOperation", NativeHooks_CreateOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::CompleteOperation", NativeHooks_CompleteOperation);
         InternalCalls::Register("FenraEngineTests.NativeHooks::OperationReferences", NativeHooks_OperationReferences);
@@ -1267,6 +1333,7 @@ int main(int argc, char** argv)
     DestroyLevelManagers();
     DestroyObjectImmediate(manager);
     MonoManager::CleanupRuntime();
+    ManagedReleaseQueue::DrainPlainMemory();
     if (hasDevice)
     {
         CleanupBuiltinTextures();

@@ -1,5 +1,4 @@
 using System;
-using System.Diagnostics;
 using FenraEngine;
 
 namespace FenraEngineTests
@@ -11,18 +10,6 @@ namespace FenraEngineTests
         private const int kCalls = 200;
         private const int kRounds = 2000;
 
-        private static double BestMicroseconds(Action pass)
-        {
-            double best = double.MaxValue;
-            for (int round = 0; round < kRounds; round++)
-            {
-                Stopwatch watch = Stopwatch.StartNew();
-                pass();
-                best = Math.Min(best, watch.Elapsed.TotalMilliseconds * 1000.0);
-            }
-            return best;
-        }
-
         [Benchmark]
         public static void NextControlIDAgainstAnEmptyInternalCall()
         {
@@ -33,11 +20,11 @@ namespace FenraEngineTests
                 GUIPass.Begin(e, list, 1);
                 Action reset = (Action)Delegate.CreateDelegate(typeof(Action), list, typeof(IDList).GetMethod(
                     "ResetIdx", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic));
-                double floor = BestMicroseconds(() => {
+                double floor = BenchmarkTimer.BestMicroseconds(kRounds, () => {
                     for (int i = 0; i < kCalls; i++)
                         NativeHooks.Nothing();
                 });
-                double ids = BestMicroseconds(() => {
+                double ids = BenchmarkTimer.BestMicroseconds(kRounds, () => {
                     reset();
                     for (int i = 0; i < kCalls; i++)
                         GUIUtility.NextControlID(i & 7, FocusKind.PointerOnly);

@@ -52,7 +52,15 @@ namespace FenraEngineTests
 
         public static void Begin(Event e, IDList list, int instanceID)
         {
+            // The pass starts with the game skin, or a skin of this class where the data holds none.
+            NativeHooks.MakeGUISkinScript();
             Call(typeof(GUIUtility), "BeginGUI", e, 0, instanceID, false, list);
+        }
+
+        public static GUISkin NewSkin()
+        {
+            NativeHooks.MakeGUISkinScript();
+            return ScriptableObject.CreateInstance<GUISkin>();
         }
 
         public static void End(IDList list)

@@ -170,6 +170,18 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int PendingReleaseCount();
 
+        // The script asset of FenraEngine.GUISkin, as the built-in resources would give it (made once).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void MakeGUISkinScript();
+
+        // Draws the engine's copy of a style that many times over the rectangle, empty and in its normal state.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawGUIStyle(System.IntPtr style, ref FenraEngine.Rect position, int count);
+
+        // The engine's copy of a style, flattened (ScriptTestHost.cpp says in which order).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float[] GUIStyleRecord(System.IntPtr style);
+
         // A background operation that finishes when CompleteOperation says so.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern FenraEngine.AsyncOperation CreateOperation();
