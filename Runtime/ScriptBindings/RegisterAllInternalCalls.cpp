@@ -35,6 +35,7 @@ void RegisterAllInternalCalls()
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
+    RegisterParticleBindings();
     RegisterNetworkBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
