@@ -57,7 +57,7 @@ public:
         transfer.Transfer(m_LengthScale, "m_LengthScale", 0x800);
         transfer.Transfer(m_VelocityScale, "m_VelocityScale");
         transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-        transfer.Transfer(m_UVAnimation, "UV Animation", 0x800);
+        transfer.Transfer(m_UVAnimation, "UV Animation");
     }
 
     /// Billboards, length scale 2, velocity scale 0, max size 0.25, one tile, one cycle, camera velocity scale 0.
