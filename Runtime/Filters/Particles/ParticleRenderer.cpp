@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,8 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(ParticleRenderer)
 namespace
 {
     constexpr float kMinTailSpeedSquared = 1e-5f;
+    /// The most a particle's quad reaches beyond its centre in the bounds.
+    constexpr float kLargestParticleReach = 1e18f;
 
     /// Depths of the sorted mode; shared by every particle renderer and used only while one draws.
     std::vector<float>& SortDepthScratch()
@@ -172,7 +175,10 @@ bool ParticleRenderer::GetSimulationAABB(AABB& bounds) const
             box.Encapsulate(particle.position - particle.velocity * k);
         }
     }
-    const float grow = info.maxParticleSize * kParticleHalfDiagonal;
+    // Particles that grow over a very long life reach sizes beyond any float: such a box is kept finite (it still
+    // holds every view), and one that is not a number does not grow.
+    const float reach = info.maxParticleSize * kParticleHalfDiagonal;
+    const float grow = reach >= 0.0f ? std::min(reach, kLargestParticleReach) : 0.0f;
     box.m_Min -= Vector3f(grow, grow, grow);
     box.m_Max += Vector3f(grow, grow, grow);
     bounds = box.ToAABB();

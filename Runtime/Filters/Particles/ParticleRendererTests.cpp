@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -311,6 +312,12 @@ TEST_F(ParticleRendererTest, BoundsGrowByHalfTheDiagonalOfTheLargestParticle)
     m_Emitter->GetParticles()[0].velocity = Vector3f(0, 1, 0);
     renderer.GetWorldAABB(bounds);
     RendererTestSupport::ExpectVectorNear(bounds.GetMin(), Vector3f(1 - grow, 0 - grow, 3 - grow));
+
+    // A size beyond any float keeps the box finite, around the particles.
+    m_Emitter->GetInfo().maxParticleSize = std::numeric_limits<float>::infinity();
+    renderer.GetWorldAABB(bounds);
+    EXPECT_TRUE(std::isfinite(bounds.m_Center.x) && std::isfinite(bounds.m_Extent.x));
+    EXPECT_GE(bounds.m_Extent.y, 1e17f);
 }
 
 TEST_F(ParticleRendererTest, TheRendererIsVisibleWhileItsEmitterHasParticles)
