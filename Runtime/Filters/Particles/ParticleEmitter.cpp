@@ -41,6 +41,8 @@ ParticleEmitter::ParticleEmitter(BaseAllocator* allocator, ObjectCreationMode mo
 void ParticleEmitter::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
+    // What a file holds is taken as the setters would take it.
+    CheckConsistency();
     const bool active = IsActive();
     if (active)
         SnapEmitterPosition();
@@ -135,22 +137,25 @@ void ParticleEmitter::StepSystem(float deltaTime)
 void ParticleEmitter::EmitForFrame(float deltaTime)
 {
     const float cap = static_cast<float>(kMaxParticleCount);
-    // The steady-state count, in single precision: for a whole m of 1 or more, m + 0.99999994 rounds to m + 1.
-    const uint32_t room = m_OneShot ? static_cast<uint32_t>(std::min(m_MaxEmission, cap) + 0.5f)
-                                    : static_cast<uint32_t>(std::min(m_MaxEmission * m_MaxEnergy, cap) + 0.99999994f);
+    // The room for the steady-state count, in single precision: for a whole m of 1 or more, m + 0.99999994 rounds
+    // to m + 1. Stored amounts are never negative or NaN (the setters and CheckConsistency see to it), and written
+    // as "below the cap, else the cap" an infinite or NaN product takes the cap: every conversion is defined.
+    const float steady = m_OneShot ? m_MaxEmission : m_MaxEmission * m_MaxEnergy;
+    const float capped = steady < cap ? steady : cap;
+    const uint32_t room = static_cast<uint32_t>(capped + (m_OneShot ? 0.5f : 0.99999994f));
     if (m_Particles.capacity() < room)
         m_Particles.reserve(room);
 
-    float rate = RangedRandom(ParticleRandom::Emission(), m_MinEmission, m_MaxEmission);
-    rate = std::min(rate, static_cast<float>(room));
+    const float drawn = RangedRandom(ParticleRandom::Emission(), m_MinEmission, m_MaxEmission);
+    const float rate = drawn < static_cast<float>(room) ? drawn : static_cast<float>(room);
 
     size_t count = 0;
     if (!m_OneShot)
     {
         const float x = rate * deltaTime + m_EmissionRemainder;
-        // Written this way round, a NaN emits nothing.
+        // Written this way round, a NaN (a NaN frame time) emits nothing and starts the remainder over.
         const uint32_t whole = x >= 0.0f ? static_cast<uint32_t>(std::min(x, cap)) : 0u;
-        m_EmissionRemainder = x - static_cast<float>(whole);
+        m_EmissionRemainder = x >= 0.0f ? x - static_cast<float>(whole) : 0.0f;
         count = whole;
     }
     else if (m_Particles.empty())

@@ -11,8 +11,8 @@
 //   stops.
 // - The emitter list holds the emitters of active game objects in the order they joined; an emitter may leave it
 //   while it is being stepped.
-// - Sizes, energies and emissions that are negative or not a number count as 0 (CheckConsistency and the
-//   setters), so the room and count arithmetic is always defined.
+// - Sizes, energies and emissions that are negative or not a number count as 0 (the setters, and CheckConsistency
+//   on every load), so the room and count arithmetic is always defined.
 // Main thread only.
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -75,7 +75,8 @@ public:
         transfer.Transfer(m_OneShot, "m_OneShot");
     }
 
-    /// Snaps the emitter's position when active, empties a one-shot emitter, joins or leaves the emitter list.
+    /// Clamps as CheckConsistency, snaps the emitter's position when active, empties a one-shot emitter, joins or
+    /// leaves the emitter list.
     void AfterLoad(AfterLoadMode mode) override;
     /// Negative or non-finite sizes, energies and emissions become 0.
     void CheckConsistency() override;

@@ -233,6 +233,16 @@ TEST_F(ParticleEmitterTest, NegativeOrNaNAmountsCountAsZero)
         EXPECT_EQ(value, 0.0f);
     Frame(emitter, 0.1f);
     EXPECT_EQ(emitter.GetParticleCount(), 0u);
+
+    // Infinite amounts (scripts may set them) fill the system up to its cap and no further.
+    const float infinity = std::numeric_limits<float>::infinity();
+    emitter.SetMinEmission(infinity);
+    emitter.SetMaxEmission(infinity);
+    emitter.SetMaxEnergy(infinity);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(emitter, 0.1f);
+    EXPECT_LE(emitter.GetParticleCount(), kMaxParticleCount);
+    EXPECT_FALSE(std::isnan(emitter.GetEmissionRemainder()));
 }
 
 TEST_F(ParticleEmitterTest, TheListFollowsActivityInJoiningOrder)

@@ -50,6 +50,8 @@ void ParticleRenderer::Reset()
 void ParticleRenderer::AfterLoad(AfterLoadMode mode)
 {
     Renderer::AfterLoad(mode);
+    // What a file holds is taken as CheckConsistency would take it.
+    CheckConsistency();
     BuildUVFrames();
 }
 

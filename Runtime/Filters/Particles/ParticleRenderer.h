@@ -62,7 +62,7 @@ public:
 
     /// Billboards, length scale 2, velocity scale 0, max size 0.25, one tile, one cycle, camera velocity scale 0.
     void Reset() override;
-    /// The renderer's step, then the flip-book is built again.
+    /// The renderer's step and CheckConsistency, then the flip-book is built again.
     void AfterLoad(AfterLoadMode mode) override;
     /// Max size at or below 0 becomes 0, tiles below 1 become 1, cycles at or below 0 (or not a number) become 0.
     void CheckConsistency() override;

@@ -277,6 +277,11 @@ TEST_F(ParticleRendererTest, CheckConsistencyClampsLoadedValues)
     renderer.CheckConsistency();
     EXPECT_EQ(renderer.GetMaxParticleSize(), 0.0f);
     EXPECT_EQ(renderer.GetUVAnimation().cycles, 0.0f);
+
+    // Loading applies the same.
+    renderer.SetMaxParticleSize(-5.0f);
+    renderer.AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    EXPECT_EQ(renderer.GetMaxParticleSize(), 0.0f);
 }
 
 TEST_F(ParticleRendererTest, AModeOutsideTheSixReadsBackAndDrawsAsABillboard)
