@@ -29,7 +29,8 @@ namespace
     protected:
         /// Builds the particle scene and plays it for that many frames with a screenshot of the last; false when
         /// it could not be built.
-        bool PlayParticles(int frames, PlayerTest::PlayerRun& run, std::string& png)
+        bool PlayParticles(int frames, PlayerTest::PlayerRun& run, std::string& png,
+                           const std::string& scene = "Particles.yaml")
         {
             const std::string assets = std::string(FENRA_SOURCE_DIR) + "/tests/player/ParticleTestAssets";
             const std::string sources = m_Home.Path() + "/Sources";
@@ -39,7 +40,8 @@ namespace
                 std::filesystem::copy(assets, sources, std::filesystem::copy_options::recursive);
                 std::ofstream(sources + "/ProjectSettings.yaml")
                     << "objects:\n  - class: PlayerSettings\n    id: 2\n    defaultScreenOrientation: 3\n"
-                       "  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/Particles.yaml\"]\n";
+                       "  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/"
+                    << scene << "\"]\n";
                 if (!PlayerTest::BuildDataFolder(m_Home.Path() + "/Data", sources,
                                                  std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"))
                     return false;
@@ -50,7 +52,9 @@ namespace
                                          "shot.png"},
                                         m_Home.Path());
             png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
-            std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/Particles.png", std::ios::binary) << png;
+            std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/Particles" + scene.substr(0, scene.find('.')) + ".png",
+                          std::ios::binary)
+                << png;
             return true;
         }
     };
@@ -103,4 +107,42 @@ TEST_F(PlayerParticleTest, TheSameFramesGiveTheSamePicture)
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
     ASSERT_FALSE(firstPng.empty());
     EXPECT_TRUE(firstPng == secondPng) << "two runs of the level drew different particles";
+}
+
+TEST_F(PlayerParticleTest, ParticlesAScriptEmitsShowWhereItPutThem)
+{
+    PlayerTest::PlayerRun run;
+    std::string png;
+    ASSERT_TRUE(PlayParticles(10, run, png, "Scripted.yaml"));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
+    EXPECT_NE(run.output.find("particles: 3"), std::string::npos) << run.output;
+
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kParticleShotSize * kParticleShotSize * 3));
+    auto pixel = [&](int x, int y)
+    {
+        const size_t i =
+            (static_cast<size_t>(kParticleShotSize - 1 - y) * kParticleShotSize + static_cast<size_t>(x)) * 3;
+        return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    const int row = static_cast<int>(ParticlePixelAt(0.0, 5.0));
+    struct Lamp
+    {
+        double x;
+        size_t channel;
+    };
+    for (const Lamp& lamp : {Lamp{-1.0, 0}, Lamp{0.0, 1}, Lamp{1.0, 2}})
+    {
+        const std::vector<int> centre = pixel(static_cast<int>(ParticlePixelAt(lamp.x, 5.0)), row);
+        for (size_t c = 0; c < 3; ++c)
+        {
+            if (c == lamp.channel)
+                EXPECT_GT(centre[c], 200) << "the lamp at x " << lamp.x;
+            else
+                EXPECT_EQ(centre[c], 0) << "the lamp at x " << lamp.x << ", channel " << c;
+        }
+    }
+    EXPECT_EQ(pixel(static_cast<int>(ParticlePixelAt(0.0, 5.0)), row + 8), (std::vector<int>{0, 0, 0})) << "above";
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0})) << "the background";
 }
