@@ -15,8 +15,6 @@ FENRA_IMPLEMENT_OBJECT_SERIALIZE(ParticleEmitter)
 
 namespace
 {
-    /// The class of the collider that bounces particles off the physics world.
-    constexpr int32_t kWorldParticleColliderClassID = 76;
     constexpr float kMaxParticleEnergy = 1e20f;
     /// Below this delta time the emitter's own motion is not divided by it.
     constexpr float kMinInverseDeltaTime = 1e-5f;
@@ -128,8 +126,8 @@ void ParticleEmitter::StepSystem(float deltaTime)
     }
     if (animator != nullptr)
         animator->Animate(m_Particles, m_Info, deltaTime);
-    // The collider is not part of this engine yet: a game object carrying one is stepped without it.
-    (void)kWorldParticleColliderClassID;
+    // The collider that bounces particles off the physics world would step here; this engine has none, so a game
+    // object carrying one is stepped without it.
     if (ParticleRenderer* renderer = gameObject.GetComponent<ParticleRenderer>())
         renderer->SetInUpdateList(true);
 }
