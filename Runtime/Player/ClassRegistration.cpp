@@ -48,6 +48,9 @@
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Pipeline.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -136,6 +139,10 @@ void RegisterAllClasses()
     TextMesh::RegisterClass();
     TrailRenderer::RegisterClass();
     LineRenderer::RegisterClass();
+    ParticleEmitter::RegisterClass();
+    EllipsoidParticleEmitter::RegisterClass();
+    ParticleAnimator::RegisterClass();
+    ParticleRenderer::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
     CGProgram::RegisterClass();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
@@ -273,6 +274,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     RunBehaviourPass(GetLateBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::LateUpdate);
     RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::LateFrame);
     UpdateAudio(false);
+    ParticleEmitter::UpdateAllParticleSystems();
 
     const bool renderable = performRendering && IsDeviceValid();
     if (renderable)

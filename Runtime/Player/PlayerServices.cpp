@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Filters/RendererServices.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -155,6 +156,7 @@ void InstallPlayerServices()
     loading.resetGrabTextures = &Tintforge::ResetGrabTextures;
     loading.releaseRenderTextureSurfaces = &RenderTexture::ReleaseAll;
     loading.flushTextMeshCache = &TextMeshGenerator2::Flush;
+    loading.seedParticleRandom = &ParticleRandom::SeedAll;
     SetFontMaterialTextureLookup(&FontMaterialMainTexture);
 
     ReloadResourceRoutines reload;

@@ -36,6 +36,7 @@ void RegisterAllInternalCalls()
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
+    RegisterParticleBindings();
     RegisterNetworkBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();

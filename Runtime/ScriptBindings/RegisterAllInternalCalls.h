@@ -40,6 +40,7 @@ void RegisterLineRendererBindings();
 void RegisterMeshBindings();
 void RegisterMeshFilterBindings();
 void RegisterMonoBehaviourBindings();
+void RegisterParticleBindings();
 void RegisterNetworkBindings();
 void RegisterObjectBindings();
 void RegisterPhysicsBindings();

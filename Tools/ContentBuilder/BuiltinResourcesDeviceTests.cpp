@@ -132,6 +132,9 @@ namespace
         {"Internal-GUITexture.shader", Shader::kClassID, "Hidden/Internal-GUITexture"},
         {"Internal-GUITextureBlit.shader", Shader::kClassID, "Hidden/Internal-GUITextureBlit"},
         {"Font.shader", Shader::kClassID, "Fenra/Font"},
+        {"Particle Add.shader", Shader::kClassID, "Fenra/Particle Add"},
+        {"Particle Alpha Blend.shader", Shader::kClassID, "Fenra/Particle Alpha Blend"},
+        {"Particle VertexLit Blended.shader", Shader::kClassID, "Fenra/Particle VertexLit Blended"},
     };
 
     const ListEntry kOthers[] = {
@@ -141,6 +144,8 @@ namespace
         {"EscToExit_text.png", Texture2D::kClassID, nullptr},
         {"Arial.ttf", Material::kClassID, nullptr},
         {"Default-Diffuse.mat", Material::kClassID, nullptr},
+        {"Default-Particle.psd", Texture2D::kClassID, nullptr},
+        {"Default-Particle.mat", Material::kClassID, nullptr},
         {"Arial.ttf", Font::kClassID, nullptr},
         {"Sphere.fbx", Mesh::kClassID, nullptr},
         {"Cube.fbx", Mesh::kClassID, nullptr},

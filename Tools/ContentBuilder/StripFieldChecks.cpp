@@ -58,6 +58,32 @@ namespace
         }
         return true;
     }
+
+    /// Finite and not below 0: a size, a lifetime or a rate.
+    bool CheckNonNegativeFloats(const SourceObject& object, std::initializer_list<const char*> paths,
+                                StripFieldProblem& problem)
+    {
+        if (!CheckFiniteFloats(object, paths, problem))
+            return false;
+        for (const char* path : paths)
+        {
+            const FieldLayout* layout = nullptr;
+            const FieldValue* value = FieldAt(object.layout->root, object.value, path, &layout);
+            if (value == nullptr || layout->valueKind != ValueKind::Float || layout->byteSize != 4)
+                continue;
+            const uint32_t bits = static_cast<uint32_t>(value->bits);
+            float number = 0.0f;
+            std::memcpy(&number, &bits, sizeof(number));
+            if (number < 0.0f)
+            {
+                problem.field = path;
+                problem.error = "must not be negative";
+                problem.line = value->line;
+                return false;
+            }
+        }
+        return true;
+    }
 } // namespace
 
 bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
@@ -80,5 +106,8 @@ bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
     }
     if (object.className == "TrailRenderer")
         return CheckFiniteFloats(object, {"m_Time", "m_StartWidth", "m_EndWidth"}, problem);
+    if (object.className == "EllipsoidParticleEmitter")
+        return CheckNonNegativeFloats(
+            object, {"minSize", "maxSize", "minEnergy", "maxEnergy", "minEmission", "maxEmission"}, problem);
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the builder refuses in the fields of line and trail renderers, before it writes them: a width or a lifetime
 // that is not a finite number would make every frame's ribbon (and its bounds) meaningless, and a line of more
-// points than one strip of 16-bit vertex numbers holds would never draw.
+// points than one strip of 16-bit vertex numbers holds would never draw. A particle emitter's sizes, energies and
+// emissions must be finite and not negative: they size the particle array and count each frame's particles.
 
 #include "Tools/ContentBuilder/SourceFile.h"
 

@@ -4,15 +4,6 @@ namespace FenraEngine
 {
     // Rendering classes the engine looks up when the script host starts, and those of components it does not have.
 
-    public class ParticleEmitter : Component
-    {
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public struct Particle
-    {
-    }
-
     // The volume component of precomputed visibility, which this engine does not compute: scripts can name the
     // class, and it has no members.
     public sealed class OcclusionArea : Component
