@@ -38,6 +38,7 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -133,6 +134,7 @@ void RegisterAllClasses()
     TextMesh::RegisterClass();
     TrailRenderer::RegisterClass();
     LineRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
     CGProgram::RegisterClass();

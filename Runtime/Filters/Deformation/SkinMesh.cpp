@@ -216,8 +216,8 @@ SkinLoop SkinMesh(const SkinMeshInfo& info)
     {
         if (SkinVerticesFunc routine = GetVectorSkinRoutine(info))
         {
-            PrefetchRange(info.skinMatrices,
-                          std::min(static_cast<size_t>(info.boneCount) * sizeof(Matrix4x4f), kVectorMatrixPrefetchBytes));
+            PrefetchRange(info.skinMatrices, std::min(static_cast<size_t>(info.boneCount) * sizeof(Matrix4x4f),
+                                                      kVectorMatrixPrefetchBytes));
             PrefetchRange(info.source + info.sourceStride,
                           std::min(static_cast<size_t>(info.sourceStride) * static_cast<size_t>(info.vertexCount - 1),
                                    kVectorSourcePrefetchBytes));

@@ -42,8 +42,8 @@ namespace
             {
                 oneBone.push_back(v % boneCount);
                 twoBones.push_back({{0.75f, 0.25f}, {v % boneCount, (v + 1) % boneCount}});
-                fourBones.push_back({{0.4f, 0.3f, 0.2f, 0.1f},
-                                     {v % boneCount, (v + 1) % boneCount, (v + 2) % boneCount, 0}});
+                fourBones.push_back(
+                    {{0.4f, 0.3f, 0.2f, 0.1f}, {v % boneCount, (v + 1) % boneCount, (v + 2) % boneCount, 0}});
             }
             for (int b = 0; b < boneCount; ++b)
             {
