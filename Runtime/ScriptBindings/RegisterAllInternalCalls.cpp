@@ -32,6 +32,7 @@ void RegisterAllInternalCalls()
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
     RegisterLineRendererBindings();
+    RegisterSkinnedMeshRendererBindings();
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
