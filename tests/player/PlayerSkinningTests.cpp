@@ -1,5 +1,6 @@
 // The real player executable, headless on its fixed clock, drawing a skinned mesh: the two-bone bar of
-// SkinningTestAssets/, whose clip turns its tip bone, seen bent in the screenshot of the last frame.
+// SkinningTestAssets/, whose clip turns its tip bone, seen bent in the screenshot of the last frame, with its bones
+// authored as text or set by a script.
 
 #include "tests/player/PlayerTestSupport.h"
 
@@ -38,6 +39,7 @@ namespace
             const std::string sources = m_Home.Path() + "/Sources";
             std::filesystem::create_directories(sources + "/Scenes");
             std::filesystem::copy(assets + "/Shaders", sources + "/Shaders", std::filesystem::copy_options::recursive);
+            std::filesystem::copy_file(assets + "/Scripts.yaml", sources + "/Scripts.yaml");
             std::filesystem::copy_file(assets + "/Scenes/" + scene, sources + "/Scenes/" + scene);
             // Landscape, so that the window keeps the size it is given.
             std::ofstream(sources + "/ProjectSettings.yaml")
@@ -78,6 +80,15 @@ namespace
             ASSERT_EQ(m_Picture.size(), static_cast<size_t>(kSkinShotSize * kSkinShotSize * 3));
         }
 
+        /// What the bar bent all the way shows.
+        void ExpectBentBar()
+        {
+            EXPECT_EQ(PixelAt(-0.5, 0.0), kSkinWhite) << "the left half stays";
+            EXPECT_EQ(PixelAt(0.0, 0.7), kSkinWhite) << "the bent half points up from the middle";
+            EXPECT_EQ(PixelAt(0.6, 0.0), kSkinBlack) << "where the straight right half was";
+            EXPECT_EQ(PixelAt(0.0, -0.7), kSkinBlack) << "below the bar";
+        }
+
         std::vector<uint8_t> m_Picture;
     };
 } // namespace
@@ -87,10 +98,15 @@ TEST_F(PlayerSkinningTest, TheTipBoneBendsTheRightHalfOfTheBarUpwards)
     PlayerTest::PlayerRun run;
     ASSERT_TRUE(PlayScene("Bend.yaml", 30, run));
     ExpectRan(run);
-    EXPECT_EQ(PixelAt(-0.5, 0.0), kSkinWhite) << "the left half stays";
-    EXPECT_EQ(PixelAt(0.0, 0.7), kSkinWhite) << "the bent half points up from the middle";
-    EXPECT_EQ(PixelAt(0.6, 0.0), kSkinBlack) << "where the straight right half was";
-    EXPECT_EQ(PixelAt(0.0, -0.7), kSkinBlack) << "below the bar";
+    ExpectBentBar();
+}
+
+TEST_F(PlayerSkinningTest, BonesAndBoundsAScriptSetsAtStartGiveTheSamePicture)
+{
+    PlayerTest::PlayerRun run;
+    ASSERT_TRUE(PlayScene("Scripted.yaml", 30, run));
+    ExpectRan(run);
+    ExpectBentBar();
 }
 
 TEST_F(PlayerSkinningTest, HalfwayThroughTheClipTheTipLeansAtFortyFiveDegrees)
