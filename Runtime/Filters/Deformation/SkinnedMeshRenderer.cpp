@@ -412,6 +412,11 @@ int GetSkinnedMeshListSize()
 
 void UpdateAllSkinnedMeshes()
 {
+    UpdateAllSkinnedMeshes(GetJobScheduler());
+}
+
+void UpdateAllSkinnedMeshes(JobScheduler* scheduler)
+{
     std::vector<SkinMeshInfo>& jobs = GetSkinJobs();
     jobs.clear();
     if (jobs.capacity() < 8)
@@ -429,7 +434,6 @@ void UpdateAllSkinnedMeshes()
     if (jobs.empty())
         return;
 
-    JobScheduler* scheduler = GetJobScheduler();
     const int32_t group = scheduler != nullptr ? scheduler->BeginGroup() : -1;
     if (group < 0)
         for (SkinMeshInfo& job : jobs)

@@ -123,8 +123,12 @@ private:
     ListNode<SkinnedMeshRenderer> m_SkinListNode;
 };
 
+class JobScheduler;
+
 /// The per-frame pass: every renderer of the skinning list prepared, deformed through the job scheduler (on the
 /// calling thread without one), then finished in list order.
 void UpdateAllSkinnedMeshes();
+/// The same pass through a given scheduler; null deforms every job on the calling thread.
+void UpdateAllSkinnedMeshes(JobScheduler* scheduler);
 /// How many renderers the skinning list holds.
 int GetSkinnedMeshListSize();

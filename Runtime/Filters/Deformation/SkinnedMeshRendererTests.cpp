@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Deformation/SkinningTestSupport.h"
 
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Filters/RendererTestSupport.h"
@@ -17,63 +18,9 @@
 namespace
 {
     using RendererTestSupport::ExpectVectorNear;
+    using SkinningTestSupport::SkinTestVBO;
 
     constexpr float kSkinRendererQuarterTurn = 1.57079632679f;
-
-    /// A vertex buffer in memory: what was uploaded, interleaved, and what mapping hands out.
-    class SkinTestVBO final : public VBO
-    {
-    public:
-        std::vector<uint8_t> vertices;
-        uint32_t channelMask = 0;
-        int mapCount = 0;
-        bool failMapping = false;
-
-        void UpdateVertexData(const VertexBufferData& data) override
-        {
-            vertices.resize(CalculateVertexDataSize(data));
-            m_Stride = static_cast<uint32_t>(InterleaveVertexChannels(data, vertices.data()));
-            channelMask = GetVertexChannelMask(data);
-            m_VertexCount = data.vertexCount;
-        }
-        void UpdateIndexData(const IndexBufferData&) override {}
-        void DrawVBO(const ChannelAssigns&, uint32_t, uint32_t, bool, uint32_t, uint32_t, uint32_t, uint32_t) override
-        {
-            ++drawCount;
-        }
-        void DrawCustomIndexed(const ChannelAssigns&, const void*, uint32_t, bool, uint32_t, uint32_t, uint32_t,
-                               uint32_t, uint32_t) override
-        {
-        }
-        bool MapVertexStream(VertexStreamData& out) override
-        {
-            if (failMapping || vertices.empty())
-                return false;
-            ++mapCount;
-            out = VertexStreamData();
-            out.channels[0] = vertices.data();
-            out.vertexCount = m_VertexCount;
-            m_IsMapped = true;
-            return true;
-        }
-        void UnmapVertexStream() override { m_IsMapped = false; }
-        bool IsVertexBufferLost() const override { return vertices.empty(); }
-        int MapVertexStreamForRead(VertexStreamData&) override { return 0; }
-        bool GetIndexData(IndexBufferData&) override { return true; }
-        int GetRuntimeMemorySize() const override { return static_cast<int>(vertices.size()); }
-
-        Vector3f Position(int vertex) const
-        {
-            Vector3f p;
-            std::memcpy(&p, &vertices[static_cast<size_t>(vertex) * m_Stride], sizeof(p));
-            return p;
-        }
-
-        int drawCount = 0;
-
-    private:
-        int m_VertexCount = 0;
-    };
 
     /// A bar along x from 0 to 2 (three columns of two vertices, y 0 and 1): the left two columns follow bone 0
     /// at the origin, the right column bone 1 at x = 1, so turning bone 1 bends the right half.
