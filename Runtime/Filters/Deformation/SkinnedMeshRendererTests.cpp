@@ -324,3 +324,32 @@ TEST_F(SkinnedBarFixture, SkinningThroughWorkersGivesTheMainThreadsBytes)
         EXPECT_EQ(buffers[i]->vertices, mainThread[i]) << "renderer " << i;
     ExpectVectorNear(buffers[3]->Position(4), Vector3f(-2, 1, 0));
 }
+
+TEST_F(SkinnedBarFixture, AFailedMappingSkipsTheFrameWithZeroBounds)
+{
+    renderer->SetMesh(mesh);
+    renderer->SkinImmediately(ChannelMask::Vertex | ChannelMask::Normal);
+    const int mapsBefore = vbo->mapCount;
+    vbo->failMapping = true;
+    renderer->SetUpdateWhenOffscreen(true);
+    UpdateAllSkinnedMeshes();
+    EXPECT_EQ(vbo->mapCount, mapsBefore);
+    AABB bounds(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    renderer->GetLocalAABB(bounds);
+    EXPECT_EQ(bounds, AABB());
+}
+
+TEST_F(SkinnedBarFixture, ADeactivatedRendererLeavesTheListAndADestroyedMeshIsForgotten)
+{
+    renderer->SetMesh(mesh);
+    renderer->SetUpdateWhenOffscreen(true);
+    ASSERT_TRUE(renderer->IsInSkinList());
+    renderer->GetGameObject()->Deactivate(DeactivateMode::Normal);
+    EXPECT_FALSE(renderer->IsInSkinList());
+    DestroyObjectImmediate(mesh);
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    renderer->SkinImmediately(ChannelMask::Vertex);
+    AABB bounds(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    renderer->GetLocalAABB(bounds);
+    EXPECT_EQ(bounds, AABB());
+}
