@@ -340,6 +340,13 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t requestedChannels, SkinMeshInfo& 
         VertexStreamData stream;
         if (!m_VBO->MapVertexStream(stream))
             return fail();
+        // The job writes whole vertices of the source's layout: the buffer must hold exactly that layout.
+        if (stream.channels[static_cast<int>(ShaderChannel::Vertex)] == nullptr ||
+            static_cast<int>(m_VBO->GetStride()) != m_SourceStride || stream.vertexCount < job.vertexCount)
+        {
+            m_VBO->UnmapVertexStream();
+            return fail();
+        }
         job.mapped = true;
         job.source = m_SourceVertices.data();
         job.destination = static_cast<uint8_t*>(stream.channels[static_cast<int>(ShaderChannel::Vertex)]);
