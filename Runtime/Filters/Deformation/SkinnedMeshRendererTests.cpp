@@ -353,3 +353,35 @@ TEST_F(SkinnedBarFixture, ADeactivatedRendererLeavesTheListAndADestroyedMeshIsFo
     renderer->GetLocalAABB(bounds);
     EXPECT_EQ(bounds, AABB());
 }
+
+TEST_F(SkinnedBarFixture, ARendererThatBecameVisibleIsSkinnedAtItsDraw)
+{
+    renderer->SetMesh(mesh);
+    renderer->SkinImmediately(ChannelMask::Vertex | ChannelMask::Normal);
+    const int mapsBefore = vbo->mapCount;
+    renderer->SendMessage(kBecameVisible);
+    Bend();
+    ChannelAssigns channels;
+    channels.Bind(ShaderChannel::Vertex, VertexComponent::Vertex);
+    renderer->Render(0, channels);
+    EXPECT_EQ(vbo->mapCount, mapsBefore + 1);
+    EXPECT_FALSE(renderer->IsSkinStale());
+    ExpectVectorNear(vbo->Position(4), Vector3f(1, 1, 0));
+    EXPECT_EQ(vbo->drawCount, 1);
+}
+
+TEST_F(SkinnedBarFixture, WorldBoundsFollowAMovedBoneAfterTheFrame)
+{
+    renderer->GetGameObject()->GetComponent<Transform>()->SetPosition(Vector3f(0, 0, 5));
+    renderer->SetMesh(mesh);
+    renderer->SetUpdateWhenOffscreen(true);
+    UpdateAllSkinnedMeshes();
+    AABB world;
+    renderer->GetWorldAABB(world);
+    ExpectVectorNear(world.GetMax(), Vector3f(2, 1, 5));
+    Bend();
+    UpdateAllSkinnedMeshes();
+    renderer->GetWorldAABB(world);
+    ExpectVectorNear(world.GetMin(), Vector3f(0, 0, 5));
+    ExpectVectorNear(world.GetMax(), Vector3f(1, 1, 5));
+}
