@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -34,6 +35,7 @@ namespace RendererTestSupport
                 Renderer::RegisterMessages();
                 MeshRenderer::RegisterMessages();
                 TrailRenderer::RegisterMessages();
+                SkinnedMeshRenderer::RegisterMessages();
                 MessageHandler::BuildTables();
                 return true;
             }();

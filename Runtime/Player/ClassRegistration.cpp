@@ -41,6 +41,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -143,6 +144,7 @@ void RegisterAllClasses()
     EllipsoidParticleEmitter::RegisterClass();
     ParticleAnimator::RegisterClass();
     ParticleRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();
     CGProgram::RegisterClass();

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Renderer.h"
@@ -283,6 +284,9 @@ bool PlayerLoop(bool batchMode, bool performRendering)
             physics->BeforeRender();
     }
     Renderer::UpdateAllDirtyRenderers();
+    // Skinning writes vertex buffers: only while the device can take them.
+    if (renderable)
+        Timed(s_FrameTimings.rendererTime, [] { UpdateAllSkinnedMeshes(); });
 
     GetScriptMessageQueue().SendMessage();
     if (UpdateManager* updates = GetUpdateManagerPtr())

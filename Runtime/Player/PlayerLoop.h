@@ -17,7 +17,7 @@ struct FrameTimings
     uint64_t physicsTime = 0;
     uint64_t behaviourTime = 0;
     uint64_t delayedCallTime = 0;
-    /// The skinned meshes' update; nothing skins yet, so it stays zero.
+    /// The skinned meshes' update.
     uint64_t rendererTime = 0;
     uint64_t animationTime = 0;
     uint64_t renderTime = 0;

@@ -33,6 +33,7 @@ void RegisterAllInternalCalls()
     RegisterMathfBindings();
     RegisterMatrix4x4Bindings();
     RegisterLineRendererBindings();
+    RegisterSkinnedMeshRendererBindings();
     RegisterMeshBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();

@@ -37,6 +37,7 @@ void RegisterMaterialPropertyBlockBindings();
 void RegisterMathfBindings();
 void RegisterMatrix4x4Bindings();
 void RegisterLineRendererBindings();
+void RegisterSkinnedMeshRendererBindings();
 void RegisterMeshBindings();
 void RegisterMeshFilterBindings();
 void RegisterMonoBehaviourBindings();

@@ -1,7 +1,9 @@
 #pragma once
 // What the mesh importer's forms hand to the one step that builds the mesh through the engine's setters.
 
+#include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
@@ -19,6 +21,9 @@ struct ImportedMeshData
     std::vector<ColorRGBAf> colors;
     /// Triangle lists, one per sub-mesh, every index below the vertex count.
     std::vector<std::vector<uint32_t>> subMeshes;
+    /// One per vertex, or empty for a mesh without skin; every bone below the bind-pose count.
+    std::vector<BoneInfluence> boneWeights;
+    std::vector<Matrix4x4f> bindPoses;
 };
 
 /// Reads OBJ text into `data`: what the file importer stores, readable without a build. False, with `error` naming

@@ -259,6 +259,10 @@ bool StoreImportedMesh(ImportRequest& request, const ImportedMeshData& data)
     for (size_t g = 0; g < data.subMeshes.size(); ++g)
         ok &= mesh->SetIndices(data.subMeshes[g].data(), static_cast<uint32_t>(data.subMeshes[g].size()),
                                static_cast<uint32_t>(g), false);
+    if (!data.boneWeights.empty())
+        ok &= mesh->SetBoneWeights(data.boneWeights.data(), static_cast<int>(data.boneWeights.size()));
+    if (!data.bindPoses.empty())
+        mesh->SetBindPoses(data.bindPoses.data(), static_cast<int>(data.bindPoses.size()));
     if (!data.normals.empty())
         ok &= mesh->SetNormals(data.normals.data(), static_cast<int>(data.normals.size()));
     else

@@ -5,6 +5,8 @@
 //       positions: [[0, 0, 0], [0, 1, 0], [1, 0, 0]]
 //       uv: [[0, 0], [0, 1], [1, 0]]                # optional, as are normals and colors
 //       subMeshes: [[0, 1, 2]]                      # triangle lists, clockwise fronts
+//       boneWeights: [[0], [[0, 0.5], [1, 0.5]], [1]]  # optional: per vertex a bone, or up to four [bone, weight]
+//       bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], ...]  # 16 numbers a bone, row by row
 //
 // The shapes and their parameters (all optional) are listed in kShapes; the sizes are those of the engine's
 // built-in meshes. The map is checked whole before anything is made, and each problem is named.
@@ -16,6 +18,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -134,6 +137,7 @@ namespace
         static float& Component(Vector3f& row, size_t k) { return row[static_cast<int>(k)]; }
         static float& Component(Vector2f& row, size_t k) { return k == 0 ? row.x : row.y; }
         static float& Component(ColorRGBAf& row, size_t k) { return (&row.r)[k]; }
+        static float& Component(std::array<float, 16>& row, size_t k) { return row[k]; }
 
         static std::string Text(float value)
         {
@@ -168,6 +172,59 @@ namespace
             return true;
         }
 
+    public:
+        /// One row of "boneWeights": `[bone]` for a weight of 1, or up to four `[bone, weight]` pairs.
+        bool BoneWeightRow(const YAML::Node& row, size_t index, BoneInfluence& out)
+        {
+            const std::string where = "'boneWeights' row " + std::to_string(index);
+            out = BoneInfluence();
+            if (!row.IsSequence() || row.size() == 0)
+            {
+                Fail(where + " must be [bone] or a list of [bone, weight] pairs");
+                return false;
+            }
+            auto bone = [&](const YAML::Node& node, int32_t& value)
+            {
+                const std::optional<float> number = AsNumber(node);
+                if (!number || *number != std::floor(*number) || *number < 0.0f || *number > 1e6f)
+                {
+                    Fail(where + ": a bone must be a whole number of at least 0");
+                    return false;
+                }
+                value = static_cast<int32_t>(*number);
+                return true;
+            };
+            if (row.size() == 1 && row[0].IsScalar())
+            {
+                out.weight[0] = 1.0f;
+                return bone(row[0], out.boneIndex[0]);
+            }
+            if (row.size() > 4)
+            {
+                Fail(where + " has " + std::to_string(row.size()) + " [bone, weight] pairs; at most 4");
+                return false;
+            }
+            for (size_t k = 0; k < row.size(); ++k)
+            {
+                if (!row[k].IsSequence() || row[k].size() != 2)
+                {
+                    Fail(where + " must be [bone] or a list of [bone, weight] pairs");
+                    return false;
+                }
+                if (!bone(row[k][0], out.boneIndex[k]))
+                    return false;
+                const std::optional<float> weight = AsNumber(row[k][1]);
+                if (!weight)
+                {
+                    Fail(where + ": a weight must be a finite number");
+                    return false;
+                }
+                out.weight[k] = *weight;
+            }
+            return true;
+        }
+
+    private:
         ImportRequest& m_Request;
         YAML::Node m_Map;
         bool m_Failed = false;
@@ -308,9 +365,52 @@ namespace
         return true;
     }
 
+    /// "bindPoses" (16 numbers a bone, row-major) and "boneWeights" (one row per vertex, bones below the
+    /// bind-pose count).
+    bool ReadSkin(ImportRequest& request, InPlaceReader& in, ImportedMeshData& data)
+    {
+        const std::vector<std::array<float, 16>> poses = in.Rows<std::array<float, 16>>("bindPoses", 16);
+        if (in.Failed())
+            return false;
+        for (const std::array<float, 16>& pose : poses)
+        {
+            Matrix4x4f matrix;
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    matrix.Get(row, column) = pose[static_cast<size_t>(row * 4 + column)];
+            data.bindPoses.push_back(matrix);
+        }
+        const YAML::Node weights = in.Value("boneWeights");
+        if (!weights.IsDefined())
+            return true;
+        const size_t vertexCount = data.positions.size();
+        if (!weights.IsSequence() || weights.size() != vertexCount)
+        {
+            request.Error("'boneWeights' needs one row per position (" + std::to_string(vertexCount) + ")");
+            return false;
+        }
+        for (size_t v = 0; v < vertexCount; ++v)
+        {
+            BoneInfluence influence;
+            if (!in.BoneWeightRow(weights[v], v, influence))
+                return false;
+            for (int k = 0; k < 4; ++k)
+                if (static_cast<size_t>(influence.boneIndex[k]) >= data.bindPoses.size())
+                {
+                    request.Error("'boneWeights' row " + std::to_string(v) + " names bone " +
+                                  std::to_string(influence.boneIndex[k]) + " but there are " +
+                                  std::to_string(data.bindPoses.size()) + " bind poses");
+                    return false;
+                }
+            data.boneWeights.push_back(influence);
+        }
+        return true;
+    }
+
     bool ReadInline(ImportRequest& request, InPlaceReader& in, ImportedMeshData& data)
     {
-        in.CheckKeys({"positions", "normals", "uv", "colors", "subMeshes"}, "an inline mesh");
+        in.CheckKeys({"positions", "normals", "uv", "colors", "subMeshes", "boneWeights", "bindPoses"},
+                     "an inline mesh");
         data.positions = in.Rows<Vector3f>("positions", 3);
         data.normals = in.Rows<Vector3f>("normals", 3);
         data.uv = in.Rows<Vector2f>("uv", 2);
@@ -339,6 +439,8 @@ namespace
                 return false;
             }
         }
+        if (!ReadSkin(request, in, data))
+            return false;
         const YAML::Node subMeshes = in.Value("subMeshes");
         if (!subMeshes.IsSequence() || subMeshes.size() == 0)
         {

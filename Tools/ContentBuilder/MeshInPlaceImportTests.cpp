@@ -147,6 +147,36 @@ TEST_F(MeshInPlaceImportTest, InlineListsFillEveryChannelAndSubMesh)
     EXPECT_NEAR(mesh->GetNormals()[0].z, -1.0f, 1e-6f);
 }
 
+TEST_F(MeshInPlaceImportTest, InlineBoneWeightsAndBindPosesReachTheMesh)
+{
+    TemporaryFolder data;
+    ASSERT_TRUE(Build("    import:\n"
+                      "      positions: [[0, 0, 0], [0, 1, 0], [1, 0, 0]]\n"
+                      "      subMeshes: [[0, 1, 2]]\n"
+                      "      boneWeights: [[1], [[0, 0.25], [1, 0.75]], [[1, 0.5], [0, 0.3], [1, 0.1], [0, 0.1]]]\n"
+                      "      bindPoses:\n"
+                      "        - [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]\n"
+                      "        - [1, 0, 0, -1, 0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1]\n",
+                      data, diagnostics))
+        << diagnostics.FormatAll();
+    const LoadedObjectFile mainData(data / "mainData");
+    const Mesh* mesh = FirstMesh(mainData);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetBoneWeights().size(), 3u);
+    const BoneInfluence& single = mesh->GetBoneWeights()[0];
+    EXPECT_EQ(single.weight[0], 1.0f);
+    EXPECT_EQ(single.boneIndex[0], 1);
+    EXPECT_EQ(single.weight[1], 0.0f);
+    const BoneInfluence& pair = mesh->GetBoneWeights()[1];
+    EXPECT_EQ(pair.weight[0], 0.25f);
+    EXPECT_EQ(pair.weight[1], 0.75f);
+    EXPECT_EQ(pair.boneIndex[1], 1);
+    EXPECT_EQ(mesh->GetBoneWeights()[2].weight[3], 0.1f);
+    ASSERT_EQ(mesh->GetBindPoses().size(), 2u);
+    // Rows as written: the translation sits in the last column.
+    EXPECT_EQ(mesh->GetBindPoses()[1].GetPosition(), Vector3f(-1, 2, 0));
+}
+
 TEST_F(MeshInPlaceImportTest, BadInPlaceImportsNameTheProblemAndWriteNothing)
 {
     struct Case
@@ -174,6 +204,25 @@ TEST_F(MeshInPlaceImportTest, BadInPlaceImportsNameTheProblemAndWriteNothing)
         {"{positions: [[0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]]}", "'positions' entry 0 is not 3 numbers"},
         {"{positions: [[0, 0, 0]], subMeshes: [[0, 0, 0]], tangents: []}", "'tangents' is not a key of an inline mesh"},
         {"{subMeshes: [[0, 1, 2]]}", "an inline mesh needs 'positions'"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, "
+         "0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]], boneWeights: [[0], [1], [[0, "
+         "0.2], [1, 0.2], [0, 0.2], [1, 0.2], [0, 0.2]]]}",
+         "'boneWeights' row 2 has 5 [bone, weight] pairs; at most 4"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, "
+         "0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]], boneWeights: [[0], [-1], [1]]}",
+         "'boneWeights' row 1: a bone must be a whole number of at least 0"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, "
+         "0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]], boneWeights: [[0], [[1, .nan]], "
+         "[1]]}",
+         "'boneWeights' row 1: a weight must be a finite number"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, "
+         "0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]], boneWeights: [[0], [1]]}",
+         "'boneWeights' needs one row per position (3)"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0, 0, 0, 1, 0, 0, "
+         "0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]], boneWeights: [[0], [1], [2]]}",
+         "'boneWeights' row 2 names bone 2 but there are 2 bind poses"},
+        {"{positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], subMeshes: [[0, 1, 2]], bindPoses: [[1, 0, 0]]}",
+         "'bindPoses' entry 0 is not 16 numbers"},
         {"{positions: [[0, 0, 0]]}", "an inline mesh needs 'subMeshes'"},
     };
     for (const Case& c : cases)

@@ -41,26 +41,9 @@ namespace
         /// screenshot of the last; false when it could not be built.
         bool PlayScene(const std::string& scene, int frames, PlayerTest::PlayerRun& run)
         {
-            const std::string assets = std::string(FENRA_SOURCE_DIR) + "/tests/player/LineTrailTestAssets";
-            const std::string sources = m_Home.Path() + "/Sources";
-            std::filesystem::create_directories(sources + "/Scenes");
-            std::filesystem::copy(assets + "/Shaders", sources + "/Shaders", std::filesystem::copy_options::recursive);
-            std::filesystem::copy_file(assets + "/Scripts.yaml", sources + "/Scripts.yaml");
-            std::filesystem::copy_file(assets + "/Scenes/" + scene, sources + "/Scenes/" + scene);
-            // Landscape, so that the window keeps the size it is given.
-            std::ofstream(sources + "/ProjectSettings.yaml")
-                << "objects:\n  - class: PlayerSettings\n    id: 2\n    defaultScreenOrientation: 3\n"
-                   "  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/"
-                << scene << "\"]\n";
-            const std::string data = m_Home.Path() + "/Data";
-            if (!PlayerTest::BuildDataFolder(data, sources))
+            std::string png;
+            if (!PlaySceneWithScreenshot("LineTrailTestAssets", scene, frames, kStripShotSize, run, png))
                 return false;
-            const std::string size = std::to_string(kStripShotSize);
-            run = PlayerTest::RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames",
-                                         std::to_string(frames), "--width", size, "--height", size, "--screenshot",
-                                         "shot.png"},
-                                        m_Home.Path());
-            const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
             // Kept beside the test binary for a look at what the test saw.
             std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/LineTrail" + scene.substr(0, scene.find('.')) + ".png",
                           std::ios::binary)

@@ -202,6 +202,40 @@ namespace PlayerTest
             return true;
         }
 
+        /// Builds a project of one scene of an asset folder beside this file (with the folder's Shaders/ and
+        /// Scripts.yaml when it has them, in a landscape window so that it keeps the size it is given) and plays it
+        /// headless on the fixed clock for that many frames at size x size, with a screenshot of the last frame in
+        /// `png`; false when it could not be built.
+        bool PlaySceneWithScreenshot(const std::string& assets, const std::string& scene, int frames, int size,
+                                     PlayerRun& run, std::string& png)
+        {
+            const std::string from = std::string(FENRA_SOURCE_DIR) + "/tests/player/" + assets;
+            const std::string sources = m_Home.Path() + "/Sources";
+            std::filesystem::create_directories(sources + "/Scenes");
+            if (std::filesystem::exists(from + "/Shaders"))
+                std::filesystem::copy(from + "/Shaders", sources + "/Shaders",
+                                      std::filesystem::copy_options::recursive |
+                                          std::filesystem::copy_options::overwrite_existing);
+            if (std::filesystem::exists(from + "/Scripts.yaml"))
+                std::filesystem::copy_file(from + "/Scripts.yaml", sources + "/Scripts.yaml",
+                                           std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(from + "/Scenes/" + scene, sources + "/Scenes/" + scene,
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::ofstream(sources + "/ProjectSettings.yaml")
+                << "objects:\n  - class: PlayerSettings\n    id: 2\n    defaultScreenOrientation: 3\n"
+                   "  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/"
+                << scene << "\"]\n";
+            const std::string data = m_Home.Path() + "/Data";
+            if (!BuildDataFolder(data, sources))
+                return false;
+            const std::string side = std::to_string(size);
+            run = RunPlayer({"--data", data, "--headless", "--fixed-clock", "--frames", std::to_string(frames),
+                             "--width", side, "--height", side, "--screenshot", "shot.png"},
+                            m_Home.Path());
+            png = ReadAll(m_Home.Path() + "/shot.png");
+            return true;
+        }
+
         TemporaryFolder m_Home;
     };
 } // namespace PlayerTest

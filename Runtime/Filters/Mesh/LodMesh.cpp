@@ -827,6 +827,14 @@ VBO* Mesh::GetSharedVBO(uint32_t wantedChannels, uint32_t& unavailable)
     return m_VBO;
 }
 
+void Mesh::GetVertexBufferData(uint32_t channels, VertexBufferData& data, uint32_t& unavailable)
+{
+    VertexData filled;
+    FillVertexData(channels, filled);
+    data = filled;
+    unavailable = filled.unavailable;
+}
+
 bool Mesh::UploadToVBO(uint32_t channels, uint32_t& unavailable, VBO& target)
 {
     if (m_IndexBuffer.empty())

@@ -269,6 +269,9 @@ public:
     /// Fills another buffer from this mesh; false without indices. The mesh's own state is untouched.
     bool UploadToVBO(uint32_t channels, uint32_t& unavailable, VBO& target);
     uint32_t GetUploadedChannels() const { return m_UploadedChannels; }
+    /// The per-channel arrays of the wanted channels as an upload reads them (for copies that keep the buffer's
+    /// layout); `unavailable` gets the wanted channels the mesh lacks.
+    void GetVertexBufferData(uint32_t channels, VertexBufferData& data, uint32_t& unavailable);
 
     UserList& GetUsers() { return m_Users; }
     void AddUser(UserNode& node) { m_Users.push_back(node); }

@@ -1,11 +1,12 @@
 // Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read, the loading
 // thread's collision cooking (which runs before the checks) and the after-load checks must leave a mesh whose
 // every sub-mesh range lies in its index buffer and whose every index names a vertex, so that drawing, bounds,
-// triangle queries and the mesh colliders built from it touch nothing outside its arrays.
+// triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays.
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Deformation/SkinMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -34,6 +35,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t index : mesh->GetCollisionTriangles())
         if (index >= static_cast<uint32_t>(mesh->GetVertexCount()))
             __builtin_trap();
+
+    // Bone weights that survive the checks name bind poses; a skinning job of one bone per bind pose then reads
+    // only its own matrices, whatever the bones per vertex.
+    const std::vector<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
+    for (const BoneInfluence& influence : mesh->GetBoneWeights())
+        for (int32_t bone : influence.boneIndex)
+            if (bone < 0 || (!bindPoses.empty() && static_cast<size_t>(bone) >= bindPoses.size()))
+                __builtin_trap();
+    if (!mesh->GetBoneWeights().empty() && !bindPoses.empty())
+    {
+        const std::vector<Matrix4x4f> bones(bindPoses.size());
+        std::vector<Vector3f> deformed(mesh->GetVertices().size());
+        for (int bonesPerVertex : {1, 2, 4})
+        {
+            SkinMeshInfo job;
+            SetSkinLayout(job, 1);
+            job.boneMatrices = bones.data();
+            job.bindPoses = bindPoses.data();
+            job.boneCount = static_cast<int>(bones.size());
+            job.bonesPerVertex = bonesPerVertex;
+            job.skin = mesh->GetSkinInfluences(bonesPerVertex);
+            job.source = reinterpret_cast<const uint8_t*>(mesh->GetVertices().data());
+            job.destination = reinterpret_cast<uint8_t*>(deformed.data());
+            job.vertexCount = mesh->GetVertexCount();
+            AABB bounds;
+            job.bounds = bonesPerVertex == 2 ? &bounds : nullptr;
+            if (job.skin != nullptr)
+                DeformSkinnedMesh(job);
+        }
+    }
 
     std::vector<uint32_t> triangles;
     mesh->GetTriangles(triangles);
