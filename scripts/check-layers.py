@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when an engine file includes a file of a higher layer, or calls the graphics API outside the device.
+"""Fails when an engine file includes a file of a higher layer, when two folders of the middle layer include each
+other, when an engine file is in no layer, or when the graphics API is called outside the device.
 
-The layers, lowest first, are written down in the README's layout section; this table is the same list. A file
-may include files of its own layer and of any lower one. Tests, benchmarks and fuzzers stand above every layer:
-they may reach whatever they exercise, so their includes are not checked (nor is what includes them).
+The layers, lowest first, are written down in the README's layout section; this table is the same list, with the
+middle layer (the components and subsystems) in floors. A file belongs to the longest folder of the table that
+holds it, and may include files of its own layer or floor and of any lower one; folders that share a floor may
+include each other one way only. Tests, benchmarks and fuzzers stand above every layer: they may reach whatever
+they exercise, so their includes are not checked (nor is what includes them).
+
+    --count   prints the upward folder arrows and the two-way folder pairs, with their counts, and passes
 """
 import os
 import re
@@ -13,7 +18,17 @@ LAYERS = [
     ("core", ["Runtime/Utilities", "Runtime/Threads", "Runtime/Math", "Runtime/Geometry"]),
     ("device", ["Runtime/GfxDevice"]),
     ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
-    ("components and subsystems", ["Runtime"]),
+    # The middle layer, in floors: what textures, services and input are made of first, then what draws, then what
+    # moves and sounds, then the GUI on top.
+    ("textures and transforms", ["Runtime/Graphics"]),
+    ("streams and services", ["Runtime/WebStream", "Runtime/Misc", "Runtime/Export", "Runtime/Network"]),
+    ("time and input", ["Runtime/Input"]),
+    ("shaders and materials", ["Runtime/Shaders"]),
+    ("scene and cameras", ["Runtime/Camera"]),
+    ("renderers", ["Runtime/Filters"]),
+    ("render loops and screen layers", ["Runtime/Camera/RenderLoops", "Runtime/Camera/RenderLayers"]),
+    ("physics, audio and animation", ["Runtime/Dynamics", "Runtime/Audio", "Runtime/Animation"]),
+    ("GUI", ["Runtime/GUI"]),
     ("script boundary", ["Runtime/Scripting"]),
     ("script host and bindings", ["Runtime/Mono", "Runtime/ScriptBindings"]),
     ("the player's composition", ["Runtime/Player"]),
@@ -26,9 +41,6 @@ ALLOWED = {
     # knows this one component by name.
     ("Runtime/BaseClasses/GameObjectUtility.cpp", "Runtime/Graphics/Transform.h"):
         "the hierarchy lives in the transform",
-    # Queued script messages are delivered to the scripts once a frame, with each argument made managed.
-    ("Runtime/Misc/ScriptMessageQueue.cpp", "Runtime/Scripting/ScriptMessageArgumentToManaged.h"):
-        "delivery converts arguments for scripts",
     # A bundle's script records are compared with the player's scripts of the same name.
     ("Runtime/Misc/AssetBundleUtility.cpp", "Runtime/Mono/MonoScript.h"):
         "bundle script hashes against the player's scripts",
@@ -49,14 +61,19 @@ TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
+MIDDLE = range(next(i for i, (name, _) in enumerate(LAYERS) if name == "textures and transforms"),
+               next(i for i, (name, _) in enumerate(LAYERS) if name == "script boundary"))
+
+
 def layer_of(path):
-    """(index, name) of the layer holding path, or None outside the engine. The longest folder prefix wins."""
+    """(index, name, folder) of the layer and table folder holding path, or None outside the table. The longest
+    folder prefix wins."""
     best = None
     for index, (name, folders) in enumerate(LAYERS):
         for folder in folders:
-            if path.startswith(folder + "/") and (best is None or len(folder) > best[2]):
-                best = (index, name, len(folder))
-    return None if best is None else best[:2]
+            if path.startswith(folder + "/") and (best is None or len(folder) > len(best[2])):
+                best = (index, name, folder)
+    return best
 
 
 def is_test_support(path):
@@ -76,6 +93,8 @@ def main():
     upward = []
     allowed = []
     api_calls = []
+    unplaced = []
+    folder_includes = {}
     for top in ("Runtime", "PlatformDependent"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in files:
@@ -85,6 +104,8 @@ def main():
                 if is_test_support(path):
                     continue
                 own = layer_of(path)
+                if own is None and path.startswith("Runtime/"):
+                    unplaced.append(path)
                 with open(os.path.join(root, path), encoding="utf-8") as source:
                     text = source.read()
                 if not may_call_graphics_api(path):
@@ -93,6 +114,9 @@ def main():
                         api_calls.append((path, line, match.group(0).strip()))
                 for included in INCLUDE.findall(text):
                     target = layer_of(included)
+                    if own is not None and target is not None and own[2] != target[2] and own[0] in MIDDLE \
+                            and target[0] == own[0]:
+                        folder_includes.setdefault((own[2], target[2]), []).append((path, included))
                     if own is None or target is None or target[0] <= own[0]:
                         continue
                     if ALLOWED.get((path, included)):
@@ -101,21 +125,32 @@ def main():
                     upward.append((path, included, own[1], target[1]))
 
     arrows = sorted({(os.path.dirname(p), os.path.dirname(i)) for p, i, _, _ in upward})
+    pairs = sorted((a, b) for a, b in folder_includes if a < b and (b, a) in folder_includes)
     if count_only:
         for source, target in arrows:
             print(f"{source} -> {target}")
-        print(f"{len(arrows)} upward folder arrows, {len(upward)} includes; {len(allowed)} allowed includes; "
-              f"{len(api_calls)} graphics API uses outside the device")
+        for a, b in pairs:
+            print(f"{a} <-> {b}")
+        print(f"{len(arrows)} upward folder arrows, {len(upward)} includes; {len(pairs)} two-way folder pairs; "
+              f"{len(allowed)} allowed includes; {len(api_calls)} graphics API uses outside the device")
         return 0
+    for path in unplaced:
+        print(f"{path}: in no layer; give its folder a row (scripts/check-layers.py and the README)", file=sys.stderr)
+    for a, b in pairs:
+        for source, target in (a, b), (b, a):
+            for path, included in folder_includes[(source, target)]:
+                print(f"{path}: includes {included}: {source} and {target} include each other", file=sys.stderr)
     for path, included, own, target in upward:
         print(f"{path}: includes {included}: {own} may not include {target}", file=sys.stderr)
     for path, line, use in api_calls:
         print(f"{path}:{line}: {use}: only the device and the context's maker call the graphics API", file=sys.stderr)
     if upward:
         print(f"{len(upward)} includes point up the layers (see the README's layout section)", file=sys.stderr)
+    if pairs:
+        print(f"{len(pairs)} pairs of folders on one floor include each other: one way only", file=sys.stderr)
     if api_calls:
         print(f"{len(api_calls)} graphics API uses outside the device", file=sys.stderr)
-    return 1 if upward or api_calls else 0
+    return 1 if upward or api_calls or unplaced or pairs else 0
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ namespace
 
     bool ClaimRenderers(Animation& animation)
     {
+        Renderer::SetCullingAnimationListener([](Animation& claimer) { claimer.UpdateVisibleFromRenderers(); });
         Fenra::GameObject* gameObject = animation.GetGameObject();
         Transform* root = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
         return root == nullptr || ClaimBelow(*root, animation);

@@ -1,8 +1,11 @@
 #pragma once
-// The shader keywords the render loops switch: shadows, lightmaps and vertex lights. Their numbers are looked up
-// by name once and kept.
+// The shader keywords the render loops switch (shadows, lightmaps and vertex lights; their numbers are looked up
+// by name once and kept), and the lightmaps they bind for a renderer.
 
 #include <cstdint>
+
+class LightmapSettings;
+class Vector4f;
 
 struct RenderKeywords
 {
@@ -25,3 +28,9 @@ const RenderKeywords& GetRenderKeywords();
 void SetNoShadowKeywords();
 /// "LIGHTMAP_ON" on and "LIGHTMAP_OFF" off, or the reverse.
 void SetLightmapKeywords(bool lightmapped);
+
+/// Binds a renderer's lightmaps and switches the lightmap keywords; false (with "LIGHTMAP_OFF") when its index
+/// has no lightmap. With vertexTextureMatrix the device's lightmap texture matrix maps the second texture
+/// coordinates into the lightmap as the tiling and offset say.
+bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& tilingOffset,
+                    bool vertexTextureMatrix);

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ObjectCast.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Misc/NeighbourServices.h"
 
 #include <algorithm>
@@ -201,4 +203,34 @@ RenderManager& GetRenderManager()
 void InstallRenderManagerServices()
 {
     GetNeighbourServices().setWindowRect = &SetWindowRectOfManager;
+}
+
+Rectf GetScreenWindowRect()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetWindowRect() : Rectf();
+}
+
+bool GetCurrentCameraPixelRect(Rectf& rect)
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    rect = camera->GetPixelRect();
+    return true;
+}
+
+Matrix4x4f GetCurrentCameraProjection()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    return camera != nullptr ? camera->GetProjectionMatrix() : Matrix4x4f::identity;
+}
+
+void SetViewportToScreenWindow(GfxDevice& device)
+{
+    RectInt pixels = RoundPixelRect(GetScreenWindowRect());
+    FlipRectForDevice(device, pixels);
+    device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
 }

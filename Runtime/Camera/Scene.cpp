@@ -1,7 +1,6 @@
 #include "Runtime/Camera/Scene.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Filters/Renderer.h"
 
 namespace
 {
@@ -21,7 +20,7 @@ Fenra::Scene* GetScenePtr()
 namespace Fenra
 {
     FENRA_IMPLEMENT_CLASS(Scene)
-    FENRA_IMPLEMENT_OBJECT_SERIALIZE(Scene)
+    // Its transfer is with the renderer (Runtime/Filters/Renderer.cpp): the stored visibility set holds renderers.
 
     Scene::~Scene()
     {

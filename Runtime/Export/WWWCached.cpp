@@ -240,3 +240,13 @@ void WWWCached::Cancel()
     }
     m_Done = true;
 }
+
+AssetBundle* GetWWWAssetBundle(WWW& request)
+{
+    if (!request.IsDownloadingDone())
+        return nullptr;
+    request.FinishWebStream();
+    if (request.GetType() == WWW::kTypeCached)
+        return static_cast<WWWCached&>(request).GetAssetBundle();
+    return LoadAssetBundle(request.GetWebStream(), request.GetUrl());
+}

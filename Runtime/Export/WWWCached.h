@@ -71,3 +71,6 @@ private:
     int32_t m_Version;
     bool m_BundleTaken = false;
 };
+
+/// The bundle of a finished web request; null while it downloads or when it holds none.
+AssetBundle* GetWWWAssetBundle(WWW& request);

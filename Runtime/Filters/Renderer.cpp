@@ -1,6 +1,5 @@
 #include "Runtime/Filters/Renderer.h"
 
-#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Scene.h"
@@ -10,8 +9,16 @@
 FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(Renderer, &Renderer::RegisterMessages, &Renderer::ClearUpdateList)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
+namespace Fenra
+{
+    // The scene's stored visibility set holds renderers, which sit above the scene: its transfer is made here.
+    FENRA_IMPLEMENT_OBJECT_SERIALIZE(Scene)
+} // namespace Fenra
+
 namespace
 {
+    Renderer::CullingAnimationListener s_CullingAnimationListener = nullptr;
+
     List<Renderer>& UpdateList()
     {
         static List<Renderer> s_List;
@@ -165,18 +172,23 @@ void Renderer::UpdateTransformInfo(SceneSlot& slot, int flags)
     }
 }
 
+void Renderer::SetCullingAnimationListener(CullingAnimationListener listener)
+{
+    s_CullingAnimationListener = listener;
+}
+
 void Renderer::RendererBecameVisible()
 {
     SendMessage(kBecameVisible);
-    if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->UpdateVisibleFromRenderers();
+    if (m_CullingAnimation != nullptr && s_CullingAnimationListener != nullptr)
+        s_CullingAnimationListener(*m_CullingAnimation);
 }
 
 void Renderer::RendererBecameInvisible()
 {
     SendMessage(kBecameInvisible);
-    if (m_CullingAnimation != nullptr)
-        m_CullingAnimation->UpdateVisibleFromRenderers();
+    if (m_CullingAnimation != nullptr && s_CullingAnimationListener != nullptr)
+        s_CullingAnimationListener(*m_CullingAnimation);
 }
 
 int Renderer::GetLayer() const

@@ -119,6 +119,10 @@ public:
     /// Claimed by an animation component that animates only while one of its renderers is seen; told when this
     /// renderer comes into view or leaves it.
     void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
+    /// Tells a culling animation that one of its renderers came into view or left it. A hook because animation
+    /// sits above the renderers; the animation system installs it when it claims a renderer.
+    using CullingAnimationListener = void (*)(Animation& animation);
+    static void SetCullingAnimationListener(CullingAnimationListener listener);
 
     /// The shared identity transform of static batching, made when graphics start and destroyed at shutdown.
     static void CreateStaticBatchIdentityTransform();

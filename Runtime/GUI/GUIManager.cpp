@@ -3,6 +3,11 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/ScreenManager.h"
+
+#include <algorithm>
+#include <array>
 
 namespace
 {
@@ -11,6 +16,58 @@ namespace
     constexpr uint16_t kTabCharacter = 9;
     constexpr uint16_t kBackTabCharacter = 25;
     constexpr int32_t kSkinMode = 0;
+
+    std::array<bool, 2> s_TouchMouseButtonHeld = {false, false};
+
+    float TouchMouseScreenHeight()
+    {
+        const ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    }
+
+    InputEvent MakeMouseEvent(int32_t type, int32_t button, const Vector2f& mousePosition)
+    {
+        InputEvent event;
+        event.type = type;
+        event.button = button;
+        event.mousePosition = Vector2f(mousePosition.x, TouchMouseScreenHeight() - mousePosition.y);
+        event.pressure = 1.0f;
+        int32_t clickCount = 1;
+        const int32_t touches = std::min(GetActiveTouchCount(), GetTouchCount());
+        Touch touch;
+        for (int32_t i = 0; i < touches; ++i)
+        {
+            if (GetTouch(i, touch))
+                clickCount = std::max(clickCount, touch.tapCount);
+        }
+        event.clickCount = clickCount;
+        return event;
+    }
+
+    // The mouse that touches make becomes the GUI's mouse events: moves and drags, and each button's change.
+    void QueueMouseEventsFromTouches(const InputManager& input)
+    {
+        GUIManager* gui = GetGUIManagerPtr();
+        if (gui == nullptr)
+            return;
+        const Vector3f& delta = input.GetMouseDelta();
+        const bool button0 = input.GetMouseButton(0);
+        const bool button1 = input.GetMouseButton(1);
+        if (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z > 1e-6f)
+        {
+            const int32_t type = button0 || button1 ? InputEventType::MouseDrag : InputEventType::MouseMove;
+            gui->QueueEvent(MakeMouseEvent(type, button1 ? 1 : 0, input.GetMousePosition()));
+        }
+        for (int32_t button = 0; button < 2; ++button)
+        {
+            const bool held = input.GetMouseButton(button);
+            if (held == s_TouchMouseButtonHeld[button])
+                continue;
+            const int32_t type = held ? InputEventType::MouseDown : InputEventType::MouseUp;
+            gui->QueueEvent(MakeMouseEvent(type, button, input.GetMousePosition()));
+            s_TouchMouseButtonHeld[button] = held;
+        }
+    }
 
     // Depths are few and mostly equal: a stable insertion sort, which needs no scratch memory.
     void StableSortByDepth(std::vector<GUIManager::DepthRecord>& records)
@@ -39,12 +96,16 @@ GUIManager::~GUIManager()
 
 void GUIManager::Create()
 {
-    if (s_GUIManager == nullptr)
-        s_GUIManager = new GUIManager();
+    if (s_GUIManager != nullptr)
+        return;
+    s_GUIManager = new GUIManager();
+    s_TouchMouseButtonHeld = {false, false};
+    SetTouchMouseListener(&QueueMouseEventsFromTouches);
 }
 
 void GUIManager::Destroy()
 {
+    SetTouchMouseListener(nullptr);
     delete s_GUIManager;
     s_GUIManager = nullptr;
 }

@@ -7,8 +7,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
-#include "Runtime/Shaders/Tintforge/TexEnv.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,7 +22,7 @@ namespace
     int32_t s_WhiteInstanceID = 0;
     int32_t s_HaloInstanceID = 0;
     int32_t s_AttenuationInstanceID = 0;
-    TextureID s_DefaultTextureIDs[Tintforge::TexDim::Count] = {};
+    TextureID s_DefaultTextureIDs[kTextureDimensionCodeCount] = {};
     TextureID s_BlackTextureID = 0;
     std::vector<int32_t> s_MadeInstanceIDs;
 
@@ -286,10 +284,10 @@ void InitializeBuiltinTextures()
     s_HaloInstanceID = halo != nullptr ? halo->GetInstanceID() : 0;
     s_AttenuationInstanceID = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
     s_BlackTextureID = IDOf(black);
-    s_DefaultTextureIDs[Tintforge::TexDim::Tex2D] = IDOf(defaultGray);
-    s_DefaultTextureIDs[Tintforge::TexDim::Tex3D] = IDOf(default3D);
-    s_DefaultTextureIDs[Tintforge::TexDim::Cube] = IDOf(defaultCube);
-    s_DefaultTextureIDs[Tintforge::TexDim::Any] = IDOf(defaultGray);
+    s_DefaultTextureIDs[static_cast<int>(TextureDimension::Tex2D)] = IDOf(defaultGray);
+    s_DefaultTextureIDs[static_cast<int>(TextureDimension::Tex3D)] = IDOf(default3D);
+    s_DefaultTextureIDs[static_cast<int>(TextureDimension::Cube)] = IDOf(defaultCube);
+    s_DefaultTextureIDs[kAnyTextureDimensionCode] = IDOf(defaultGray);
 
     // The built-in texture properties in their index order; each also gets its texel-size vector.
     Texture2D* const properties[kBuiltinTextureCount] = {white, black, red,   gray,  gray, ramp,
@@ -300,17 +298,13 @@ void InitializeBuiltinTextures()
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
     constexpr int kFirstTexelSizeVector = 61;
     for (int i = 0; i < kBuiltinTextureCount; ++i)
-        Tintforge::GetBuiltinTexEnv(i)->SetTextureWithCheck(properties[i],
-                                                            &values.GetVectorAddress(kFirstTexelSizeVector + i));
+        BindBuiltinTexEnv(i, properties[i], &values.GetVectorAddress(kFirstTexelSizeVector + i));
 }
 
 void CleanupBuiltinTextures()
 {
     for (int i = 0; i < kBuiltinTextureCount; ++i)
-    {
-        if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(i))
-            env->AssignTexture(0, Tintforge::TexDim::None, nullptr, nullptr);
-    }
+        ClearBuiltinTexEnv(i);
     for (int32_t instanceID : s_MadeInstanceIDs)
     {
         if (Object* object = PPtr<Object>::FromInstanceID(instanceID).Get())
@@ -342,7 +336,7 @@ Texture2D* GetBuiltinAttenuationTexture()
 
 TextureID GetDefaultTextureIDForDimension(int dimension)
 {
-    return dimension >= 0 && dimension < Tintforge::TexDim::Count ? s_DefaultTextureIDs[dimension] : 0;
+    return dimension >= 0 && dimension < kTextureDimensionCodeCount ? s_DefaultTextureIDs[dimension] : 0;
 }
 
 TextureID GetBlackTextureID()

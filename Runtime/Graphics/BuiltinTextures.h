@@ -17,6 +17,7 @@ class Texture;
 class Texture2D;
 class Texture3D;
 class Vector3f;
+class Vector4f;
 
 /// Writes the pixel at (x, y) of a width x height image.
 using TextureGenerator2D = void (*)(Texture* texture, uint8_t* pixel, int x, int y, int width, int height);
@@ -51,6 +52,11 @@ Texture2D* GetBuiltinWhiteTexture();
 Texture2D* GetBuiltinHaloTexture();
 Texture2D* GetBuiltinAttenuationTexture();
 
+/// The dimension codes texture properties declare: the device's 2D, 3D and cube codes, and "any" (the shader
+/// library checks that its codes agree).
+constexpr int kAnyTextureDimensionCode = 5;
+constexpr int kTextureDimensionCodeCount = 6;
+
 /// What a texture environment without a texture binds: the 16x16 grey for 2D and "any", the 1x1x1 grey 3D
 /// texture, the 1x1 grey cube map; 0 where none was made (the device lacks the kind, or for other codes).
 TextureID GetDefaultTextureIDForDimension(int dimension);
@@ -59,3 +65,8 @@ TextureID GetBlackTextureID();
 
 /// The light attenuation curve for range 1 at u (the squared distance over the squared range).
 float LightAttenuationForRangeOne(float u);
+
+/// Points the shader library's built-in texture environment `index` at texture, its texel size going to texelSize;
+/// the clear empties it. Declared here and defined by the shader library, which sits above textures.
+void BindBuiltinTexEnv(int index, Texture* texture, Vector4f* texelSize);
+void ClearBuiltinTexEnv(int index);

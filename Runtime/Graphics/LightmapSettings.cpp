@@ -1,12 +1,9 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 
-#include "Runtime/Camera/RenderKeywords.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
-#include "Runtime/Shaders/Tintforge/TexEnv.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -21,29 +18,6 @@ namespace
     {
         const Texture2D* texture = reference.Get();
         return texture != nullptr ? texture->GetTextureID() : 0;
-    }
-
-    /// Where the lightmap set-up writes among the device's built-in values, looked up by name once.
-    struct LightmapParams
-    {
-        int lightmap = -1;
-        int indirectLightmap = -1;
-        int tilingOffset = -1;
-        int matrix = -1;
-    };
-
-    const LightmapParams& GetLightmapParams()
-    {
-        static const LightmapParams s_Params = []
-        {
-            LightmapParams params;
-            FindBuiltinTexture("fenra_Lightmap", &params.lightmap);
-            FindBuiltinTexture("fenra_LightmapInd", &params.indirectLightmap);
-            FindBuiltinVector("fenra_LightmapST", &params.tilingOffset);
-            FindBuiltinMatrix("fenra_LightmapMatrix", &params.matrix);
-            return params;
-        }();
-        return s_Params;
     }
 } // namespace
 
@@ -96,38 +70,4 @@ LightmapTextureIDs LightmapSettings::GetLightmapData(int index) const
     if (index < 0 || static_cast<size_t>(index) >= m_TextureTable.size())
         return LightmapTextureIDs();
     return m_TextureTable[static_cast<size_t>(index)];
-}
-
-bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& tilingOffset,
-                    bool vertexTextureMatrix)
-{
-    const LightmapTextureIDs textures =
-        settings != nullptr ? settings->GetLightmapData(lightmapIndex) : LightmapTextureIDs();
-    if (textures.lightmap == 0)
-    {
-        SetLightmapKeywords(false);
-        return false;
-    }
-    SetLightmapKeywords(true);
-
-    const LightmapParams& params = GetLightmapParams();
-    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
-    const TextureID indirect = textures.indirectLightmap != 0 ? textures.indirectLightmap : GetBlackTextureID();
-    // The environments belong to a device that draws; the one that draws nothing has none.
-    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(params.lightmap))
-        env->AssignTexture(textures.lightmap, Tintforge::TexDim::Tex2D, nullptr, nullptr);
-    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(params.indirectLightmap))
-        env->AssignTexture(indirect, Tintforge::TexDim::Tex2D, nullptr, nullptr);
-    values.SetVector(params.tilingOffset, tilingOffset);
-
-    if (vertexTextureMatrix)
-    {
-        Matrix4x4f matrix;
-        matrix.Get(0, 0) = tilingOffset.x;
-        matrix.Get(1, 1) = tilingOffset.y;
-        matrix.Get(0, 3) = tilingOffset.z;
-        matrix.Get(1, 3) = tilingOffset.w;
-        values.SetMatrix(params.matrix, matrix);
-    }
-    return true;
 }

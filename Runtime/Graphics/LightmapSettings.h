@@ -77,9 +77,3 @@ private:
 
 /// The current level's lightmap settings, or null.
 LightmapSettings* GetLightmapSettingsPtr();
-
-/// Binds a renderer's lightmaps and switches the lightmap keywords; false (with "LIGHTMAP_OFF") when its index
-/// has no lightmap. With vertexTextureMatrix the device's lightmap texture matrix maps the second texture
-/// coordinates into the lightmap as the tiling and offset say.
-bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& tilingOffset,
-                    bool vertexTextureMatrix);

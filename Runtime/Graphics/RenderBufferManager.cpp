@@ -1,10 +1,9 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Utilities/Log.h"
 
@@ -56,11 +55,9 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     {
         if (isCube)
             return nullptr;
-        RenderManager* manager = GetRenderManagerPtr();
-        Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-        if (camera == nullptr)
+        Rectf pixels;
+        if (!GetCurrentCameraPixelRect(pixels))
             return nullptr;
-        const Rectf pixels = camera->GetPixelRect();
         if (width == -1)
             width = static_cast<int>(static_cast<uint32_t>(pixels.width + 0.5f));
         if (height == -1)

@@ -1,12 +1,9 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
-#include "Runtime/Camera/CameraUtil.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Math/PowerOfTwo.h"
-#include "Runtime/Shaders/Tintforge/PropertySheet.h"
-#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <algorithm>
@@ -99,18 +96,6 @@ void RenderTexture::UpdateTexelSize()
     NotifyUVScaleChanged();
     if (m_Width != 0 && m_Height != 0)
         SetTexelSize(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
-}
-
-Tintforge::TexEnv* RenderTexture::SetGlobalShaderProperty(FastPropertyName name)
-{
-    Tintforge::PropertySheet* global = Tintforge::GetGlobalProperties();
-    if (global == nullptr)
-        return nullptr;
-    Tintforge::TexEnv* env = global->SetTexture(name, this);
-    env->ResetMatrix();
-    global->SetTextureScale(name, 1.0f, 1.0f);
-    global->SetTextureOffset(name, 0.0f, 0.0f);
-    return env;
 }
 
 // [SECTION] Surfaces
@@ -386,13 +371,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int cubeFace, int flags)
         if (texture != nullptr)
             device.SetViewport(0, 0, texture->m_Width, texture->m_Height);
         else
-        {
-            RenderManager* manager = GetRenderManagerPtr();
-            const Rectf window = manager != nullptr ? manager->GetWindowRect() : Rectf();
-            RectInt pixels = RoundPixelRect(window);
-            FlipRectForDevice(device, pixels);
-            device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
-        }
+            SetViewportToScreenWindow(device);
     }
     device.SetProjectionFlipped(texture != nullptr && !kDeviceRendersTexturesUpright);
     return true;

@@ -9,10 +9,11 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialize/SerializeObject.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
+
+struct FastPropertyName;
 
 namespace Tintforge
 {
@@ -78,7 +79,8 @@ public:
     /// UV scale 1, 1 (told to the users) and the texel size.
     void UpdateTexelSize();
     /// Makes the texture the global sheet's value of the texture property, placed with the identity (scale 1, 1,
-    /// offset 0, 0). The property's environment; null before the shader library has started.
+    /// offset 0, 0). The property's environment; null before the shader library has started. Defined by the shader
+    /// library, which sits above textures.
     Tintforge::TexEnv* SetGlobalShaderProperty(FastPropertyName name);
 
     RenderSurfaceHandle GetColorSurfaceHandle() const { return m_ColorHandle; }

@@ -1,11 +1,11 @@
 // Texture2D's pixel access: which image and level, whether the pixels are in memory, and the texture's messages.
 // The pixel work itself is the image layer's (ImagePixels.h).
 
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageFileCodecs.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Utilities/Log.h"
@@ -232,12 +232,9 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         return;
     }
     // Without render textures the target is always the back buffer, where coordinates are the window's.
-    if (const RenderManager* manager = GetRenderManagerPtr())
-    {
-        const Rectf window = manager->GetWindowRect();
-        x = static_cast<int>(static_cast<float>(x) + window.x);
-        y = static_cast<int>(static_cast<float>(y) + window.y);
-    }
+    const Rectf window = GetScreenWindowRect();
+    x = static_cast<int>(static_cast<float>(x) + window.x);
+    y = static_cast<int>(static_cast<float>(y) + window.y);
     if (x < 0)
     {
         width += x;

@@ -1,5 +1,7 @@
 #include "Runtime/Input/TimeManager.h"
 
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/Log.h"
@@ -274,4 +276,22 @@ int32_t GetTargetFrameRate()
     const int32_t vSyncCount = quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
     const int32_t refreshRate = screen != nullptr ? screen->GetCurrentResolution().refreshRate : 0;
     return CalculateTargetFrameRate(GetScriptTargetFrameRate(), vSyncCount, refreshRate);
+}
+
+double GetDelayedCallClockTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+int32_t GetDelayedCallClockFrame()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+void RestartLevelClock()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidLoadLevel();
 }

@@ -1,6 +1,5 @@
 #include "Runtime/Input/TouchInput.h"
 
-#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/DeviceMotion.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -31,7 +30,6 @@ namespace
     {
         int32_t lastActiveCount = 0;
         Vector2f lastAverage;
-        std::array<bool, 2> buttonHeld = {false, false};
     };
 
     std::array<TouchSlot, kTouchSlotCount> s_Slots;
@@ -39,6 +37,7 @@ namespace
     float s_ContentScale = 1.0f;
     bool s_MultiTouchEnabled = true;
     MouseEmulation s_Mouse;
+    TouchMouseListener s_MouseListener = nullptr;
 
     bool IsOver(TouchPhase phase)
     {
@@ -145,49 +144,6 @@ namespace
         }
     }
 
-    InputEvent MakeMouseEvent(int32_t type, int32_t button, const Vector2f& mousePosition)
-    {
-        InputEvent event;
-        event.type = type;
-        event.button = button;
-        event.mousePosition = Vector2f(mousePosition.x, ScreenHeight() - mousePosition.y);
-        event.pressure = 1.0f;
-        int32_t clickCount = 1;
-        const int32_t touches = std::min(GetActiveTouchCount(), GetTouchCount());
-        Touch touch;
-        for (int32_t i = 0; i < touches; ++i)
-        {
-            if (GetTouch(i, touch))
-                clickCount = std::max(clickCount, touch.tapCount);
-        }
-        event.clickCount = clickCount;
-        return event;
-    }
-
-    void QueueMouseEventsFromTouches(const InputManager& input)
-    {
-        GUIManager* gui = GetGUIManagerPtr();
-        if (gui == nullptr)
-            return;
-        const Vector3f& delta = input.GetMouseDelta();
-        const bool button0 = input.GetMouseButton(0);
-        const bool button1 = input.GetMouseButton(1);
-        if (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z > 1e-6f)
-        {
-            const int32_t type = button0 || button1 ? InputEventType::MouseDrag : InputEventType::MouseMove;
-            gui->QueueEvent(MakeMouseEvent(type, button1 ? 1 : 0, input.GetMousePosition()));
-        }
-        for (int32_t button = 0; button < 2; ++button)
-        {
-            const bool held = input.GetMouseButton(button);
-            if (held == s_Mouse.buttonHeld[button])
-                continue;
-            const int32_t type = held ? InputEventType::MouseDown : InputEventType::MouseUp;
-            gui->QueueEvent(MakeMouseEvent(type, button, input.GetMousePosition()));
-            s_Mouse.buttonHeld[button] = held;
-        }
-    }
-
     void UpdateMouseFromTouches()
     {
         InputManager* input = GetInputManagerPtr();
@@ -220,9 +176,15 @@ namespace
             input->SetMouseDelta(Vector3f(delta.x, delta.y, 0.0f));
             s_Mouse.lastAverage = average;
         }
-        QueueMouseEventsFromTouches(*input);
+        if (s_MouseListener != nullptr)
+            s_MouseListener(*input);
     }
 } // namespace
+
+void SetTouchMouseListener(TouchMouseListener listener)
+{
+    s_MouseListener = listener;
+}
 
 void InitializeTouchInput()
 {

@@ -5,8 +5,8 @@
 // (the mouse is a touch too). AdvanceTouchFrame, at the start of each frame, closes the events of the interval
 // before it: afterwards the visible slots are exactly those updated since the previous frame start, the live
 // touches that had no event (now stationary) and ends held back from the frame of their beginning. It then
-// drives the input manager's mouse buttons and mouse position from the touches and queues the matching GUI
-// mouse events. Main thread only.
+// drives the input manager's mouse buttons and mouse position from the touches and hands that mouse to the
+// listener (the GUI, which queues the matching mouse events). Main thread only.
 
 #include "Runtime/Math/Vector2.h"
 
@@ -67,6 +67,12 @@ void ResetTouchTable();
 void UpdateTouches(std::span<const PlatformTouch> changed, std::span<const uint64_t> allTouches);
 /// Frame start: see above.
 void AdvanceTouchFrame();
+
+class InputManager;
+/// Receives the emulated mouse at the end of each frame start. A hook because the GUI that turns it into events
+/// sits above input; the GUI manager installs its own while it exists.
+using TouchMouseListener = void (*)(const InputManager& input);
+void SetTouchMouseListener(TouchMouseListener listener);
 
 int32_t GetTouchCount();
 /// The index-th visible slot in slot order; false when there are not index + 1 of them.

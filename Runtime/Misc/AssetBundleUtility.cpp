@@ -1,7 +1,5 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
 
-#include "Runtime/Export/WWW.h"
-#include "Runtime/Export/WWWCached.h"
 #include "Runtime/Misc/LevelState.h"
 #include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -173,16 +171,6 @@ AssetBundle* LoadAssetBundle(FenraWebStream* stream, const std::string& name)
     }
     DontDestroyOnLoadWhilePlaying(bundle);
     return bundle;
-}
-
-AssetBundle* GetWWWAssetBundle(WWW& request)
-{
-    if (!request.IsDownloadingDone())
-        return nullptr;
-    request.FinishWebStream();
-    if (request.GetType() == WWW::kTypeCached)
-        return static_cast<WWWCached&>(request).GetAssetBundle();
-    return LoadAssetBundle(request.GetWebStream(), request.GetUrl());
 }
 
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)

@@ -10,7 +10,6 @@
 
 class FenraWebStream;
 class PreloadManagerOperation;
-class WWW;
 
 /// True when no record names a loaded script whose properties hash differs from the record's. Every mismatch is
 /// reported, not just the first.
@@ -21,8 +20,6 @@ bool CheckScriptCompatibility(const std::vector<AssetBundleScriptInfo>& records)
 /// the bundle by `name`, when the stream is no bundle, its files are open already, a file does not open or its
 /// scripts do not match. Asking again for the same stream answers the same bundle.
 AssetBundle* LoadAssetBundle(FenraWebStream* stream, const std::string& name);
-/// The bundle of a finished web request; null while it downloads or when it holds none.
-AssetBundle* GetWWWAssetBundle(WWW& request);
 
 /// Closes the bundle's files and destroys the bundle. With unloadAllLoadedObjects every loaded object of its files
 /// is deleted too; without, the objects stay but no longer belong to a file. A bundle that holds no files (already

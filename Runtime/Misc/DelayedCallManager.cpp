@@ -2,8 +2,6 @@
 
 #include "Runtime/Misc/DelayedCallManager.h"
 
-#include "Runtime/Input/TimeManager.h"
-
 #include <vector>
 
 FENRA_IMPLEMENT_CLASS(DelayedCallManager)
@@ -14,19 +12,6 @@ namespace
     {
         if (call.cleanup != nullptr && call.userData != nullptr)
             call.cleanup(call.userData);
-    }
-
-    // The clock the calls are timed on. Without a time manager (tools, early start-up) time stands at 0.
-    double CurrentTime()
-    {
-        const TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? time->GetCurTime() : 0.0;
-    }
-
-    int32_t CurrentFrame()
-    {
-        const TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? time->GetFrameCount() : 0;
     }
 } // namespace
 
@@ -47,8 +32,8 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction callback, PPtr<Object> 
     DelayedCall call;
     // A delay of exactly 0 is moved one second back, ahead of everything that is merely due now.
     const double offset = delay == 0.0f ? -1.0 : static_cast<double>(delay);
-    call.time = static_cast<float>(CurrentTime() + offset);
-    call.frameGate = (mode & DelayedCallMode::kNotThisFrame) != 0 ? CurrentFrame() + 1 : -1;
+    call.time = static_cast<float>(GetDelayedCallClockTime() + offset);
+    call.frameGate = (mode & DelayedCallMode::kNotThisFrame) != 0 ? GetDelayedCallClockFrame() + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeating = repeatRate != 0.0f;
     call.userData = userData;
@@ -63,8 +48,8 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction callback, PPtr<Object> 
 
 void DelayedCallManager::Update(int32_t mask)
 {
-    const float time = static_cast<float>(CurrentTime());
-    const int32_t frame = CurrentFrame();
+    const float time = static_cast<float>(GetDelayedCallClockTime());
+    const int32_t frame = GetDelayedCallClockFrame();
     ++m_PassCounter;
 
     Container::iterator position = m_Calls.begin();

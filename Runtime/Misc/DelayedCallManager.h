@@ -21,6 +21,11 @@
 #include <new>
 #include <set>
 
+/// The clock the calls are timed on: the game time in seconds and the frame count, both 0 while no time manager
+/// exists (tools, early start-up). Declared here and defined by the time manager, which sits above the services.
+double GetDelayedCallClockTime();
+int32_t GetDelayedCallClockFrame();
+
 /// The passes of the frame, as mode bits of a call and as the mask of a pass.
 namespace DelayedCallMode
 {

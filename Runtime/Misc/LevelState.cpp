@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LoadingServices.h"
@@ -95,8 +94,7 @@ void LevelState::LoadLevel(int32_t levelIndex, const std::string& levelPath, con
     }
     SendMessageToEveryActiveGameObject(kLevelWasLoaded, MessageData::FromInt(levelIndex));
     services.seedParticleRandom(2, 3, 4, 5);
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->DidLoadLevel();
+    RestartLevelClock();
 }
 
 void DontDestroyOnLoad(Object* object)

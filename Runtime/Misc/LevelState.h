@@ -54,3 +54,6 @@ int32_t GetLevelCount();
 bool IsLoadingLevel();
 /// The pause between the steps of a synchronous wait.
 void LoadingWaitSleep();
+/// Restarts the level clock once a level has loaded. Declared here and defined by the time manager, which sits
+/// above the services.
+void RestartLevelClock();

@@ -1,7 +1,6 @@
 #include "Runtime/Misc/ScriptMessageQueue.h"
 
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Scripting/ScriptMessageArgumentToManaged.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace
@@ -49,10 +48,9 @@ void ScriptMessageQueue::SendMessage()
             PrintConsole("SendMessage: object %s not found!\n", message.objectPath.c_str());
             continue;
         }
-        MonoObject* argument = ScriptMessageArgumentToManaged(message.argument);
         Fenra::GameObject* gameObject = transform->GetGameObject();
         const bool received = gameObject != nullptr && s_SendMessageToScripts != nullptr &&
-                              s_SendMessageToScripts(*gameObject, message.methodName.c_str(), argument);
+                              s_SendMessageToScripts(*gameObject, message.methodName.c_str(), message.argument);
         if (!received)
             PrintConsole("SendMessage: object %s does not have receiver for function %s!\n", message.objectPath.c_str(),
                          message.methodName.c_str());

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-typedef struct _MonoObject MonoObject;
 namespace Fenra
 {
     class GameObject;
@@ -72,8 +71,9 @@ private:
 ScriptMessageQueue& GetScriptMessageQueue();
 void PostScriptMessage(const char* objectPath, const char* methodName, const ScriptMessageArgument& argument);
 
-/// Calls the method, with the argument (null for none), on every script component of the game object; answers
-/// whether any script had the method. The script components install it; until they do, nobody receives.
+/// Calls the method, with the argument made managed, on every script component of the game object; answers
+/// whether any script had the method. A hook because the scripts sit above the services; the script components
+/// install it, and until they do, nobody receives.
 using SendMessageToScriptsFunction = bool (*)(Fenra::GameObject& gameObject, const char* methodName,
-                                              MonoObject* argument);
+                                              const ScriptMessageArgument& argument);
 void SetSendMessageToScriptsFunction(SendMessageToScriptsFunction function);

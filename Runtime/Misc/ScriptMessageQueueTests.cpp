@@ -35,7 +35,7 @@ namespace
     std::thread s_Poster;
     std::atomic<bool> s_PosterRunning{false};
 
-    bool RecordDelivery(GameObject& gameObject, const char* methodName, MonoObject*)
+    bool RecordDelivery(GameObject& gameObject, const char* methodName, const ScriptMessageArgument&)
     {
         s_Deliveries.push_back({gameObject.GetName(), methodName});
         if (std::string(methodName) == "Repost" && !s_Reposted)

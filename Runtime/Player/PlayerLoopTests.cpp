@@ -76,7 +76,7 @@ namespace
                                             mode);
     }
 
-    bool RecordScriptMessage(Fenra::GameObject&, const char* methodName, MonoObject*)
+    bool RecordScriptMessage(Fenra::GameObject&, const char* methodName, const ScriptMessageArgument&)
     {
         Record(std::string("message:") + methodName);
         return true;

@@ -30,6 +30,7 @@
 #include "Runtime/Mono/ScriptFieldLocation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptMessageArgumentToManaged.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -123,6 +124,13 @@ namespace
         const Material* fontMaterial = ObjectCast<Material>(&material);
         return fontMaterial != nullptr ? fontMaterial->GetTexture(FastPropertyName("_MainTex")) : nullptr;
     }
+
+    // Queued messages reach the scripts with their argument made managed.
+    bool SendQueuedMessageToScripts(Fenra::GameObject& gameObject, const char* name,
+                                    const ScriptMessageArgument& argument)
+    {
+        return SendMessageToScripts(gameObject, name, ScriptMessageArgumentToManaged(argument));
+    }
 } // namespace
 
 namespace
@@ -181,7 +189,7 @@ void InstallPlayerServices()
     InstallScriptFieldLocation();
     InstallAnimationRendererCulling();
     InstallAnimationBoundsCulling();
-    SetSendMessageToScriptsFunction(&SendMessageToScripts);
+    SetSendMessageToScriptsFunction(&SendQueuedMessageToScripts);
     InstallPrimitiveServices();
 }
 

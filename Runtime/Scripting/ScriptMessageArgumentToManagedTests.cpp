@@ -19,13 +19,15 @@ namespace
     MonoClass* s_ReceiverClass = nullptr;
     MonoObject* s_Receiver = nullptr;
 
-    /// Delivers to one managed receiver through the script host's call path.
-    bool SendToReceiver(Fenra::GameObject& gameObject, const char* methodName, MonoObject* argument)
+    /// Delivers to one managed receiver through the script host's call path, the argument made managed as the
+    /// player's delivery makes it.
+    bool SendToReceiver(Fenra::GameObject& gameObject, const char* methodName, const ScriptMessageArgument& argument)
     {
         MonoMethod* method = FindMethodInClassHierarchy(s_ReceiverClass, methodName, false);
         if (method == nullptr)
             return false;
-        InvokeScriptMethod(s_ReceiverClass, s_Receiver, method, argument, gameObject.GetInstanceID());
+        InvokeScriptMethod(s_ReceiverClass, s_Receiver, method, ScriptMessageArgumentToManaged(argument),
+                           gameObject.GetInstanceID());
         return true;
     }
 

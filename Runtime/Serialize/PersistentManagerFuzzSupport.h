@@ -11,7 +11,6 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/CubemapTexture.h"
-#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFileFuzzSupport.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 #include "Runtime/Shaders/SubstanceArchive.h"
 
 #include <string>

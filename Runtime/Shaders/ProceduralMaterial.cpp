@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ProceduralMaterial.h"
 
-#include "Runtime/Graphics/ProceduralTexture.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 
 FENRA_IMPLEMENT_CLASS(ProceduralMaterial)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(ProceduralMaterial)

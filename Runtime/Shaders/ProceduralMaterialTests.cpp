@@ -5,10 +5,10 @@
 
 #include "Runtime/Filters/Misc/FontTestSupport.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The procedural classes author as their plain fields, the package and the baked pixels as base64 bytes, and
 // reference each other inside the file.
 
-#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 #include "Runtime/Shaders/SubstanceArchive.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "tests/TemporaryFolder.h"

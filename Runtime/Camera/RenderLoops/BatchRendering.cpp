@@ -6,11 +6,16 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxFrameStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Utilities/Log.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -195,4 +200,215 @@ uint32_t AppendSubMeshIndices(StaticIndexBuffer& buffer, const SubMesh& subMesh,
     }
     buffer.count = static_cast<int>(out - buffer.indices);
     return subMesh.vertexCount;
+}
+
+// [SECTION] Runs of batch entries
+//
+// The mesh renderer's draw of a held run lives here, with the collector that hands it over.
+
+namespace
+{
+    struct RunItem
+    {
+        Mesh* mesh = nullptr;
+        const SubMesh* subMesh = nullptr;
+        VBO* vbo = nullptr;
+        uint32_t unavailable = 0;
+        int staticIndex = 0;
+    };
+
+    /// What drawing an entry needs: its mesh, sub-mesh and the mesh's buffer for the wanted channels.
+    RunItem Resolve(const BatchEntry& entry, uint32_t wanted)
+    {
+        RunItem item;
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(entry.renderer);
+        item.staticIndex = renderer->GetStaticBatchIndex();
+        item.mesh = renderer->GetMeshForRendering();
+        if (item.mesh == nullptr)
+            return item;
+        item.subMesh = GetSubMeshClamped(*item.mesh, static_cast<uint32_t>(entry.subsetIndex));
+        if (item.subMesh != nullptr)
+            item.vbo = item.mesh->GetSharedVBO(wanted, item.unavailable);
+        return item;
+    }
+
+    int CountBits(uint32_t mask)
+    {
+        int count = 0;
+        for (; mask != 0; mask &= mask - 1)
+            ++count;
+        return count;
+    }
+
+    StaticIndexBuffer& GetStaticIndexBuffer()
+    {
+        static std::unique_ptr<uint16_t[]> s_Storage;
+        static StaticIndexBuffer s_Buffer;
+        if (s_Buffer.indices == nullptr)
+        {
+            s_Storage = std::make_unique<uint16_t[]>(StaticIndexBuffer::kCapacityBytes / sizeof(uint16_t));
+            s_Buffer.indices = s_Storage.get();
+        }
+        return s_Buffer;
+    }
+
+    bool DynamicBatchingEnabled()
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings != nullptr && settings->GetEnableDynamicBatching();
+    }
+
+    /// One merged draw of entries [begin, end) through the dynamic buffer; false when no chunk was had.
+    bool DrawDynamicRun(const BatchEntry* entries, size_t begin, size_t end, const ChannelAssigns& channels,
+                        uint32_t wanted, bool strip, int vertexTotal, int indexTotal)
+    {
+        const int64_t start = GetGfxClockTicks();
+        GfxDevice& device = GetGfxDevice();
+        DynamicVBO& buffer = device.GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        const DynamicVBOMode mode = strip ? DynamicVBOMode::IndexedTriangleStrip : DynamicVBOMode::Triangles;
+        if (!buffer.GetChunk(wanted, vertexTotal, indexTotal, mode, &vertices, &indices) || indices == nullptr)
+            return false;
+        uint8_t* vertexOut = static_cast<uint8_t*>(vertices);
+        uint16_t* indexOut = static_cast<uint16_t*>(indices);
+        int verticesWritten = 0;
+        int indicesWritten = 0;
+        const int stride = GetVertexStride(wanted);
+        for (size_t i = begin; i < end; ++i)
+        {
+            const RunItem item = Resolve(entries[i], wanted);
+            if (item.vbo != nullptr)
+                AppendMeshToBatch(vertexOut, indexOut, verticesWritten, indicesWritten, entries[i].matrix, *item.mesh,
+                                  *item.subMesh, channels, stride);
+        }
+        buffer.ReleaseChunk(verticesWritten, indicesWritten);
+        const int64_t appended = GetGfxClockTicks();
+
+        // The vertices are in world space; non-uniform scale makes the device normalize the normals.
+        int transformType = entries[begin].transformType;
+        if ((transformType & TransformType::kUniformScale) != 0)
+            transformType = (transformType & ~TransformType::kUniformScale) | TransformType::kNonUniformScale;
+        SetupObjectTransform(Matrix4x4f(), transformType);
+        const uint32_t triangles = TriangleCountFromIndices(static_cast<uint32_t>(indicesWritten), strip);
+        buffer.DrawChunk(channels, static_cast<int>(triangles));
+        device.GetFrameStats().AddBatch(static_cast<int32_t>(end - begin), static_cast<int32_t>(triangles),
+                                        verticesWritten, appended - start);
+        return true;
+    }
+
+    /// One draw of entries [begin, end), members of one static batch, through the shared index buffer.
+    bool DrawStaticRun(const BatchEntry* entries, size_t begin, size_t end, const ChannelAssigns& channels,
+                       const RunItem& first, bool strip)
+    {
+        const int64_t start = GetGfxClockTicks();
+        IndexBufferData indexData;
+        if (!first.vbo->GetIndexData(indexData) || indexData.indices == nullptr)
+            return false;
+        StaticIndexBuffer& buffer = GetStaticIndexBuffer();
+        buffer.count = 0;
+        uint32_t firstVertex = 0xFFFFFFFFu;
+        uint32_t vertexEnd = 0;
+        uint32_t triangles = 0;
+        uint32_t vertexCount = 0;
+        for (size_t i = begin; i < end; ++i)
+        {
+            // Stored subset indices come from files: clamped like every other sub-mesh lookup.
+            const SubMesh* subMesh = GetSubMeshClamped(*first.mesh, static_cast<uint32_t>(entries[i].subsetIndex));
+            vertexCount += AppendSubMeshIndices(buffer, *subMesh, indexData);
+            firstVertex = std::min(firstVertex, subMesh->firstVertex);
+            vertexEnd = std::max(vertexEnd, subMesh->firstVertex + subMesh->vertexCount);
+            triangles += subMesh->triangleCount;
+        }
+        const int64_t appended = GetGfxClockTicks();
+        const BatchEntry& last = entries[end - 1];
+        SetupObjectTransform(last.matrix, last.transformType);
+        first.vbo->DrawCustomIndexed(channels, buffer.indices, static_cast<uint32_t>(buffer.count), strip, triangles,
+                                     firstVertex, vertexEnd, vertexCount, first.unavailable);
+        GetGfxDevice().GetFrameStats().AddBatch(static_cast<int32_t>(end - begin), static_cast<int32_t>(triangles),
+                                                static_cast<int32_t>(vertexCount), appended - start);
+        return true;
+    }
+} // namespace
+
+void MeshRenderer::RenderMultiple(const BatchEntry* entries, size_t count, const ChannelAssigns& channels)
+{
+    const uint32_t wanted = channels.GetSourceMap();
+    const int wantedChannels = CountBits(wanted);
+    const bool dynamicBatching = DynamicBatchingEnabled();
+    size_t begin = 0;
+    while (begin < count)
+    {
+        const BatchEntry& firstEntry = entries[begin];
+        const RunItem first = Resolve(firstEntry, wanted);
+        size_t end = begin + 1;
+        bool drawn = false;
+        if (first.vbo != nullptr)
+        {
+            const bool strip = first.subMesh->isTriStrip != 0;
+            const int firstVertices = static_cast<int>(first.subMesh->vertexCount);
+            int vertexTotal = firstVertices;
+            int indexTotal = static_cast<int>(first.subMesh->indexCount) + 1;
+            auto compatible = [&](const RunItem& candidate, const BatchEntry& entry)
+            {
+                return (candidate.subMesh->isTriStrip != 0) == strip &&
+                       entry.transformType == firstEntry.transformType && candidate.unavailable == first.unavailable;
+            };
+            if (first.staticIndex == 0)
+            {
+                if (first.unavailable == 0 && dynamicBatching &&
+                    wantedChannels * firstVertices <= kDynamicBatchMaxVertexChannels &&
+                    indexTotal <= kDynamicBatchMaxIndices)
+                {
+                    for (; end < count; ++end)
+                    {
+                        const RunItem candidate = Resolve(entries[end], wanted);
+                        if (candidate.vbo == nullptr)
+                            break;
+                        const int vertices = static_cast<int>(candidate.subMesh->vertexCount);
+                        const int indices = indexTotal + static_cast<int>(candidate.subMesh->indexCount) + 3;
+                        // Indices are rebased in 16 bits: the run also stops before its vertices would wrap.
+                        if (candidate.staticIndex != 0 || wantedChannels * vertices > kDynamicBatchMaxVertexChannels ||
+                            indices > kDynamicBatchMaxIndices || vertexTotal + vertices > kDynamicBatchMaxVertices ||
+                            !compatible(candidate, entries[end]))
+                            break;
+                        vertexTotal += vertices;
+                        indexTotal = indices;
+                    }
+                    if (end - begin >= 2)
+                        drawn = DrawDynamicRun(entries, begin, end, channels, wanted, strip, vertexTotal, indexTotal);
+                }
+            }
+            else
+            {
+                for (; end < count; ++end)
+                {
+                    const RunItem candidate = Resolve(entries[end], wanted);
+                    if (candidate.vbo == nullptr)
+                        break;
+                    const int indices = indexTotal + static_cast<int>(candidate.subMesh->indexCount) + 3;
+                    if (2 * indices >= StaticIndexBuffer::kCapacityBytes ||
+                        candidate.staticIndex != first.staticIndex || candidate.vbo != first.vbo ||
+                        !compatible(candidate, entries[end]))
+                        break;
+                    indexTotal = indices;
+                }
+                if (end - begin >= 2)
+                    drawn = DrawStaticRun(entries, begin, end, channels, first, strip);
+            }
+        }
+        if (!drawn)
+        {
+            for (size_t i = begin; i < end; ++i)
+            {
+                const RunItem item = i == begin ? first : Resolve(entries[i], wanted);
+                if (item.vbo == nullptr)
+                    continue;
+                SetupObjectTransform(entries[i].matrix, entries[i].transformType);
+                DrawSubMeshFromVBO(*item.vbo, *item.mesh, channels, static_cast<uint32_t>(entries[i].subsetIndex),
+                                   item.unavailable);
+            }
+        }
+        begin = end;
+    }
 }

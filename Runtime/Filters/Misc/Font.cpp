@@ -1,10 +1,10 @@
 #include "Runtime/Filters/Misc/Font.h"
 
 #include "Runtime/BaseClasses/ObjectCast.h"
-#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/LoadingServices.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <algorithm>
@@ -325,7 +325,8 @@ bool Font::ResetDynamicTexture()
         GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), 0, 0, 0, width, height,
                                               TexFormat::Alpha8);
     }
-    TextMeshGenerator2::Flush();
+    // The cached text meshes hold the old glyph rectangles.
+    GetLoadingServices().flushTextMeshCache();
     return true;
 }
 

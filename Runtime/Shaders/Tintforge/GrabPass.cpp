@@ -1,10 +1,9 @@
 #include "Runtime/Shaders/Tintforge/GrabPass.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Shaders/Tintforge/Pass.h"
 #include "Runtime/Shaders/Tintforge/TexEnv.h"
 
@@ -75,12 +74,10 @@ namespace Tintforge
 
     void ApplyGrabPass(const Pass& pass)
     {
-        RenderManager* manager = GetRenderManagerPtr();
-        Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-        if (camera == nullptr)
+        Rectf viewport;
+        if (!GetCurrentCameraPixelRect(viewport))
             return;
 
-        const Rectf viewport = camera->GetPixelRect();
         int width = RoundToInt(viewport.width);
         int height = RoundToInt(viewport.height);
         if (const RenderTexture* active = RenderTexture::GetActive())
@@ -125,7 +122,7 @@ namespace Tintforge
         TexEnv* env = texture->SetGlobalShaderProperty(name.IsValid() ? name : FastPropertyName("_GrabTexture"));
         if (env == nullptr)
             return;
-        env->SetMatrix(GetGrabTextureBias() * camera->GetProjectionMatrix());
+        env->SetMatrix(GetGrabTextureBias() * GetCurrentCameraProjection());
         env->SetTexGen(static_cast<int>(TexGenMode::EyeLinear));
     }
 

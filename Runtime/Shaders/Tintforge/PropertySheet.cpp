@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Utilities/Log.h"
@@ -425,3 +426,16 @@ namespace Tintforge
         }
     }
 } // namespace Tintforge
+
+// Defined with the global sheet it writes to, which sits above the render texture.
+Tintforge::TexEnv* RenderTexture::SetGlobalShaderProperty(FastPropertyName name)
+{
+    Tintforge::PropertySheet* global = Tintforge::GetGlobalProperties();
+    if (global == nullptr)
+        return nullptr;
+    Tintforge::TexEnv* env = global->SetTexture(name, this);
+    env->ResetMatrix();
+    global->SetTextureScale(name, 1.0f, 1.0f);
+    global->SetTextureOffset(name, 0.0f, 0.0f);
+    return env;
+}

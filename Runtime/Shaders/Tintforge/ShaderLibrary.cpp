@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordsInternal.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
@@ -178,3 +179,15 @@ namespace Tintforge
         s_MaximumShaderLOD = lod;
     }
 } // namespace Tintforge
+
+void BindBuiltinTexEnv(int index, Texture* texture, Vector4f* texelSize)
+{
+    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(index))
+        env->SetTextureWithCheck(texture, texelSize);
+}
+
+void ClearBuiltinTexEnv(int index)
+{
+    if (Tintforge::TexEnv* env = Tintforge::GetBuiltinTexEnv(index))
+        env->AssignTexture(0, Tintforge::TexDim::None, nullptr, nullptr);
+}

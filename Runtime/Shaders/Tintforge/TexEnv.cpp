@@ -13,6 +13,12 @@
 
 namespace Tintforge
 {
+    static_assert(TexDim::Tex2D == static_cast<int>(TextureDimension::Tex2D) &&
+                      TexDim::Tex3D == static_cast<int>(TextureDimension::Tex3D) &&
+                      TexDim::Cube == static_cast<int>(TextureDimension::Cube) &&
+                      TexDim::Any == kAnyTextureDimensionCode && TexDim::Count == kTextureDimensionCodeCount,
+                  "the built-in default textures are indexed by these codes");
+
     namespace
     {
         constexpr float kPlacementEpsilon = 0.000001f;

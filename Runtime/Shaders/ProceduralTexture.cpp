@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/ProceduralTexture.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -2,7 +2,7 @@
 // the texture's own ID, drawn through a procedural material like through any material, uploaded again after a
 // device reset, and refused with one message when the data does not hold the chain its parameters describe.
 
-#include "Runtime/Graphics/ProceduralTexture.h"
+#include "Runtime/Shaders/ProceduralTexture.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
