@@ -38,6 +38,7 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -75,6 +76,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SubstanceArchive.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 void RegisterAllClasses()
 {
@@ -155,6 +157,8 @@ void RegisterAllClasses()
     MeshCollider::RegisterClass();
     RaycastCollider::RegisterClass();
     CharacterController::RegisterClass();
+    TerrainCollider::RegisterClass();
+    TerrainData::RegisterClass();
     Joint::RegisterClass();
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();

@@ -84,21 +84,6 @@ namespace PlayerTest
         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    /// The picture of a PNG file as 8-bit RGB rows, bottom row last; empty when it does not decode.
-    inline std::vector<uint8_t> DecodeRgb(const std::string& png)
-    {
-        png_image image;
-        std::memset(&image, 0, sizeof(image));
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-            return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
-            return {};
-        return rgb;
-    }
-
     struct PlayerRun
     {
         int exitStatus = -1;
