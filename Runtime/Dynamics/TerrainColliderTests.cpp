@@ -28,9 +28,8 @@ namespace
             std::vector<float> values(static_cast<size_t>(side) * side);
             for (int32_t y = 0; y < side; ++y)
                 for (int32_t x = 0; x < side; ++x)
-                    values[static_cast<size_t>(y) * side + x] =
-                        f(static_cast<float>(x) / static_cast<float>(side - 1),
-                          static_cast<float>(y) / static_cast<float>(side - 1));
+                    values[static_cast<size_t>(y) * side + x] = f(static_cast<float>(x) / static_cast<float>(side - 1),
+                                                                  static_cast<float>(y) / static_cast<float>(side - 1));
             EXPECT_TRUE(heightmap.SetHeights(0, 0, side, side, values.data(), false));
             return data;
         }

@@ -222,8 +222,8 @@ void Heightmap::UpdatePatchErrorsInRect(int32_t x0, int32_t y0, int32_t w, int32
             {
                 const int32_t sx = kPatchCells * px * step;
                 const int32_t sy = kPatchCells * py * step;
-                const bool affected = sx + kPatchSize * step >= x0 && x0 + w >= sx && sy + kPatchSize * step >= y0 &&
-                                      y0 + h >= sy;
+                const bool affected =
+                    sx + kPatchSize * step >= x0 && x0 + w >= sx && sy + kPatchSize * step >= y0 && y0 + h >= sy;
                 if (!affected)
                     continue;
                 if (delay)
@@ -306,6 +306,19 @@ bool Heightmap::SetHeights(int32_t xBase, int32_t yBase, int32_t width, int32_t 
     }
     UpdatePatchErrorsInRect(xBase, yBase, width, height, delayLOD);
     NotifyUsers(delayLOD ? 4 : 1);
+    return true;
+}
+
+bool Heightmap::SetRawHeights(const std::vector<int16_t>& samples)
+{
+    if (samples.size() != m_Heights.size())
+        return false;
+    for (size_t i = 0; i < samples.size(); ++i)
+        m_Heights[i] = std::clamp<int16_t>(samples[i], 0, kMaxHeight);
+    UpdatePatchErrorsInRect(0, 0, m_Width, m_Height, false);
+    ReloadNxHeightField();
+    RebuildColliders();
+    NotifyUsers(1);
     return true;
 }
 

@@ -99,6 +99,9 @@ public:
     /// patches' errors read +infinity until UpdateDelayedPatchErrors. False (nothing changed) when the rectangle
     /// leaves the grid or has a negative side.
     bool SetHeights(int32_t xBase, int32_t yBase, int32_t width, int32_t height, const float* values, bool delayLOD);
+    /// Replaces every sample with a grid of the current size (sample (x, y) at x * m_Height + y), clamped to
+    /// 0 ... 32766, and measures every patch again; false (nothing changed) when the count differs.
+    bool SetRawHeights(const std::vector<int16_t>& samples);
     /// Measures every patch whose error is +infinity and lists it, finer levels first.
     void UpdateDelayedPatchErrors(std::vector<int32_t>& updated);
     void SetDefaultPhysicMaterial(PhysicMaterial* material);

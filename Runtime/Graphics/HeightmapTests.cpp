@@ -36,8 +36,8 @@ TEST_F(HeightmapTest, AdjustedSizesArePatchGridsOfAtLeastOneLevelAboveTheFinest)
     {
         int32_t requested;
         int32_t adjusted;
-    } cases[] = {{0, 33},   {16, 33},   {33, 33},   {65, 65},     {100, 129}, {129, 129},
-                 {513, 513}, {1000, 1025}, {2049, 2049}, {-7, 33}};
+    } cases[] = {{0, 33},    {16, 33},   {33, 33},     {65, 65},     {100, 129},
+                 {129, 129}, {513, 513}, {1000, 1025}, {2049, 2049}, {-7, 33}};
     for (const auto& c : cases)
         EXPECT_EQ(Heightmap::GetAdjustedSize(c.requested), c.adjusted) << c.requested;
 }
@@ -77,8 +77,8 @@ TEST_F(HeightmapTest, SetHeightsRoundsAndClampsNormalizedValues)
     {
         float value;
         int16_t stored;
-    } cases[] = {{1.2f, 32766}, {-0.1f, 0}, {0.5f, 16383}, {0.0f, 0}, {1.0f, 32766},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{1.2f, 32766}, {-0.1f, 0},    {0.5f, 16383},
+                 {0.0f, 0},     {1.0f, 32766}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE(heightmap.SetHeights(3, 4, 1, 1, &c.value, false));
@@ -97,9 +97,9 @@ TEST_F(HeightmapTest, RectanglesOutsideTheGridAreRefusedAndWriteNothing)
     {
         int32_t x, y, w, h;
         bool inside;
-    } cases[] = {{0, 0, 33, 33, true},   {32, 32, 1, 1, true},  {0, 0, 34, 33, false}, {0, 0, 33, 34, false},
-                 {-1, 0, 2, 2, false},   {0, -1, 2, 2, false},  {0, 0, -1, 2, false},  {0, 0, 2, -1, false},
-                 {33, 0, 1, 1, false},   {2147483647, 0, 1, 1, false}, {0, 0, 0, 0, true}};
+    } cases[] = {{0, 0, 33, 33, true}, {32, 32, 1, 1, true},         {0, 0, 34, 33, false}, {0, 0, 33, 34, false},
+                 {-1, 0, 2, 2, false}, {0, -1, 2, 2, false},         {0, 0, -1, 2, false},  {0, 0, 2, -1, false},
+                 {33, 0, 1, 1, false}, {2147483647, 0, 1, 1, false}, {0, 0, 0, 0, true}};
     for (const auto& c : cases)
     {
         heightmap.SetResolution(33);
@@ -173,8 +173,8 @@ TEST_F(HeightmapTest, PatchIndicesAndBoundsFollowTheLevels)
     const struct
     {
         int32_t px, py, level, index;
-    } cases[] = {{0, 0, 0, 0}, {7, 0, 0, 7}, {0, 1, 0, 8}, {7, 7, 0, 63}, {0, 0, 1, 64},
-                 {3, 3, 1, 79}, {1, 1, 2, 83}, {0, 0, 3, 84}};
+    } cases[] = {{0, 0, 0, 0},  {7, 0, 0, 7},  {0, 1, 0, 8},  {7, 7, 0, 63},
+                 {0, 0, 1, 64}, {3, 3, 1, 79}, {1, 1, 2, 83}, {0, 0, 3, 84}};
     for (const auto& c : cases)
         EXPECT_EQ(heightmap.PatchIndex(c.px, c.py, c.level), c.index) << c.px << " " << c.py << " " << c.level;
     EXPECT_EQ(heightmap.GetPatchCount(), 85);

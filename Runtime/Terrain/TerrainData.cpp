@@ -22,8 +22,8 @@ void TreeDatabase::RefreshPrototypes()
 }
 
 TerrainData::TerrainData(BaseAllocator* allocator, ObjectCreationMode mode)
-    : NamedObject(allocator, mode), m_SplatDatabase(this), m_TreeDatabase(this),
-      m_DetailDatabase(this, m_TreeDatabase), m_Heightmap(this)
+    : NamedObject(allocator, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
+      m_Heightmap(this)
 {
 }
 

@@ -112,18 +112,17 @@ TEST_F(TerrainDataTest, ANewAssetDescribesTheDefaultTablesWithTheTreeListsInside
     const TypeTree* details = TerrainDataChild(tree, "m_DetailDatabase");
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(TerrainDataChildNames(*details),
-              (std::vector<std::string>{"m_Patches:vector", "m_DetailPrototypes:vector", "m_PatchCount:SInt32",
-                                        "m_PatchSamples:SInt32", "m_RandomRotations:vector",
-                                        "WavingGrassTint:ColorRGBA", "m_WavingGrassStrength:float",
-                                        "m_WavingGrassAmount:float", "m_WavingGrassSpeed:float",
-                                        "m_TreeInstances:vector", "m_TreePrototypes:vector",
-                                        "m_PreloadTextureAtlasData:vector"}));
+              (std::vector<std::string>{
+                  "m_Patches:vector", "m_DetailPrototypes:vector", "m_PatchCount:SInt32", "m_PatchSamples:SInt32",
+                  "m_RandomRotations:vector", "WavingGrassTint:ColorRGBA", "m_WavingGrassStrength:float",
+                  "m_WavingGrassAmount:float", "m_WavingGrassSpeed:float", "m_TreeInstances:vector",
+                  "m_TreePrototypes:vector", "m_PreloadTextureAtlasData:vector"}));
     const TypeTree* heights = TerrainDataChild(tree, "m_Heightmap");
     ASSERT_NE(heights, nullptr);
     EXPECT_EQ(TerrainDataChildNames(*heights),
-              (std::vector<std::string>{"m_Heights:vector", "m_PrecomputedError:vector",
-                                        "m_MinMaxPatchHeights:vector", "m_DefaultPhysicMaterial:PPtr<PhysicMaterial>",
-                                        "m_Width:SInt32", "m_Height:SInt32", "m_Levels:SInt32", "m_Scale:Vector3f"}));
+              (std::vector<std::string>{"m_Heights:vector", "m_PrecomputedError:vector", "m_MinMaxPatchHeights:vector",
+                                        "m_DefaultPhysicMaterial:PPtr<PhysicMaterial>", "m_Width:SInt32",
+                                        "m_Height:SInt32", "m_Levels:SInt32", "m_Scale:Vector3f"}));
 
     // The element types of the lists: a detail prototype says version 2.
     const TypeTree* prototypes = TerrainDataChild(*details, "m_DetailPrototypes");
@@ -133,30 +132,30 @@ TEST_F(TerrainDataTest, ANewAssetDescribesTheDefaultTablesWithTheTreeListsInside
     const TypeTree& prototype = array.m_Children.back();
     EXPECT_EQ(prototype.m_Type, "DetailPrototype");
     EXPECT_EQ(prototype.m_Version, 2);
-    EXPECT_EQ(TerrainDataChildNames(prototype),
-              (std::vector<std::string>{"prototype:PPtr<GameObject>", "prototypeTexture:PPtr<Texture2D>",
-                                        "minWidth:float", "maxWidth:float", "minHeight:float", "maxHeight:float",
-                                        "noiseSpread:float", "bendFactor:float", "healthyColor:ColorRGBA",
-                                        "dryColor:ColorRGBA", "lightmapFactor:float", "renderMode:SInt32",
-                                        "usePrototypeMesh:SInt32"}));
+    EXPECT_EQ(
+        TerrainDataChildNames(prototype),
+        (std::vector<std::string>{"prototype:PPtr<GameObject>", "prototypeTexture:PPtr<Texture2D>", "minWidth:float",
+                                  "maxWidth:float", "minHeight:float", "maxHeight:float", "noiseSpread:float",
+                                  "bendFactor:float", "healthyColor:ColorRGBA", "dryColor:ColorRGBA",
+                                  "lightmapFactor:float", "renderMode:SInt32", "usePrototypeMesh:SInt32"}));
     const TypeTree& instance = TerrainDataChild(*details, "m_TreeInstances")->m_Children.front().m_Children.back();
     EXPECT_EQ(TerrainDataChildNames(instance),
-              (std::vector<std::string>{"position:Vector3f", "widthScale:float", "heightScale:float",
-                                        "color:ColorRGBA", "lightmapColor:ColorRGBA", "index:SInt32"}));
+              (std::vector<std::string>{"position:Vector3f", "widthScale:float", "heightScale:float", "color:ColorRGBA",
+                                        "lightmapColor:ColorRGBA", "index:SInt32"}));
 }
 
 TEST_F(TerrainDataTest, ANewAssetWritesTheDefaultValuesAndReadsBackByteForByte)
 {
     TerrainData* data = NewTerrainData();
     TerrainDataBytes expected;
-    expected.Int(0);                                                       // empty name
-    expected.Int(0).Int(0).Int(512).Int(512);                              // splats, alpha maps, resolutions
-    expected.Int(0).Int(0).Int(0).Int(8).Int(0);                           // patches ... random rotations
-    expected.Float(0.7f).Float(0.6f).Float(0.5f).Float(0.0f);              // waving grass tint
-    expected.Float(0.5f).Float(0.5f).Float(0.5f);                          // strength, amount, speed
-    expected.Int(0).Int(0).Int(0);                                         // trees, tree kinds, atlas textures
-    expected.Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0);      // heights ... levels
-    expected.Float(1.0f).Float(1.0f).Float(1.0f);                          // scale
+    expected.Int(0);                                                  // empty name
+    expected.Int(0).Int(0).Int(512).Int(512);                         // splats, alpha maps, resolutions
+    expected.Int(0).Int(0).Int(0).Int(8).Int(0);                      // patches ... random rotations
+    expected.Float(0.7f).Float(0.6f).Float(0.5f).Float(0.0f);         // waving grass tint
+    expected.Float(0.5f).Float(0.5f).Float(0.5f);                     // strength, amount, speed
+    expected.Int(0).Int(0).Int(0);                                    // trees, tree kinds, atlas textures
+    expected.Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0); // heights ... levels
+    expected.Float(1.0f).Float(1.0f).Float(1.0f);                     // scale
     EXPECT_EQ(SerializeTest::WriteValue(*data), expected.bytes);
 
     // A filled asset: heights (an odd count, padded), a detail prototype, a tree and its kind.
@@ -196,8 +195,8 @@ TEST_F(TerrainDataTest, LoadingTellsTheUsersRefreshAllTwiceAndValidatesTheHeight
     gTerrainDataHeard.clear();
     ScopedLogRecorder log;
     data->AfterLoad(AfterLoadMode::Default);
-    EXPECT_EQ(gTerrainDataHeard, (std::vector<std::pair<int32_t, int32_t>>{{user.GetInstanceID(), 8},
-                                                                           {user.GetInstanceID(), 8}}));
+    EXPECT_EQ(gTerrainDataHeard,
+              (std::vector<std::pair<int32_t, int32_t>>{{user.GetInstanceID(), 8}, {user.GetInstanceID(), 8}}));
     EXPECT_EQ(CountErrors(log), 0);
     EXPECT_EQ(data->GetHeightmap().GetWidth(), 65);
     EXPECT_NE(data->GetHeightmap().GetNxHeightField(), nullptr);
@@ -215,8 +214,11 @@ TEST_F(TerrainDataTest, ALoadedInconsistentHeightmapIsLoggedOnceAndMadeTheSmalle
         const char* name;
         size_t offset;
         int32_t value;
-    } cases[] = {{"width", widthAt, 64}, {"height", widthAt + 4, 129}, {"levels", widthAt + 8, 3},
-                 {"levels above 8", widthAt + 8, 40}, {"negative levels", widthAt + 8, -1}};
+    } cases[] = {{"width", widthAt, 64},
+                 {"height", widthAt + 4, 129},
+                 {"levels", widthAt + 8, 3},
+                 {"levels above 8", widthAt + 8, 40},
+                 {"negative levels", widthAt + 8, -1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -46,6 +46,7 @@ public:
         transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
     }
 
+    TerrainData* GetOwner() const { return m_Owner; }
     std::vector<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
     int32_t GetAlphamapResolution() const { return m_AlphamapResolution; }
     int32_t GetBaseMapResolution() const { return m_BaseMapResolution; }
@@ -183,6 +184,7 @@ public:
         transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
     }
 
+    TerrainData* GetOwner() const { return m_Owner; }
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
     std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     int32_t GetPatchCount() const { return m_PatchCount; }

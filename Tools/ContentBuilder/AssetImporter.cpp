@@ -11,6 +11,7 @@ bool ImportAnimationClip(ImportRequest& request);
 bool ImportShader(ImportRequest& request);
 bool ImportMaterial(ImportRequest& request);
 bool ImportFont(ImportRequest& request);
+bool ImportTerrainData(ImportRequest& request);
 
 namespace
 {
@@ -25,6 +26,7 @@ namespace
         {"AudioClip", ImportAudioClip},         {"Texture2D", ImportTexture2D},
         {"AnimationClip", ImportAnimationClip}, {"Shader", ImportShader},
         {"Material", ImportMaterial},           {"Font", ImportFont},
+        {"TerrainData", ImportTerrainData},
     };
 } // namespace
 
