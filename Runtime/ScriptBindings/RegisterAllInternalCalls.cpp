@@ -61,6 +61,7 @@ void RegisterAllInternalCalls()
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();
+    RegisterTerrainDataBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();
