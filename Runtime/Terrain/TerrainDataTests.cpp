@@ -19,10 +19,15 @@ namespace
     TerrainData* gTerrainDataMutated = nullptr;
     Fenra::GameObject* gTerrainDataAdded = nullptr;
     Fenra::GameObject* gTerrainDataRemoved = nullptr;
+    /// When set, each message also records the heightmap's width as the handler found it.
+    TerrainData* gTerrainDataWatched = nullptr;
+    std::vector<int32_t> gTerrainDataWidthsSeen;
 
     void RecordTerrainChanged(Fenra::Component* receiver, int32_t, MessageData& data)
     {
         gTerrainDataHeard.emplace_back(receiver->GetGameObject()->GetInstanceID(), data.GetInt());
+        if (gTerrainDataWatched != nullptr)
+            gTerrainDataWidthsSeen.push_back(gTerrainDataWatched->GetHeightmap().GetWidth());
         if (gTerrainDataMutated != nullptr)
         {
             gTerrainDataMutated->AddUser(gTerrainDataAdded);
@@ -84,6 +89,8 @@ namespace
         void TearDown() override
         {
             gTerrainDataMutated = nullptr;
+            gTerrainDataWatched = nullptr;
+            gTerrainDataWidthsSeen.clear();
             PhysicsTest::World::TearDown();
         }
         TerrainData* NewTerrainData()
@@ -306,6 +313,9 @@ TEST_F(TerrainDataTest, DestructionTellsTheUsersWhileTheHeightmapStillExists)
     Fenra::GameObject& user = NewObject("User");
     data->AddUser(&user);
     assets.pop_back();
+    gTerrainDataWatched = data;
     Object::DeleteWithAllocator(data);
+    gTerrainDataWatched = nullptr;
     EXPECT_EQ(gTerrainDataHeard, (std::vector<std::pair<int32_t, int32_t>>{{user.GetInstanceID(), 256}}));
+    EXPECT_EQ(gTerrainDataWidthsSeen, (std::vector<int32_t>{33})) << "the heightmap was still whole";
 }
