@@ -7,6 +7,7 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,9 +17,6 @@ namespace PhysicsKit
     {
         constexpr uint32_t kMaxHeightFieldSide = 8193;
         constexpr float kSmallestScale = 1.1920929e-7f;
-        /// The samples' height range: every height-field shape spans it, whatever its samples hold.
-        constexpr float kLowestSample = -32768.0f;
-        constexpr float kHighestSample = 32767.0f;
         /// Bullet splits cells along (row + 1, column)-(row, column + 1) unless its quad edges are flipped.
         constexpr bool kSplitAlongMainDiagonal = true;
 
@@ -38,8 +36,9 @@ namespace PhysicsKit
         class SharedHeightfieldShape final : public btHeightfieldTerrainShape
         {
         public:
-            SharedHeightfieldShape(std::shared_ptr<std::vector<int16_t>> heights, int rows, int columns)
-                : btHeightfieldTerrainShape(rows, columns, heights->data(), 1.0f, kLowestSample, kHighestSample, 1,
+            SharedHeightfieldShape(std::shared_ptr<std::vector<int16_t>> heights, int rows, int columns, float lowest,
+                                   float highest)
+                : btHeightfieldTerrainShape(rows, columns, heights->data(), 1.0f, lowest, highest, 1,
                                             kSplitAlongMainDiagonal),
                   m_Heights(std::move(heights))
             {
@@ -171,10 +170,15 @@ namespace PhysicsKit
         const HeightField& field = *desc.heightField;
         const int rows = static_cast<int>(field.GetRows());
         const int columns = static_cast<int>(field.GetColumns());
-        auto grid = std::make_unique<SharedHeightfieldShape>(field.GetShapeHeights(), rows, columns);
+        // Bullet bounds the grid by the height range it is given: the range the samples have now, so that rays and
+        // the broad phase meet a box no taller than the terrain.
+        const std::vector<int16_t>& heights = *field.GetShapeHeights();
+        const auto range = std::minmax_element(heights.begin(), heights.end());
+        const float lowest = static_cast<float>(*range.first);
+        const float highest = static_cast<float>(*range.second);
+        auto grid = std::make_unique<SharedHeightfieldShape>(field.GetShapeHeights(), rows, columns, lowest, highest);
         grid->setLocalScaling(btVector3(desc.rowScale, desc.heightScale, desc.columnScale));
-        const btVector3 offset(0.5f * float(rows - 1) * desc.rowScale,
-                               0.5f * (kLowestSample + kHighestSample) * desc.heightScale,
+        const btVector3 offset(0.5f * float(rows - 1) * desc.rowScale, 0.5f * (lowest + highest) * desc.heightScale,
                                0.5f * float(columns - 1) * desc.columnScale);
         return std::make_unique<HeightFieldCompound>(std::move(grid), offset);
     }

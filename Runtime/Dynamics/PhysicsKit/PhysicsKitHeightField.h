@@ -7,7 +7,8 @@
 //
 // Shapes keep the samples they were made from alive: releasing the height field while shapes of it exist is safe.
 // ModifySamples patches the samples every shape reads in place; LoadFromDesc gives the height field new samples,
-// which only shapes made afterwards read (callers make their shapes again after either).
+// which only shapes made afterwards read. A shape is bounded by the height range its samples had when it was made,
+// so callers make their shapes again after either change (a patched height outside that range is not met).
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
 
