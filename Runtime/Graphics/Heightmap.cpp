@@ -147,12 +147,16 @@ int32_t Heightmap::PatchIndex(int32_t px, int32_t py, int32_t level) const
 
 float Heightmap::GetPatchError(int32_t px, int32_t py, int32_t level) const
 {
+    if (!IsConsistent() || level < 0 || level > m_Levels)
+        return 0.0f;
     const size_t index = static_cast<size_t>(PatchIndex(px, py, level));
     return index < m_PrecomputedError.size() ? m_PrecomputedError[index] : 0.0f;
 }
 
 AABB Heightmap::GetPatchBounds(int32_t px, int32_t py, int32_t level) const
 {
+    if (!IsConsistent() || level < 0 || level > m_Levels)
+        return AABB();
     const size_t index = static_cast<size_t>(PatchIndex(px, py, level));
     const float low = 2 * index + 1 < m_MinMaxPatchHeights.size() ? m_MinMaxPatchHeights[2 * index] : 0.0f;
     const float high = 2 * index + 1 < m_MinMaxPatchHeights.size() ? m_MinMaxPatchHeights[2 * index + 1] : 0.0f;
@@ -189,6 +193,8 @@ void Heightmap::UpdatePatch(int32_t px, int32_t py, int32_t level)
     float error = 0.0f;
     if (level > 0)
     {
+        // Every sample the patch spans is inside the grid: read them directly, as GetHeight would scale them.
+        const float toHeight = m_Scale.y * kInverseMaxHeight;
         const float inverseStep = 1.0f / static_cast<float>(step);
         for (int32_t i = 0; i <= kPatchCells * step; ++i)
         {
@@ -196,6 +202,7 @@ void Heightmap::UpdatePatch(int32_t px, int32_t py, int32_t level)
             const int32_t a0 = static_cast<int32_t>(a);
             const int32_t a1 = std::min(a0 + 1, kPatchCells);
             const float fa = a - static_cast<float>(a0);
+            const int16_t* column = &m_Heights[static_cast<size_t>(x0 + i) * m_Height + y0];
             for (int32_t j = 0; j <= kPatchCells * step; ++j)
             {
                 const float b = static_cast<float>(j) * inverseStep;
@@ -204,7 +211,7 @@ void Heightmap::UpdatePatch(int32_t px, int32_t py, int32_t level)
                 const float fb = b - static_cast<float>(b0);
                 const float drawn = fb * (fa * grid[a1][b1] + (1.0f - fa) * grid[a0][b1]) +
                                     (1.0f - fb) * (fa * grid[a1][b0] + (1.0f - fa) * grid[a0][b0]);
-                error = std::max(error, std::fabs(GetHeight(x0 + i, y0 + j) - drawn));
+                error = std::max(error, std::fabs(static_cast<float>(column[j]) * toHeight - drawn));
             }
         }
     }
@@ -213,6 +220,9 @@ void Heightmap::UpdatePatch(int32_t px, int32_t py, int32_t level)
 
 void Heightmap::UpdatePatchErrorsInRect(int32_t x0, int32_t y0, int32_t w, int32_t h, bool delay)
 {
+    // A grid never sized (or read and not yet validated) has no patch data to keep.
+    if (!IsConsistent())
+        return;
     for (int32_t level = 0; level <= m_Levels; ++level)
     {
         const int32_t step = 1 << level;
@@ -237,6 +247,8 @@ void Heightmap::UpdatePatchErrorsInRect(int32_t x0, int32_t y0, int32_t w, int32
 void Heightmap::UpdateDelayedPatchErrors(std::vector<int32_t>& updated)
 {
     updated.clear();
+    if (!IsConsistent())
+        return;
     for (int32_t level = 0; level <= m_Levels; ++level)
     {
         const int32_t patches = 1 << (m_Levels - level);
@@ -332,14 +344,18 @@ PhysicMaterial* Heightmap::GetDefaultPhysicMaterial() const
     return m_DefaultPhysicMaterial.Get();
 }
 
+bool Heightmap::IsConsistent() const
+{
+    // The levels first: the patch count is only defined for a known number of them.
+    return m_Levels >= 1 && m_Levels <= kMaxLevels && m_Width == SideOfLevels(m_Levels) && m_Height == m_Width &&
+           m_Heights.size() == static_cast<size_t>(m_Width) * m_Height &&
+           m_PrecomputedError.size() == static_cast<size_t>(GetPatchCount()) &&
+           m_MinMaxPatchHeights.size() == 2 * m_PrecomputedError.size();
+}
+
 bool Heightmap::ValidateAfterRead()
 {
-    const bool levelsKnown = m_Levels >= 1 && m_Levels <= kMaxLevels;
-    const bool consistent = levelsKnown && m_Width == SideOfLevels(m_Levels) && m_Height == m_Width &&
-                            m_Heights.size() == static_cast<size_t>(m_Width) * m_Height &&
-                            m_PrecomputedError.size() == static_cast<size_t>(GetPatchCount()) &&
-                            m_MinMaxPatchHeights.size() == 2 * m_PrecomputedError.size();
-    if (consistent)
+    if (IsConsistent())
         return true;
     FENRA_ERROR(FormatString("The terrain's heightmap is damaged (%d x %d samples, %d levels, %zu heights); it was "
                              "reset to a flat %d x %d grid.",

@@ -110,6 +110,8 @@ public:
     /// After reading: true when the grid is consistent (sides 16 * 2^levels + 1 with levels 1 ... 8, the samples,
     /// errors and ranges of those sides); otherwise logs one error and makes the smallest flat grid, false.
     bool ValidateAfterRead();
+    /// Sides of 16 * 2^levels + 1 with levels 1 ... 8, and samples, errors and ranges of those sides.
+    bool IsConsistent() const;
 
     // [SECTION] Physics
 

@@ -217,6 +217,19 @@ TEST_F(HeightmapTest, DelayedPatchErrorsWaitForTheUpdateWhichListsFinerLevelsFir
     EXPECT_TRUE(updated.empty());
 }
 
+TEST_F(HeightmapTest, AGridNeverSizedTakesEmptyChangesAndAnswersQueriesWithoutPatchData)
+{
+    EXPECT_FALSE(heightmap.IsConsistent());
+    EXPECT_TRUE(heightmap.SetHeights(0, 0, 0, 0, nullptr, false));
+    heightmap.SetSize(Vector3f(10.0f, 10.0f, 10.0f));
+    std::vector<int32_t> updated = {7};
+    heightmap.UpdateDelayedPatchErrors(updated);
+    EXPECT_TRUE(updated.empty());
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, 0.5f), 0.0f);
+    EXPECT_EQ(heightmap.GetPatchError(0, 0, 0), 0.0f);
+    EXPECT_TRUE(heightmap.GetPrecomputedErrors().empty());
+}
+
 TEST_F(HeightmapTest, ADamagedGridIsResetOnceToTheSmallestFlatOne)
 {
     ScopedLogRecorder log;
