@@ -42,6 +42,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -82,6 +83,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SubstanceArchive.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 void RegisterAllClasses()
 {
@@ -167,6 +169,8 @@ void RegisterAllClasses()
     MeshCollider::RegisterClass();
     RaycastCollider::RegisterClass();
     CharacterController::RegisterClass();
+    TerrainCollider::RegisterClass();
+    TerrainData::RegisterClass();
     Joint::RegisterClass();
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();

@@ -64,6 +64,7 @@ void RegisterAllInternalCalls()
     RegisterTransformBindings();
     RegisterVector3Bindings();
     RegisterWWWBindings();
+    RegisterTerrainDataBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();

@@ -69,6 +69,7 @@ void RegisterTransformBindings();
 void RegisterVector3Bindings();
 void RegisterWWWBindings();
 void RegisterYieldInstructionsBindings();
+void RegisterTerrainDataBindings();
 void RegisteriPhoneInputBindings();
 void RegisteriPhoneKeyboardBindings();
 void RegisteriPhoneSettingsBindings();

@@ -11,6 +11,7 @@ bool ImportAnimationClip(ImportRequest& request);
 bool ImportShader(ImportRequest& request);
 bool ImportMaterial(ImportRequest& request);
 bool ImportFont(ImportRequest& request);
+bool ImportTerrainData(ImportRequest& request);
 
 namespace
 {
@@ -42,6 +43,9 @@ namespace
          "property>: {texture: <reference>, scale: [x, y], offset: [x, y]}}"},
         {"Font", ImportFont,
          "a TrueType or OpenType file, rendered at m_FontSize into the Texture2D that m_Texture names"},
+        {"TerrainData", ImportTerrainData,
+         "a square greyscale PNG of 8 or 16 bits, 2^n + 1 from 33 to 4097 on a side, north up: the heights; "
+         "m_Heightmap: {m_Scale: [x, y, z]} beside it sizes the terrain"},
     };
 } // namespace
 

@@ -652,7 +652,7 @@ namespace
          "objects:\n  - class: PhysicMaterial\n    id: 1\n    import: Prefabs/Marker.yaml\n", 4,
          "PhysicMaterial 1, import",
          "no importer reads files into a PhysicMaterial (importers exist for TextAsset, Mesh, AudioClip, Texture2D, "
-         "AnimationClip, Shader, Material, Font)"},
+         "AnimationClip, Shader, Material, Font, TerrainData)"},
         {"InstanceOfNothing", "Scenes/Second.yaml", "objects:\n  - instance: \"Prefabs/None.yaml\"\n    id: 5\n", 2,
          "instance 5", "names no source file 'Prefabs/None.yaml'"},
         {"OverrideOfNoObject", "Scenes/Second.yaml",

@@ -30,6 +30,7 @@ namespace PhysicsKit
     class Actor;
     class Shape;
     class CollisionMesh;
+    class HeightField;
 
     // [SECTION] Output stream and errors
 
@@ -249,6 +250,8 @@ namespace PhysicsKit
         TriangleMesh,
         /// A cooked convex hull (ShapeDesc::mesh).
         Convex,
+        /// A grid of heights (ShapeDesc::heightField, PhysicsKitHeightField.h); it never adds mass.
+        HeightField,
     };
 
     namespace CapsuleFlag
@@ -317,6 +320,14 @@ namespace PhysicsKit
         uint32_t typeFlags = 0;
         /// The cooked mesh of a triangle-mesh or convex shape, of that kind; the shape keeps it alive.
         CollisionMesh* mesh = nullptr;
+        /// A height-field shape's samples (kept alive with the shape), its scales and the material index bits
+        /// above the samples' low 7; typeFlags holds MeshShapeFlag bits.
+        HeightField* heightField = nullptr;
+        float heightScale = 1.0f;
+        float rowScale = 1.0f;
+        float columnScale = 1.0f;
+        MaterialIndex materialIndexHighBits = 0;
+        MaterialIndex holeMaterial = 0;
         /// Continuous collision: the radius of the shape's skeleton, a sphere swept along its body's motion each
         /// step so that a fast body stops at what it would jump over; 0 for none. Static actors ignore it.
         float ccdSkeletonRadius = 0.0f;
@@ -325,7 +336,9 @@ namespace PhysicsKit
         /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
         /// finite and not negative, sphere radius and capsule radius and height finite and above 0, a mesh of
         /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), a
-        /// skeleton radius finite and not negative.
+        /// skeleton radius finite and not negative. A height field needs its samples, a height scale above
+        /// 1.1920929e-7, row and column scales above it in magnitude, high material bits with their low 7 clear,
+        /// a hole material of 7 bits and mesh flags of at most 1.
         bool IsValid() const;
     };
 

@@ -26,6 +26,7 @@ namespace PhysicsKit
                 case ShapeType::Convex:
                     return mesh != nullptr ? mesh->GetVolume() : 0.0f;
                 case ShapeType::TriangleMesh:
+                case ShapeType::HeightField:
                     return 0.0f;
             }
             return 0.0f;

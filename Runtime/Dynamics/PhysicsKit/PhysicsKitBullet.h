@@ -126,10 +126,10 @@ namespace PhysicsKit
         void GetWorldBounds(Vector3f& minimum, Vector3f& maximum) const override;
         bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
                      RaycastHitInfo& hit) const override;
-        /// Counts towards the body's mass: not a trigger, not a segment, not a triangle mesh.
+        /// Counts towards the body's mass: not a trigger, not a segment, not a triangle mesh or height field.
         bool HasMass() const
         {
-            return !IsTrigger() && m_Type != ShapeType::TriangleMesh &&
+            return !IsTrigger() && m_Type != ShapeType::TriangleMesh && m_Type != ShapeType::HeightField &&
                    !(m_Type == ShapeType::Capsule && (m_TypeFlags & CapsuleFlag::kSweptShape) != 0);
         }
         /// The world transform of its Bullet shape.

@@ -1,6 +1,7 @@
 // The kit's shapes: the Bullet shape behind each, its pose, group, flags and size in its actor.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitHeightFieldShape.h"
 
 #include "Runtime/Math/FloatMath.h"
 
@@ -9,7 +10,7 @@ namespace PhysicsKit
     namespace
     {
         std::unique_ptr<btCollisionShape> MakeBulletShape(ShapeType type, const Vector3f& dimensions,
-                                                          const CollisionMesh* mesh)
+                                                          const CollisionMesh* mesh, const ShapeDesc* desc = nullptr)
         {
             switch (type)
             {
@@ -22,6 +23,8 @@ namespace PhysicsKit
                 case ShapeType::TriangleMesh:
                 case ShapeType::Convex:
                     return mesh->MakeShape();
+                case ShapeType::HeightField:
+                    return desc != nullptr ? MakeHeightFieldShape(*desc) : nullptr;
             }
             return nullptr;
         }
@@ -36,7 +39,7 @@ namespace PhysicsKit
         : m_Actor(actor), m_Type(desc.type), m_Dimensions(desc.dimensions), m_LocalPose(desc.localPose),
           m_Group(desc.group), m_Material(desc.material), m_Flags(desc.flags), m_TypeFlags(desc.typeFlags),
           m_Mesh(IsMeshKind(desc.type) ? desc.mesh : nullptr), m_CcdSkeletonRadius(desc.ccdSkeletonRadius),
-          m_UserData(desc.userData), m_Shape(MakeBulletShape(desc.type, desc.dimensions, m_Mesh))
+          m_UserData(desc.userData), m_Shape(MakeBulletShape(desc.type, desc.dimensions, m_Mesh, &desc))
     {
         m_Shape->setUserPointer(this);
         if (m_Mesh != nullptr)
