@@ -19,7 +19,7 @@ LAYERS = [
     ("device", ["Runtime/GfxDevice"]),
     ("objects and files", ["Runtime/BaseClasses", "Runtime/Serialize"]),
     # The middle layer, in floors: what textures, services and input are made of first, then what draws, then what
-    # moves and sounds, then the GUI on top.
+    # moves and sounds, the terrain over physics, then the GUI on top.
     ("textures and transforms", ["Runtime/Graphics"]),
     ("streams and services", ["Runtime/WebStream", "Runtime/Misc", "Runtime/Export", "Runtime/Network"]),
     ("time and input", ["Runtime/Input"]),
@@ -28,6 +28,7 @@ LAYERS = [
     ("renderers", ["Runtime/Filters"]),
     ("render loops and screen layers", ["Runtime/Camera/RenderLoops", "Runtime/Camera/RenderLayers"]),
     ("physics, audio and animation", ["Runtime/Dynamics", "Runtime/Audio", "Runtime/Animation"]),
+    ("terrain", ["Runtime/Terrain"]),
     ("GUI", ["Runtime/GUI"]),
     ("script boundary", ["Runtime/Scripting"]),
     ("script host and bindings", ["Runtime/Mono", "Runtime/ScriptBindings"]),

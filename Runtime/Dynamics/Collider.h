@@ -60,6 +60,14 @@ public:
     virtual bool ComputeLocalPose(const Transform& own, const Transform& body, Matrix4x4f& pose) const;
     virtual void TransformChanged(int32_t mask);
     virtual void PlaceStaticActor();
+    /// The texture coordinate of a hit at `point` for colliders whose texture spans their shape without a mesh
+    /// (the terrain); false for the others, whose coordinates come from their mesh's triangles.
+    virtual bool GetTexCoordAtPoint(const Vector3f& point, Vector2f& uv) const
+    {
+        (void)point;
+        (void)uv;
+        return false;
+    }
 
     PhysicsKit::Shape* GetShape() const { return m_Shape; }
     Rigidbody* GetAttachedRigidbody() const;

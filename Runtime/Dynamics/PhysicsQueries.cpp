@@ -5,7 +5,6 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -211,16 +210,9 @@ Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& bary
                                   uint32_t faceIndex, int32_t set)
 {
     const Vector2f none(0.0f, 0.0f);
-    if (collider != nullptr && collider->GetDynamicClassID() == TerrainCollider::kClassID)
-    {
-        // The terrain's texture spans its size from the transform's position.
-        const TerrainCollider* terrain = static_cast<const TerrainCollider*>(collider);
-        Fenra::GameObject* gameObject = terrain->GetGameObject();
-        const Transform* transform = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
-        const Vector3f origin = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-        const Vector3f& inverse = terrain->GetInverseSize();
-        return Vector2f((point.x - origin.x) * inverse.x, (point.z - origin.z) * inverse.z);
-    }
+    Vector2f spanned;
+    if (collider != nullptr && collider->GetTexCoordAtPoint(point, spanned))
+        return spanned;
     if (collider == nullptr || collider->GetDynamicClassID() != MeshCollider::kClassID)
         return none;
     const Mesh* mesh = static_cast<const MeshCollider*>(collider)->GetSharedMesh();

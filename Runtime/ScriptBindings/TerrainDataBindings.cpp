@@ -3,13 +3,13 @@
 // arrays, element [row, column] for sample (x + column, y + row); the engine refuses a block outside the grid,
 // and so do the bindings, with the scripts' exception.
 
-#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Graphics/Heightmap.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "Runtime/Terrain/TerrainData.h"
 
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
-#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 
 #include <cstring>
 #include <string>

@@ -1,12 +1,12 @@
 #include "Tools/ContentBuilder/SourceFile.h"
 
-#include "Tools/ContentBuilder/SourceColors.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/SourceColors.h"
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
 #include "Tools/ContentBuilder/SourceObjectPaths.h"
-#include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 

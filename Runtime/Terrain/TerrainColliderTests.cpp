@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"

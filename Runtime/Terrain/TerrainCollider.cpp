@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -179,4 +179,14 @@ void TerrainCollider::PlaceStaticActor()
     pose.position = transform->GetPosition();
     if (pose.IsFinite())
         m_Shape->SetGlobalPose(pose);
+}
+
+bool TerrainCollider::GetTexCoordAtPoint(const Vector3f& point, Vector2f& uv) const
+{
+    // The terrain's texture spans its size from the transform's position.
+    Fenra::GameObject* gameObject = GetGameObject();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
+    const Vector3f origin = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    uv = Vector2f((point.x - origin.x) * m_InverseSize.x, (point.z - origin.z) * m_InverseSize.z);
+    return true;
 }

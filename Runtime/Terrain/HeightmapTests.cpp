@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Heightmap.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "tests/LogRecorder.h"

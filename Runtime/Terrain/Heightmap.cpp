@@ -1,9 +1,9 @@
-#include "Runtime/Graphics/Heightmap.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Math/PowerOfTwo.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"

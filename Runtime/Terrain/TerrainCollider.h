@@ -6,7 +6,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Graphics/Heightmap.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include <vector>
 
@@ -39,6 +39,8 @@ public:
     void TransformChanged(int32_t mask) override;
     /// Identity rotation at the transform's world position.
     void PlaceStaticActor() override;
+    /// The hit's offset from the transform's position times the inverse size, in x and z.
+    bool GetTexCoordAtPoint(const Vector3f& point, Vector2f& uv) const override;
 
     /// Nothing for the current data; otherwise stores it and, while active, makes the shape from it.
     void SetTerrainData(TerrainData* terrainData);

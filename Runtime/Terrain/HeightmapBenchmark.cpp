@@ -13,7 +13,7 @@
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitHeightField.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Graphics/Heightmap.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include <benchmark/benchmark.h>
 
