@@ -1251,6 +1251,10 @@ int main(int argc, char** argv)
     SetGameManager(ManagerSlot::kInputManager, input);
     auto* quality = static_cast<QualitySettings*>(Object::CreateByClassID(QualitySettings::kClassID));
     quality->Reset();
+    // The host has no display to keep pace with: without vertical sync on any level, frames run as fast as the
+    // tests step them rather than at the display's rate.
+    for (int32_t level = 0; level < QualitySettings::kLevelCount; ++level)
+        quality->GetLevel(level).vSyncCount = 0;
     SetGameManager(ManagerSlot::kQualitySettings, quality);
     CreateScreenManager();
     GetScreenManager().SetSize(kTestScreenWidth, kTestScreenHeight);
