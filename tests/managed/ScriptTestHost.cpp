@@ -17,6 +17,7 @@
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -1332,6 +1333,10 @@ int main(int argc, char** argv)
     else
         PrintConsole("The script manager of the data folder's mainData did not load the test assemblies\n");
     s_WebServer.reset();
+    // A level load makes the global managers the data left out, the audio manager among them: its output device
+    // closes here, before the sound library's own exit handler finds it open.
+    if (AudioManager* audio = GetAudioManagerPtr())
+        audio->CloseAudioSystem();
     DeletePreloadManager();
     DestroyTestPhysicsManager();
     DestroyLevelManagers();
