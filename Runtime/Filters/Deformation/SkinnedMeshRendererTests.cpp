@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "tests/LogRecorder.h"
 
@@ -384,4 +385,20 @@ TEST_F(SkinnedBarFixture, WorldBoundsFollowAMovedBoneAfterTheFrame)
     renderer->GetWorldAABB(world);
     ExpectVectorNear(world.GetMin(), Vector3f(0, 0, 5));
     ExpectVectorNear(world.GetMax(), Vector3f(1, 1, 5));
+}
+
+TEST_F(SkinnedBarFixture, TheFileFormListsTheSkinFieldsAfterTheRenderersAtVersionTwo)
+{
+    TypeTree tree;
+    GenerateTypeTree(*renderer, tree, 0);
+    EXPECT_EQ(tree.m_Version, 2);
+    std::vector<std::pair<std::string, uint32_t>> tail;
+    for (const TypeTree& child : tree.m_Children)
+        tail.emplace_back(child.m_Name, child.m_MetaFlag & 0x800);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"m_Quality", 0x800}, {"m_UpdateWhenOffscreen", 0x800}, {"m_Mesh", 0}, {"m_Bones", 0}, {"m_AABB", 0},
+        {"m_DirtyAABB", 0}};
+    ASSERT_GE(tail.size(), expected.size());
+    tail.erase(tail.begin(), tail.end() - static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(tail, expected);
 }
