@@ -30,6 +30,7 @@ namespace PhysicsKit
     class Actor;
     class Shape;
     class CollisionMesh;
+    struct WheelShapeDesc;
 
     // [SECTION] Output stream and errors
 
@@ -249,6 +250,9 @@ namespace PhysicsKit
         TriangleMesh,
         /// A cooked convex hull (ShapeDesc::mesh).
         Convex,
+        /// A ray-cast wheel on a body (ShapeDesc::wheel, PhysicsKitWheels.h): no collision shape, no mass, never hit
+        /// by queries; after the collision shapes in the actor's list (GetShapeCount, GetShape).
+        Wheel,
     };
 
     namespace CapsuleFlag
@@ -320,12 +324,14 @@ namespace PhysicsKit
         /// Continuous collision: the radius of the shape's skeleton, a sphere swept along its body's motion each
         /// step so that a fast body stops at what it would jump over; 0 for none. Static actors ignore it.
         float ccdSkeletonRadius = 0.0f;
+        /// The settings of a wheel shape; read during CreateShape only.
+        const WheelShapeDesc* wheel = nullptr;
         void* userData = nullptr;
 
         /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
         /// finite and not negative, sphere radius and capsule radius and height finite and above 0, a mesh of
-        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), a
-        /// skeleton radius finite and not negative.
+        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), wheel
+        /// settings that pass WheelShapeDesc::IsValid for a wheel, a skeleton radius finite and not negative.
         bool IsValid() const;
     };
 

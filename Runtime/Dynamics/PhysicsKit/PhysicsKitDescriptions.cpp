@@ -2,6 +2,7 @@
 // checks.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitWheels.h"
 
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -60,6 +61,9 @@ namespace PhysicsKit
             case ShapeType::TriangleMesh:
             case ShapeType::Convex:
                 sized = mesh != nullptr && !mesh->released && mesh->IsConvex() == (type == ShapeType::Convex);
+                break;
+            case ShapeType::Wheel:
+                sized = wheel != nullptr && wheel->IsValid();
                 break;
         }
         return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF &&

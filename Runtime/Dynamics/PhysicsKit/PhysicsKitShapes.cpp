@@ -22,6 +22,8 @@ namespace PhysicsKit
                 case ShapeType::TriangleMesh:
                 case ShapeType::Convex:
                     return mesh->MakeShape();
+                case ShapeType::Wheel:
+                    break;
             }
             return nullptr;
         }
