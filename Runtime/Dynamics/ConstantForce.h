@@ -14,9 +14,7 @@ class ConstantForce : public Behaviour
     FENRA_OBJECT(ConstantForce, Behaviour)
     FENRA_DECLARE_OBJECT_SERIALIZE()
 public:
-    ConstantForce(BaseAllocator* allocator, ObjectCreationMode mode) : Behaviour(allocator, mode), m_FixedNode(this)
-    {
-    }
+    ConstantForce(BaseAllocator* allocator, ObjectCreationMode mode) : Behaviour(allocator, mode), m_FixedNode(this) {}
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -20,8 +20,8 @@ namespace
         void AddRelativeTorque(const Vector3f& v, int32_t mode) { Record("relativeTorque", v, mode); }
         void Record(const char* what, const Vector3f& v, int32_t mode)
         {
-            calls.push_back(std::string(what) + "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) +
-                            "," + std::to_string(int(v.z)) + ") mode " + std::to_string(mode));
+            calls.push_back(std::string(what) + "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + "," +
+                            std::to_string(int(v.z)) + ") mode " + std::to_string(mode));
         }
         std::vector<std::string> calls;
     };
@@ -61,10 +61,7 @@ namespace
             return push;
         }
 
-        static Rigidbody* BodyOf(const ConstantForce* push)
-        {
-            return push->GetGameObject()->GetComponent<Rigidbody>();
-        }
+        static Rigidbody* BodyOf(const ConstantForce* push) { return push->GetGameObject()->GetComponent<Rigidbody>(); }
     };
 } // namespace
 
@@ -115,8 +112,8 @@ TEST_F(ConstantForceTest, AppliesEachStepOnlyWhileEnabledActiveAndOnASimulatedBo
     const Case cases[] = {
         {"enabled", [](ConstantForce&) {}, true},
         {"disabled", [](ConstantForce& push) { push.SetEnabled(false); }, false},
-        {"inactive object",
-         [](ConstantForce& push) { push.GetGameObject()->Deactivate(DeactivateMode::Normal); }, false},
+        {"inactive object", [](ConstantForce& push) { push.GetGameObject()->Deactivate(DeactivateMode::Normal); },
+         false},
         {"kinematic body", [](ConstantForce& push) { BodyOf(&push)->SetIsKinematic(true); }, false},
     };
     for (const Case& c : cases)

@@ -179,9 +179,9 @@ void WheelCollider::TransformChanged(int32_t mask)
     {
         Rigidbody* body = GetAttachedRigidbody();
         const Transform* own = GetTransform();
-        const Transform* bodyTransform =
-            body != nullptr && body->GetGameObject() != nullptr ? body->GetGameObject()->GetComponent<Transform>()
-                                                                : nullptr;
+        const Transform* bodyTransform = body != nullptr && body->GetGameObject() != nullptr
+                                             ? body->GetGameObject()->GetComponent<Transform>()
+                                             : nullptr;
         Matrix4x4f local;
         PhysicsKit::Pose pose;
         if (own != nullptr && bodyTransform != nullptr &&

@@ -179,13 +179,24 @@ TEST_F(WheelColliderTest, EverySetterPassesTheStoredValueAndWakesTheBodyEvenWhen
          [](const PhysicsKit::WheelShape& k) { return k.GetRadius() == 1.0f; }},
         {"travel", [](WheelCollider& w) { w.SetSuspensionDistance(w.GetSuspensionDistance()); },
          [](const PhysicsKit::WheelShape& k) { return k.GetSuspensionTravel() == 0.1f; }},
-        {"spring", [](WheelCollider& w) { w.SetSuspensionSpring({7.0f, 2.0f, 0.5f}); },
+        {"spring",
+         [](WheelCollider& w) {
+             w.SetSuspensionSpring({7.0f, 2.0f, 0.5f});
+         },
          [](const PhysicsKit::WheelShape& k)
-         { return k.GetSuspension().spring == 7.0f && k.GetSuspension().damper == 2.0f &&
-                  k.GetSuspension().targetValue == 0.5f; }},
-        {"forward", [](WheelCollider& w) { w.SetForwardFriction({0.5f, 3.0f, 1.5f, 2.0f, 4.0f}); },
+         {
+             return k.GetSuspension().spring == 7.0f && k.GetSuspension().damper == 2.0f &&
+                    k.GetSuspension().targetValue == 0.5f;
+         }},
+        {"forward",
+         [](WheelCollider& w) {
+             w.SetForwardFriction({0.5f, 3.0f, 1.5f, 2.0f, 4.0f});
+         },
          [](const PhysicsKit::WheelShape& k) { return k.GetLongitudinalTireForceFunction().stiffnessFactor == 4.0f; }},
-        {"sideways", [](WheelCollider& w) { w.SetSidewaysFriction({0.5f, 3.0f, 1.5f, 2.0f, 6.0f}); },
+        {"sideways",
+         [](WheelCollider& w) {
+             w.SetSidewaysFriction({0.5f, 3.0f, 1.5f, 2.0f, 6.0f});
+         },
          [](const PhysicsKit::WheelShape& k) { return k.GetLateralTireForceFunction().stiffnessFactor == 6.0f; }},
         {"mass", [](WheelCollider& w) { w.SetMass(w.GetMass()); },
          [](const PhysicsKit::WheelShape& k) { return k.GetInverseWheelMass() == 100000.0f; }},
@@ -213,12 +224,26 @@ TEST_F(WheelColliderTest, CurvesAndSpringsTheKitRefusesLeaveNoShapeAndTheIllegal
         void (*spoil)(WheelCollider&);
     };
     const Case cases[] = {
-        {"negative spring", [](WheelCollider& w) { w.SetSuspensionSpring({-1.0f, 0.0f, 0.0f}); }},
-        {"NaN damper", [](WheelCollider& w) { w.SetSuspensionSpring({1.0f, NAN, 0.0f}); }},
-        {"extremum past asymptote", [](WheelCollider& w) { w.SetForwardFriction({3.0f, 1.0f, 2.0f, 1.0f, 1.0f}); }},
-        {"negative stiffness", [](WheelCollider& w) { w.SetSidewaysFriction({1.0f, 1.0f, 2.0f, 1.0f, -1.0f}); }},
+        {"negative spring",
+         [](WheelCollider& w) {
+             w.SetSuspensionSpring({-1.0f, 0.0f, 0.0f});
+         }},
+        {"NaN damper",
+         [](WheelCollider& w) {
+             w.SetSuspensionSpring({1.0f, NAN, 0.0f});
+         }},
+        {"extremum past asymptote",
+         [](WheelCollider& w) {
+             w.SetForwardFriction({3.0f, 1.0f, 2.0f, 1.0f, 1.0f});
+         }},
+        {"negative stiffness",
+         [](WheelCollider& w) {
+             w.SetSidewaysFriction({1.0f, 1.0f, 2.0f, 1.0f, -1.0f});
+         }},
         {"infinite curve value",
-         [](WheelCollider& w) { w.SetSidewaysFriction({1.0f, INFINITY, 2.0f, 1.0f, 1.0f}); }},
+         [](WheelCollider& w) {
+             w.SetSidewaysFriction({1.0f, INFINITY, 2.0f, 1.0f, 1.0f});
+         }},
         {"NaN radius", [](WheelCollider& w) { w.SetRadius(NAN); }},
         {"infinite travel", [](WheelCollider& w) { w.SetSuspensionDistance(INFINITY); }},
         {"NaN mass", [](WheelCollider& w) { w.SetMass(NAN); }},
@@ -444,9 +469,9 @@ TEST_F(WheelColliderTest, TheFileFormFollowsTheComponentAndRoundTripsByteForByte
     const ObjectTest::RecordingTransfer described = ObjectTest::DescribeFields(*wheel);
     for (size_t i = 1; i < described.fields.size(); ++i)
         fields.push_back(described.fields[i].name + ":" + std::to_string(described.fields[i].metaFlags));
-    EXPECT_EQ(fields, (std::vector<std::string>{"<align>:0", "m_Center:0", "m_Radius:2048",
-                                                "m_SuspensionDistance:2048", "m_SuspensionSpring:2048",
-                                                "m_Mass:2048", "m_ForwardFriction:0", "m_SidewaysFriction:0"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{"<align>:0", "m_Center:0", "m_Radius:2048", "m_SuspensionDistance:2048",
+                                                "m_SuspensionSpring:2048", "m_Mass:2048", "m_ForwardFriction:0",
+                                                "m_SidewaysFriction:0"}));
     TypeTree tree;
     GenerateTypeTree(*wheel, tree, 0);
     const std::vector<uint8_t> sample = SerializeTest::WriteValue(*wheel);

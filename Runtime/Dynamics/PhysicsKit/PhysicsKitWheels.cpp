@@ -44,8 +44,7 @@ namespace PhysicsKit
     {
         return IsFinite(extremumSlip) && IsFinite(extremumValue) && IsFinite(asymptoteSlip) &&
                IsFinite(asymptoteValue) && IsFinite(stiffnessFactor) && extremumSlip > 0.0f &&
-               extremumSlip < asymptoteSlip && extremumValue > 0.0f && asymptoteValue > 0.0f &&
-               stiffnessFactor >= 0.0f;
+               extremumSlip < asymptoteSlip && extremumValue > 0.0f && asymptoteValue > 0.0f && stiffnessFactor >= 0.0f;
     }
 
     float TireFunctionDesc::Evaluate(float slip) const
@@ -70,8 +69,8 @@ namespace PhysicsKit
     {
         return IsFinite(radius) && radius > 0.0f && IsFinite(suspensionTravel) && suspensionTravel >= 0.0f &&
                IsFinite(inverseWheelMass) && inverseWheelMass > 0.0f && IsValidSpring(suspension) &&
-               longitudinalTireForceFunction.IsValid() && lateralTireForceFunction.IsValid() &&
-               IsFinite(motorTorque) && IsFinite(brakeTorque) && IsFinite(steerAngle);
+               longitudinalTireForceFunction.IsValid() && lateralTireForceFunction.IsValid() && IsFinite(motorTorque) &&
+               IsFinite(brakeTorque) && IsFinite(steerAngle);
     }
 
     // [SECTION] The actor's wheels
@@ -215,8 +214,8 @@ namespace PhysicsKit
 
     void BulletWheelShape::SetSuspension(const SpringDesc& spring)
     {
-        if (Accept(IsValidSpring(spring), "WheelShape::SetSuspension: spring and damper must be finite and not negative",
-                   __LINE__))
+        if (Accept(IsValidSpring(spring),
+                   "WheelShape::SetSuspension: spring and damper must be finite and not negative", __LINE__))
             m_Suspension = spring;
     }
 
@@ -321,7 +320,8 @@ namespace PhysicsKit
         body.applyImpulse(m_Impulse, m_Arm);
         if (btRigidBody* ground = SimulatedBodyOf(m_Ground))
         {
-            ground->applyImpulse(-m_Impulse, m_Arm + body.getCenterOfMassPosition() - ground->getCenterOfMassPosition());
+            ground->applyImpulse(-m_Impulse,
+                                 m_Arm + body.getCenterOfMassPosition() - ground->getCenterOfMassPosition());
             ground->activate(true);
         }
     }
