@@ -345,11 +345,17 @@ namespace PhysicsKit
         if (ground != nullptr)
             velocity -= ground->getVelocityInLocalPoint(groundArm);
 
-        // The suspension pushes only, along the contact normal.
+        // The suspension pushes only, along the contact normal. The damper never does more in a step than stop
+        // the compression at the contact: a strong damper on a light body would otherwise throw it back harder
+        // each step.
         const float compressionSpeed = -velocity.dot(m_Up);
-        const float push = m_Suspension.spring * (m_Compression - m_Suspension.targetValue * m_Dimensions.y) +
-                           m_Suspension.damper * compressionSpeed;
-        const float suspension = IsFinite(push) ? std::max(push, 0.0f) : 0.0f;
+        const float shareNormal = std::max(body.computeImpulseDenominator(point, normal) * float(sharing), kTinyShare);
+        const float stopping = std::fabs(compressionSpeed) / shareNormal;
+        const float damping = std::clamp(m_Suspension.damper * compressionSpeed * dt, -stopping, stopping);
+        const float push =
+            m_Suspension.spring * (m_Compression - m_Suspension.targetValue * m_Dimensions.y) * dt + damping;
+        const float suspensionImpulse = IsFinite(push) ? std::max(push, 0.0f) : 0.0f;
+        const float suspension = suspensionImpulse / dt;
 
         // Along the wheel: the brake and the tire solved together, each within its own limit, so that a locked
         // wheel still drags the body and a driven one cannot spin up past what its grip allows.
@@ -385,7 +391,7 @@ namespace PhysicsKit
         const float sideLimit = m_Lateral.Evaluate(acrossSpeed) * dt;
         const float side = std::clamp(-acrossSpeed / shareAcross, -sideLimit, sideLimit);
 
-        const btVector3 impulse = normal * (suspension * dt) + along * tire + across * side;
+        const btVector3 impulse = normal * suspensionImpulse + along * tire + across * side;
         if (IsFinite(FromBullet(impulse)) && IsFinite(spin))
         {
             m_Impulse = impulse;
