@@ -419,6 +419,9 @@ namespace PhysicsKit
 
     void BulletScene::SetShapePairIgnored(Shape& a, Shape& b, bool ignore)
     {
+        // A wheel touches nothing by contact: there is no pair to ignore.
+        if (a.GetType() == ShapeType::Wheel || b.GetType() == ShapeType::Wheel)
+            return;
         const ActorPair key = ActorPair::Of(&a, &b);
         const bool changed = ignore ? m_IgnoredPairs.insert(key).second : m_IgnoredPairs.erase(key) != 0;
         if (!changed)

@@ -160,6 +160,9 @@ TEST_F(PhysicsKitWheelsTest, AWheelFollowsTheCollisionShapesAndIsNeverHitByRays)
     RaycastHitInfo hit;
     ASSERT_TRUE(scene->RaycastClosestShape(Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 20.0f, ~0u, hit));
     EXPECT_EQ(hit.shape, boxShape);
+    // Nothing touches a wheel by contact: ignoring a pair with one is nothing to keep.
+    scene->SetShapePairIgnored(*wheelShape, *boxShape, true);
+    EXPECT_FALSE(scene->IsShapePairIgnored(*wheelShape, *boxShape));
     body->ReleaseShape(*wheelShape);
     EXPECT_EQ(body->GetShapeCount(), 1);
 }
