@@ -121,13 +121,13 @@ TEST_F(WheelColliderTest, CurvesStartAsTheKitsAndResetAndFitToBoundsGiveTheWheel
 
     Fenra::GameObject& shaped = NewObject("Shaped", Vector3f(5.0f, 50.0f, 0.0f));
     Add<Rigidbody>(shaped)->SetUseGravity(false);
-    Mesh* mesh = NewMesh("Tyre", {Vector3f(-0.5f, 1.0f, -1.0f), Vector3f(0.5f, 3.0f, 1.0f), Vector3f(0.5f, 1.0f, 1.0f)},
+    Mesh* mesh = NewMesh("Tyre", {Vector3f(-0.5f, 1.0f, -1.0f), Vector3f(0.5f, 4.0f, 1.0f), Vector3f(0.5f, 1.0f, 1.0f)},
                          {0, 1, 2});
     static_cast<MeshFilter*>(AddComponent(shaped, MeshFilter::kClassID))->SetSharedMesh(mesh);
     WheelCollider* fitted = Add<WheelCollider>(shaped);
-    EXPECT_EQ(fitted->GetCenter(), Vector3f(0.0f, 2.0f, 0.0f));
-    EXPECT_FLOAT_EQ(fitted->GetRadius(), 1.0f);
-    EXPECT_FLOAT_EQ(fitted->GetSuspensionDistance(), 0.1f);
+    EXPECT_EQ(fitted->GetCenter(), Vector3f(0.0f, 2.5f, 0.0f));
+    EXPECT_FLOAT_EQ(fitted->GetRadius(), 1.5f);
+    EXPECT_FLOAT_EQ(fitted->GetSuspensionDistance(), 0.15f);
     ExpectCurve(fitted->GetSidewaysFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
 }
 
