@@ -344,7 +344,8 @@ bool WheelCollider::IsGrounded() const
 float WheelCollider::GetRpm() const
 {
     const PhysicsKit::WheelShape* wheel = GetWheelShape();
-    return wheel != nullptr ? wheel->GetAxleSpeed() / kTwoPi * 60.0f : 0.0f;
+    // In double, as scripts have always been given it.
+    return wheel != nullptr ? static_cast<float>(double(wheel->GetAxleSpeed()) / 6.2831854820251465 * 60.0) : 0.0f;
 }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const

@@ -14,7 +14,7 @@ namespace FenraEngine
         {
             get
             {
-                Vector3 value;
+                Vector3 value = new Vector3();
                 INTERNAL_get_force(out value);
                 return value;
             }
@@ -25,7 +25,7 @@ namespace FenraEngine
         {
             get
             {
-                Vector3 value;
+                Vector3 value = new Vector3();
                 INTERNAL_get_relativeForce(out value);
                 return value;
             }
@@ -36,7 +36,7 @@ namespace FenraEngine
         {
             get
             {
-                Vector3 value;
+                Vector3 value = new Vector3();
                 INTERNAL_get_torque(out value);
                 return value;
             }
@@ -47,7 +47,7 @@ namespace FenraEngine
         {
             get
             {
-                Vector3 value;
+                Vector3 value = new Vector3();
                 INTERNAL_get_relativeTorque(out value);
                 return value;
             }

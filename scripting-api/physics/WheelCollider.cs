@@ -11,7 +11,7 @@ namespace FenraEngine
         private float m_ExtremumValue;
         private float m_AsymptoteSlip;
         private float m_AsymptoteValue;
-        private float m_Stiffness;
+        private float m_StiffnessFactor;
 
         public float extremumSlip
         {
@@ -37,10 +37,10 @@ namespace FenraEngine
             set { m_AsymptoteValue = value; }
         }
 
-        public float stiffness
+        public float stiffnessFactor
         {
-            get { return m_Stiffness; }
-            set { m_Stiffness = value; }
+            get { return m_StiffnessFactor; }
+            set { m_StiffnessFactor = value; }
         }
     }
 
@@ -118,7 +118,7 @@ namespace FenraEngine
         {
             get
             {
-                Vector3 value;
+                Vector3 value = new Vector3();
                 INTERNAL_get_center(out value);
                 return value;
             }
@@ -145,7 +145,7 @@ namespace FenraEngine
         {
             get
             {
-                JointSpring value;
+                JointSpring value = new JointSpring();
                 INTERNAL_get_suspensionSpring(out value);
                 return value;
             }
@@ -164,7 +164,7 @@ namespace FenraEngine
         {
             get
             {
-                WheelFrictionCurve value;
+                WheelFrictionCurve value = new WheelFrictionCurve();
                 INTERNAL_get_forwardFriction(out value);
                 return value;
             }
@@ -175,7 +175,7 @@ namespace FenraEngine
         {
             get
             {
-                WheelFrictionCurve value;
+                WheelFrictionCurve value = new WheelFrictionCurve();
                 INTERNAL_get_sidewaysFriction(out value);
                 return value;
             }

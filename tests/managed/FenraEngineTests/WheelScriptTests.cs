@@ -57,12 +57,12 @@ namespace FenraEngineTests
                 wheel.radius = 0.4f;
                 wheel.mass = 0;
                 WheelFrictionCurve curve = wheel.forwardFriction;
-                curve.stiffness = 2;
+                curve.stiffnessFactor = 2;
                 wheel.forwardFriction = curve;
                 Assert.AreEqual(35000f, wheel.suspensionSpring.spring, "spring");
                 Assert.AreEqual(0.4f, wheel.radius, "radius");
                 Assert.AreEqual(1e-5f, wheel.mass, "mass at its floor");
-                Assert.AreEqual(2f, wheel.forwardFriction.stiffness, "stiffness");
+                Assert.AreEqual(2f, wheel.forwardFriction.stiffnessFactor, "stiffness");
                 wheel.steerAngle = 30;
                 PhysicsScene.Near(30f, wheel.steerAngle, 1e-4f, "steer");
                 wheel.motorTorque = 10;
