@@ -17,7 +17,7 @@ namespace
     constexpr float kWheelTestRadius = 0.4f;
     constexpr float kWheelTestTravel = 0.3f;
 
-    void ExpectCurve(const WheelFrictionCurve& curve, float a, float b, float c, float d, float e)
+    void ExpectWheelCurve(const WheelFrictionCurve& curve, float a, float b, float c, float d, float e)
     {
         EXPECT_FLOAT_EQ(curve.extremumSlip, a);
         EXPECT_FLOAT_EQ(curve.extremumValue, b);
@@ -98,12 +98,12 @@ namespace
 TEST_F(WheelColliderTest, CurvesStartAsTheKitsAndResetAndFitToBoundsGiveTheWheelValues)
 {
     WheelCollider* fresh = ObjectTest::Create<WheelCollider>(WheelCollider::kClassID);
-    ExpectCurve(fresh->GetForwardFriction(), 1.0f, 0.02f, 2.0f, 0.01f, 1000000.0f);
-    ExpectCurve(fresh->GetSidewaysFriction(), 1.0f, 0.02f, 2.0f, 0.01f, 1000000.0f);
+    ExpectWheelCurve(fresh->GetForwardFriction(), 1.0f, 0.02f, 2.0f, 0.01f, 1000000.0f);
+    ExpectWheelCurve(fresh->GetSidewaysFriction(), 1.0f, 0.02f, 2.0f, 0.01f, 1000000.0f);
     // Reset needs no game object.
     fresh->Reset();
-    ExpectCurve(fresh->GetForwardFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
-    ExpectCurve(fresh->GetSidewaysFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
+    ExpectWheelCurve(fresh->GetForwardFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
+    ExpectWheelCurve(fresh->GetSidewaysFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
     EXPECT_EQ(fresh->GetCenter(), Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(fresh->GetRadius(), 1.0f);
     EXPECT_FLOAT_EQ(fresh->GetSuspensionDistance(), 0.1f);
@@ -128,7 +128,7 @@ TEST_F(WheelColliderTest, CurvesStartAsTheKitsAndResetAndFitToBoundsGiveTheWheel
     EXPECT_EQ(fitted->GetCenter(), Vector3f(0.0f, 2.5f, 0.0f));
     EXPECT_FLOAT_EQ(fitted->GetRadius(), 1.5f);
     EXPECT_FLOAT_EQ(fitted->GetSuspensionDistance(), 0.15f);
-    ExpectCurve(fitted->GetSidewaysFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
+    ExpectWheelCurve(fitted->GetSidewaysFriction(), 1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f);
 }
 
 TEST_F(WheelColliderTest, OnlyTheYScaleSizesTheKitWheelAndTinyValuesRiseToTheFloor)
@@ -487,5 +487,5 @@ TEST_F(WheelColliderTest, TheFileFormFollowsTheComponentAndRoundTripsByteForByte
     EXPECT_EQ(SerializeTest::WriteValue(*copy), bytes);
     EXPECT_EQ(copy->GetCenter(), Vector3f(0.25f, -0.5f, 1.0f));
     EXPECT_FLOAT_EQ(copy->GetSuspensionSpring().targetPosition, 0.25f);
-    ExpectCurve(copy->GetSidewaysFriction(), 0.5f, 9.0f, 1.5f, 4.0f, 2.0f);
+    ExpectWheelCurve(copy->GetSidewaysFriction(), 0.5f, 9.0f, 1.5f, 4.0f, 2.0f);
 }
