@@ -33,6 +33,7 @@
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -41,6 +42,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -171,6 +173,8 @@ void RegisterAllClasses()
     CharacterController::RegisterClass();
     TerrainCollider::RegisterClass();
     TerrainData::RegisterClass();
+    WheelCollider::RegisterClass();
+    ConstantForce::RegisterClass();
     Joint::RegisterClass();
     HingeJoint::RegisterClass();
     FixedJoint::RegisterClass();

@@ -11,16 +11,21 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/ScriptBindings/PhysicsBindingHelpers.h"
 #include "Runtime/ScriptBindings/PropertyAccessors.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using MonoLayouts::ScriptingRaycastHit;
+using MonoLayouts::ScriptingWheelHit;
 
 namespace
 {
@@ -146,6 +151,23 @@ namespace
         if (MeshCollider* collider = Resolve<MeshCollider>(self))
             collider->SetSharedMesh(ManagedWrapperToObjectOfClass<Mesh>(mesh));
     }
+
+    // [SECTION] Wheels
+
+    static_assert(sizeof(WheelFrictionCurve) == 20 && sizeof(JointSpring) == 12);
+    static_assert(offsetof(WheelHit, collider) == offsetof(ScriptingWheelHit, collider));
+
+    // The record stays as it was when the wheel is in the air (or has no shape).
+    ScriptingBool WheelCollider_GetGroundHit(MonoObject* self, ScriptingWheelHit* record)
+    {
+        const WheelCollider* wheel = Resolve<WheelCollider>(self);
+        WheelHit hit;
+        if (wheel == nullptr || record == nullptr || !wheel->GetGroundHit(hit))
+            return false;
+        std::memcpy(record, &hit, offsetof(ScriptingWheelHit, collider));
+        mono_gc_wbarrier_generic_store(&record->collider, ObjectToManagedWrapper(hit.collider));
+        return true;
+    }
 } // namespace
 
 void PhysicsBindings::RegisterColliderBindings()
@@ -222,4 +244,29 @@ void PhysicsBindings::RegisterColliderBindings()
     Register("FenraEngine.RaycastCollider::INTERNAL_set_center", SetFrom<Resolve<R>, &R::SetCenter>);
     Register("FenraEngine.RaycastCollider::get_length", Get<Resolve<R>, &R::GetLength>);
     Register("FenraEngine.RaycastCollider::set_length", Set<Resolve<R>, &R::SetLength>);
+
+    using W = WheelCollider;
+    Register("FenraEngine.WheelCollider::INTERNAL_get_center", GetInto<Resolve<W>, &W::GetCenter>);
+    Register("FenraEngine.WheelCollider::INTERNAL_set_center", SetFrom<Resolve<W>, &W::SetCenter>);
+    Register("FenraEngine.WheelCollider::get_radius", Get<Resolve<W>, &W::GetRadius>);
+    Register("FenraEngine.WheelCollider::set_radius", Set<Resolve<W>, &W::SetRadius>);
+    Register("FenraEngine.WheelCollider::get_suspensionDistance", Get<Resolve<W>, &W::GetSuspensionDistance>);
+    Register("FenraEngine.WheelCollider::set_suspensionDistance", Set<Resolve<W>, &W::SetSuspensionDistance>);
+    Register("FenraEngine.WheelCollider::INTERNAL_get_suspensionSpring", GetInto<Resolve<W>, &W::GetSuspensionSpring>);
+    Register("FenraEngine.WheelCollider::INTERNAL_set_suspensionSpring", SetFrom<Resolve<W>, &W::SetSuspensionSpring>);
+    Register("FenraEngine.WheelCollider::INTERNAL_get_forwardFriction", GetInto<Resolve<W>, &W::GetForwardFriction>);
+    Register("FenraEngine.WheelCollider::INTERNAL_set_forwardFriction", SetFrom<Resolve<W>, &W::SetForwardFriction>);
+    Register("FenraEngine.WheelCollider::INTERNAL_get_sidewaysFriction", GetInto<Resolve<W>, &W::GetSidewaysFriction>);
+    Register("FenraEngine.WheelCollider::INTERNAL_set_sidewaysFriction", SetFrom<Resolve<W>, &W::SetSidewaysFriction>);
+    Register("FenraEngine.WheelCollider::get_mass", Get<Resolve<W>, &W::GetMass>);
+    Register("FenraEngine.WheelCollider::set_mass", Set<Resolve<W>, &W::SetMass>);
+    Register("FenraEngine.WheelCollider::get_motorTorque", Get<Resolve<W>, &W::GetMotorTorque>);
+    Register("FenraEngine.WheelCollider::set_motorTorque", Set<Resolve<W>, &W::SetMotorTorque>);
+    Register("FenraEngine.WheelCollider::get_brakeTorque", Get<Resolve<W>, &W::GetBrakeTorque>);
+    Register("FenraEngine.WheelCollider::set_brakeTorque", Set<Resolve<W>, &W::SetBrakeTorque>);
+    Register("FenraEngine.WheelCollider::get_steerAngle", Get<Resolve<W>, &W::GetSteerAngle>);
+    Register("FenraEngine.WheelCollider::set_steerAngle", Set<Resolve<W>, &W::SetSteerAngle>);
+    Register("FenraEngine.WheelCollider::get_isGrounded", Get<Resolve<W>, &W::IsGrounded>);
+    Register("FenraEngine.WheelCollider::get_rpm", Get<Resolve<W>, &W::GetRpm>);
+    Register("FenraEngine.WheelCollider::GetGroundHit", WheelCollider_GetGroundHit);
 }

@@ -1,6 +1,7 @@
 // Bindings of FenraEngine.Rigidbody (scripting-api/physics/Rigidbody.cs): pose and velocities, mass properties,
 // damping, sleeping, flags, forces and torques, and the sweeps of the body's shapes.
 
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Quaternion.h"
@@ -192,6 +193,15 @@ namespace
             return nullptr;
         return PhysicsBindings::CreateHitArray(body->SweepTestAll(unit, distance));
     }
+
+    // The constant force behind the handle; a null or destroyed one raises the null-reference exception.
+    ConstantForce* ResolveConstantForce(MonoObject* self)
+    {
+        ConstantForce* push = ManagedWrapperToObjectOfClass<ConstantForce>(self);
+        if (push == nullptr)
+            RaiseNullReferenceException(self);
+        return push;
+    }
 } // namespace
 
 void PhysicsBindings::RegisterRigidbodyBindings()
@@ -267,4 +277,18 @@ void PhysicsBindings::RegisterRigidbodyBindings()
     Register("FenraEngine.Rigidbody::INTERNAL_CALL_IsSleeping", Rigidbody_INTERNAL_CALL_IsSleeping);
     Register("FenraEngine.Rigidbody::INTERNAL_CALL_SweepTest", Rigidbody_INTERNAL_CALL_SweepTest);
     Register("FenraEngine.Rigidbody::INTERNAL_CALL_SweepTestAll", Rigidbody_INTERNAL_CALL_SweepTestAll);
+
+    using F = ConstantForce;
+    Register("FenraEngine.ConstantForce::INTERNAL_get_force", GetInto<ResolveConstantForce, &F::GetForce>);
+    Register("FenraEngine.ConstantForce::INTERNAL_set_force", SetFrom<ResolveConstantForce, &F::SetForce>);
+    Register("FenraEngine.ConstantForce::INTERNAL_get_relativeForce",
+             GetInto<ResolveConstantForce, &F::GetRelativeForce>);
+    Register("FenraEngine.ConstantForce::INTERNAL_set_relativeForce",
+             SetFrom<ResolveConstantForce, &F::SetRelativeForce>);
+    Register("FenraEngine.ConstantForce::INTERNAL_get_torque", GetInto<ResolveConstantForce, &F::GetTorque>);
+    Register("FenraEngine.ConstantForce::INTERNAL_set_torque", SetFrom<ResolveConstantForce, &F::SetTorque>);
+    Register("FenraEngine.ConstantForce::INTERNAL_get_relativeTorque",
+             GetInto<ResolveConstantForce, &F::GetRelativeTorque>);
+    Register("FenraEngine.ConstantForce::INTERNAL_set_relativeTorque",
+             SetFrom<ResolveConstantForce, &F::SetRelativeTorque>);
 }

@@ -46,6 +46,9 @@ namespace
         // Physics records: value fields, then references the bindings store through the barrier.
         {"RaycastHit", sizeof(MonoLayouts::ScriptingRaycastHit)},
         {"ContactPoint", sizeof(MonoLayouts::ScriptingContactPoint)},
+        {"WheelHit", sizeof(MonoLayouts::ScriptingWheelHit)},
+        // Wheel settings, copied word for word.
+        {"WheelFrictionCurve", 5 * sizeof(float)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -102,6 +105,9 @@ namespace
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, thisCollider)},
         {"ContactPoint", "m_OtherCollider",
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, otherCollider)},
+        {"WheelHit", "m_SidewaysSlip",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingWheelHit, sidewaysSlip)},
+        {"WheelHit", "m_Collider", sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingWheelHit, collider)},
     };
 
     bool Mismatch(const std::string& what)

@@ -77,6 +77,22 @@ namespace MonoLayouts
     };
     static_assert(offsetof(ScriptingRaycastHit, collider) == 40 && sizeof(ScriptingRaycastHit) == 48);
 
+    /// FenraEngine.WheelHit (scripting-api/physics/WheelCollider.cs): the engine hit's value fields, then the
+    /// collider as a managed reference, stored through the collector's barrier.
+    struct ScriptingWheelHit
+    {
+        ScriptingVector3 point;
+        ScriptingVector3 normal;
+        ScriptingVector3 forwardDir;
+        ScriptingVector3 sidewaysDir;
+        float force;
+        float forwardSlip;
+        float sidewaysSlip;
+        MonoObject* collider;
+    };
+    static_assert(offsetof(ScriptingWheelHit, collider) == (sizeof(void*) == 8 ? 64 : 60) &&
+                  sizeof(ScriptingWheelHit) == (sizeof(void*) == 8 ? 72 : 64));
+
     /// FenraEngine.ContactPoint, an element of a collision's contacts.
     struct ScriptingContactPoint
     {

@@ -31,6 +31,7 @@ namespace PhysicsKit
     class Shape;
     class CollisionMesh;
     class HeightField;
+    struct WheelShapeDesc;
 
     // [SECTION] Output stream and errors
 
@@ -252,6 +253,9 @@ namespace PhysicsKit
         Convex,
         /// A grid of heights (ShapeDesc::heightField, PhysicsKitHeightField.h); it never adds mass.
         HeightField,
+        /// A ray-cast wheel on a body (ShapeDesc::wheel, PhysicsKitWheels.h): no collision shape, no mass, never hit
+        /// by queries; after the collision shapes in the actor's list (GetShapeCount, GetShape).
+        Wheel,
     };
 
     namespace CapsuleFlag
@@ -331,12 +335,15 @@ namespace PhysicsKit
         /// Continuous collision: the radius of the shape's skeleton, a sphere swept along its body's motion each
         /// step so that a fast body stops at what it would jump over; 0 for none. Static actors ignore it.
         float ccdSkeletonRadius = 0.0f;
+        /// The settings of a wheel shape; read during CreateShape only.
+        const WheelShapeDesc* wheel = nullptr;
         void* userData = nullptr;
 
         /// A finite pose, group 0..31, material not 0xFFFF, a known type and its dimension rule: box half extents
         /// finite and not negative, sphere radius and capsule radius and height finite and above 0, a mesh of
-        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), a
-        /// skeleton radius finite and not negative. A height field needs its samples, a height scale above
+        /// the shape's kind for the mesh kinds (whose dimensions are not used: scale is cooked into the mesh), wheel
+        /// settings that pass WheelShapeDesc::IsValid for a wheel, a skeleton radius finite and not negative. A
+        /// height field needs its samples, a height scale above
         /// 1.1920929e-7, row and column scales above it in magnitude, high material bits with their low 7 clear,
         /// a hole material of 7 bits and mesh flags of at most 1.
         bool IsValid() const;

@@ -2,6 +2,7 @@
 // does before and after Bullet moves them.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitWheelsBullet.h"
 
 #include "Runtime/Math/FloatMath.h"
 
@@ -27,6 +28,7 @@ namespace PhysicsKit
                     return mesh != nullptr ? mesh->GetVolume() : 0.0f;
                 case ShapeType::TriangleMesh:
                 case ShapeType::HeightField:
+                case ShapeType::Wheel:
                     return 0.0f;
             }
             return 0.0f;
@@ -76,6 +78,8 @@ namespace PhysicsKit
             Error("Actor::CreateShape: a static actor has one shape", __LINE__);
             return nullptr;
         }
+        if (desc.type == ShapeType::Wheel)
+            return CreateWheel(desc);
         m_Shapes.push_back(std::make_unique<BulletShape>(*this, desc));
         BulletShape& shape = *m_Shapes.back();
         AttachShape(shape);
@@ -86,6 +90,8 @@ namespace PhysicsKit
 
     void BulletActor::ReleaseShape(Shape& shape)
     {
+        if (ReleaseWheel(shape))
+            return;
         auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(),
                                   [&shape](const std::unique_ptr<BulletShape>& s) { return s.get() == &shape; });
         if (found == m_Shapes.end())

@@ -90,6 +90,7 @@ namespace PhysicsKit
     }
 
     class BulletActor;
+    class BulletWheelShape;
 
     /// What a Bullet collision object stands for: an actor's own object, or the object of a trigger shape
     /// that follows its body.
@@ -181,11 +182,9 @@ namespace PhysicsKit
 
         Shape* CreateShape(const ShapeDesc& desc) override;
         void ReleaseShape(Shape& shape) override;
-        int32_t GetShapeCount() const override { return static_cast<int32_t>(m_Shapes.size()); }
-        Shape* GetShape(int32_t index) const override
-        {
-            return index >= 0 && index < GetShapeCount() ? m_Shapes[static_cast<size_t>(index)].get() : nullptr;
-        }
+        /// The collision shapes, then the wheels.
+        int32_t GetShapeCount() const override { return static_cast<int32_t>(m_Shapes.size() + m_Wheels.size()); }
+        Shape* GetShape(int32_t index) const override;
 
         Pose GetGlobalPose() const override { return FromBullet(GetActorTransform()); }
         void SetGlobalPose(const Pose& pose) override;
@@ -286,6 +285,13 @@ namespace PhysicsKit
         void RefreshShapes();
         /// The body's skeleton from the smallest of its contact shapes'.
         void ApplyContinuousCollision();
+        /// Wheel shapes (PhysicsKitWheels.cpp), kept apart from the collision shapes.
+        Shape* CreateWheel(const ShapeDesc& desc);
+        /// False when the shape is no wheel of this actor.
+        bool ReleaseWheel(Shape& shape);
+        /// Before each step, after BeforeStep: every wheel's ray, then their forces on the body.
+        void StepWheels(float dt);
+        int32_t GetWheelCount() const { return static_cast<int32_t>(m_Wheels.size()); }
         void Error(const char* message, int32_t line) const;
 
     private:
@@ -318,6 +324,7 @@ namespace PhysicsKit
         btRigidBody* m_Body = nullptr;
         btCompoundShape m_Compound;
         std::vector<std::unique_ptr<BulletShape>> m_Shapes;
+        std::vector<std::unique_ptr<BulletWheelShape>> m_Wheels;
         void* m_UserData;
         uint16_t m_ActorGroup = 0;
         uint32_t m_ActorFlags = 0;
@@ -453,8 +460,11 @@ namespace PhysicsKit
         Actor* CreateBody(const BodyDesc& desc) override;
         Actor* CreateStaticActor(const ShapeDesc& shape, const Pose& pose) override;
         void ReleaseActor(Actor& actor) override;
-        /// A shape leaves: its touch records go without a report.
+        /// A shape leaves: its touch records go without a report, and no wheel stands on it any more.
         void ForgetShape(const BulletShape& shape);
+        /// A wheel joins or leaves the scene (its constructor and destructor).
+        void AddWheel(BulletWheelShape& wheel) { m_Wheels.push_back(&wheel); }
+        void RemoveWheel(const BulletWheelShape& wheel) { std::erase(m_Wheels, &wheel); }
         void AddObject(btCollisionObject& object, bool body);
         void RemoveObject(btCollisionObject& object, bool body);
         void RefreshObject(btCollisionObject& object) { m_World->refreshBroadphaseProxy(&object); }
@@ -507,6 +517,11 @@ namespace PhysicsKit
         /// The face normal of the first contact shape a short segment meets, the actor excepted.
         bool ControllerProbe(const btVector3& from, const btVector3& to, uint32_t groups, const BulletActor& own,
                              btVector3& normal);
+        /// The first contact shape (no trigger, nothing whose actor has collisions off) of the groups a segment
+        /// meets, the actor's own excepted, with the hit and its fraction of the segment; `precise` casts against
+        /// convex shapes exactly rather than fast.
+        bool FirstContactAlong(const btVector3& from, const btVector3& to, uint32_t groups, const BulletActor& own,
+                               bool precise, RaycastHitInfo& hit, float& fraction);
         SDK& GetSDK() override;
         void MeshUnused(CollisionMesh& mesh);
         /// A shape moved inside its object without Bullet knowing: the bounds are brought up to date before
@@ -586,6 +601,8 @@ namespace PhysicsKit
         std::unordered_set<ActorPair, ActorPairHash> m_IgnoredPairs;
 
         std::vector<std::unique_ptr<Material>> m_Materials;
+        /// Every wheel of the scene's bodies (their actors own them), declared before the actors it outlives.
+        std::vector<BulletWheelShape*> m_Wheels;
         std::vector<std::unique_ptr<BulletActor>> m_Actors;
         int32_t m_DynamicActorCount = 0;
 

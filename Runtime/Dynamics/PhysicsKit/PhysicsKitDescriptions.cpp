@@ -3,6 +3,7 @@
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitHeightFieldShape.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitWheels.h"
 
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -64,6 +65,9 @@ namespace PhysicsKit
                 break;
             case ShapeType::HeightField:
                 sized = IsValidHeightFieldShape(*this);
+                break;
+            case ShapeType::Wheel:
+                sized = wheel != nullptr && wheel->IsValid();
                 break;
         }
         return sized && localPose.IsFinite() && group < kGroupCount && material != 0xFFFF &&

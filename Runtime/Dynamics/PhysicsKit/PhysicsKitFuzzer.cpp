@@ -1,12 +1,13 @@
 // Rate floor 100/s: every input makes a physics scene, whose pools the kit allocates and clears anew.
 // The kit takes its settings, actor and shape descriptions, forces and body state from scripts and loaded files.
 // Input: a script of bytes that sets SDK parameters and scene settings, creates static actors and bodies with
-// shapes, pokes forces and state at them between a few steps, then makes character controllers over a small level
-// of its own and moves them. Whatever the values (non-finite ones included), every body's pose, velocities and
-// centre of mass stay finite after every step, every controller's position stays finite, and no move takes a
-// controller through the level's wall, which is thicker than any skin.
+// shapes (ray-cast wheels among them), pokes forces and state at them between a few steps, then makes character
+// controllers over a small level of its own and moves them. Whatever the values (non-finite ones included), every
+// body's pose, velocities and centre of mass stay finite after every step, every controller's position stays finite,
+// and no move takes a controller through the level's wall, which is thicker than any skin.
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitController.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitWheels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -145,12 +146,88 @@ namespace
         }
     }
 
+    TireFunctionDesc ReadTireFunction(Input& in)
+    {
+        TireFunctionDesc function;
+        function.extremumSlip = in.Float();
+        function.extremumValue = in.Float();
+        function.asymptoteSlip = in.Float();
+        function.asymptoteValue = in.Float();
+        function.stiffnessFactor = in.Float();
+        return function;
+    }
+
+    /// A wheel's settings; the shape description points at them until the shape is made.
+    const WheelShapeDesc* ReadWheel(Input& in)
+    {
+        static WheelShapeDesc s_Wheel;
+        s_Wheel.radius = in.Float();
+        s_Wheel.suspensionTravel = in.Float();
+        s_Wheel.suspension.spring = in.Float();
+        s_Wheel.suspension.damper = in.Float();
+        s_Wheel.suspension.targetValue = in.Float();
+        s_Wheel.inverseWheelMass = in.Float();
+        s_Wheel.longitudinalTireForceFunction = ReadTireFunction(in);
+        s_Wheel.lateralTireForceFunction = ReadTireFunction(in);
+        s_Wheel.motorTorque = in.Float();
+        s_Wheel.brakeTorque = in.Float();
+        s_Wheel.steerAngle = in.Float();
+        return &s_Wheel;
+    }
+
+    /// What scripts do to a wheel between steps.
+    void OperateWheel(Input& in, WheelShape& wheel)
+    {
+        for (int32_t count = in.Byte() % 4; count > 0; --count)
+        {
+            switch (in.Byte() % 8)
+            {
+                case 0:
+                    wheel.SetMotorTorque(in.Float());
+                    break;
+                case 1:
+                    wheel.SetBrakeTorque(in.Float());
+                    break;
+                case 2:
+                    wheel.SetSteerAngle(in.Float());
+                    break;
+                case 3:
+                    wheel.SetAxleSpeed(in.Float());
+                    break;
+                case 4:
+                    wheel.SetRadius(in.Float());
+                    wheel.SetSuspensionTravel(in.Float());
+                    break;
+                case 5:
+                    wheel.SetInverseWheelMass(in.Float());
+                    break;
+                case 6:
+                    wheel.SetLateralTireForceFunction(ReadTireFunction(in));
+                    break;
+                default:
+                {
+                    SpringDesc spring;
+                    spring.spring = in.Float();
+                    spring.damper = in.Float();
+                    spring.targetValue = in.Float();
+                    wheel.SetSuspension(spring);
+                    break;
+                }
+            }
+        }
+    }
+
     ShapeDesc ReadShape(Input& in, MaterialIndex materials)
     {
         ShapeDesc desc;
-        // Three primitive kinds, and a mesh kind without its mesh (always refused).
+        // Three primitive kinds, a mesh kind without its mesh (always refused) and a wheel.
         const uint8_t kind = in.Byte() % 8;
-        desc.type = kind < 3 ? static_cast<ShapeType>(kind) : kind == 3 ? ShapeType::Convex : ShapeType::Box;
+        desc.type = kind < 3    ? static_cast<ShapeType>(kind)
+                    : kind == 3 ? ShapeType::Convex
+                    : kind == 7 ? ShapeType::Wheel
+                                : ShapeType::Box;
+        if (desc.type == ShapeType::Wheel)
+            desc.wheel = ReadWheel(in);
         desc.dimensions = in.Vector();
         desc.localPose = in.AnyPose();
         desc.group = static_cast<uint16_t>(in.Byte() % 40);
@@ -622,7 +699,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 1:
                 actor = scene->CreateBody(ReadBody(in));
                 for (int32_t shapes = in.Byte() % 4; actor != nullptr && shapes > 0; --shapes)
-                    actor->CreateShape(ReadShape(in, materials));
+                    if (WheelShape* wheel = AsWheel(actor->CreateShape(ReadShape(in, materials))))
+                        OperateWheel(in, *wheel);
                 if (actor != nullptr && in.Bool())
                 {
                     const float density = in.Float();

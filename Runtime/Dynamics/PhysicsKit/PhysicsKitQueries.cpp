@@ -8,6 +8,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +148,13 @@ namespace PhysicsKit
         /// normal, face and (u, v), the distance from `origin`.
         bool RayAgainstShape(const BulletShape& shape, const btCollisionShape& bullet, const btTransform& world,
                              const btVector3& origin, const btVector3& from, const btVector3& to, float limit,
-                             RaycastHitInfo& hit, float& fraction)
+                             RaycastHitInfo& hit, float& fraction, unsigned int rayFlags = 0)
         {
             btTransform fromPose(btQuaternion::getIdentity(), from);
             btTransform toPose(btQuaternion::getIdentity(), to);
             ShapeRayResult result;
             result.m_closestHitFraction = limit;
+            result.m_flags = rayFlags;
             btCollisionObject& object = shape.GetCollisionObject();
             btCollisionWorld::rayTestSingle(fromPose, toPose, &object, &bullet, world, result);
             if (!result.hit)
@@ -486,6 +488,20 @@ namespace PhysicsKit
     bool BulletScene::ControllerProbe(const btVector3& from, const btVector3& to, uint32_t groups,
                                       const BulletActor& own, btVector3& normal)
     {
+        RaycastHitInfo hit;
+        float fraction = 0.0f;
+        if (!FirstContactAlong(from, to, groups, own, false, hit, fraction))
+            return false;
+        normal = ToBullet(hit.worldNormal);
+        return true;
+    }
+
+    bool BulletScene::FirstContactAlong(const btVector3& from, const btVector3& to, uint32_t groups,
+                                        const BulletActor& own, bool precise, RaycastHitInfo& hit, float& fraction)
+    {
+        // Bullet's default ray against a convex shape is its fast approximate cast, whose impact wanders by a
+        // centimetre or so: a suspension resting on it would shake.
+        const unsigned int rayFlags = precise ? btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest : 0u;
         if (groups == 0)
             return false;
         UpdateDirtyBounds();
@@ -498,15 +514,17 @@ namespace PhysicsKit
                            if (!StopsController(shape, own))
                                return;
                            RaycastHitInfo candidate;
-                           float fraction = 0.0f;
-                           if (RayAgainstShape(shape, bullet, world, from, from, to, closest, candidate, fraction) &&
-                               (!found || fraction < closest))
+                           float candidateFraction = 0.0f;
+                           if (RayAgainstShape(shape, bullet, world, from, from, to, closest, candidate,
+                                               candidateFraction, rayFlags) &&
+                               (!found || candidateFraction < closest))
                            {
                                found = true;
-                               closest = fraction;
-                               normal = ToBullet(candidate.worldNormal);
+                               closest = candidateFraction;
+                               hit = candidate;
                            }
                        });
+        fraction = closest;
         return found;
     }
 

@@ -2,6 +2,7 @@
 // and released, and the trigger, contact and joint-break reports after each step.
 
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitWheelsBullet.h"
 
 #include "Runtime/Math/FloatMath.h"
 
@@ -171,6 +172,13 @@ namespace PhysicsKit
         }
         if (iterations > 0)
             scene.m_World->getSolverInfo().m_numIterations = iterations;
+        if (!scene.m_Wheels.empty())
+        {
+            // The wheels' rays see every body where this step starts; the bodies move again after them.
+            for (const std::unique_ptr<BulletActor>& actor : scene.m_Actors)
+                actor->StepWheels(timeStep);
+            scene.m_BoundsDirty = true;
+        }
         scene.JointsBeforeStep();
     }
 
@@ -411,6 +419,9 @@ namespace PhysicsKit
 
     void BulletScene::SetShapePairIgnored(Shape& a, Shape& b, bool ignore)
     {
+        // A wheel touches nothing by contact: there is no pair to ignore.
+        if (a.GetType() == ShapeType::Wheel || b.GetType() == ShapeType::Wheel)
+            return;
         const ActorPair key = ActorPair::Of(&a, &b);
         const bool changed = ignore ? m_IgnoredPairs.insert(key).second : m_IgnoredPairs.erase(key) != 0;
         if (!changed)
@@ -580,7 +591,8 @@ namespace PhysicsKit
             m_SDK.Error(ErrorCode::OutOfMemory, "Scene::CreateStaticActor: no more actors", __FILE__, __LINE__);
             return nullptr;
         }
-        if (!shape.IsValid() || !pose.IsFinite())
+        // A wheel pushes a body: it has nothing to do on a static actor.
+        if (!shape.IsValid() || !pose.IsFinite() || shape.type == ShapeType::Wheel)
         {
             Error("Scene::CreateStaticActor: the shape description is invalid", __LINE__);
             return nullptr;
@@ -597,6 +609,8 @@ namespace PhysicsKit
 
     void BulletScene::ForgetShape(const BulletShape& shape)
     {
+        for (BulletWheelShape* wheel : m_Wheels)
+            wheel->ForgetGround(shape);
         std::erase_if(m_TriggerTouching,
                       [&shape](const ActorPair& pair) { return pair.first == &shape || pair.second == &shape; });
         for (auto i = m_IgnoredPairs.begin(); i != m_IgnoredPairs.end();)

@@ -25,6 +25,8 @@ namespace PhysicsKit
                     return mesh->MakeShape();
                 case ShapeType::HeightField:
                     return desc != nullptr ? MakeHeightFieldShape(*desc) : nullptr;
+                case ShapeType::Wheel:
+                    break;
             }
             return nullptr;
         }
