@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/opengles/GLES11Functions.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -77,6 +78,7 @@ GLContext::~GLContext()
     {
         DestroyOwnFramebuffer();
         UnloadGLES20Functions();
+        UnloadGLES11Functions();
         SetMainFramebufferName(-1);
         s_Current = nullptr;
     }
@@ -100,8 +102,36 @@ GLContext::~GLContext()
     }
 }
 
+namespace
+{
+    const char* const kFallbackMessage = "No OpenGL ES 2.0 context could be made: falling back to OpenGL ES 1.1";
+} // namespace
+
 std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
 {
+    std::unique_ptr<GLContext> context = CreateHeadlessOfApi(settings, settings.api);
+    if (context == nullptr && settings.api == GfxApi::OpenGLES20)
+    {
+        FENRA_LOG(kFallbackMessage);
+        context = CreateHeadlessOfApi(settings, GfxApi::OpenGLES11);
+    }
+    return context;
+}
+
+std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
+{
+    std::unique_ptr<GLContext> context = CreateWindowedOfApi(title, settings, settings.api);
+    if (context == nullptr && settings.api == GfxApi::OpenGLES20)
+    {
+        FENRA_LOG(kFallbackMessage);
+        context = CreateWindowedOfApi(title, settings, GfxApi::OpenGLES11);
+    }
+    return context;
+}
+
+std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settings, GfxApi api)
+{
+    const bool es1 = api == GfxApi::OpenGLES11;
     std::unique_ptr<GLContext> context(new GLContext());
     Native& native = *context->m_Native;
     context->m_Width = settings.width;
@@ -119,7 +149,7 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
         return nullptr;
     }
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_ES2_BIT,
+                                       es1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT,
                                        EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
                                        EGL_RED_SIZE,
@@ -137,10 +167,11 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
     EGLint configCount = 0;
     if (!eglChooseConfig(native.display, configAttributes, &config, 1, &configCount) || configCount < 1)
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
+        FENRA_ERROR(es1 ? "Could not create the headless OpenGL ES context: no OpenGL ES 1.1 configuration"
+                        : "Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
         return nullptr;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, es1 ? 1 : 2, EGL_NONE};
     native.context = eglCreateContext(native.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (native.context == EGL_NO_CONTEXT)
     {
@@ -157,14 +188,15 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
             return nullptr;
         }
     }
-    context->m_Api = GfxApi::OpenGLES20;
+    context->m_Api = es1 ? GfxApi::OpenGLES11 : GfxApi::OpenGLES20;
     if (!context->MakeCurrent())
         return nullptr;
     return context;
 }
 
-std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
+std::unique_ptr<GLContext> GLContext::CreateWindowedOfApi(const char* title, const Settings& settings, GfxApi api)
 {
+    const bool es1 = api == GfxApi::OpenGLES11;
     // The library logs why it could not be opened.
     if (GetSDLLibrary() == nullptr)
         return nullptr;
@@ -179,8 +211,8 @@ std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Se
     context->m_Height = settings.height;
 
     OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es1 ? 1 : 2);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es1 ? 1 : 0);
     OpenedSDL().glSetAttribute(SDL_GL_RED_SIZE, 8);
     OpenedSDL().glSetAttribute(SDL_GL_GREEN_SIZE, 8);
     OpenedSDL().glSetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -204,7 +236,7 @@ std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Se
         return nullptr;
     }
     OpenedSDL().glGetDrawableSize(native.window, &context->m_Width, &context->m_Height);
-    context->m_Api = GfxApi::OpenGLES20;
+    context->m_Api = es1 ? GfxApi::OpenGLES11 : GfxApi::OpenGLES20;
     if (!context->MakeCurrent())
         return nullptr;
     return context;
@@ -225,7 +257,12 @@ bool GLContext::MakeCurrent()
         current = eglMakeCurrent(native.display, native.surface, native.surface, native.context) == EGL_TRUE;
         lookup = &LookupEGL;
     }
-    if (!current || !LoadGLES20Functions(lookup))
+    bool loaded = false;
+    if (current && m_Api == GfxApi::OpenGLES11)
+        loaded = LoadGLES11Functions(lookup) && LoadGLES20SharedFunctions(lookup);
+    else if (current)
+        loaded = LoadGLES20Functions(lookup);
+    if (!loaded)
     {
         FENRA_ERROR("Could not make the OpenGL ES context current");
         return false;

@@ -65,6 +65,18 @@ namespace Tintforge
             }
             return values;
         }
+
+        TextureStageDescription DescribeTextureStage(const TextureStage* stages, int stageIndex,
+                                                     const PropertySheet* sheet)
+        {
+            const TextureStage& stage = stages[stageIndex];
+            TextureStageDescription description;
+            description.colorCombiner = stage.colorCombiner;
+            description.alphaCombiner = stage.alphaCombiner;
+            if (const TexEnv* env = PropertySheet::GetTexEnvForProgram(sheet, stage.texture.index, TexDim::Any))
+                description.textureDimension = env->GetDimension();
+            return description;
+        }
     } // namespace
 
     void InitializeShaderLibrary()
@@ -91,6 +103,7 @@ namespace Tintforge
         access.getGlobalSheet = &GlobalSheet;
         SetShaderPropertyAccess(access);
         SetApplyTextureStageFunction(&ApplyTextureStage);
+        SetDescribeTextureStageFunction(&DescribeTextureStage);
     }
 
     void CleanupShaderLibrary()
@@ -99,6 +112,7 @@ namespace Tintforge
             return;
         SetShaderPropertyAccess(ShaderPropertyAccess());
         SetApplyTextureStageFunction(nullptr);
+        SetDescribeTextureStageFunction(nullptr);
         delete s_GlobalProperties;
         s_GlobalProperties = nullptr;
         // Deleting an environment unlinks it from its texture.
