@@ -31,9 +31,9 @@ public:
         }
         // ETC1 levels whose sides are not multiples of 4 are stored shorter than the whole blocks the API reads:
         // the blocks are in row order, so the missing ones are the last bytes, added as zeros.
-        const size_t wholeBytes = m_Format == TexFormat::ETC1RGB ? static_cast<size_t>((width + 3) / 4) *
-                                                                       static_cast<size_t>((height + 3) / 4) * 8
-                                                                 : storedBytes;
+        const size_t wholeBytes = m_Format == TexFormat::ETC1RGB
+                                      ? static_cast<size_t>((width + 3) / 4) * static_cast<size_t>((height + 3) / 4) * 8
+                                      : storedBytes;
         if (wholeBytes > storedBytes)
         {
             Grow(wholeBytes);
@@ -76,7 +76,6 @@ inline int GetGLESTextureLevelSide(int side, int level)
 {
     return std::max(level < 31 ? side >> level : 0, 1);
 }
-
 
 /// Which levels of a chain go to the API: from the first level not skipped on, those whose sides are within the
 /// maximum texture size. The levels sent are numbered from 0, so the texture is complete.

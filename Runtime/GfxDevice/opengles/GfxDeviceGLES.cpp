@@ -32,7 +32,7 @@ namespace
 
     GLenum CompareToGLES11(CompareFunction function)
     {
-        static const GLenum s_Functions[] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+        static const GLenum s_Functions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                              GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
         const int index = static_cast<int>(function);
         return index >= 0 && index < 9 ? s_Functions[index] : GL_ALWAYS;
@@ -103,16 +103,15 @@ namespace
 
     GLenum CombinerOperandToGLES11(CombinerOperand operand)
     {
-        static const GLenum s_Operands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR,
-                                            GL_ONE_MINUS_SRC_ALPHA};
+        static const GLenum s_Operands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
         return s_Operands[static_cast<int>(operand) & 3];
     }
 
     GLenum CombinerOperationToGLES11(CombinerOperation operation)
     {
-        static const GLenum s_Operations[] = {GL_REPLACE,  GLES11::kModulate,    GLES11::kAdd,     GLES11::kAddSigned,
-                                              GLES11::kSubtract, GLES11::kInterpolate, GLES11::kDot3RGB,
-                                              GLES11::kDot3RGBA};
+        static const GLenum s_Operations[] = {GL_REPLACE,         GLES11::kModulate, GLES11::kAdd,
+                                              GLES11::kAddSigned, GLES11::kSubtract, GLES11::kInterpolate,
+                                              GLES11::kDot3RGB,   GLES11::kDot3RGBA};
         const uint32_t index = static_cast<uint32_t>(operation);
         return index < 8 ? s_Operations[index] : GLES11::kModulate;
     }
@@ -1069,8 +1068,8 @@ void GfxDeviceGLES::LoadTextureMatrices()
                 // is divided out, so scaled objects keep their reflection.
                 Matrix4x4f worldView = m_ViewMatrix * m_WorldMatrix;
                 worldView[12] = worldView[13] = worldView[14] = 0.0f;
-                const float length = std::sqrt(worldView[0] * worldView[0] + worldView[1] * worldView[1] +
-                                               worldView[2] * worldView[2]);
+                const float length =
+                    std::sqrt(worldView[0] * worldView[0] + worldView[1] * worldView[1] + worldView[2] * worldView[2]);
                 const float scale = length > 0.0f ? 0.5f / length : 0.5f;
                 Matrix4x4f toDisc;
                 toDisc[0] = scale;

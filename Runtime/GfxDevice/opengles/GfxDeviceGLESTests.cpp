@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/opengles/GLES11TestFixture.h"
 #include "Runtime/GfxDevice/TextureCombinerWord.h"
+#include "Runtime/GfxDevice/opengles/GLES11TestFixture.h"
 #include "Runtime/Utilities/LogInternal.h"
 
 #include <cmath>
@@ -472,12 +472,12 @@ namespace
         return reinterpret_cast<const Tintforge::TextureStage*>(stages);
     }
 
-    constexpr uint32_t kModulateWord = CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture,
-                                                          CombinerOperand::Color, CombinerSource::Previous,
-                                                          CombinerOperand::Color);
-    constexpr uint32_t kReplaceAlphaWord = CombinerWord::Make(CombinerOperation::Replace, CombinerSource::Texture,
-                                                              CombinerOperand::Alpha, CombinerSource::Previous,
-                                                              CombinerOperand::Alpha);
+    constexpr uint32_t kModulateWord =
+        CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture, CombinerOperand::Color,
+                           CombinerSource::Previous, CombinerOperand::Color);
+    constexpr uint32_t kReplaceAlphaWord =
+        CombinerWord::Make(CombinerOperation::Replace, CombinerSource::Texture, CombinerOperand::Alpha,
+                           CombinerSource::Previous, CombinerOperand::Alpha);
 } // namespace
 
 class GLES11CombinerTest : public GLES11DeviceTest
@@ -567,12 +567,12 @@ TEST_F(GLES11CombinerTest, WordsAreAppliedOncePerUnitUntilTheStateIsInvalidated)
 
 TEST_F(GLES11CombinerTest, DotProductsLeaveTheAlphaCombineAndScalesAreSeparate)
 {
-    const uint32_t dot = CombinerWord::Make(CombinerOperation::Dot3RGBA, CombinerSource::Texture,
-                                            CombinerOperand::Color, CombinerSource::PrimaryColor,
-                                            CombinerOperand::Color, 2);
-    const uint32_t otherAlpha = CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture,
-                                                   CombinerOperand::Alpha, CombinerSource::Previous,
-                                                   CombinerOperand::Alpha, 4);
+    const uint32_t dot =
+        CombinerWord::Make(CombinerOperation::Dot3RGBA, CombinerSource::Texture, CombinerOperand::Color,
+                           CombinerSource::PrimaryColor, CombinerOperand::Color, 2);
+    const uint32_t otherAlpha =
+        CombinerWord::Make(CombinerOperation::Modulate, CombinerSource::Texture, CombinerOperand::Alpha,
+                           CombinerSource::Previous, CombinerOperand::Alpha, 4);
     GLES11TestStage stages[1] = {Stage(0, dot, kReplaceAlphaWord)};
     TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, AsStages(stages), nullptr, false, false);
     GLES11CallRecorder& calls = RecordCalls();

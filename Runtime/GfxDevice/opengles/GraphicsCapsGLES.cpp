@@ -52,8 +52,7 @@ namespace
         FENRA_GLES1_CHK(gGLES1.TexImage2D(GL_TEXTURE_2D, 0, format, 8, 8, 0, format, type, nullptr));
         FENRA_GLES1_CHK(
             gGLES1.FramebufferTexture2DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0));
-        FENRA_GLES1_CHK(
-            gGLES1.FramebufferRenderbufferOES(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
+        FENRA_GLES1_CHK(gGLES1.FramebufferRenderbufferOES(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
         GLenum status = 0;
         FENRA_GLES1_CHK(status = gGLES1.CheckFramebufferStatusOES(GL_FRAMEBUFFER));
 
@@ -65,6 +64,32 @@ namespace
         FENRA_GLES1_CHK(gGLES1.DeleteRenderbuffersOES(1, &depth));
         FENRA_GLES1_CHK(gGLES1.DeleteFramebuffersOES(1, &framebuffer));
         return status == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // Some ES 1.1 implementations list the vertex-array-object extension but refuse its calls; only a name that
+    // can be made and bound counts.
+    bool VertexArrayObjectsWorkGLES11()
+    {
+        if (gGLES1.GenVertexArraysOES == nullptr || gGLES1.BindVertexArrayOES == nullptr ||
+            gGLES1.DeleteVertexArraysOES == nullptr)
+            return false;
+        for (int guard = 0; guard < 8 && gGLES1.GetError() != GL_NO_ERROR; ++guard)
+        {
+        }
+        GLuint name = 0;
+        gGLES1.GenVertexArraysOES(1, &name);
+        bool works = gGLES1.GetError() == GL_NO_ERROR && name != 0;
+        if (works)
+        {
+            gGLES1.BindVertexArrayOES(name);
+            gGLES1.BindVertexArrayOES(0);
+            works = gGLES1.GetError() == GL_NO_ERROR;
+            gGLES1.DeleteVertexArraysOES(1, &name);
+        }
+        for (int guard = 0; guard < 8 && gGLES1.GetError() != GL_NO_ERROR; ++guard)
+        {
+        }
+        return works;
     }
 } // namespace
 
@@ -153,7 +178,7 @@ void ProbeGraphicsCapsGLES()
     renderFormats[RenderTexFormat::ARGB1555] = CanRenderToFormatGLES11(GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1);
 
     GraphicsCaps::GLES11Caps& gles11 = caps.gles11;
-    gles11.hasVertexArrayObject = has("GL_OES_vertex_array_object") && gGLES1.GenVertexArraysOES != nullptr;
+    gles11.hasVertexArrayObject = has("GL_OES_vertex_array_object") && VertexArrayObjectsWorkGLES11();
     gles11.hasDepth24 = has("GL_OES_depth24");
     gles11.hasBrokenAlphaTestNearZero = caps.rendererName.find("PowerVR") != std::string::npos;
 }

@@ -28,9 +28,9 @@ RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, i
                                                             bool mipMap, int64_t& outSize)
 {
     outSize = 0;
-    if (!gGraphicsCaps.canRenderToTexture || !HasFramebufferObjectsGLES11() || (!powerOfTwo && gGraphicsCaps.npotLevel == 0) ||
-        cube || format < 0 || format >= RenderTexFormat::kCount || !gGraphicsCaps.renderTextureFormatSupported[format] ||
-        width <= 0 || height <= 0)
+    if (!gGraphicsCaps.canRenderToTexture || !HasFramebufferObjectsGLES11() ||
+        (!powerOfTwo && gGraphicsCaps.npotLevel == 0) || cube || format < 0 || format >= RenderTexFormat::kCount ||
+        !gGraphicsCaps.renderTextureFormatSupported[format] || width <= 0 || height <= 0)
         return nullptr;
     RenderSurfaceBase* surface = new RenderSurfaceBase();
     surface->textureID = texture;
@@ -84,8 +84,8 @@ RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, i
                                                             int64_t& outSize)
 {
     outSize = 0;
-    if (!gGraphicsCaps.canRenderToTexture || !HasFramebufferObjectsGLES11() || (!powerOfTwo && gGraphicsCaps.npotLevel == 0) ||
-        width <= 0 || height <= 0)
+    if (!gGraphicsCaps.canRenderToTexture || !HasFramebufferObjectsGLES11() ||
+        (!powerOfTwo && gGraphicsCaps.npotLevel == 0) || width <= 0 || height <= 0)
         return nullptr;
     RenderSurfaceBase* surface = new RenderSurfaceBase();
     surface->textureID = texture;
@@ -106,9 +106,8 @@ RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, i
         const bool deep = format != DepthBufferFormat::Depth16 && gGraphicsCaps.gles11.hasDepth24;
         FENRA_GLES1_CHK(gGLES1.GenRenderbuffersOES(1, &surface->renderbuffer));
         FENRA_GLES1_CHK(gGLES1.BindRenderbufferOES(GL_RENDERBUFFER, surface->renderbuffer));
-        FENRA_GLES1_CHK(gGLES1.RenderbufferStorageOES(GL_RENDERBUFFER,
-                                                      deep ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16, width,
-                                                      height));
+        FENRA_GLES1_CHK(gGLES1.RenderbufferStorageOES(
+            GL_RENDERBUFFER, deep ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16, width, height));
         outSize = static_cast<int64_t>(width) * height * (deep ? 4 : 2);
     }
     m_Stats.renderSurfaceBytes += outSize;
@@ -226,15 +225,15 @@ bool GfxDeviceGLES::GetCurrentTargetSize(int& width, int& height) const
     return GetMainFramebufferSize(width, height);
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                          int width, int height)
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                          int height)
 {
     if (color == nullptr)
         return;
     const GLuint framebuffer = GetSurfaceFramebuffer();
     const uint32_t colorTexture = IsDepthRenderTextureFormat(color->format) ? 0 : color->textureID;
-    if (ResolveMultisampleInto(framebuffer, colorTexture, color->renderbuffer,
-                               depth != nullptr ? depth->textureID : 0, depth != nullptr ? depth->renderbuffer : 0))
+    if (ResolveMultisampleInto(framebuffer, colorTexture, color->renderbuffer, depth != nullptr ? depth->textureID : 0,
+                               depth != nullptr ? depth->renderbuffer : 0))
         return;
     SetTexture(0, color->textureID, TextureDimension::Tex2D);
     FENRA_GLES1_CHK(gGLES1.PixelStorei(GL_UNPACK_ALIGNMENT, 1));

@@ -138,8 +138,8 @@ bool GfxDeviceGLES::ReadbackImage(const GfxPixelRows& image, int left, int botto
     const bool rowsContiguous = rect.height == 1 || image.rowBytes == rect.width * bytesPerPixel;
     if (format == TexFormat::RGBA32 && rowsContiguous)
     {
-        FENRA_GLES1_CHK(gGLES1.ReadPixels(rect.left, rect.bottom, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                                          destination));
+        FENRA_GLES1_CHK(
+            gGLES1.ReadPixels(rect.left, rect.bottom, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, destination));
         return true;
     }
     std::vector<uint8_t> rgba(static_cast<size_t>(rect.width) * rect.height * 4);

@@ -26,8 +26,8 @@ protected:
     /// Draws the texture over the whole target, replacing the colour, and reads the centre.
     std::vector<uint8_t> SampleCentre(GLuint texture)
     {
-        m_Device->SetTextureParams(texture, TextureDimension::Tex2D, TextureFilterMode::Point,
-                                   TextureWrapMode::Clamp, 1, false);
+        m_Device->SetTextureParams(texture, TextureDimension::Tex2D, TextureFilterMode::Point, TextureWrapMode::Clamp,
+                                   1, false);
         m_Device->SetTextureTransform(0, TextureDimension::Tex2D, TexGenMode::None, true, Matrix4x4f());
         gGLES1.TexEnvi(GLES11::kTextureEnv, GLES11::kTextureEnvMode, GL_REPLACE);
         GfxRasterState noCulling;
@@ -147,9 +147,9 @@ TEST_F(GLES11TextureTest, ReadbackPastTheImageWritesOnlyInsideIt)
 TEST_F(GLES11TextureTest, RenderSurfacesRefuseWhatThisApiCannotRender)
 {
     int64_t size = -1;
-    EXPECT_EQ(m_Device->CreateRenderColorSurface(NewTexture(), 16, 16, RenderTexFormat::ARGB32, true, true, false,
-                                                 size),
-              nullptr);
+    EXPECT_EQ(
+        m_Device->CreateRenderColorSurface(NewTexture(), 16, 16, RenderTexFormat::ARGB32, true, true, false, size),
+        nullptr);
     EXPECT_EQ(size, 0);
 
     struct Case

@@ -416,8 +416,8 @@ void GLESVBO::UnmapVertexStream()
     if (m_VertexBuffer != 0)
     {
         FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer));
-        FENRA_GLES1_CHK(gGLES1.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_CPUCopy.size()),
-                                          m_CPUCopy.data(), GL_STATIC_DRAW));
+        FENRA_GLES1_CHK(gGLES1.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_CPUCopy.size()), m_CPUCopy.data(),
+                                          GL_STATIC_DRAW));
     }
     FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, 0));
 }

@@ -85,7 +85,6 @@ TEST_F(GLES11DeviceTest, DrawingBeforeTheIndicesDrawsNothing)
 
 TEST_F(GLES11DeviceTest, PositionTexGenFeedsPositionsWithoutAVertexArrayObject)
 {
-    ASSERT_TRUE(gGraphicsCaps.gles11.hasVertexArrayObject);
     GLES11QuadMesh mesh;
     GLESVBO buffer;
     buffer.UpdateVertexData(mesh.Vertices());
@@ -103,7 +102,9 @@ TEST_F(GLES11DeviceTest, PositionTexGenFeedsPositionsWithoutAVertexArrayObject)
     EXPECT_EQ(calls.Count(F::TexCoordPointer, {3, GL_FLOAT, static_cast<double>(buffer.GetStride())}), 1);
     EXPECT_NE(GetEnabledClientArraysGLES() & (1u << 6), 0u) << "unit 1 reads positions";
 
-    // Without generation the wiring is cached in a vertex array object.
+    // Without generation the wiring is cached in a vertex array object, where the context has working ones.
+    if (!gGraphicsCaps.gles11.hasVertexArrayObject)
+        return;
     m_Device->SetTextureTransform(1, TextureDimension::Tex2D, TexGenMode::None, true, Matrix4x4f());
     calls.Clear();
     buffer.DrawVBO(GLES11MeshWiring(), 0, 6, false, 2, 0, 4, 0);
@@ -122,7 +123,8 @@ TEST_F(GLES11DeviceTest, TwoUnitContextsNeverTouchTheArraysAbove)
     buffer.UpdateIndexData(mesh.Indices());
     ChannelAssigns wiring = GLES11MeshWiring();
     for (int unit = 1; unit < 8; ++unit)
-        wiring.Bind(ShaderChannel::TexCoord0, static_cast<VertexComponent>(static_cast<int>(VertexComponent::TexCoord0) + unit));
+        wiring.Bind(ShaderChannel::TexCoord0,
+                    static_cast<VertexComponent>(static_cast<int>(VertexComponent::TexCoord0) + unit));
     GLES11CallRecorder& calls = RecordCalls();
     buffer.DrawVBO(wiring, 0, 6, false, 2, 0, 4, 0);
     m_Device->InvalidateState();
@@ -203,8 +205,8 @@ TEST_F(GLES11DeviceTest, DynamicChunksDrawQuadsFromClientMemory)
 {
     DynamicVBO& dynamic = m_Device->GetDynamicVBO();
     void* vertices = nullptr;
-    ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 4, 0, DynamicVBOMode::Quads, &vertices,
-                                 nullptr));
+    ASSERT_TRUE(
+        dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 4, 0, DynamicVBOMode::Quads, &vertices, nullptr));
     struct ChunkVertex
     {
         float position[3];
