@@ -11,6 +11,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <string>
 
 struct GLContext::Native
 {
@@ -104,29 +105,42 @@ GLContext::~GLContext()
 
 namespace
 {
-    const char* const kFallbackMessage = "No OpenGL ES 2.0 context could be made: falling back to OpenGL ES 1.1";
+    // While an ES 2.0 context is tried with the ES 1.1 fallback behind it, why it failed is kept for the one line
+    // that tells of the fallback instead of being logged as an error of its own.
+    std::string* s_ContextFailure = nullptr;
+
+    void ReportContextFailure(const std::string& message)
+    {
+        if (s_ContextFailure != nullptr)
+            *s_ContextFailure = message;
+        else
+            FENRA_ERROR(message);
+    }
+
+    template <typename Create> std::unique_ptr<GLContext> CreateWithFallback(GfxApi api, Create&& create)
+    {
+        if (api != GfxApi::OpenGLES20)
+            return create(api);
+        std::string failure;
+        s_ContextFailure = &failure;
+        std::unique_ptr<GLContext> context = create(GfxApi::OpenGLES20);
+        s_ContextFailure = nullptr;
+        if (context != nullptr)
+            return context;
+        FENRA_LOG(FormatString("No OpenGL ES 2.0 context could be made (%s): falling back to OpenGL ES 1.1",
+                               failure.c_str()));
+        return create(GfxApi::OpenGLES11);
+    }
 } // namespace
 
 std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
 {
-    std::unique_ptr<GLContext> context = CreateHeadlessOfApi(settings, settings.api);
-    if (context == nullptr && settings.api == GfxApi::OpenGLES20)
-    {
-        FENRA_LOG(kFallbackMessage);
-        context = CreateHeadlessOfApi(settings, GfxApi::OpenGLES11);
-    }
-    return context;
+    return CreateWithFallback(settings.api, [&settings](GfxApi api) { return CreateHeadlessOfApi(settings, api); });
 }
 
 std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
 {
-    std::unique_ptr<GLContext> context = CreateWindowedOfApi(title, settings, settings.api);
-    if (context == nullptr && settings.api == GfxApi::OpenGLES20)
-    {
-        FENRA_LOG(kFallbackMessage);
-        context = CreateWindowedOfApi(title, settings, GfxApi::OpenGLES11);
-    }
-    return context;
+    return CreateWithFallback(settings.api, [&](GfxApi api) { return CreateWindowedOfApi(title, settings, api); });
 }
 
 std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settings, GfxApi api)
@@ -140,12 +154,12 @@ std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settin
     native.display = OpenHeadlessDisplay();
     if (native.display == EGL_NO_DISPLAY)
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: no EGL display");
+        ReportContextFailure("Could not create the headless OpenGL ES context: no EGL display");
         return nullptr;
     }
     if (!eglBindAPI(EGL_OPENGL_ES_API))
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: EGL has no OpenGL ES");
+        ReportContextFailure("Could not create the headless OpenGL ES context: EGL has no OpenGL ES");
         return nullptr;
     }
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
@@ -167,15 +181,16 @@ std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settin
     EGLint configCount = 0;
     if (!eglChooseConfig(native.display, configAttributes, &config, 1, &configCount) || configCount < 1)
     {
-        FENRA_ERROR(es1 ? "Could not create the headless OpenGL ES context: no OpenGL ES 1.1 configuration"
-                        : "Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
+        ReportContextFailure(es1 ? "Could not create the headless OpenGL ES context: no OpenGL ES 1.1 configuration"
+                                 : "Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
         return nullptr;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, es1 ? 1 : 2, EGL_NONE};
     native.context = eglCreateContext(native.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (native.context == EGL_NO_CONTEXT)
     {
-        FENRA_ERROR(FormatString("Could not create the headless OpenGL ES context: EGL error 0x%04X", eglGetError()));
+        ReportContextFailure(
+            FormatString("Could not create the headless OpenGL ES context: EGL error 0x%04X", eglGetError()));
         return nullptr;
     }
     if (!HasEGLExtension(native.display, "EGL_KHR_surfaceless_context"))
@@ -184,7 +199,7 @@ std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settin
         native.surface = eglCreatePbufferSurface(native.display, config, surfaceAttributes);
         if (native.surface == EGL_NO_SURFACE)
         {
-            FENRA_ERROR("Could not create the headless OpenGL ES context: no pbuffer surface");
+            ReportContextFailure("Could not create the headless OpenGL ES context: no pbuffer surface");
             return nullptr;
         }
     }
@@ -202,7 +217,7 @@ std::unique_ptr<GLContext> GLContext::CreateWindowedOfApi(const char* title, con
         return nullptr;
     if (OpenedSDL().initSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        FENRA_ERROR(FormatString("Could not start SDL video: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not start SDL video: %s", OpenedSDL().getError()));
         return nullptr;
     }
     std::unique_ptr<GLContext> context(new GLContext());
@@ -225,14 +240,14 @@ std::unique_ptr<GLContext> GLContext::CreateWindowedOfApi(const char* title, con
                                  settings.width, settings.height, SDL_WINDOW_OPENGL);
     if (native.window == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the window: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not create the window: %s", OpenedSDL().getError()));
         OpenedSDL().quitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     native.sdlContext = OpenedSDL().glCreateContext(native.window);
     if (native.sdlContext == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the OpenGL ES context: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not create the OpenGL ES context: %s", OpenedSDL().getError()));
         return nullptr;
     }
     OpenedSDL().glGetDrawableSize(native.window, &context->m_Width, &context->m_Height);

@@ -60,3 +60,24 @@ TEST_F(PlayerGLES1Test, TheSkySceneLooksTheSameOnTheFixedFunctionDevice)
     EXPECT_GT(compared, static_cast<int>(picture.size() / 3 / 2)) << "most of the picture is sky";
     EXPECT_EQ(differing, 0) << "sky bytes that differ between the two devices' pictures";
 }
+
+TEST_F(PlayerGLES1Test, WithoutAnOpenGLES20ContextThePlayerFallsBackToTheFixedFunctionDevice)
+{
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets"));
+    // Mesa then offers OpenGL ES 1.1 only: every ES 2.0 context request fails.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "1.1", 1);
+    PlayerTest::PlayerRun run;
+    const std::vector<uint8_t> picture = SkyShot(data, false, run);
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string all = run.output + run.errors;
+    const std::string fallback = "No OpenGL ES 2.0 context could be made (";
+    const size_t at = all.find(fallback);
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.find(fallback, at + 1), std::string::npos) << "one line tells of the fallback";
+    EXPECT_EQ(all.find("Could not create the headless OpenGL ES context"), all.find("Could not create", at))
+        << "the reason is in that line, not in an error of its own";
+    EXPECT_NE(run.output.find("Creating OpenGLES1.x graphics device"), std::string::npos);
+    EXPECT_EQ(picture.size(), 48u * 32u * 3u);
+}

@@ -2,11 +2,8 @@
 // The fixture of the OpenGL ES 1.1 device tests: a headless ES 1.1 context, the device on it, and every log entry
 // of the test. Debug builds report GL errors as assertions, so a test that provokes one fails.
 
-#include "PlatformDependent/Linux/GLContext.h"
-#include "PlatformDependent/Linux/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLES11CallRecorder.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GLES11TestSupport.h"
 #include "Runtime/Utilities/Log.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace GLES11TestSupport
-{
-    constexpr int kSize = 64;
-
-    /// A headless ES 1.1 context with the process-wide device on it.
-    struct DeviceSetup
-    {
-        std::unique_ptr<GLContext> context;
-        GfxDeviceGLES* device = nullptr;
-
-        /// False when no OpenGL ES 1.1 context can be made on this machine (context stays null then).
-        bool Create()
-        {
-            GLContext::Settings settings;
-            settings.width = kSize;
-            settings.height = kSize;
-            settings.api = GfxApi::OpenGLES11;
-            context = GLContext::CreateHeadless(settings);
-            if (context == nullptr)
-                return false;
-            gGraphicsCaps = GraphicsCaps();
-            device = static_cast<GfxDeviceGLES*>(CreateGfxDevice(GfxApi::OpenGLES11));
-            return device != nullptr;
-        }
-
-        void Destroy()
-        {
-            DestroyGfxDevice();
-            device = nullptr;
-            context.reset();
-        }
-
-        ~DeviceSetup() { Destroy(); }
-    };
-} // namespace GLES11TestSupport
 
 class GLES11DeviceTest : public ::testing::Test
 {
@@ -62,6 +23,7 @@ protected:
 
     void SetUp() override
     {
+        m_SavedCaps = gGraphicsCaps;
         s_Entries.clear();
         SetLogCallback(&RecordLog, true);
         if (!m_Setup.Create())
@@ -74,6 +36,8 @@ protected:
     {
         m_Recorder.reset();
         m_Setup.Destroy();
+        // The probe and the tests changed the capabilities; the next test starts from what this one found.
+        gGraphicsCaps = m_SavedCaps;
         SetLogCallback(nullptr, false);
         for (const Entry& entry : s_Entries)
             EXPECT_NE(entry.type, LogType::Assert) << entry.message;
@@ -129,4 +93,5 @@ protected:
     GLES11TestSupport::DeviceSetup m_Setup;
     GfxDeviceGLES* m_Device = nullptr;
     std::unique_ptr<GLES11CallRecorder> m_Recorder;
+    GraphicsCaps m_SavedCaps;
 };

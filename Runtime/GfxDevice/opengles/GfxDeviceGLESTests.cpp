@@ -30,6 +30,7 @@ namespace
 
 TEST(GfxDeviceGLESCreation, ProbesTheContextAndLogsTheDevice)
 {
+    const GraphicsCaps saved = gGraphicsCaps;
     SetConsoleReadyQuery(&GLES11ConsoleReady);
     LogInternal::ForgetConsoleStream();
     ::testing::internal::CaptureStdout();
@@ -84,6 +85,8 @@ TEST(GfxDeviceGLESCreation, ProbesTheContextAndLogsTheDevice)
     GLint bound = -1;
     gGLES1.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(static_cast<uint32_t>(bound), setup.context->GetMainFramebuffer());
+    setup.Destroy();
+    gGraphicsCaps = saved;
 }
 
 TEST_F(GLES11DeviceTest, MissingContextStringsTakeTheFallbackNames)
