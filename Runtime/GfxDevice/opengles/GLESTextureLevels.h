@@ -112,3 +112,27 @@ inline GLESTextureLevelPlan MakeGLESTextureLevelPlan(int width, int height, int 
     plan.maxSize = maxSize;
     return plan;
 }
+
+/// Prepares every level of the plan that is sent and hands it to send(apiLevel, width, height, data, bytes), the
+/// levels numbered from 0; the chain's data is walked level by level in the stored format.
+template <typename Send>
+void ForEachSentGLESTextureLevel(const GLESTextureLevelPlan& plan, const uint8_t* data, TextureFormat format,
+                                 Send&& send)
+{
+    GLESTextureLevelPreparer preparer(format);
+    int apiLevel = 0;
+    const uint8_t* levelData = data;
+    for (int level = 0; level < plan.mipCount; ++level)
+    {
+        const int levelWidth = GetGLESTextureLevelSide(plan.width, level);
+        const int levelHeight = GetGLESTextureLevelSide(plan.height, level);
+        if (plan.IsSent(level))
+        {
+            const uint8_t* upload = nullptr;
+            size_t bytes = 0;
+            preparer.Prepare(levelData, levelWidth, levelHeight, upload, bytes);
+            send(apiLevel++, levelWidth, levelHeight, upload, bytes);
+        }
+        levelData += CalculateImageSize(levelWidth, levelHeight, format);
+    }
+}

@@ -73,22 +73,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     if (gGraphicsCaps.hasMipMaxLevel)
         FENRA_GLES1_CHK(gGLES1.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, sentLevels - 1));
 
-    GLESTextureLevelPreparer preparer(format);
-    int apiLevel = 0;
-    const uint8_t* levelData = data;
-    for (int level = 0; level < mipCount; ++level)
-    {
-        const int levelWidth = GetGLESTextureLevelSide(width, level);
-        const int levelHeight = GetGLESTextureLevelSide(height, level);
-        if (plan.IsSent(level))
-        {
-            const uint8_t* upload = nullptr;
-            size_t bytes = 0;
-            preparer.Prepare(levelData, levelWidth, levelHeight, upload, bytes);
-            SendLevelGLES11(apiLevel++, api, levelWidth, levelHeight, upload, bytes);
-        }
-        levelData += CalculateImageSize(levelWidth, levelHeight, format);
-    }
+    ForEachSentGLESTextureLevel(plan, data, format,
+                                [&api](int level, int width, int height, const uint8_t* upload, size_t bytes)
+                                { SendLevelGLES11(level, api, width, height, upload, bytes); });
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,

@@ -234,6 +234,19 @@ void GLESVBO::DeleteVertexArrays()
     m_VertexArrays.clear();
 }
 
+void GLESVBO::UploadCPUCopy()
+{
+    if (m_VertexBuffer == 0)
+        return;
+    FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer));
+    FENRA_GLES1_CHK(gGLES1.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_CPUCopy.size()), m_CPUCopy.data(),
+                                      GL_STATIC_DRAW));
+    FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, 0));
+    GfxFrameStats::Changes& changes = GetGfxDevice().GetFrameStats().changes;
+    ++changes.vertexBufferUploads;
+    changes.vertexBufferUploadBytes += static_cast<int32_t>(m_CPUCopy.size());
+}
+
 void GLESVBO::UpdateVertexData(const VertexBufferData& data)
 {
     const size_t size = CalculateVertexDataSize(data);
@@ -258,16 +271,7 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& data)
     {
         if (m_VertexBuffer == 0)
             FENRA_GLES1_CHK(gGLES1.GenBuffers(1, &m_VertexBuffer));
-        if (m_VertexBuffer != 0)
-        {
-            FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer));
-            FENRA_GLES1_CHK(gGLES1.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_CPUCopy.size()),
-                                              m_CPUCopy.data(), GL_STATIC_DRAW));
-            FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, 0));
-            GfxFrameStats::Changes& changes = GetGfxDevice().GetFrameStats().changes;
-            ++changes.vertexBufferUploads;
-            changes.vertexBufferUploadBytes += static_cast<int32_t>(m_CPUCopy.size());
-        }
+        UploadCPUCopy();
     }
     DeleteVertexArrays();
 }
@@ -369,16 +373,7 @@ void GLESVBO::Recreate()
         // The old name belongs to the lost context.
         m_VertexBuffer = 0;
         FENRA_GLES1_CHK(gGLES1.GenBuffers(1, &m_VertexBuffer));
-        if (m_VertexBuffer != 0)
-        {
-            FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer));
-            FENRA_GLES1_CHK(gGLES1.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_CPUCopy.size()),
-                                              m_CPUCopy.data(), GL_STATIC_DRAW));
-            FENRA_GLES1_CHK(gGLES1.BindBuffer(GL_ARRAY_BUFFER, 0));
-            GfxFrameStats::Changes& changes = GetGfxDevice().GetFrameStats().changes;
-            ++changes.vertexBufferUploads;
-            changes.vertexBufferUploadBytes += static_cast<int32_t>(m_CPUCopy.size());
-        }
+        UploadCPUCopy();
     }
     m_VertexArrays.clear();
 }

@@ -39,6 +39,8 @@ public:
 
 private:
     void DeleteVertexArrays();
+    /// The whole CPU copy into the API buffer (static draw), counted as one upload; nothing without a buffer.
+    void UploadCPUCopy();
     void Draw(const ChannelAssigns& channels, const void* indices, uint32_t indexCount, bool strip,
               uint32_t triangleCount, uint32_t vertexCount, uint32_t missingChannels);
     void FillStreamPointers(VertexStreamData& out);

@@ -196,7 +196,6 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         return;
     const int maxSize = gGraphicsCaps.maxTextureSize;
     const GLESTextureLevelPlan plan = MakeGLESTextureLevelPlan(width, height, mipCount, skipMipLevels, maxSize);
-    auto isUploaded = [&plan](int level) { return plan.IsSent(level); };
     const int uploadedLevels = plan.CountSent();
     if (uploadedLevels == 0)
     {
@@ -208,22 +207,9 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         FENRA_GL_CHK(gGLES2.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, uploadedLevels - 1));
 
     // Levels left out are never numbered: the first one uploaded is API level 0, so the texture is complete.
-    GLESTextureLevelPreparer preparer(format);
-    int apiLevel = 0;
-    const uint8_t* levelData = data;
-    for (int level = 0; level < mipCount; ++level)
-    {
-        const int levelWidth = GetGLESTextureLevelSide(width, level);
-        const int levelHeight = GetGLESTextureLevelSide(height, level);
-        if (isUploaded(level))
-        {
-            const uint8_t* upload = nullptr;
-            size_t bytes = 0;
-            preparer.Prepare(levelData, levelWidth, levelHeight, upload, bytes);
-            UploadLevel(GL_TEXTURE_2D, apiLevel++, api, levelWidth, levelHeight, upload, bytes);
-        }
-        levelData += CalculateImageSize(levelWidth, levelHeight, format);
-    }
+    ForEachSentGLESTextureLevel(plan, data, format,
+                                [&api](int level, int width, int height, const uint8_t* upload, size_t bytes)
+                                { UploadLevel(GL_TEXTURE_2D, level, api, width, height, upload, bytes); });
 }
 
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
