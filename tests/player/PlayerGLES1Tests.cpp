@@ -1,10 +1,13 @@
 // The real player executable on the fixed-function OpenGL ES 1.1 device (--gles1), headless on its fixed clock:
-// the sky of the same scene gives the same picture as on OpenGL ES 2.0.
+// the sky of the same scene, and a GUI texture over it, give the same picture as on OpenGL ES 2.0.
 
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,4 +83,59 @@ TEST_F(PlayerGLES1Test, WithoutAnOpenGLES20ContextThePlayerFallsBackToTheFixedFu
         << "the reason is in that line, not in an error of its own";
     EXPECT_NE(run.output.find("Creating OpenGLES1.x graphics device"), std::string::npos);
     EXPECT_EQ(picture.size(), 48u * 32u * 3u);
+}
+
+TEST_F(PlayerGLES1Test, AGUITextureShowsAtItsPixelRectangleOnBothDevices)
+{
+    // The sky scene with a GUI layer on its camera and an 8 x 8 GUI texture 4 pixels in from the bottom left.
+    const std::string sources = m_Home.Path() + "/Sources";
+    std::filesystem::copy(std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets", sources,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(sources + "/Textures");
+    std::filesystem::copy_file(std::string(FENRA_SOURCE_DIR) + "/tests/player/FollowerTestAssets/Textures/icon.png",
+                               sources + "/Textures/icon.png");
+    const std::string scenePath = sources + "/Scenes/Sky.yaml";
+    std::string scene = PlayerTest::ReadAll(scenePath);
+    const std::string cameraComponents = "m_Component: [2, 3]";
+    ASSERT_NE(scene.find(cameraComponents), std::string::npos);
+    scene.replace(scene.find(cameraComponents), cameraComponents.size(), "m_Component: [2, 3, 30]");
+    scene += "  - class: GUILayer\n    id: 30\n    m_GameObject: 1\n"
+             "  - class: GameObject\n    id: 31\n    m_Name: \"Badge\"\n    m_Component: [32, 33]\n    m_IsActive: 1\n"
+             "  - class: Transform\n    id: 32\n    m_GameObject: 31\n    m_LocalScale: {x: 0, y: 0, z: 1}\n"
+             "  - class: GUITexture\n    id: 33\n    m_GameObject: 31\n    m_Texture: 34\n"
+             "    m_PixelInset: {x: 4, y: 4, width: 8, height: 8}\n"
+             "  - class: Texture2D\n    id: 34\n    m_Name: \"Icon\"\n    import: Textures/icon.png\n"
+             "    m_TextureSettings: {m_FilterMode: 0, m_Aniso: 1, m_MipBias: 0, m_WrapMode: 1}\n";
+    std::ofstream(scenePath, std::ios::trunc) << scene;
+    const std::string data = m_Home.Path() + "/Data";
+    // The GUI texture draws with the built-in resources' shader.
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, sources, std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"));
+
+    PlayerTest::PlayerRun programmable;
+    PlayerTest::PlayerRun fixedFunction;
+    const std::vector<uint8_t> reference = SkyShot(data, false, programmable);
+    const std::vector<uint8_t> picture = SkyShot(data, true, fixedFunction);
+    ASSERT_EQ(programmable.exitStatus, 0) << programmable.errors;
+    ASSERT_EQ(fixedFunction.exitStatus, 0) << fixedFunction.errors;
+    ASSERT_EQ(reference.size(), 48u * 32u * 3u);
+    ASSERT_EQ(picture.size(), reference.size());
+    // The screenshot is 32 wide and 48 high (the scene starts in portrait); its first row is the top.
+    const auto pixel = [](const std::vector<uint8_t>& rgb, int x, int y)
+    {
+        const size_t i = (static_cast<size_t>(47 - y) * 32u + static_cast<size_t>(x)) * 3u;
+        return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    const std::vector<int> sky = {0, 0, 255};
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            EXPECT_EQ(pixel(picture, x, y), pixel(reference, x, y)) << x << ", " << y;
+            if (inside)
+                EXPECT_NE(pixel(picture, x, y), sky) << "the GUI texture covers " << x << ", " << y;
+            else
+                EXPECT_EQ(pixel(picture, x, y), sky) << "only the sky outside " << x << ", " << y;
+        }
+    }
 }
