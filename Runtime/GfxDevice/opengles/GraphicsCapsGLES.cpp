@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLExtensions.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESTextureFormatCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Utilities/Log.h"
 
@@ -152,21 +153,7 @@ void ProbeGraphicsCapsGLES()
     caps.hasVertexPrograms = false;
     caps.hasFixedFunction = true;
 
-    bool* formats = caps.textureFormatSupported;
-    formats[TexFormat::ARGB32] = false;
-    formats[TexFormat::RGB24Alias] = false;
-    formats[TexFormat::Alpha16] = false;
-    const bool s3tc = has("GL_EXT_texture_compression_s3tc");
-    formats[TexFormat::DXT1] = s3tc || has("GL_EXT_texture_compression_dxt1");
-    formats[TexFormat::DXT3] = s3tc;
-    formats[TexFormat::DXT5] = s3tc;
-    const bool pvrtc = has("GL_IMG_texture_compression_pvrtc");
-    for (TextureFormat format = TexFormat::PVRTC2RGB; format <= TexFormat::PVRTC4RGBA; ++format)
-        formats[format] = pvrtc;
-    formats[TexFormat::ETC1RGB] = has("GL_OES_compressed_ETC1_RGB8_texture");
-    const bool atc = has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc");
-    formats[TexFormat::ATCRGB] = atc;
-    formats[TexFormat::ATCRGBA] = atc;
+    FillGLESTextureFormatSupport(caps.textureFormatSupported, has);
 
     bool* renderFormats = caps.renderTextureFormatSupported;
     renderFormats[RenderTexFormat::ARGB32] = true;
