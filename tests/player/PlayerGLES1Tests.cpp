@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,4 +140,50 @@ TEST_F(PlayerGLES1Test, AGUITextureShowsAtItsPixelRectangleOnBothDevices)
                 EXPECT_EQ(pixel(picture, x, y), sky) << "only the sky outside " << x << ", " << y;
         }
     }
+}
+
+TEST_F(PlayerGLES1Test, EverySkyFaceLooksTheSameOnBothDevices)
+{
+    // The screen camera turned to each of the six faces in turn (the scene's own turn looks along +x).
+    const std::array<const char*, 6> rotations = {"{x: 0, y: 0.70710678, z: 0, w: 0.70710678}",
+                                                  "{x: 0, y: -0.70710678, z: 0, w: 0.70710678}",
+                                                  "{x: 0, y: 0, z: 0, w: 1}",
+                                                  "{x: 0, y: 1, z: 0, w: 0}",
+                                                  "{x: -0.70710678, y: 0, z: 0, w: 0.70710678}",
+                                                  "{x: 0.70710678, y: 0, z: 0, w: 0.70710678}"};
+    const std::string scene =
+        PlayerTest::ReadAll(std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets/Scenes/Sky.yaml");
+    const std::string turn = "m_LocalRotation: {x: 0, y: 0.70710678, z: 0, w: 0.70710678}";
+    ASSERT_NE(scene.find(turn), std::string::npos);
+    std::set<std::vector<int>> corners;
+    for (size_t face = 0; face < rotations.size(); ++face)
+    {
+        SCOPED_TRACE(rotations[face]);
+        const std::string sources = m_Home.Path() + "/Sources" + std::to_string(face);
+        std::filesystem::copy(std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets", sources,
+                              std::filesystem::copy_options::recursive);
+        std::string turned = scene;
+        turned.replace(turned.find(turn), turn.size(), std::string("m_LocalRotation: ") + rotations[face]);
+        std::ofstream(sources + "/Scenes/Sky.yaml", std::ios::trunc) << turned;
+        const std::string data = m_Home.Path() + "/Data" + std::to_string(face);
+        ASSERT_TRUE(PlayerTest::BuildDataFolder(data, sources));
+        PlayerTest::PlayerRun programmable;
+        PlayerTest::PlayerRun fixedFunction;
+        const std::vector<uint8_t> reference = SkyShot(data, false, programmable);
+        const std::vector<uint8_t> picture = SkyShot(data, true, fixedFunction);
+        ASSERT_EQ(reference.size(), 48u * 32u * 3u) << programmable.errors;
+        ASSERT_EQ(picture.size(), reference.size()) << fixedFunction.errors;
+        int differing = 0;
+        for (size_t i = 0; i + 2 < picture.size(); i += 3)
+        {
+            // The cube showing the texture camera's grey is drawn by the vertex-lit loop, not there yet.
+            if (reference[i] == 128 && reference[i + 1] == 128 && reference[i + 2] == 128)
+                continue;
+            for (size_t c = 0; c < 3; ++c)
+                differing += picture[i + c] != reference[i + c] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        corners.insert({picture[0], picture[1], picture[2]});
+    }
+    EXPECT_EQ(corners.size(), 6u) << "each turn shows another face";
 }
