@@ -4,6 +4,8 @@
 // other formats go as they are.
 
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -111,6 +113,16 @@ inline GLESTextureLevelPlan MakeGLESTextureLevelPlan(int width, int height, int 
     plan.skip = std::clamp(skipMipLevels, 0, std::max(mipCount - 1, 0));
     plan.maxSize = maxSize;
     return plan;
+}
+
+/// The number of levels the plan sends; a chain with none (every level above the maximum size) is reported.
+inline int CountSentGLESTextureLevels(const GLESTextureLevelPlan& plan)
+{
+    const int sent = plan.CountSent();
+    if (sent == 0)
+        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", plan.width,
+                                 plan.height, plan.maxSize));
+    return sent;
 }
 
 /// Prepares every level of the plan that is sent and hands it to send(apiLevel, width, height, data, bytes), the

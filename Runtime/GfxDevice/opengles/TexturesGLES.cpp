@@ -61,13 +61,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
 
     const int maxSize = gGraphicsCaps.maxTextureSize;
     const GLESTextureLevelPlan plan = MakeGLESTextureLevelPlan(width, height, mipCount, skipMipLevels, maxSize);
-    const int sentLevels = plan.CountSent();
+    const int sentLevels = CountSentGLESTextureLevels(plan);
     if (sentLevels == 0)
-    {
-        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width, height,
-                                 maxSize));
         return;
-    }
     // Levels above the maximum size are left out and the rest numbered from 0: a texture whose level 0 is missing
     // would sample black.
     if (gGraphicsCaps.hasMipMaxLevel)

@@ -196,13 +196,9 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
         return;
     const int maxSize = gGraphicsCaps.maxTextureSize;
     const GLESTextureLevelPlan plan = MakeGLESTextureLevelPlan(width, height, mipCount, skipMipLevels, maxSize);
-    const int uploadedLevels = plan.CountSent();
+    const int uploadedLevels = CountSentGLESTextureLevels(plan);
     if (uploadedLevels == 0)
-    {
-        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width, height,
-                                 maxSize));
         return;
-    }
     if (gGraphicsCaps.hasMipMaxLevel)
         FENRA_GL_CHK(gGLES2.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, uploadedLevels - 1));
 
