@@ -55,8 +55,8 @@ ALLOWED = {
 # The graphics API is the device's alone; the platform layer's one file that makes a context may call it too.
 GRAPHICS_API_FOLDERS = ("Runtime/GfxDevice/",)
 GRAPHICS_API_FILES = ("PlatformDependent/Linux/GLContext.cpp",)
-GRAPHICS_API = re.compile(r'(?<![\w.>])(?:gl[A-Z]\w*\s*\(|gGLES2\b|egl[A-Z]\w*\s*\()'
-                          r'|^\s*#\s*include\s+[<"](?:GLES2?|EGL|GL)/|GLES20Functions\.h', re.MULTILINE)
+GRAPHICS_API = re.compile(r'(?<![\w.>])(?:gl[A-Z]\w*\s*\(|gGLES[12]\b|egl[A-Z]\w*\s*\()'
+                          r'|^\s*#\s*include\s+[<"](?:GLES2?|EGL|GL)/|GLES(?:20|11)Functions\.h', re.MULTILINE)
 
 TEST_SUFFIXES = ("Tests.cpp", "Benchmark.cpp", "Fuzzer.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -22,8 +22,9 @@ packages=(
     # web requests (HTTP, HTTPS, file) and the streamed-bundle decoder; openssl makes the tests' throw-away
     # certificate, xz is the decode benchmark's baseline
     libcurl4-openssl-dev liblzma-dev openssl xz-utils
-    # graphics device: OpenGL ES 2.0 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the window
-    libgles-dev libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
+    # graphics device: OpenGL ES 2.0, OpenGL ES 1.1 and EGL (Mesa, llvmpipe renders without a GPU), SDL2 for the
+    # window
+    libgles-dev libgles1 libegl-dev libgles2-mesa-dev libegl1-mesa-dev libsdl2-dev
     # image files: PNG decoding and encoding (textures, screenshots), JPEG decoding (textures)
     libpng-dev zlib1g-dev libjpeg62-turbo-dev
     # image-file tests: real PNG icons to decode

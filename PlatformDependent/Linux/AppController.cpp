@@ -228,6 +228,7 @@ bool AppController::CreateWindowAndSurface(int32_t& width, int32_t& height, GfxA
 {
     GLContext::Settings settings;
     ChooseWindowSize(settings.width, settings.height);
+    settings.api = m_Options.gles1 ? GfxApi::OpenGLES11 : GfxApi::OpenGLES20;
     if (!m_Context)
     {
         m_Context =

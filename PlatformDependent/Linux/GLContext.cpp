@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SDLLibrary.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/opengles/GLES11Functions.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -10,6 +11,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <string>
 
 struct GLContext::Native
 {
@@ -77,6 +79,7 @@ GLContext::~GLContext()
     {
         DestroyOwnFramebuffer();
         UnloadGLES20Functions();
+        UnloadGLES11Functions();
         SetMainFramebufferName(-1);
         s_Current = nullptr;
     }
@@ -100,8 +103,49 @@ GLContext::~GLContext()
     }
 }
 
+namespace
+{
+    // While an ES 2.0 context is tried with the ES 1.1 fallback behind it, why it failed is kept for the one line
+    // that tells of the fallback instead of being logged as an error of its own.
+    std::string* s_ContextFailure = nullptr;
+
+    void ReportContextFailure(const std::string& message)
+    {
+        if (s_ContextFailure != nullptr)
+            *s_ContextFailure = message;
+        else
+            FENRA_ERROR(message);
+    }
+
+    template <typename Create> std::unique_ptr<GLContext> CreateWithFallback(GfxApi api, Create&& create)
+    {
+        if (api != GfxApi::OpenGLES20)
+            return create(api);
+        std::string failure;
+        s_ContextFailure = &failure;
+        std::unique_ptr<GLContext> context = create(GfxApi::OpenGLES20);
+        s_ContextFailure = nullptr;
+        if (context != nullptr)
+            return context;
+        FENRA_LOG(FormatString("No OpenGL ES 2.0 context could be made (%s): falling back to OpenGL ES 1.1",
+                               failure.c_str()));
+        return create(GfxApi::OpenGLES11);
+    }
+} // namespace
+
 std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
 {
+    return CreateWithFallback(settings.api, [&settings](GfxApi api) { return CreateHeadlessOfApi(settings, api); });
+}
+
+std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
+{
+    return CreateWithFallback(settings.api, [&](GfxApi api) { return CreateWindowedOfApi(title, settings, api); });
+}
+
+std::unique_ptr<GLContext> GLContext::CreateHeadlessOfApi(const Settings& settings, GfxApi api)
+{
+    const bool es1 = api == GfxApi::OpenGLES11;
     std::unique_ptr<GLContext> context(new GLContext());
     Native& native = *context->m_Native;
     context->m_Width = settings.width;
@@ -110,16 +154,16 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
     native.display = OpenHeadlessDisplay();
     if (native.display == EGL_NO_DISPLAY)
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: no EGL display");
+        ReportContextFailure("Could not create the headless OpenGL ES context: no EGL display");
         return nullptr;
     }
     if (!eglBindAPI(EGL_OPENGL_ES_API))
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: EGL has no OpenGL ES");
+        ReportContextFailure("Could not create the headless OpenGL ES context: EGL has no OpenGL ES");
         return nullptr;
     }
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_ES2_BIT,
+                                       es1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT,
                                        EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
                                        EGL_RED_SIZE,
@@ -137,14 +181,16 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
     EGLint configCount = 0;
     if (!eglChooseConfig(native.display, configAttributes, &config, 1, &configCount) || configCount < 1)
     {
-        FENRA_ERROR("Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
+        ReportContextFailure(es1 ? "Could not create the headless OpenGL ES context: no OpenGL ES 1.1 configuration"
+                                 : "Could not create the headless OpenGL ES context: no OpenGL ES 2.0 configuration");
         return nullptr;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, es1 ? 1 : 2, EGL_NONE};
     native.context = eglCreateContext(native.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (native.context == EGL_NO_CONTEXT)
     {
-        FENRA_ERROR(FormatString("Could not create the headless OpenGL ES context: EGL error 0x%04X", eglGetError()));
+        ReportContextFailure(
+            FormatString("Could not create the headless OpenGL ES context: EGL error 0x%04X", eglGetError()));
         return nullptr;
     }
     if (!HasEGLExtension(native.display, "EGL_KHR_surfaceless_context"))
@@ -153,24 +199,25 @@ std::unique_ptr<GLContext> GLContext::CreateHeadless(const Settings& settings)
         native.surface = eglCreatePbufferSurface(native.display, config, surfaceAttributes);
         if (native.surface == EGL_NO_SURFACE)
         {
-            FENRA_ERROR("Could not create the headless OpenGL ES context: no pbuffer surface");
+            ReportContextFailure("Could not create the headless OpenGL ES context: no pbuffer surface");
             return nullptr;
         }
     }
-    context->m_Api = GfxApi::OpenGLES20;
+    context->m_Api = es1 ? GfxApi::OpenGLES11 : GfxApi::OpenGLES20;
     if (!context->MakeCurrent())
         return nullptr;
     return context;
 }
 
-std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Settings& settings)
+std::unique_ptr<GLContext> GLContext::CreateWindowedOfApi(const char* title, const Settings& settings, GfxApi api)
 {
+    const bool es1 = api == GfxApi::OpenGLES11;
     // The library logs why it could not be opened.
     if (GetSDLLibrary() == nullptr)
         return nullptr;
     if (OpenedSDL().initSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        FENRA_ERROR(FormatString("Could not start SDL video: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not start SDL video: %s", OpenedSDL().getError()));
         return nullptr;
     }
     std::unique_ptr<GLContext> context(new GLContext());
@@ -179,8 +226,8 @@ std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Se
     context->m_Height = settings.height;
 
     OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es1 ? 1 : 2);
+    OpenedSDL().glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es1 ? 1 : 0);
     OpenedSDL().glSetAttribute(SDL_GL_RED_SIZE, 8);
     OpenedSDL().glSetAttribute(SDL_GL_GREEN_SIZE, 8);
     OpenedSDL().glSetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -193,18 +240,18 @@ std::unique_ptr<GLContext> GLContext::CreateWindowed(const char* title, const Se
                                  settings.width, settings.height, SDL_WINDOW_OPENGL);
     if (native.window == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the window: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not create the window: %s", OpenedSDL().getError()));
         OpenedSDL().quitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     native.sdlContext = OpenedSDL().glCreateContext(native.window);
     if (native.sdlContext == nullptr)
     {
-        FENRA_ERROR(FormatString("Could not create the OpenGL ES context: %s", OpenedSDL().getError()));
+        ReportContextFailure(FormatString("Could not create the OpenGL ES context: %s", OpenedSDL().getError()));
         return nullptr;
     }
     OpenedSDL().glGetDrawableSize(native.window, &context->m_Width, &context->m_Height);
-    context->m_Api = GfxApi::OpenGLES20;
+    context->m_Api = es1 ? GfxApi::OpenGLES11 : GfxApi::OpenGLES20;
     if (!context->MakeCurrent())
         return nullptr;
     return context;
@@ -225,7 +272,12 @@ bool GLContext::MakeCurrent()
         current = eglMakeCurrent(native.display, native.surface, native.surface, native.context) == EGL_TRUE;
         lookup = &LookupEGL;
     }
-    if (!current || !LoadGLES20Functions(lookup))
+    bool loaded = false;
+    if (current && m_Api == GfxApi::OpenGLES11)
+        loaded = LoadGLES11Functions(lookup) && LoadGLES20SharedFunctions(lookup);
+    else if (current)
+        loaded = LoadGLES20Functions(lookup);
+    if (!loaded)
     {
         FENRA_ERROR("Could not make the OpenGL ES context current");
         return false;

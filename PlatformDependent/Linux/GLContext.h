@@ -1,7 +1,9 @@
 #pragma once
-// The OpenGL ES 2.0 rendering context of the player and the tests. A context made here loads the engine's GL
-// function table and publishes the framebuffer that stands for the screen. A headless context without a window
-// framebuffer gets a framebuffer object of its own (colour and packed depth-stencil) in its place.
+// The OpenGL ES rendering context of the player and the tests: ES 2.0, or the fixed-function ES 1.1 when asked for
+// or when no ES 2.0 context can be made. A context made here loads the engine's GL function tables (on ES 1.1 the
+// ES 2.0 table holds only the entries both APIs share) and publishes the framebuffer that stands for the screen.
+// A headless context without a window framebuffer gets a framebuffer object of its own (colour and packed
+// depth-stencil) in its place.
 
 #include <cstdint>
 #include <memory>
@@ -23,12 +25,16 @@ public:
     {
         int width = 64;
         int height = 64;
+        /// OpenGLES20 falls back to OpenGLES11 (with one log line) when no ES 2.0 context can be made;
+        /// OpenGLES11 makes an ES 1.1 context only.
+        GfxApi api = GfxApi::OpenGLES20;
     };
 
     /// No window at all: an EGL context without surfaces (or on a pbuffer where that is not possible). Null when
-    /// no ES 2.0 context can be made; the reason is logged.
+    /// no context of the API (nor its fallback) can be made; the reason is logged.
     static std::unique_ptr<GLContext> CreateHeadless(const Settings& settings);
-    /// An SDL window with an ES 2.0 context. SDL_VIDEODRIVER=offscreen gives one without a display.
+    /// An SDL window with a context of the API (or its fallback). SDL_VIDEODRIVER=offscreen gives one without a
+    /// display.
     static std::unique_ptr<GLContext> CreateWindowed(const char* title, const Settings& settings);
 
     ~GLContext();
@@ -63,6 +69,8 @@ private:
     struct Native;
 
     GLContext();
+    static std::unique_ptr<GLContext> CreateHeadlessOfApi(const Settings& settings, GfxApi api);
+    static std::unique_ptr<GLContext> CreateWindowedOfApi(const char* title, const Settings& settings, GfxApi api);
     bool CreateOwnFramebufferIfNeeded();
     bool CreateOwnFramebuffer();
     void DestroyOwnFramebuffer();

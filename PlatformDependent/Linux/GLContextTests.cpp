@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/GLContext.h"
 #include "Runtime/GfxDevice/GLExtensions.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/opengles/GLES11Functions.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +83,45 @@ TEST(GLContext, OffscreenWindowHasAWindowFramebuffer)
     EXPECT_EQ(std::strncmp(version, "OpenGL ES", 9), 0) << version;
     ExpectClearReadsBack(250, 3, 128);
     context->Present();
+}
+
+TEST(GLContext, OpenGLES11ContextsHaveTheFixedFunctionTableAndTheSharedFramebufferCalls)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    struct Case
+    {
+        const char* what;
+        bool windowed;
+    } const cases[] = {{"headless", false}, {"offscreen window", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GLContext::Settings settings;
+        settings.width = 24;
+        settings.height = 20;
+        settings.api = GfxApi::OpenGLES11;
+        std::unique_ptr<GLContext> context =
+            c.windowed ? GLContext::CreateWindowed("Fenra test", settings) : GLContext::CreateHeadless(settings);
+        if (context == nullptr)
+        {
+            ADD_FAILURE() << "Mesa gives OpenGL ES 1.1 contexts both ways";
+            continue;
+        }
+        EXPECT_EQ(context->GetApi(), GfxApi::OpenGLES11);
+        ASSERT_TRUE(AreGLES11FunctionsLoaded());
+        const char* version = reinterpret_cast<const char*>(gGLES1.GetString(GL_VERSION));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(std::strncmp(version, "OpenGL ES-CM 1.1", 16), 0) << version;
+        EXPECT_EQ(context->HasOwnFramebuffer(), !c.windowed);
+        EXPECT_EQ(GetMainFramebufferName(), static_cast<int32_t>(context->GetMainFramebuffer()));
+        // The platform's framebuffer code runs on the shared entries of the ES 2.0 table.
+        EXPECT_TRUE(AreGLES20FunctionsLoaded());
+        EXPECT_FALSE(IsGLES20TableComplete());
+        EXPECT_EQ(gGLES2.CheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        ExpectClearReadsBack(40, 90, 200);
+        context->Present();
+        context.reset();
+        EXPECT_FALSE(AreGLES11FunctionsLoaded());
+        EXPECT_FALSE(AreGLES20FunctionsLoaded());
+    }
 }

@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Utilities/Log.h"
 
 namespace
@@ -52,9 +53,16 @@ GfxDevice* CreateGfxDevice(GfxApi api, const GLES20ProbeOptions& options)
         FENRA_ERROR("The graphics device exists already; there is one per process");
         return nullptr;
     }
-    if (api != GfxApi::OpenGLES20 || GLContext::GetCurrent() == nullptr || !AreGLES20FunctionsLoaded())
+    const GLContext* context = GLContext::GetCurrent();
+    if (context == nullptr || context->GetApi() != api)
         return nullptr;
-    GfxDevice* device = CreateGfxDeviceGLES20(options);
+    GfxDevice* device = nullptr;
+    if (api == GfxApi::OpenGLES20 && IsGLES20TableComplete())
+        device = CreateGfxDeviceGLES20(options);
+    else if (api == GfxApi::OpenGLES11 && AreGLES11FunctionsLoaded())
+        device = CreateGfxDeviceGLES();
+    if (device == nullptr)
+        return nullptr;
     SetGfxDevice(device);
     return device;
 }

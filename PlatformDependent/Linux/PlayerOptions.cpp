@@ -54,6 +54,8 @@ bool ParsePlayerOptions(const std::vector<std::string>& arguments, PlayerOptions
             options.help = true;
         else if (argument == "--headless")
             options.headless = true;
+        else if (argument == "--gles1")
+            options.gles1 = true;
         else if (argument == "--fixed-clock")
             options.fixedClock = true;
         else if (argument == "--fullscreen")
@@ -126,6 +128,7 @@ std::string GetPlayerUsage(const std::string& programName)
            "\n"
            "  --data DIR         the data folder (holds \"mainData\" and \"Managed\")\n"
            "  --headless         no window, no sound: an offscreen context and the null audio output\n"
+           "  --gles1            render through OpenGL ES 1.1 (fixed function) instead of OpenGL ES 2.0\n"
            "  --frames N         quit after N frames, as a script's quit request would\n"
            "  --fixed-clock      every frame advances exactly one frame period (repeatable runs, no waiting)\n"
            "  --screenshot FILE  write the last frame to FILE as a PNG before quitting\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The player's command line.
-//     fenra_player [--data DIR] [--headless] [--frames N] [--fixed-clock] [--screenshot FILE]
+//     fenra_player [--data DIR] [--headless] [--gles1] [--frames N] [--fixed-clock] [--screenshot FILE]
 //                  [--width W] [--height H] [--fullscreen | --windowed] [--lose-focus N:M] [--input FILE]
 //                  [--seed N] [--scene NAME] [--help]
 
@@ -14,6 +14,8 @@ struct PlayerOptions
     std::string dataFolder;
     /// No window: the offscreen video driver and the null audio output.
     bool headless = false;
+    /// An OpenGL ES 1.1 context and the fixed-function device, in place of OpenGL ES 2.0.
+    bool gles1 = false;
     /// Above 0: a quit is requested after that many frames, as a script's quit request would.
     int32_t frames = 0;
     /// Every frame advances exactly one frame period, so runs repeat exactly; frames run as fast as they can.

@@ -11,14 +11,16 @@ TEST(PlayerOptions, EveryOptionIsRead)
 {
     PlayerOptions options;
     std::string error;
-    ASSERT_TRUE(ParsePlayerOptions(
-        {"--data",   "/games/Data", "--headless",  "--frames", "12",  "--fixed-clock", "--screenshot",
-         "last.png", "--width",     "640",         "--height", "480", "--fullscreen",  "--lose-focus",
-         "3:7",      "--input",     "touches.txt", "--seed",   "-7",  "--scene",       "Board-2"},
-        options, error))
+    ASSERT_TRUE(
+        ParsePlayerOptions({"--data",       "/games/Data",  "--headless", "--frames", "12",          "--fixed-clock",
+                            "--screenshot", "last.png",     "--width",    "640",      "--height",    "480",
+                            "--fullscreen", "--lose-focus", "3:7",        "--input",  "touches.txt", "--seed",
+                            "-7",           "--scene",      "Board-2",    "--gles1"},
+                           options, error))
         << error;
     EXPECT_EQ(options.dataFolder, "/games/Data");
     EXPECT_TRUE(options.headless);
+    EXPECT_TRUE(options.gles1);
     EXPECT_EQ(options.frames, 12);
     EXPECT_TRUE(options.fixedClock);
     EXPECT_EQ(options.screenshotPath, "last.png");
@@ -36,6 +38,7 @@ TEST(PlayerOptions, EveryOptionIsRead)
     ASSERT_TRUE(ParsePlayerOptions({"--windowed"}, options, error));
     EXPECT_EQ(options.fullScreen, 0);
     EXPECT_EQ(options.frames, 0) << "each parse starts from the defaults";
+    EXPECT_FALSE(options.gles1) << "OpenGL ES 2.0 unless asked";
     EXPECT_EQ(options.loseFocusAfter, 0) << "the focus stays";
     EXPECT_FALSE(options.seeded) << "the calendar seeds the generator";
     EXPECT_TRUE(options.firstScene.empty()) << "the build's first scene comes first";

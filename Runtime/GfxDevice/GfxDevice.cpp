@@ -9,6 +9,7 @@ namespace
     GfxDevice* s_GfxDevice = nullptr;
     ReloadResourceRoutines s_ReloadRoutines;
     ApplyTextureStageFunction s_ApplyTextureStage = nullptr;
+    DescribeTextureStageFunction s_DescribeTextureStage = nullptr;
 
     // Immediate primitives are flushed in pieces of at most this many vertices.
     constexpr size_t kImmediatePieceVertices = 252;
@@ -208,4 +209,14 @@ void SetApplyTextureStageFunction(ApplyTextureStageFunction function)
 ApplyTextureStageFunction GetApplyTextureStageFunction()
 {
     return s_ApplyTextureStage;
+}
+
+void SetDescribeTextureStageFunction(DescribeTextureStageFunction function)
+{
+    s_DescribeTextureStage = function;
+}
+
+DescribeTextureStageFunction GetDescribeTextureStageFunction()
+{
+    return s_DescribeTextureStage;
 }

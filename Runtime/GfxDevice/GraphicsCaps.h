@@ -88,6 +88,15 @@ struct GraphicsCaps
         /// Vertex attribute slots; texture units beyond them get no texture coordinates.
         int32_t maxVertexAttribs = 0;
     } gles20;
+
+    /// The OpenGL ES 1.1 device's own fields; its probe fills them.
+    struct GLES11Caps
+    {
+        bool hasDepth24 = false;
+        bool hasVertexArrayObject = false;
+        /// Alpha test "greater" with a reference near zero misbehaves on these renderers.
+        bool hasBrokenAlphaTestNearZero = false;
+    } gles11;
 };
 
 extern GraphicsCaps gGraphicsCaps;

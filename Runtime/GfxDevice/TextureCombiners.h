@@ -36,3 +36,19 @@ using ApplyTextureStageFunction = TextureStageValues (*)(const Tintforge::Textur
 
 void SetApplyTextureStageFunction(ApplyTextureStageFunction function);
 ApplyTextureStageFunction GetApplyTextureStageFunction();
+
+/// What a device checks of a stage when it decides whether it can run the pass: the two combiner words and the
+/// dimension code of the stage's texture as the property sheet resolves it (0 when it has none).
+struct TextureStageDescription
+{
+    uint32_t colorCombiner = 0xFFFFFFFFu;
+    uint32_t alphaCombiner = 0xFFFFFFFFu;
+    int textureDimension = 0;
+};
+
+/// Describes stage `stageIndex` without touching the device. The material system installs it.
+using DescribeTextureStageFunction = TextureStageDescription (*)(const Tintforge::TextureStage* stages, int stageIndex,
+                                                                 const Tintforge::PropertySheet* properties);
+
+void SetDescribeTextureStageFunction(DescribeTextureStageFunction function);
+DescribeTextureStageFunction GetDescribeTextureStageFunction();

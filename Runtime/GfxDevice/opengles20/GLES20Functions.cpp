@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+#include <cstring>
 #include <string>
 
 GLES20Functions gGLES2;
@@ -17,6 +18,83 @@ namespace
     static_assert(sizeof(s_FunctionNames) / sizeof(s_FunctionNames[0]) == static_cast<size_t>(GLES20Function::Count));
 
     bool s_Loaded = false;
+    bool s_Complete = false;
+
+    // The entry points an ES 1.1 context has under the same name, and those it has with the extension's suffix.
+    const char* const s_SharedNames[] = {"glActiveTexture",
+                                         "glBindBuffer",
+                                         "glBindTexture",
+                                         "glBufferData",
+                                         "glBufferSubData",
+                                         "glClear",
+                                         "glClearColor",
+                                         "glClearDepthf",
+                                         "glClearStencil",
+                                         "glColorMask",
+                                         "glCompressedTexImage2D",
+                                         "glCopyTexSubImage2D",
+                                         "glCullFace",
+                                         "glDeleteBuffers",
+                                         "glDeleteTextures",
+                                         "glDepthFunc",
+                                         "glDepthMask",
+                                         "glDisable",
+                                         "glDrawArrays",
+                                         "glDrawElements",
+                                         "glEnable",
+                                         "glFinish",
+                                         "glFlush",
+                                         "glFrontFace",
+                                         "glGenBuffers",
+                                         "glGenTextures",
+                                         "glGetBooleanv",
+                                         "glGetError",
+                                         "glGetFloatv",
+                                         "glGetIntegerv",
+                                         "glGetString",
+                                         "glGetTexParameteriv",
+                                         "glIsEnabled",
+                                         "glIsTexture",
+                                         "glPixelStorei",
+                                         "glPolygonOffset",
+                                         "glReadPixels",
+                                         "glScissor",
+                                         "glStencilMask",
+                                         "glTexImage2D",
+                                         "glTexParameteri",
+                                         "glTexParameterf",
+                                         "glTexSubImage2D",
+                                         "glViewport"};
+    const char* const s_SharedExtensionNames[] = {"glBindFramebuffer",
+                                                  "glBindRenderbuffer",
+                                                  "glCheckFramebufferStatus",
+                                                  "glDeleteFramebuffers",
+                                                  "glDeleteRenderbuffers",
+                                                  "glFramebufferRenderbuffer",
+                                                  "glFramebufferTexture2D",
+                                                  "glGenFramebuffers",
+                                                  "glGenerateMipmap",
+                                                  "glGenRenderbuffers",
+                                                  "glGetFramebufferAttachmentParameteriv",
+                                                  "glGetRenderbufferParameteriv",
+                                                  "glRenderbufferStorage"};
+
+    GLES20ProcLookup s_SharedLookupBase = nullptr;
+
+    void* LookupSharedFunction(const char* name)
+    {
+        for (const char* shared : s_SharedNames)
+        {
+            if (std::strcmp(shared, name) == 0)
+                return s_SharedLookupBase(name);
+        }
+        for (const char* shared : s_SharedExtensionNames)
+        {
+            if (std::strcmp(shared, name) == 0)
+                return s_SharedLookupBase((std::string(name) + "OES").c_str());
+        }
+        return nullptr;
+    }
 } // namespace
 
 const char* GetGLES20FunctionName(GLES20Function function)
@@ -52,6 +130,31 @@ bool LoadGLES20Functions(GLES20ProcLookup lookup)
     }
     gGLES2 = table;
     s_Loaded = true;
+    s_Complete = true;
+    return true;
+}
+
+bool LoadGLES20SharedFunctions(GLES20ProcLookup lookup)
+{
+    UnloadGLES20Functions();
+    if (lookup == nullptr)
+        return false;
+    s_SharedLookupBase = lookup;
+    GLES20Functions table;
+#define FENRA_GLES20_LOAD_SHARED(name, type, ...) table.name = reinterpret_cast<type>(LookupSharedFunction("gl" #name));
+    FENRA_GLES20_CORE_FUNCTIONS(FENRA_GLES20_LOAD_SHARED)
+#undef FENRA_GLES20_LOAD_SHARED
+    s_SharedLookupBase = nullptr;
+    std::string missing;
+    for (const char* name : s_SharedNames)
+        missing += lookup(name) == nullptr ? std::string(" ") + name : std::string();
+    if (!missing.empty())
+    {
+        FENRA_ERROR(FormatString("OpenGL ES entry points missing:%s", missing.c_str()));
+        return false;
+    }
+    gGLES2 = table;
+    s_Loaded = true;
     return true;
 }
 
@@ -59,6 +162,12 @@ void UnloadGLES20Functions()
 {
     gGLES2 = GLES20Functions();
     s_Loaded = false;
+    s_Complete = false;
+}
+
+bool IsGLES20TableComplete()
+{
+    return s_Complete;
 }
 
 bool AreGLES20FunctionsLoaded()

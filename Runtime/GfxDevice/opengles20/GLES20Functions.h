@@ -148,9 +148,16 @@ using GLES20ProcLookup = void* (*)(const char* name);
 /// Fills gGLES2 through the context's lookup. Fails (and leaves the table empty) when a core entry point is
 /// missing; the names of the missing ones are logged.
 bool LoadGLES20Functions(GLES20ProcLookup lookup);
+/// On an OpenGL ES 1.1 context: fills only the entries the two APIs share (the framebuffer objects through their
+/// extension names), so the platform's framebuffer code serves both; every other entry stays null. Fails when a
+/// shared entry point is missing.
+bool LoadGLES20SharedFunctions(GLES20ProcLookup lookup);
 /// Empties the table; calls through it are no longer possible.
 void UnloadGLES20Functions();
+/// The shared entries at least are there.
 bool AreGLES20FunctionsLoaded();
+/// Every entry an ES 2.0 context has is there (not only the shared ones).
+bool IsGLES20TableComplete();
 
 /// Debug builds ask glGetError after every wrapped call and report an error as an assertion through the engine
 /// log ("OpenGLES error 0x0500 in Runtime/GfxDevice/opengles20/File:123"); release builds make the bare call.

@@ -166,7 +166,7 @@ TEST(GfxDeviceGLES20Creation, AFailedContextGivesNoDevice)
     std::unique_ptr<GLContext> context = GLContext::CreateHeadless(settings);
     if (context == nullptr)
         GTEST_SKIP() << "No OpenGL ES 2.0 context can be created on this machine";
-    // A context, but of an API without a device here.
+    // A context, but of another API than the one asked for.
     EXPECT_EQ(CreateGfxDevice(GfxApi::None), nullptr);
     EXPECT_EQ(CreateGfxDevice(GfxApi::OpenGLES11), nullptr);
     EXPECT_FALSE(IsGfxDevice());

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLExtensions.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESTextureFormatCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Utilities/Log.h"
 
@@ -118,26 +119,7 @@ void ProbeGraphicsCapsGLES20(const GLES20ProbeOptions& options)
     caps.hasRGBMLightmaps = false;
     caps.vertexColorsBGRA = false;
 
-    // Every uncompressed code but the three without an API format samples as stored; compressed codes only with
-    // their extension.
-    bool* formats = caps.textureFormatSupported;
-    formats[TexFormat::ARGB32] = false;
-    formats[TexFormat::RGB24Alias] = false;
-    formats[TexFormat::Alpha16] = false;
-    const bool s3tc = IsGLExtensionSupported("GL_EXT_texture_compression_s3tc");
-    formats[TexFormat::DXT1] = s3tc || IsGLExtensionSupported("GL_EXT_texture_compression_dxt1");
-    formats[TexFormat::DXT3] = s3tc;
-    formats[TexFormat::DXT5] = s3tc;
-    const bool pvrtc = IsGLExtensionSupported("GL_IMG_texture_compression_pvrtc");
-    formats[TexFormat::PVRTC2RGB] = pvrtc;
-    formats[TexFormat::PVRTC2RGBA] = pvrtc;
-    formats[TexFormat::PVRTC4RGB] = pvrtc;
-    formats[TexFormat::PVRTC4RGBA] = pvrtc;
-    formats[TexFormat::ETC1RGB] = IsGLExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture");
-    const bool atc = IsGLExtensionSupported("GL_AMD_compressed_ATC_texture") ||
-                     IsGLExtensionSupported("GL_ATI_texture_compression_atitc");
-    formats[TexFormat::ATCRGB] = atc;
-    formats[TexFormat::ATCRGBA] = atc;
+    FillGLESTextureFormatSupport(caps.textureFormatSupported, &IsGLExtensionSupported);
 
     bool* renderFormats = caps.renderTextureFormatSupported;
     renderFormats[RenderTexFormat::ARGB32] = true;

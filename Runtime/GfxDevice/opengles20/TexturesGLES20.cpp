@@ -4,6 +4,8 @@
 
 #include "Runtime/GfxDevice/GfxPlatform.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESReadback.h"
+#include "Runtime/GfxDevice/opengles/GLESTextureLevels.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -138,72 +140,6 @@ TextureUploadChoice ChooseUploadFormatGLES20(TextureFormat format)
 
 namespace
 {
-    /// Turns one level, already in a format the context takes, into the bytes the API call takes. The buffer grows
-    /// to the first (largest) level of an upload and is reused for the rest.
-    class LevelPreparer
-    {
-    public:
-        explicit LevelPreparer(TextureFormat format) : m_Format(format) {}
-
-        /// Fills outData and outBytes for a level of the format.
-        void Prepare(const uint8_t* data, int width, int height, const uint8_t*& outData, size_t& outBytes)
-        {
-            const size_t storedBytes = static_cast<size_t>(CalculateImageSize(width, height, m_Format));
-            if (m_Format == TexFormat::ARGB16)
-            {
-                RotateARGB16(data, width, height);
-                outData = m_Scratch.data();
-                outBytes = storedBytes;
-                return;
-            }
-            // ETC1 levels whose sides are not multiples of 4 are stored shorter than the whole blocks the API reads:
-            // the blocks are in row order, so the missing ones are the last bytes, added as zeros.
-            const size_t wholeBytes = m_Format == TexFormat::ETC1RGB ? static_cast<size_t>((width + 3) / 4) *
-                                                                           static_cast<size_t>((height + 3) / 4) * 8
-                                                                     : storedBytes;
-            if (wholeBytes > storedBytes)
-            {
-                Grow(wholeBytes);
-                std::memcpy(m_Scratch.data(), data, storedBytes);
-                std::memset(m_Scratch.data() + storedBytes, 0, wholeBytes - storedBytes);
-                outData = m_Scratch.data();
-                outBytes = wholeBytes;
-                return;
-            }
-            outData = data;
-            outBytes = storedBytes;
-        }
-
-    private:
-        // ARGB 4-4-4-4 words become RGBA 4-4-4-4: alpha moves from the top nibble to the bottom one.
-        void RotateARGB16(const uint8_t* data, int width, int height)
-        {
-            const size_t pixels = static_cast<size_t>(width) * height;
-            Grow(pixels * 2);
-            for (size_t i = 0; i < pixels; ++i)
-            {
-                uint16_t word;
-                std::memcpy(&word, data + i * 2, 2);
-                word = static_cast<uint16_t>((word << 4) | (word >> 12));
-                std::memcpy(m_Scratch.data() + i * 2, &word, 2);
-            }
-        }
-
-        void Grow(size_t bytes)
-        {
-            if (m_Scratch.size() < bytes)
-                m_Scratch.resize(bytes);
-        }
-
-        TextureFormat m_Format;
-        std::vector<uint8_t> m_Scratch;
-    };
-
-    int LevelSide(int side, int level)
-    {
-        return std::max(level < 31 ? side >> level : 0, 1);
-    }
-
     /// Sends one prepared level to the bound texture's target.
     void UploadLevel(GLenum target, int level, const GLES20TextureUploadFormat& api, int width, int height,
                      const uint8_t* data, size_t bytes)
@@ -258,40 +194,18 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimens
     GLES20TextureUploadFormat api;
     if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, api))
         return;
-    const int skip = std::clamp(skipMipLevels, 0, mipCount - 1);
     const int maxSize = gGraphicsCaps.maxTextureSize;
-    auto isUploaded = [&](int level)
-    { return level >= skip && LevelSide(width, level) <= maxSize && LevelSide(height, level) <= maxSize; };
-
-    int uploadedLevels = 0;
-    for (int level = 0; level < mipCount; ++level)
-        uploadedLevels += isUploaded(level) ? 1 : 0;
+    const GLESTextureLevelPlan plan = MakeGLESTextureLevelPlan(width, height, mipCount, skipMipLevels, maxSize);
+    const int uploadedLevels = CountSentGLESTextureLevels(plan);
     if (uploadedLevels == 0)
-    {
-        FENRA_ERROR(FormatString("Texture of %dx%d has no mip level within the maximum texture size %d", width, height,
-                                 maxSize));
         return;
-    }
     if (gGraphicsCaps.hasMipMaxLevel)
         FENRA_GL_CHK(gGLES2.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, uploadedLevels - 1));
 
     // Levels left out are never numbered: the first one uploaded is API level 0, so the texture is complete.
-    LevelPreparer preparer(format);
-    int apiLevel = 0;
-    const uint8_t* levelData = data;
-    for (int level = 0; level < mipCount; ++level)
-    {
-        const int levelWidth = LevelSide(width, level);
-        const int levelHeight = LevelSide(height, level);
-        if (isUploaded(level))
-        {
-            const uint8_t* upload = nullptr;
-            size_t bytes = 0;
-            preparer.Prepare(levelData, levelWidth, levelHeight, upload, bytes);
-            UploadLevel(GL_TEXTURE_2D, apiLevel++, api, levelWidth, levelHeight, upload, bytes);
-        }
-        levelData += CalculateImageSize(levelWidth, levelHeight, format);
-    }
+    ForEachSentGLESTextureLevel(plan, data, format,
+                                [&api](int level, int width, int height, const uint8_t* upload, size_t bytes)
+                                { UploadLevel(GL_TEXTURE_2D, level, api, width, height, upload, bytes); });
 }
 
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
@@ -302,14 +216,14 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, 
     GLES20TextureUploadFormat api;
     if (!BeginUpload(*this, texture, TextureDimension::Cube, format, api))
         return;
-    LevelPreparer preparer(format);
+    GLESTextureLevelPreparer preparer(format);
     // +X, -X, +Y, -Y, +Z, -Z: the API's face targets are consecutive in that order.
     for (int face = 0; face < 6; ++face)
     {
         const uint8_t* levelData = data + static_cast<ptrdiff_t>(face) * faceDataSize;
         for (int level = 0; level < mipCount; ++level)
         {
-            const int side = LevelSide(size, level);
+            const int side = GetGLESTextureLevelSide(size, level);
             const uint8_t* upload = nullptr;
             size_t bytes = 0;
             preparer.Prepare(levelData, side, side, upload, bytes);
@@ -334,7 +248,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
     GLES20TextureUploadFormat api;
     if (!BeginUpload(*this, texture, TextureDimension::Tex2D, format, api))
         return;
-    LevelPreparer preparer(format);
+    GLESTextureLevelPreparer preparer(format);
     const uint8_t* upload = nullptr;
     size_t bytes = 0;
     preparer.Prepare(data, width, height, upload, bytes);
@@ -371,37 +285,6 @@ namespace
         return true;
     }
 
-    /// One RGBA pixel as read into a pixel of the image's format.
-    void StoreReadPixel(TextureFormat format, const uint8_t* rgba, uint8_t* out)
-    {
-        switch (format)
-        {
-            case TexFormat::Alpha8:
-                out[0] = rgba[3];
-                break;
-            case TexFormat::RGB24:
-                std::memcpy(out, rgba, 3);
-                break;
-            case TexFormat::ARGB32:
-                out[0] = rgba[3];
-                std::memcpy(out + 1, rgba, 3);
-                break;
-            default:
-                std::memcpy(out, rgba, 4);
-                break;
-        }
-    }
-
-    /// Moves the rectangle's near edge inside [0, limit) on one axis, shifting its other end with it.
-    void ClipLow(int& position, int& other, int& size)
-    {
-        if (position < 0)
-        {
-            other -= position;
-            size += position;
-            position = 0;
-        }
-    }
 } // namespace
 
 bool GfxDeviceGLES20::ReadbackImage(const GfxPixelRows& image, int left, int bottom, int width, int height, int destX,
@@ -414,24 +297,18 @@ bool GfxDeviceGLES20::ReadbackImage(const GfxPixelRows& image, int left, int bot
         format != TexFormat::ARGB32)
         return false;
 
-    // Source pixel (left + i, bottom + j) lands on image pixel (destX + i, destY + j); keep the part where both
-    // exist. The source is the current target, the destination the image.
     int targetWidth = 0;
     int targetHeight = 0;
     const bool knowsTarget = GetCurrentTargetSize(targetWidth, targetHeight);
-    ClipLow(left, destX, width);
-    ClipLow(bottom, destY, height);
-    ClipLow(destX, left, width);
-    ClipLow(destY, bottom, height);
-    if (knowsTarget)
-    {
-        width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(targetWidth) - left));
-        height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(targetHeight) - bottom));
-    }
-    width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(image.width) - destX));
-    height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(image.height) - destY));
-    if (width <= 0 || height <= 0)
+    GLESReadbackRect rect{left, bottom, width, height, destX, destY};
+    if (!ClipGLESReadback(rect, knowsTarget, targetWidth, targetHeight, image.width, image.height))
         return true;
+    left = rect.left;
+    bottom = rect.bottom;
+    width = rect.width;
+    height = rect.height;
+    destX = rect.destX;
+    destY = rect.destY;
 
     FENRA_GL_CHK(gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1));
     const int bytesPerPixel = GetBytesFromTextureFormat(format);
@@ -453,7 +330,7 @@ bool GfxDeviceGLES20::ReadbackImage(const GfxPixelRows& image, int left, int bot
         const uint8_t* source = rgba.data() + static_cast<size_t>(row) * width * 4;
         uint8_t* target = destination + static_cast<ptrdiff_t>(row) * image.rowBytes;
         for (int x = 0; x < width; ++x, source += 4, target += bytesPerPixel)
-            StoreReadPixel(format, source, target);
+            StoreGLESReadPixel(format, source, target);
     }
     return true;
 }

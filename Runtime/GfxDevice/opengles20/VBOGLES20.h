@@ -9,6 +9,7 @@
 // Which attributes are enabled is shadowed process-wide, so set-ups only switch the attributes that change.
 
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles/DynamicChunkVBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 
 #include <map>
@@ -84,39 +85,10 @@ private:
     bool m_SkipNextUnmapUpload = false;
 };
 
-class DynamicGLES2VBO : public DynamicVBO
+class DynamicGLES2VBO : public DynamicChunkVBO
 {
 public:
-    DynamicGLES2VBO();
-    ~DynamicGLES2VBO() override;
-    DynamicGLES2VBO(const DynamicGLES2VBO&) = delete;
-    DynamicGLES2VBO& operator=(const DynamicGLES2VBO&) = delete;
-
-    bool GetChunk(uint32_t channelMask, int maxVertices, int maxIndices, DynamicVBOMode mode, void** outVertices,
-                  void** outIndices) override;
-    void ReleaseChunk(int vertices, int indices) override;
     void DrawChunk(const ChannelAssigns& channels, int primitiveCount) override;
-
-    size_t GetVertexAreaSize() const { return m_VertexAreaSize; }
-    size_t GetIndexAreaSize() const { return m_IndexAreaSize; }
-
-    static constexpr size_t kInitialVertexAreaBytes = 32768;
-    static constexpr size_t kInitialIndexAreaBytes = 8096;
-    /// The shared quad index list covers this many vertices.
-    static constexpr int kQuadListVertices = 65520;
-
-private:
-    static bool Grow(uint8_t*& area, size_t& size, size_t needed);
-
-    uint32_t m_ChannelOffsets[kShaderChannelCount] = {};
-    uint8_t* m_VertexArea = nullptr;
-    size_t m_VertexAreaSize = 0;
-    uint8_t* m_IndexArea = nullptr;
-    size_t m_IndexAreaSize = 0;
-    /// What the current chunk reserved.
-    int m_MaxVertices = 0;
-    int m_MaxIndices = 0;
-    std::vector<uint16_t> m_QuadIndices;
 };
 
 /// Disables every attribute the device uses (0, 2, 1 and 3 + unit), binds no vertex array object and forgets which

@@ -66,6 +66,18 @@ namespace Tintforge
             }
             return values;
         }
+
+        TextureStageDescription DescribeTextureStage(const TextureStage* stages, int stageIndex,
+                                                     const PropertySheet* sheet)
+        {
+            const TextureStage& stage = stages[stageIndex];
+            TextureStageDescription description;
+            description.colorCombiner = stage.colorCombiner;
+            description.alphaCombiner = stage.alphaCombiner;
+            if (const TexEnv* env = PropertySheet::GetTexEnvForProgram(sheet, stage.texture.index, TexDim::Any))
+                description.textureDimension = env->GetDimension();
+            return description;
+        }
     } // namespace
 
     void InitializeShaderLibrary()
@@ -92,6 +104,7 @@ namespace Tintforge
         access.getGlobalSheet = &GlobalSheet;
         SetShaderPropertyAccess(access);
         SetApplyTextureStageFunction(&ApplyTextureStage);
+        SetDescribeTextureStageFunction(&DescribeTextureStage);
     }
 
     void CleanupShaderLibrary()
@@ -100,6 +113,7 @@ namespace Tintforge
             return;
         SetShaderPropertyAccess(ShaderPropertyAccess());
         SetApplyTextureStageFunction(nullptr);
+        SetDescribeTextureStageFunction(nullptr);
         delete s_GlobalProperties;
         s_GlobalProperties = nullptr;
         // Deleting an environment unlinks it from its texture.
