@@ -140,10 +140,23 @@ namespace GameTests
         {
             GameObject holder = Bank.Asleep(kit.board.scene, "Start gate");
             holder.transform.position = new Vector3(3, 0, 0);
+            Animation clips = holder.AddComponent<Animation>();
+            clips.AddClip(GateClip("Sink"), "Sink");
+            clips.clip = clips.GetClip("Sink");
+            clips.playAutomatically = false;
             StartGate gate = holder.AddComponent<StartGate>();
             gate.display = display;
             holder.active = true;
             return gate;
+        }
+
+        /// A clip of half a second that lowers the object.
+        private static AnimationClip GateClip(string name)
+        {
+            AnimationClip clip = new AnimationClip();
+            clip.name = name;
+            clip.SetCurve("", typeof(Transform), "localPosition.y", AnimationCurve.Linear(0f, 0f, 0.5f, -1f));
+            return clip;
         }
 
         private static DigitDisplay Display(ArrowKit kit)
@@ -179,6 +192,7 @@ namespace GameTests
                 Assert.IsFalse(Fence.IsExitBlocked(2, 0, Direction.PlusX), "its cell opens");
                 Assert.IsTrue(FloorTile.IsFloor(3, 0), "and stays floor");
                 Assert.IsTrue(ArrowKit.PlayedLately(kit.sounds.gate), "the gate sounds");
+                Assert.IsTrue(gate.animation.IsPlaying("Sink"), "and plays its opening clip");
                 Assert.AreEqual("", Bank.Shown(gate.display.gameObject), "the display is cleared");
             });
         }
@@ -200,7 +214,12 @@ namespace GameTests
 
         private static Gate MakeGate(ArrowKit kit)
         {
-            Gate gate = kit.board.At("Gate", 1, 0, 0).AddComponent<Gate>();
+            GameObject holder = kit.board.At("Gate", 1, 0, 0);
+            Animation clips = holder.AddComponent<Animation>();
+            clips.AddClip(GateClip("open"), "open");
+            clips.AddClip(GateClip("close"), "close");
+            clips.playAutomatically = false;
+            Gate gate = holder.AddComponent<Gate>();
             BoardScene.Steps(1);
             return gate;
         }
@@ -226,11 +245,13 @@ namespace GameTests
                 BoardScene.Steps(1);
                 Assert.IsFalse(Closed() || gate.openRequested, "the waiting request opens it");
                 Assert.IsTrue(ArrowKit.PlayedLately(kit.sounds.gate), "with the gate's sound");
+                Assert.IsTrue(gate.animation.IsPlaying("open"), "and its open clip");
                 gate.RequestOpen();
                 BoardScene.Steps(1);
                 gate.RequestClose();
                 BoardScene.Steps(1);
                 Assert.IsTrue(Closed(), "closed again");
+                Assert.IsTrue(gate.animation.IsPlaying("close"), "with its close clip");
                 gate.RequestClose();
                 BoardScene.Steps(1);
                 gate.RequestOpen();
