@@ -61,14 +61,15 @@ public class BonusItem : MonoBehaviour
         return path;
     }
 
-    /// The transforms below the item at any depth.
+    /// The transforms below the item at any depth; the chain may bring the item out before the item has started.
     private List<Transform> AllPieces()
     {
+        Transform own = transform;
         List<Transform> found = new List<Transform>();
         foreach (Component part in GetComponentsInChildren(typeof(Transform)))
         {
             Transform piece = (Transform)part;
-            if (piece != cached)
+            if (piece != own)
                 found.Add(piece);
         }
         return found;
