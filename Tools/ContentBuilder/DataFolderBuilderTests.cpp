@@ -225,24 +225,22 @@ namespace
                 ADD_FAILURE() << "the engine logged while reading mainData: " << entry.message;
         }
 
-        Fenra::GameObject* board = FindGameObject(mainData, "Board");
-        Fenra::GameObject* walker = FindGameObject(mainData, "Walker");
-        ASSERT_NE(board, nullptr);
-        ASSERT_NE(walker, nullptr);
-        EXPECT_EQ(TagToString(board->GetTag()), "Board");
-        EXPECT_EQ(LayerToName(walker->GetLayer()), "Ignore Raycast");
-        // The 25 tiles and the fence stand on the board; the walker stands on its own on cell (0, 0).
-        auto* boardTransform = board->GetComponent<Transform>();
-        auto* walkerTransform = walker->GetComponent<Transform>();
-        ASSERT_NE(boardTransform, nullptr);
-        ASSERT_NE(walkerTransform, nullptr);
-        EXPECT_EQ(boardTransform->GetParent(), nullptr);
-        ASSERT_EQ(boardTransform->GetChildrenCount(), 26);
-        EXPECT_EQ(std::string(boardTransform->GetChild(0)->GetGameObject()->GetName()), "Tile");
-        EXPECT_EQ(std::string(boardTransform->GetChild(25)->GetGameObject()->GetName()), "Fence");
-        EXPECT_EQ(boardTransform->GetChild(24)->GetLocalPosition(), Vector3f(4, 0, 4));
-        EXPECT_EQ(walkerTransform->GetParent(), nullptr);
-        EXPECT_EQ(walkerTransform->GetLocalPosition(), Vector3f(0, 0, 0));
+        // The first scene is level 1: its start gate and goal stand on their cells below the board intro, on the
+        // layer rays skip, so that touches reach the board plane.
+        Fenra::GameObject* gate = FindGameObject(mainData, "Start Gate");
+        Fenra::GameObject* goal = FindGameObject(mainData, "Goal");
+        ASSERT_NE(gate, nullptr);
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(LayerToName(gate->GetLayer()), "Ignore Raycast");
+        auto* gateTransform = gate->GetComponent<Transform>();
+        auto* goalTransform = goal->GetComponent<Transform>();
+        ASSERT_NE(gateTransform, nullptr);
+        ASSERT_NE(goalTransform, nullptr);
+        EXPECT_EQ(gateTransform->GetLocalPosition(), Vector3f(1, 0, 0));
+        EXPECT_EQ(goalTransform->GetLocalPosition(), Vector3f(3, 0, 2));
+        ASSERT_NE(gateTransform->GetParent(), nullptr);
+        EXPECT_EQ(gateTransform->GetParent(), goalTransform->GetParent());
+        EXPECT_EQ(TagToString(gateTransform->GetParent()->GetGameObject()->GetTag()), "Tabletop");
 
         // The main camera clears the screen in one solid colour.
         Fenra::GameObject* cameraObject = FindGameObject(mainData, "Main Camera");

@@ -178,11 +178,11 @@ namespace
         ClassCatalog m_Catalog;
     };
 
-    TEST_F(HandWrittenGameTest, TheTilePrefabAndTheFirstBoardWithTheirComponentsInsideBuildTheSameBytes)
+    TEST_F(HandWrittenGameTest, TheTilePrefabAndTheLoadingSceneWithTheirComponentsInsideBuildTheSameBytes)
     {
         const HandWrittenFiles asShipped = BuildGame({});
         ASSERT_FALSE(asShipped.empty());
-        for (const char* name : {"Prefabs/Tile.yaml", "Scenes/Main.yaml"})
+        for (const char* name : {"Prefabs/BoardTile.yaml", "Scenes/Loading.yaml"})
         {
             const std::string nested = NestComponents(ContentTest::ReadGameSource(name));
             ASSERT_NE(nested.find("components:"), std::string::npos) << nested;
@@ -221,7 +221,7 @@ namespace
             all += text;
         }
         for (const char* form : {"    components:\n      - class: Transform\n", "m_Type: Directional\n",
-                                 "m_ClearFlags: SolidColor\n", "script: SceneArrow\n"})
+                                 "m_ClearFlags: SolidColor\n", "script: PlayerArrow\n"})
             EXPECT_NE(all.find(form), std::string::npos) << form;
         EXPECT_EQ(all.find("m_Component:"), std::string::npos) << "every game object carries its components";
         for (const char* name : {"mainData", "level0", "sharedassets0.assets", "fenra default resources"})

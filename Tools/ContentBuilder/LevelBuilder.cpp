@@ -379,10 +379,36 @@ namespace
                           "group '" + piece.group + "' names no group of this level");
             }
             CheckGroups();
+            CheckNeeds();
             for (PlacedPiece& piece : m_Pieces)
             {
                 if (!piece.id.empty())
                     m_ByID.emplace(piece.id, &piece);
+            }
+        }
+
+        /// A piece whose type needs another (a goal, what registers it) is refused in a level without one; each such
+        /// type is reported once, at its first piece.
+        void CheckNeeds()
+        {
+            std::set<std::string> placed;
+            for (const PlacedPiece& piece : m_Pieces)
+                placed.insert(piece.type->name);
+            std::set<std::string> reported;
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                const std::vector<std::string>& needs = piece.type->needsOneOf;
+                if (needs.empty() || reported.count(piece.type->name) != 0)
+                    continue;
+                if (std::any_of(needs.begin(), needs.end(),
+                                [&](const std::string& name) { return placed.count(name); }))
+                    continue;
+                reported.insert(piece.type->name);
+                std::string names;
+                for (const std::string& name : needs)
+                    names += (names.empty() ? "" : ", ") + name;
+                Error(piece.mark, piece.context,
+                      "nothing in the level would register the " + piece.type->name + ": it needs one of " + names);
             }
         }
 

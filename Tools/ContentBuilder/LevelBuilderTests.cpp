@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace
 {
     using LevelTest::BuiltScene;
@@ -269,17 +271,20 @@ namespace
     levels: ["Levels/*.level"]
   - class: TagManager
     id: 2
-    tags: ["Tabletop", ""]
+    tags: ["Board", "Walker", "Tabletop", "Scout", ""]
     User Layer 8: "Board"
+    User Layer 9: "Walkers"
 )"},
                                                    {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
-        for (const char* name : {"Levels/Pieces.yaml", "Prefabs/LevelFrame.yaml", "Prefabs/BoardTile.yaml",
-                                 "Prefabs/BoardFence.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml",
-                                 "Prefabs/ScreenFade.yaml", "Prefabs/DisplayParts.yaml"})
+        for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml",
+                                 "AudioClips.yaml", "GateClips.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
         }
+        // The frame places the scene's banks, which name prefabs of their own: every prefab the game ships.
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(FENRA_SOURCE_DIR) + "/Assets/Prefabs"))
+            ContentTest::AddGameSource(tree, "Prefabs/" + entry.path().filename().string());
         TemporaryFolder sources;
         TemporaryFolder data;
         ContentTest::WriteTree(sources, tree);

@@ -87,6 +87,10 @@ namespace
             BadLevelCase{"StarsOutOfRange", kGrid + "stars: 5\n", "5:8: error: stars", "from 1 to 3"},
             BadLevelCase{"GroupNotInTheLevel", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], group: late}\n",
                          "6:5: error: pieces[0], group", "group 'late' names no group of this level"},
+            BadLevelCase{"NothingRegistersThePiece", kGrid + "pieces:\n  - {type: Beacon, cell: [0, 0]}\n",
+                         "6:5: error: pieces[0]",
+                         "nothing in the level would register the Beacon: it needs one of "
+                         "Flyer, Block"},
             BadLevelCase{"UnknownClockField", kGrid + "clock: {hours: 2}\n", "5:9: error: clock, hours",
                          "unknown field 'hours' of the level clock"},
             BadLevelCase{"NameWithALeadingZero", kGrid, " error: ", "named 'Board-' and its number",

@@ -135,6 +135,14 @@ namespace
                             type.positive.push_back(text);
                     }
                 }
+                else if (field == "needsOneOf" && value.IsSequence())
+                {
+                    for (const YAML::Node& name : value)
+                    {
+                        if (Text(name, where, text))
+                            type.needsOneOf.push_back(text);
+                    }
+                }
                 else if (field == "glyph" || field == "floor" || field == "cell")
                     continue;
                 else

@@ -15,7 +15,8 @@
 // floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
-// positive: the number fields a level may set only above 0.
+// positive: the number fields a level may set only above 0. needsOneOf: piece types of which a level that places
+// this piece must place at least one as well, e.g. what registers the piece on the board.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
 
@@ -51,6 +52,8 @@ struct LevelPieceType
     std::map<std::string, std::string> references;
     /// Number fields that must be above 0.
     std::vector<std::string> positive;
+    /// Types of which a level placing this piece must place one too (what registers it on the board).
+    std::vector<std::string> needsOneOf;
 };
 
 struct LevelPieceTable

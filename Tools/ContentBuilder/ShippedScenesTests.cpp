@@ -26,13 +26,31 @@ namespace
         return YAML::Node();
     }
 
-    /// A scene's name as the game sees it: its file name without folder or extension.
+    /// A scene's name as the game sees it: its file name without folder or extension. A pattern ("Levels/*.level")
+    /// stands for the files of its folder with its extension, in name order.
     std::vector<std::string> ShippedSceneNames()
     {
         std::vector<std::string> names;
         const YAML::Node buildSettings = ShippedManager("BuildSettings");
         for (const YAML::Node& level : buildSettings["levels"])
-            names.push_back(std::filesystem::path(level.as<std::string>()).stem().string());
+        {
+            const std::filesystem::path path(level.as<std::string>());
+            if (path.stem() != "*")
+            {
+                names.push_back(path.stem().string());
+                continue;
+            }
+            std::vector<std::string> matched;
+            const std::filesystem::path folder =
+                std::filesystem::path(FENRA_SOURCE_DIR) / "Assets" / path.parent_path();
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                if (entry.path().extension() == path.extension())
+                    matched.push_back(entry.path().stem().string());
+            }
+            std::sort(matched.begin(), matched.end());
+            names.insert(names.end(), matched.begin(), matched.end());
+        }
         return names;
     }
 
@@ -55,7 +73,10 @@ TEST(ShippedScenesTest, OnlyNumberedLevelScenesBeginWithTheLevelMark)
         {
             EXPECT_TRUE(IsNumberedLevelScene(name)) << name;
         }
-        EXPECT_TRUE(std::filesystem::exists(std::string(FENRA_SOURCE_DIR) + "/Assets/Scenes/" + name + ".yaml"))
+        const bool isLevel =
+            std::filesystem::exists(std::string(FENRA_SOURCE_DIR) + "/Assets/Levels/" + name + ".level");
+        EXPECT_TRUE(isLevel ||
+                    std::filesystem::exists(std::string(FENRA_SOURCE_DIR) + "/Assets/Scenes/" + name + ".yaml"))
             << name;
     }
     EXPECT_NE(std::find(names.begin(), names.end(), "Loading"), names.end());

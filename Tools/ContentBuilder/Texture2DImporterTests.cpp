@@ -169,31 +169,19 @@ TEST_F(Texture2DImporterTest, FilesThatDoNotDecodeAndCompressedFormatsAreBuildEr
     }
 }
 
-TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
+TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoTheFirstBoardsScene)
 {
     // FENRA_WRITE_FUZZ_SEEDS, the switch that rewrites the tree's generated files, writes it anew.
     const std::vector<uint8_t> splash = SplashPicture();
     const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Assets/Textures";
     EXPECT_EQ(CommittedFuzzSeed(folder, "splash.png", splash), splash)
         << "Assets/Textures/splash.png is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
-
+#ifndef FENRA_FIRST_BOARD_DATA
+    GTEST_SKIP() << "the first board's data folder is built only with the game's scripts";
+#else
+    // The first board (tests/player/FirstBoardTestAssets) shows it until the menus put the splash screen first.
     ObjectTest::StartClassRegistry();
-    ClassCatalog catalog;
-    BuildDiagnostics diagnostics;
-    std::vector<OutputFile> files;
-    // The game's scenes hold its script components, laid out by the engine's and the game's assemblies.
-    std::string scriptsError;
-    ASSERT_TRUE(catalog.StartScripts({std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
-                                      DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE) + "/Data/Managed/Game.dll"},
-                                     scriptsError))
-        << scriptsError;
-    ASSERT_TRUE(BuildDataFolderFiles(std::string(FENRA_SOURCE_DIR) + "/Assets", ContentTest::BuiltinFolder(), catalog,
-                                     diagnostics, files))
-        << diagnostics.FormatAll();
-    TemporaryFolder data;
-    for (const OutputFile& file : files)
-        data.Write(file.path, std::string(file.bytes.begin(), file.bytes.end()));
-    const LoadedObjectFile mainData(data / "mainData");
+    const LoadedObjectFile mainData(std::string(FENRA_FIRST_BOARD_DATA) + "/mainData");
     const Texture2D* texture = nullptr;
     for (const ObjectTableEntry& entry : mainData.File().GetObjectTable())
         texture = texture != nullptr ? texture : mainData.Get<Texture2D>(entry.pathID);
@@ -203,4 +191,5 @@ TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoItsFirstScene)
     EXPECT_EQ(texture->GetDataHeight(), 8);
     EXPECT_EQ(texture->GetPixel(0, 0, 7), ColorRGBAf(1, 1, 1, 1)) << "the white pixel is at the top left";
     EXPECT_EQ(texture->GetPixel(0, 5, 0), ColorRGBAf(ColorRGBA32(31, 41, 56, 255)));
+#endif
 }

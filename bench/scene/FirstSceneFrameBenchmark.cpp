@@ -1,5 +1,6 @@
 // The whole frame of the game's first board against the frame of an empty scene, in one player started in this
-// process by the headless shell on the fixed clock, over the data folder the build made from Assets/.
+// process by the headless shell on the fixed clock, over the first board's data folder
+// (tests/player/FirstBoardTestAssets over Assets/).
 //
 // The board plays as the game does: six recorded touches early on lay arrows at three corners so that the walker
 // goes round the board for ever instead of walking off it, which keeps the scene the same from second to second.

@@ -17,6 +17,8 @@ public class LevelDirector : MonoBehaviour
     public int touchCellZ;
     public bool placedThisTouch;
     public bool clearArrows;
+    /// Player arrows standing on the board, laid or placed with the level: a clear request lasts until none is left.
+    public int arrowsOnBoard;
     public Vector3 spawnPoint;
     public int walkerTotal;
     public int walkersLost;

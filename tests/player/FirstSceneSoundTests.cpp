@@ -1,6 +1,7 @@
-// The game's first scene played in this process by the headless shell on the fixed clock, over the data folder the
-// build made from Assets/, with the audio output on the loopback device: after each display frame the test renders
-// that frame's share of the output, so it hears in which frame the touch sound begins.
+// The game's first board played in this process by the headless shell on the fixed clock, over the first board's
+// data folder (tests/player/FirstBoardTestAssets over Assets/), with the audio output on the loopback device: after
+// each display frame the test renders that frame's share of the output, so it hears in which frame the touch sound
+// begins.
 
 #include "PlatformDependent/Linux/AppController.h"
 #include "PlatformDependent/Linux/PlayerPrefsTestSupport.h"
@@ -52,7 +53,7 @@ namespace
             TouchReplay replay;
             replay.SetEvents(std::move(events));
             m_Options.frames = frames;
-            const std::string data = AppendPathComponent(DeleteLastPathNameComponent(FENRA_PLAYER_EXECUTABLE), "Data");
+            const std::string data = FENRA_FIRST_BOARD_DATA;
             m_Shell = std::make_unique<AppController>(m_Options, data);
             m_Shell->SetTouchReplay(std::move(replay));
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test support for the game's first scene: the player executable run headless on the fixed clock over the data
-// folder the build made from Assets/, and the log entries of its output. Included by tests only.
+// folder of the first board (tests/player/FirstBoardTestAssets over Assets/), and the log entries of its output.
+// Included by tests only.
 
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -94,11 +95,14 @@ namespace FirstScene
         }
 
         /// The player headless on the fixed clock for that many frames (30 a second) in a small window, on the
-        /// data folder beside it.
+        /// first board's data folder.
         PlayerTest::PlayerRun Play(int32_t frames, std::vector<std::string> extra = {})
         {
-            std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames),
-                                                  "--width",    "320",           "--height", "240"};
+            std::vector<std::string> arguments = {"--data",     FENRA_FIRST_BOARD_DATA,
+                                                  "--headless", "--fixed-clock",
+                                                  "--frames",   std::to_string(frames),
+                                                  "--width",    "320",
+                                                  "--height",   "240"};
             arguments.insert(arguments.end(), extra.begin(), extra.end());
             return PlayerTest::RunPlayer(arguments, m_Home.Path());
         }

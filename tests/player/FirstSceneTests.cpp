@@ -1,6 +1,6 @@
-// The game's first scene, played by the real player executable, headless on the fixed clock, over the data folder
-// the build made from Assets/: the walker's way over the board, touches placing arrows, its fall and the log of
-// the whole run.
+// The game's first board, played by the real player executable, headless on the fixed clock, over the first board's
+// data folder (tests/player/FirstBoardTestAssets over Assets/): the walker's way over the board,
+// touches placing arrows, its fall and the log of the whole run.
 
 #include "tests/player/FirstSceneTestSupport.h"
 

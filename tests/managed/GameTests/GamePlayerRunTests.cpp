@@ -5,6 +5,8 @@
 
 #include "PlatformDependent/Linux/PlayerPrefsFormat.h"
 #include "Tools/ContentBuilder/LevelBuilder.h"
+#include "Tools/ContentBuilder/LevelSource.h"
+#include "Tools/LevelReplay/LevelReplay.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
@@ -389,6 +391,41 @@ TEST_F(GamePlayerRunTest, AWonLevelShowsItsThreeStarsAtHomeAndSavesThemWithTheNe
     EXPECT_EQ(std::get<std::string>(entries.at("0_LevelStars1")), "3" + std::string(60, '0'));
     ASSERT_EQ(entries.count("0_LevelOpen1"), 1u) << "no level flags were saved";
     EXPECT_EQ(std::get<std::string>(entries.at("0_LevelOpen1")), "11" + std::string(59, '0'));
+}
+
+// The shipped data's first scene, level 1, played by the touches of its solution as the replay runner records them.
+TEST_F(GamePlayerRunTest, TheFirstShippedLevelIsWonFromRecordedTouchesWithThreeStarsShownAndSaved)
+{
+    const std::string levelPath = std::string(FENRA_SOURCE_DIR) + "/Assets/Levels/Board-1.level";
+    LevelSource level;
+    BuildDiagnostics diagnostics;
+    ASSERT_TRUE(ParseLevelSource(PlayerTest::ReadAll(levelPath), level, diagnostics)) << levelPath;
+    std::string lines;
+    std::string error;
+    ASSERT_TRUE(LevelReplayInput(level, lines, error)) << error;
+    {
+        std::ofstream input(m_Home / "input.txt");
+        input << lines;
+    }
+    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
+        {"--data", FENRA_SHIPPED_DATA, "--headless", "--fixed-clock", "--seed", std::to_string(level.seed), "--input",
+         m_Home / "input.txt", "--frames", "900", "--width", std::to_string(kWidth), "--height",
+         std::to_string(kHeight), "--screenshot", "shot.png"},
+        m_Home.Path());
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb));
+    for (const double x : {-0.35, 0.0, 0.35})
+    {
+        int px = 0;
+        int py = 0;
+        ProjectLevelPoint(x, 0.3, kPanelDistance - 0.1, px, py);
+        ExpectColour(PixelAt(rgb, px, py), kStarColour, 1.0, 4, "the star at x " + std::to_string(x));
+    }
+    const PlayerPrefMap entries = StoredPrefs(m_Home / "config");
+    ASSERT_EQ(entries.count("0_LevelStars1"), 1u) << "no stars were saved";
+    EXPECT_EQ(std::get<std::string>(entries.at("0_LevelStars1")).substr(0, 1), "3");
 }
 
 TEST_F(GamePlayerRunTest, ThePauseButtonBringsThePausePanelUnderTheCameraOverTheDimmedLevel)
