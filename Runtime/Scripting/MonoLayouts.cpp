@@ -46,6 +46,8 @@ namespace
         // Physics records: value fields, then references the bindings store through the barrier.
         {"RaycastHit", sizeof(MonoLayouts::ScriptingRaycastHit)},
         {"ContactPoint", sizeof(MonoLayouts::ScriptingContactPoint)},
+        // The inputs of Mesh.CombineMeshes, read in place.
+        {"CombineInstance", sizeof(MonoLayouts::ScriptingCombineInstance)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -102,6 +104,10 @@ namespace
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, thisCollider)},
         {"ContactPoint", "m_OtherCollider",
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingContactPoint, otherCollider)},
+        {"CombineInstance", "m_SubMeshIndex",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCombineInstance, subMeshIndex)},
+        {"CombineInstance", "m_Transform",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCombineInstance, transform)},
     };
 
     bool Mismatch(const std::string& what)
