@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -305,4 +306,17 @@ TEST_F(MeshCombinerTest, WideInputsAreReadAtTheirOwnWidthAndOversizedTotalsRefus
     CombineMeshes({CombinerInstance(big), CombinerInstance(big)}, *kept, true, false);
     EXPECT_EQ(log.Count("Combined mesh would have 80000 vertices; a mesh may not have more than 65535."), 1);
     EXPECT_EQ(CombinerSnapshot(*kept), before);
+}
+
+TEST_F(MeshCombinerTest, TheOutputsUsersHearOfACombineButNotOfARefusal)
+{
+    Mesh* source = NewTriangle();
+    Mesh* out = NewMesh();
+    MeshUser user(*out);
+    CombineMeshes({CombinerInstance(source, 3)}, *out, true, true);
+    EXPECT_TRUE(user.received.empty()) << "refused before the output is touched";
+    CombineMeshes({CombinerInstance(source)}, *out, true, true);
+    ASSERT_FALSE(user.received.empty());
+    EXPECT_EQ(user.received.back(), "OnDidModifyMeshBounds");
+    EXPECT_NE(std::find(user.received.begin(), user.received.end(), "OnDidModifyMesh"), user.received.end());
 }

@@ -122,6 +122,29 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ObjectsOfOneMaterialAreOrderedByLightmap()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                Material material = new Material(kBatchShader);
+                Mesh source = BatchMesh(3, false);
+                GameObject late = Batched(scene, "Late", source, material, Vector3.zero);
+                GameObject early = Batched(scene, "Early", source, material, Vector3.zero);
+                GameObject bare = scene.Make("Bare");
+                late.renderer.lightmapIndex = 3;
+                early.renderer.lightmapIndex = 1;
+                GameObject[] given = { late, early, bare };
+                StaticBatchCombiner.CombineObjects(given, null, true);
+                int e = Array.IndexOf(given, early), l = Array.IndexOf(given, late), b = Array.IndexOf(given, bare);
+                Assert.AreEqual(e + 1, l, "one material, then the lightmap index");
+                Assert.AreEqual(material.GetInstanceID() > 0 ? 0 : 2, b, "no renderer: material key 0");
+                Assert.AreEqual(0, RenderingHooks.SubsetIndex(early.renderer, 0), "the earlier lightmap first");
+                Assert.AreEqual(1, RenderingHooks.SubsetIndex(late.renderer, 0), "then the later");
+                Object.DestroyImmediate(MeshOf(early));
+            }
+        }
+
+        [Test]
         public static void ARootHoldsTheVerticesInItsSpace()
         {
             using (TestScene scene = new TestScene())
