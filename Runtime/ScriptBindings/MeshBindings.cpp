@@ -3,15 +3,18 @@
 // Length and index errors are the mesh's own: it logs them and keeps its data, and the binding returns normally.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "Runtime/Mono/MonoCommonClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16, "managed vector mirrors");
@@ -309,6 +312,26 @@ namespace
                                       strip != 0 ? MeshIndexFlag::kStrip : 0);
     }
 
+    // The elements are read in place at the runtime's layout (MonoLayouts checks it against the mirror); a null or
+    // destroyed mesh reference becomes an instance the combiner skips.
+    void Mesh_CombineMeshes(MonoObject* self, MonoArray* combine, ScriptingBool mergeSubMeshes,
+                            ScriptingBool useMatrices)
+    {
+        using Element = MonoLayouts::ScriptingCombineInstance;
+        const uintptr_t count = GetManagedArrayLengthOrZero(combine);
+        CombineInstances instances(count);
+        for (uintptr_t i = 0; i < count; ++i)
+        {
+            const auto* element =
+                reinterpret_cast<const Element*>(mono_array_addr_with_size(combine, sizeof(Element), i));
+            instances[i].mesh = ManagedWrapperToObjectOfClass<Mesh>(element->mesh);
+            instances[i].subMeshIndex = element->subMeshIndex;
+            std::memcpy(instances[i].transform.m_Data, element->transform, sizeof(element->transform));
+        }
+        if (Mesh* output = Resolve(self))
+            CombineMeshes(instances, *output, mergeSubMeshes != 0, useMatrices != 0);
+    }
+
     template <void (Mesh::*Operation)()> void MeshOperation(MonoObject* mesh)
     {
         if (Mesh* resolved = Resolve(mesh))
@@ -346,6 +369,7 @@ void RegisterMeshBindings()
     Register("FenraEngine.Mesh::INTERNAL_CALL_RecalculateNormals", MeshOperation<&Mesh::RecalculateNormals>);
     Register("FenraEngine.Mesh::INTERNAL_CALL_Optimize", MeshOperation<&Mesh::Optimize>);
     Register("FenraEngine.Mesh::get_triangles", Mesh_get_triangles);
+    Register("FenraEngine.Mesh::CombineMeshes", Mesh_CombineMeshes);
     Register("FenraEngine.Mesh::set_triangles", Mesh_set_triangles);
     Register("FenraEngine.Mesh::GetTriangles", Mesh_GetTriangles);
     Register("FenraEngine.Mesh::SetTriangles", Mesh_SetTriangles);

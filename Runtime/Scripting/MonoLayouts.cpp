@@ -49,6 +49,8 @@ namespace
         {"WheelHit", sizeof(MonoLayouts::ScriptingWheelHit)},
         // Wheel settings, copied word for word.
         {"WheelFrictionCurve", 5 * sizeof(float)},
+        // The inputs of Mesh.CombineMeshes, read in place.
+        {"CombineInstance", sizeof(MonoLayouts::ScriptingCombineInstance)},
     };
 
     // A managed Event carries the engine's event record right after its object header.
@@ -108,6 +110,10 @@ namespace
         {"WheelHit", "m_SidewaysSlip",
          sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingWheelHit, sidewaysSlip)},
         {"WheelHit", "m_Collider", sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingWheelHit, collider)},
+        {"CombineInstance", "m_SubMeshIndex",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCombineInstance, subMeshIndex)},
+        {"CombineInstance", "m_Transform",
+         sizeof(ScriptingObjectHeader) + offsetof(MonoLayouts::ScriptingCombineInstance, transform)},
     };
 
     bool Mismatch(const std::string& what)

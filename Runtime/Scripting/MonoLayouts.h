@@ -104,6 +104,17 @@ namespace MonoLayouts
     static_assert(offsetof(ScriptingContactPoint, thisCollider) == 24 &&
                   offsetof(ScriptingContactPoint, otherCollider) == 32 && sizeof(ScriptingContactPoint) == 40);
 
+    /// FenraEngine.CombineInstance (scripting-api/rendering/CombineInstance.cs), an element of the array given to
+    /// Mesh.CombineMeshes: the mesh reference (pointer-sized), the sub-mesh index, the 16 matrix floats.
+    struct ScriptingCombineInstance
+    {
+        MonoObject* mesh;
+        int32_t subMeshIndex;
+        float transform[16];
+    };
+    static_assert(offsetof(ScriptingCombineInstance, subMeshIndex) == sizeof(void*) &&
+                  offsetof(ScriptingCombineInstance, transform) == sizeof(void*) + 4);
+
     /// Takes the layouts from the engine image and compares them with the mirrors; logs every mismatch.
     bool VerifyEngineLayouts(MonoImage* engineImage);
 

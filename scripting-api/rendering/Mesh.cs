@@ -181,5 +181,21 @@ namespace FenraEngine
         // Replaces one sub-mesh's indices, leaving the collision triangles as they are.
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern void SetTrianglesDontRebuildCollisionTriangles(int[] triangles, bool strip, int submesh);
+
+        // This mesh becomes the chosen sub-meshes of the instances: one sub-mesh, or one per instance, each placed
+        // by its matrix unless useMatrices is false. Instances without a mesh are skipped; a null array combines
+        // nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes, bool useMatrices);
+
+        public void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes)
+        {
+            CombineMeshes(combine, mergeSubMeshes, true);
+        }
+
+        public void CombineMeshes(CombineInstance[] combine)
+        {
+            CombineMeshes(combine, true, true);
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -67,6 +68,13 @@ namespace
     {
         Material* native = ManagedWrapperToObjectOfClass<Material>(material);
         return native != nullptr ? native->GetOwner() : 0;
+    }
+
+    // The sub-mesh a renderer's material slot draws, -1 without a renderer.
+    int32_t RenderingHooks_SubsetIndex(MonoObject* renderer, int32_t slot)
+    {
+        Renderer* native = ManagedWrapperToObjectOfClass<Renderer>(renderer);
+        return native != nullptr ? native->GetSubsetIndex(slot) : -1;
     }
 
     int32_t RenderingHooks_PropertyBlockBytes(MonoObject* handle)
@@ -145,4 +153,5 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ReadPixel", RenderingHooks_ReadPixel);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceVector", RenderingHooks_DeviceVector);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalFogMode", RenderingHooks_GlobalFogMode);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::SubsetIndex", RenderingHooks_SubsetIndex);
 }

@@ -296,6 +296,9 @@ public:
     bool HasCookedCollisionStream(bool convex) const { return m_SharedCollision[convex ? 0 : 1].isStream; }
 
 private:
+    /// The combiner writes the output's arrays and sub-meshes directly (MeshCombiner.cpp).
+    friend struct MeshCombinerWriter;
+
     struct VertexData : VertexBufferData
     {
         uint32_t unavailable = 0;

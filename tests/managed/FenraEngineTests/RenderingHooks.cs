@@ -56,5 +56,8 @@ namespace FenraEngineTests
         // The fog mode of passes without their own: the scene's mode while fog is on, else 0.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GlobalFogMode();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int SubsetIndex(Renderer renderer, int slot);
     }
 }
