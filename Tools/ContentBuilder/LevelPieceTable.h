@@ -10,12 +10,16 @@
 //       FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
 //       Fence: {prefab: Prefabs/Fence.yaml, wall: true}
 //       Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
-//       Spawner: {prefab: Prefabs/Spawner.yaml, positive: [count]}
+//       Spawner: {prefab: Prefabs/Spawner.yaml, role: spawner, positive: [count], children: {walkers: Walker}}
+//       Walker: {prefab: Prefabs/Walker.yaml, role: walker}
 //
 // floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
-// positive: the number fields a level may set only above 0.
+// positive: the number fields a level may set only above 0. children: the child lists of a piece, each by the
+// field name a level gives it under and the piece type of its members; a member becomes a child of the piece named
+// by its place in the list ("0", "1", ...), and the `cells:` it lists become marker children of its own. role:
+// "walker" (it must stand in a spawner's child list) or "spawner" (it must stand directly under a board intro).
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
 
@@ -28,6 +32,13 @@ enum class LevelFloorRule
     NeedsTile,
     OwnFloor,
     None,
+};
+
+enum class LevelPieceRole
+{
+    None,
+    Walker,
+    Spawner,
 };
 
 enum class LevelCellRule
@@ -51,6 +62,9 @@ struct LevelPieceType
     std::map<std::string, std::string> references;
     /// Number fields that must be above 0.
     std::vector<std::string> positive;
+    /// Child list name -> the piece type of its members.
+    std::map<std::string, std::string> children;
+    LevelPieceRole role = LevelPieceRole::None;
 };
 
 struct LevelPieceTable
