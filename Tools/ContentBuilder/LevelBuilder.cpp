@@ -174,7 +174,27 @@ namespace
         bool fromGlyph = false;
         int32_t instanceID = 0;
         std::vector<std::string> overrides;
+        /// A member of a child list: the index of its piece in the scene's list, and its name there ("0", "1"...);
+        /// it stands at its piece's place, unturned. -1 for a piece under an intro.
+        int parent = -1;
+        std::string name;
+        /// Its `cells:`, each a marker child at the cell, and where the level gives each.
+        std::vector<LevelCell> markers;
+        std::vector<LevelMark> markerMarks;
+        /// The transform it goes under when it is a member, and its own prefab's root transform; set once the
+        /// instances have their IDs.
+        int32_t parentTransform = 0;
+        int32_t ownTransform = 0;
+        /// Where the piece stands in the scene, and its yaw.
+        double world[3] = {0, 0, 0};
+        int32_t worldYaw = 0;
     };
+
+    LevelMark MarkOfNode(const YAML::Node& node)
+    {
+        const YAML::Mark mark = node.Mark();
+        return mark.is_null() ? LevelMark{} : LevelMark{mark.line + 1, mark.column + 1};
+    }
 
     class LevelSceneWriter
     {
@@ -190,7 +210,9 @@ namespace
             const size_t errorsBefore = m_Diagnostics.ErrorCount();
             PlaceGrid();
             PlaceList();
+            PlaceChildren();
             CheckCells();
+            CheckRoles();
             CheckSolution();
             for (size_t i = 0; i < m_Pieces.size(); i++)
                 m_Pieces[i].instanceID = kFirstPieceID + static_cast<int32_t>(i);
@@ -199,6 +221,7 @@ namespace
                 return false;
             for (PlacedPiece& piece : m_Pieces)
                 SetFields(piece);
+            SetParents();
             m_BoardFields = IntroFields(m_Level.board, "board");
             for (const LevelGroup& group : m_Level.groups)
                 m_GroupFields.push_back(IntroFields(group.fields, "groups, " + group.name));
@@ -356,6 +379,162 @@ namespace
             Error(entry.cellMark, context + ", cell",
                   "an entry without 'type' adds to the piece of its cell, and the grid puts none on " +
                       CellText(entry.cell));
+        }
+
+        /// Turns the child lists among the pieces' fields into members: pieces of the list's type under their piece,
+        /// each with its own fields and markers. Members are placed after every piece of the level, so a member's
+        /// own child lists come after its siblings.
+        void PlaceChildren()
+        {
+            for (size_t index = 0; index < m_Pieces.size(); index++)
+            {
+                if (m_Pieces[index].parent < 0)
+                {
+                    std::copy(m_Pieces[index].position, m_Pieces[index].position + 3, m_Pieces[index].world);
+                    m_Pieces[index].worldYaw = m_Pieces[index].yaw;
+                }
+                std::vector<PlacedField> lists;
+                std::vector<PlacedField>& fields = m_Pieces[index].fields;
+                const LevelPieceType& type = *m_Pieces[index].type;
+                for (auto it = fields.begin(); it != fields.end();)
+                {
+                    if (type.children.count(it->field.name) != 0)
+                    {
+                        lists.push_back(std::move(*it));
+                        it = fields.erase(it);
+                    }
+                    else
+                        ++it;
+                }
+                for (const PlacedField& list : lists)
+                    PlaceMembers(index, list);
+            }
+        }
+
+        void PlaceMembers(size_t parentIndex, const PlacedField& list)
+        {
+            const std::string listContext = list.context + ", " + list.field.name;
+            const LevelPieceType* member = m_Table.Find(m_Pieces[parentIndex].type->children.at(list.field.name));
+            if (!list.field.value.IsSequence())
+            {
+                Error(list.field.mark, listContext, "a child list is a list of maps of the members' fields");
+                return;
+            }
+            size_t number = 0;
+            for (const YAML::Node& entry : list.field.value)
+            {
+                const std::string context = listContext + "[" + std::to_string(number) + "]";
+                const LevelMark mark = MarkOfNode(entry);
+                if (!entry.IsMap() && !entry.IsNull())
+                {
+                    Error(mark, context, "a member of a child list is a map of its fields");
+                    number++;
+                    continue;
+                }
+                PlacedPiece child;
+                child.type = member;
+                child.parent = static_cast<int>(parentIndex);
+                child.name = std::to_string(number);
+                child.mark = mark;
+                child.context = context;
+                const PlacedPiece& parent = m_Pieces[parentIndex];
+                std::copy(parent.world, parent.world + 3, child.world);
+                child.worldYaw = parent.worldYaw;
+                if (entry.IsMap())
+                {
+                    for (const auto& item : entry)
+                    {
+                        const std::string key = item.first.IsScalar() ? item.first.Scalar() : std::string();
+                        if (key == "cells")
+                            ReadMarkers(item.second, context + ", cells", child);
+                        else if (key == "id")
+                        {
+                            if (item.second.IsScalar() && !item.second.Scalar().empty())
+                                child.id = item.second.Scalar();
+                            else
+                                Error(MarkOfNode(item.second), context + ", id", "an id is a text");
+                        }
+                        else
+                            child.fields.push_back({{key, item.second, MarkOfNode(item.first)}, context});
+                    }
+                }
+                m_Pieces.push_back(std::move(child));
+                number++;
+            }
+        }
+
+        void ReadMarkers(const YAML::Node& node, const std::string& context, PlacedPiece& child)
+        {
+            if (!node.IsSequence())
+            {
+                Error(MarkOfNode(node), context, "expected a list of cells [x, z]");
+                return;
+            }
+            for (const YAML::Node& cellNode : node)
+            {
+                const LevelMark mark = MarkOfNode(cellNode);
+                int32_t xz[2] = {0, 0};
+                bool good = cellNode.IsSequence() && cellNode.size() == 2;
+                for (size_t i = 0; good && i < 2; i++)
+                {
+                    const std::string text = cellNode[i].IsScalar() ? cellNode[i].Scalar() : std::string();
+                    char* end = nullptr;
+                    const long value = std::strtol(text.c_str(), &end, 10);
+                    good = !text.empty() && *end == 0 && value > -100000 && value < 100000;
+                    xz[i] = static_cast<int32_t>(value);
+                }
+                if (!good)
+                {
+                    Error(mark, context, "expected a cell [x, z] of whole numbers");
+                    continue;
+                }
+                const LevelCell cell{xz[0], xz[1]};
+                if (!m_Level.grid.Contains(cell))
+                {
+                    Error(mark, context,
+                          "cell " + CellText(cell) + " is outside the " + std::to_string(m_Level.grid.columns) + " x " +
+                              std::to_string(m_Level.grid.rows) + " grid");
+                    continue;
+                }
+                child.markers.push_back(cell);
+                child.markerMarks.push_back(mark);
+            }
+        }
+
+        /// Walkers wait in a spawner until it lets them out, and a spawner finds the board intro that opens it as
+        /// its parent: anywhere else a walker would start at once and a spawner would never wait for its board.
+        void CheckRoles()
+        {
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                const PlacedPiece* parent = piece.parent >= 0 ? &m_Pieces[static_cast<size_t>(piece.parent)] : nullptr;
+                if (piece.type->role == LevelPieceRole::Walker &&
+                    (parent == nullptr || parent->type->role != LevelPieceRole::Spawner))
+                    Error(piece.mark, piece.context,
+                          "the walker " + piece.type->name + " is not under a spawner; list it in a spawner's " +
+                              "child list");
+                if (piece.type->role == LevelPieceRole::Spawner && parent != nullptr)
+                    Error(piece.mark, piece.context,
+                          "the spawner " + piece.type->name + " is not under a board intro but under " +
+                              parent->type->name + "; place it in the pieces list");
+            }
+        }
+
+        /// The transform each member goes under: its piece's root transform, copied into the piece's instance.
+        void SetParents()
+        {
+            for (PlacedPiece& piece : m_Pieces)
+            {
+                if (piece.parent < 0)
+                    continue;
+                const PlacedPiece& parent = m_Pieces[static_cast<size_t>(piece.parent)];
+                const PrefabParts* parts = Prefab(parent.type->prefab, parent.mark, parent.context);
+                if (parts != nullptr)
+                    piece.parentTransform = CopyLocalID(parent.instanceID, parts->rootTransform);
+                const PrefabParts* own = Prefab(piece.type->prefab, piece.mark, piece.context);
+                if (own != nullptr)
+                    piece.ownTransform = own->rootTransform;
+            }
         }
 
         void CheckCells()
@@ -525,7 +704,14 @@ namespace
             const std::string transform = std::to_string(parts->rootTransform);
             piece.overrides.push_back(
                 transform + ".m_LocalPosition: " + Vector(piece.position[0], piece.position[1], piece.position[2]));
-            if (piece.yaw != 0)
+            if (piece.parent >= 0)
+            {
+                // A member stands at its piece's place, unturned whatever its prefab says, so that its markers land
+                // on their cells.
+                piece.overrides.push_back(transform + ".m_LocalRotation: {x: 0, y: 0, z: 0, w: 1}");
+                piece.overrides.push_back(std::to_string(parts->rootObject) + ".m_Name: " + Quoted(piece.name));
+            }
+            else if (piece.yaw != 0)
             {
                 const double half = piece.yaw * kPi / 360.0;
                 piece.overrides.push_back(transform + ".m_LocalRotation: {x: 0, y: " + Number(std::sin(half)) +
@@ -715,6 +901,29 @@ namespace
             return text;
         }
 
+        /// A marker: an object with a transform alone, under the member `owner`, at the cell.
+        static std::string EmitMarker(int32_t objectID, const std::string& name, const PlacedPiece& owner,
+                                      const LevelCell& cell)
+        {
+            // The cell's offset from the member turned back by the member's yaw (a multiple of 90, so whole numbers
+            // stay whole).
+            const double dx = cell.x - owner.world[0];
+            const double dz = cell.z - owner.world[2];
+            static constexpr int kCos[4] = {1, 0, -1, 0};
+            static constexpr int kSin[4] = {0, 1, 0, -1};
+            const int quarter = (owner.worldYaw / 90) % 4;
+            const double x = dx * kCos[quarter] - dz * kSin[quarter];
+            const double z = dx * kSin[quarter] + dz * kCos[quarter];
+            std::string text = "  - class: GameObject\n    id: " + std::to_string(objectID) +
+                               "\n    m_Name: " + Quoted(name) + "\n    m_Component: [" + std::to_string(objectID + 1) +
+                               "]\n    m_IsActive: 1\n";
+            text += "  - class: Transform\n    id: " + std::to_string(objectID + 1) +
+                    "\n    m_GameObject: " + std::to_string(objectID) +
+                    "\n    m_Father: " + std::to_string(CopyLocalID(owner.instanceID, owner.ownTransform)) +
+                    "\n    m_LocalPosition: " + Vector(x, -owner.world[1], z) + "\n";
+            return text;
+        }
+
         static int32_t GroupObjectID(size_t index) { return kFirstGroupID + 3 * static_cast<int32_t>(index); }
 
         std::string Emit(const std::vector<std::string>& frameOverrides) const
@@ -728,15 +937,23 @@ namespace
             text += EmitIntro(kIntroObjectID, "Board", m_BoardFields);
             for (size_t i = 0; i < m_Level.groups.size(); i++)
                 text += EmitIntro(GroupObjectID(i), m_Level.groups[i].name, m_GroupFields[i]);
+            int32_t nextMarkerID = kFirstPieceID + static_cast<int32_t>(m_Pieces.size());
             for (const PlacedPiece& piece : m_Pieces)
             {
                 const int group = piece.group.empty() ? -1 : GroupIndex(piece.group);
-                const int32_t parent = group < 0 ? kIntroTransformID : GroupObjectID(static_cast<size_t>(group)) + 1;
+                int32_t parent = group < 0 ? kIntroTransformID : GroupObjectID(static_cast<size_t>(group)) + 1;
+                if (piece.parent >= 0)
+                    parent = piece.parentTransform;
                 text += "  - instance: " + Quoted(piece.type->prefab) +
                         "\n    id: " + std::to_string(piece.instanceID) + "\n    parent: " + std::to_string(parent) +
                         "\n    overrides:\n";
                 for (const std::string& entry : piece.overrides)
                     text += "      " + entry + "\n";
+                for (size_t i = 0; i < piece.markers.size(); i++)
+                {
+                    text += EmitMarker(nextMarkerID, std::to_string(i), piece, piece.markers[i]);
+                    nextMarkerID += 2;
+                }
             }
             return text;
         }

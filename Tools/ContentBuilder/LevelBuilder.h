@@ -11,7 +11,12 @@
 // - under the intro (or the intro of the group a piece names), one prefab instance per piece at its cell (x, 0, z)
 //   and yaw: the grid's pieces in text order (a floor tile laid first under a glyph whose piece needs one, fences
 //   where the walls are), then the pieces list in order, each with its script fields set by name and its
-//   references resolved to the components of the pieces they name by id.
+//   references resolved to the components of the pieces they name by id;
+// - under a piece, the members of its child lists (the piece table's `children:`): one instance of the list's piece
+//   type each, at the piece's place and unturned, named by its place in the list ("0", "1", ...), with its own
+//   fields and an id of its own, and below it one marker (an object with a transform alone, also named "0", "1",
+//   ...) at each cell of its `cells:`. A walker must be such a member of a spawner, and a spawner must stand
+//   directly under its intro.
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelPieceTable.h"
 #include "Tools/ContentBuilder/LevelSource.h"

@@ -135,6 +135,69 @@ pieces:
         EXPECT_EQ(BuiltScene::Reference(left["targets"][1]), children[4]["id"].as<int64_t>());
     }
 
+    TEST(LevelBuilderTest, ChildListsGiveNumberedMembersWithTheirFieldsAndTheirCellsGiveMarkers)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + + +
+   . . . 
+  + + + +
+   . . . 
+  + + + +
+pieces:
+  - type: Chain
+    cell: [1, 0]
+    yaw: 90
+    items:
+      - {whole: 3, cells: [[2, 1], [0, 0]]}
+      - {id: second, real: 1.5}
+  - type: Spawner
+    cell: [2, 1]
+    walkers:
+      - {whole: 2}
+  - {type: Arrow, cell: [0, 1], target: second}
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        const std::vector<YAML::Node> board = scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>());
+        ASSERT_EQ(board.size(), 9u) << ::testing::PrintToString(BoardPieces(scene));
+        EXPECT_EQ(scene.Describe(board[6]), "Arrow(1,0)@90") << "the chain";
+        EXPECT_EQ(scene.Describe(board[7]), "Arrow(2,1)") << "the spawner, directly under the intro";
+
+        auto members = [&](const YAML::Node& transform)
+        {
+            std::vector<std::string> names;
+            for (const YAML::Node& child : scene.Children(transform["id"].as<int64_t>()))
+                names.push_back(scene.Describe(child));
+            return names;
+        };
+        EXPECT_EQ(members(board[6]), (std::vector<std::string>{"0(0,0)", "1(0,0)"}))
+            << "members stand at their piece's place, unturned, named by their place in the list";
+        const std::vector<YAML::Node> items = scene.Children(board[6]["id"].as<int64_t>());
+        ASSERT_EQ(items.size(), 2u);
+        // The chain stands on (1, 0) turned 90: the marker of cell (2, 1) is one cell to its local left (-x) and
+        // one ahead (+z), that of (0, 0) one behind.
+        EXPECT_EQ(members(items[0]), (std::vector<std::string>{"0(-1,1)", "1(0,-1)"}));
+        EXPECT_TRUE(members(items[1]).empty());
+        EXPECT_EQ(members(board[7]), std::vector<std::string>{"0(0,0)"}) << "the spawner's walker";
+
+        auto script = [&](const YAML::Node& transform)
+        {
+            const std::vector<YAML::Node> found =
+                scene.Components(BuiltScene::Reference(transform["m_GameObject"]), "MonoBehaviour");
+            return found.empty() ? YAML::Node() : found[0];
+        };
+        ASSERT_TRUE(script(items[0]) && script(items[1]));
+        EXPECT_EQ(script(items[0])["whole"].as<int>(), 3);
+        EXPECT_EQ(script(items[1])["whole"].as<int>(), 5) << "what a member leaves out keeps the prefab's value";
+        EXPECT_EQ(script(items[1])["real"].as<double>(), 1.5);
+        EXPECT_EQ(script(scene.Children(board[7]["id"].as<int64_t>())[0])["whole"].as<int>(), 2);
+        EXPECT_EQ(BuiltScene::Reference(script(board[8])["target"]), items[1]["id"].as<int64_t>())
+            << "a member's id names it for references";
+        EXPECT_FALSE(script(board[6])["items"]) << "a child list is no field of its piece";
+    }
+
     TEST(LevelBuilderTest, EachLevelHasOneFrameWhoseCameraShowsTheWholeBoardInEveryView)
     {
         LevelProject project;

@@ -3,6 +3,7 @@
 
 #include "Tools/ContentBuilder/LevelLint.h"
 #include "Tools/ContentBuilder/LevelTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,22 @@ namespace
                          "Flyer, Block"},
             BadLevelCase{"UnknownClockField", kGrid + "clock: {hours: 2}\n", "5:9: error: clock, hours",
                          "unknown field 'hours' of the level clock"},
+            BadLevelCase{"WalkerNotUnderASpawner", kGrid + "pieces:\n  - {type: Walker, cell: [0, 0]}\n",
+                         "6:5: error: pieces[0]", "the walker Walker is not under a spawner"},
+            BadLevelCase{"WalkerUnderAnotherKindOfPiece",
+                         kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], walkers: [{}]}\n",
+                         "6:43: error: pieces[0], walkers[0]", "the walker Walker is not under a spawner"},
+            BadLevelCase{"SpawnerNotUnderAnIntro",
+                         kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], spawners: [{whole: 1}]}\n",
+                         "6:44: error: pieces[0], spawners[0]", "the spawner Spawner is not under a board intro"},
+            BadLevelCase{"MarkerOutsideTheGrid",
+                         kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], items: [{cells: [[5, 0]]}]}\n",
+                         "6:50: error: pieces[0], items[0], cells", "cell (5, 0) is outside the 3 x 1 grid"},
+            BadLevelCase{"UnknownFieldOfAMember",
+                         kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], items: [{speed: 2}]}\n",
+                         "6:42: error: pieces[0], items[0], speed", "unknown field 'speed' of Item"},
+            BadLevelCase{"ChildListNotAList", kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], items: 3}\n",
+                         "6:33: error: pieces[0], items", "a child list is a list"},
             BadLevelCase{"NameWithALeadingZero", kGrid, " error: ", "named 'Board-' and its number",
                          "Levels/Board-01.level"}));
 
@@ -121,5 +138,48 @@ namespace
             LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels" / "Board-9.level").string()},
                        project.Catalog(), missing));
         EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
+    }
+
+    /// fenra_build --lint run on paths below the fixture project; its messages are on standard error.
+    PlayerTest::PlayerRun LintRun(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> arguments = {"--lint"};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        for (const std::string& assembly : LevelTest::TestAssemblies())
+        {
+            arguments.push_back("--assembly");
+            arguments.push_back(assembly);
+        }
+        TemporaryFolder scratch;
+        return PlayerTest::RunProgram(FENRA_BUILD_EXECUTABLE, arguments, scratch.Path());
+    }
+
+    TEST(LevelLintTest, TheBuildersLintModeExitsZeroWhenCleanOneOnAnyProblemAndTwoWhenMisused)
+    {
+        LevelProject project;
+        const std::filesystem::path levels = std::filesystem::path(project.Sources().Path()) / "Levels";
+        project.Write("Levels/Board-1.level", kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], whole: 4}\n");
+        project.Write("Levels/Board-2.level", kGrid);
+
+        const PlayerTest::PlayerRun clean = LintRun({levels.string()});
+        EXPECT_EQ(clean.exitStatus, 0) << clean.errors;
+        EXPECT_EQ(clean.errors.find("error"), std::string::npos) << clean.errors;
+
+        project.Write("Levels/Board-3.level", kGrid + "stars: 4\n");
+        project.Write("Levels/Board-4.level", "grid: |\n  + +\n   Q \n  + +\n");
+        const PlayerTest::PlayerRun bad = LintRun({levels.string()});
+        EXPECT_EQ(bad.exitStatus, 1) << bad.errors;
+        EXPECT_NE(bad.errors.find("Board-3.level:5:8: error: stars"), std::string::npos) << bad.errors;
+        EXPECT_NE(bad.errors.find("Board-4.level:3:4: error: grid: unknown glyph 'Q'"), std::string::npos)
+            << "every file's problems, not the first file's alone: " << bad.errors;
+
+        const PlayerTest::PlayerRun oneFile = LintRun({(levels / "Board-2.level").string()});
+        EXPECT_EQ(oneFile.exitStatus, 0) << "a clean file given alone: " << oneFile.errors;
+        const PlayerTest::PlayerRun missing = LintRun({(levels / "Board-9.level").string()});
+        EXPECT_EQ(missing.exitStatus, 1) << missing.errors;
+        EXPECT_NE(missing.errors.find("names neither a level nor a folder"), std::string::npos) << missing.errors;
+
+        const PlayerTest::PlayerRun nothing = LintRun({});
+        EXPECT_EQ(nothing.exitStatus, 2) << "--lint without a path is a usage error: " << nothing.errors;
     }
 } // namespace

@@ -44,6 +44,15 @@ namespace
             }
             if (m_Table.frame.empty())
                 Error({1, 1}, "frame", "the piece table names the level frame prefab");
+            for (const LevelPieceType& type : m_Table.types)
+            {
+                for (const auto& [list, member] : type.children)
+                {
+                    if (m_Table.Find(member) == nullptr)
+                        Error(m_ChildMarks[type.name + "." + list], "pieces, " + type.name + ", children, " + list,
+                              "child list '" + list + "' names piece type '" + member + "', which the table lacks");
+                }
+            }
         }
 
     private:
@@ -127,6 +136,24 @@ namespace
                     type.wall = value.IsScalar() && value.Scalar() == "true";
                 else if (field == "references" && value.IsMap())
                     References(value, where, type.references);
+                else if (field == "children" && value.IsMap())
+                {
+                    References(value, where, type.children);
+                    for (const auto& list : value)
+                        m_ChildMarks[type.name + "." + (list.first.IsScalar() ? list.first.Scalar() : "")] =
+                            MarkOf(list.second);
+                }
+                else if (field == "role" && Text(value, where, text))
+                {
+                    if (text == "walker")
+                        type.role = LevelPieceRole::Walker;
+                    else if (text == "spawner")
+                        type.role = LevelPieceRole::Spawner;
+                    else if (text == "none")
+                        type.role = LevelPieceRole::None;
+                    else
+                        Error(MarkOf(value), where, "the role is 'walker', 'spawner' or 'none'");
+                }
                 else if (field == "positive" && value.IsSequence())
                 {
                     for (const YAML::Node& name : value)
@@ -143,7 +170,9 @@ namespace
                             type.needsOneOf.push_back(text);
                     }
                 }
-                else if (field == "glyph" || field == "floor" || field == "cell")
+                else if (field == "children")
+                    Error(MarkOf(value), where, "expected a map of child lists to the piece types of their members");
+                else if (field == "glyph" || field == "floor" || field == "cell" || field == "role")
                     continue;
                 else
                     Error(MarkOf(entry.first), where, "unknown key of a piece type");
@@ -157,6 +186,8 @@ namespace
 
         LevelPieceTable& m_Table;
         BuildDiagnostics& m_Diagnostics;
+        /// "Type.list" -> where a child list names its member type.
+        std::map<std::string, LevelMark> m_ChildMarks;
     };
 } // namespace
 

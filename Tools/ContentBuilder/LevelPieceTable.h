@@ -10,13 +10,18 @@
 //       FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
 //       Fence: {prefab: Prefabs/Fence.yaml, wall: true}
 //       Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
-//       Spawner: {prefab: Prefabs/Spawner.yaml, positive: [count]}
+//       Spawner: {prefab: Prefabs/Spawner.yaml, role: spawner, positive: [count], children: {walkers: Walker}}
+//       Walker: {prefab: Prefabs/Walker.yaml, role: walker}
 //
 // floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
 // positive: the number fields a level may set only above 0. needsOneOf: piece types of which a level that places
-// this piece must place at least one as well, e.g. what registers the piece on the board.
+// this piece must place at least one as well, e.g. what registers the piece on the board. children: the child lists of
+// a piece, each by the field name a level gives it under and the piece type of its members; a member becomes a child of
+// the piece named by its place in the list ("0", "1", ...), and the `cells:` it lists become marker children of its
+// own. role: "walker" (it must stand in a spawner's child list) or "spawner" (it must stand directly under a board
+// intro).
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
 
@@ -29,6 +34,13 @@ enum class LevelFloorRule
     NeedsTile,
     OwnFloor,
     None,
+};
+
+enum class LevelPieceRole
+{
+    None,
+    Walker,
+    Spawner,
 };
 
 enum class LevelCellRule
@@ -54,6 +66,9 @@ struct LevelPieceType
     std::vector<std::string> positive;
     /// Types of which a level placing this piece must place one too (what registers it on the board).
     std::vector<std::string> needsOneOf;
+    /// Child list name -> the piece type of its members.
+    std::map<std::string, std::string> children;
+    LevelPieceRole role = LevelPieceRole::None;
 };
 
 struct LevelPieceTable

@@ -25,6 +25,8 @@ pieces:
   Fence: {prefab: Prefabs/Fence.yaml, wall: true}
   Block: {prefab: Prefabs/Block.yaml, glyph: "#", floor: none, cell: close}
   Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
+  Spawner: {prefab: Prefabs/Spawner.yaml, role: spawner, children: {walkers: Walker}}
+  Walker: {prefab: Prefabs/Walker.yaml, role: walker}
 )",
                          table, diagnostics))
             << diagnostics.FormatAll();
@@ -32,7 +34,7 @@ pieces:
         EXPECT_EQ(table.levelPrefix, "Board-");
         EXPECT_EQ(table.frame, "Prefabs/LevelFrame.yaml");
         EXPECT_EQ(table.introScript, "Scripts.yaml:20");
-        ASSERT_EQ(table.types.size(), 4u);
+        ASSERT_EQ(table.types.size(), 6u);
         ASSERT_NE(table.Tile(), nullptr);
         EXPECT_EQ(table.Tile()->name, "FloorTile");
         EXPECT_EQ(table.Tile()->floor, LevelFloorRule::OwnFloor);
@@ -46,6 +48,13 @@ pieces:
         EXPECT_EQ(arrow->floor, LevelFloorRule::NeedsTile);
         EXPECT_EQ(arrow->cell, LevelCellRule::Registers);
         EXPECT_EQ(arrow->references.at("target"), "Transform");
+        EXPECT_EQ(arrow->role, LevelPieceRole::None);
+        EXPECT_TRUE(arrow->children.empty());
+        const LevelPieceType* spawner = table.Find("Spawner");
+        ASSERT_NE(spawner, nullptr);
+        EXPECT_EQ(spawner->role, LevelPieceRole::Spawner);
+        EXPECT_EQ(spawner->children, (std::map<std::string, std::string>{{"walkers", "Walker"}}));
+        EXPECT_EQ(table.Find("Walker")->role, LevelPieceRole::Walker);
     }
 
     struct BadTableCase
@@ -92,5 +101,13 @@ pieces:
             BadTableCase{
                 "TwoWalls",
                 "frame: F.yaml\npieces:\n  A: {prefab: A.yaml, wall: true}\n  B: {prefab: B.yaml, wall: true}\n",
-                "Levels/Pieces.yaml:4:3: error: pieces, B", "only one piece type is the wall"}));
+                "Levels/Pieces.yaml:4:3: error: pieces, B", "only one piece type is the wall"},
+            BadTableCase{"UnknownRole", "frame: F.yaml\npieces:\n  A: {prefab: A.yaml, role: hero}\n",
+                         "Levels/Pieces.yaml:3:29: error: pieces, A, role", "'walker', 'spawner' or 'none'"},
+            BadTableCase{"ChildListOfAnUnknownType",
+                         "frame: F.yaml\npieces:\n  A: {prefab: A.yaml, children: {items: Ghost}}\n",
+                         "Levels/Pieces.yaml:3:41: error: pieces, A, children, items",
+                         "names piece type 'Ghost', which the table lacks"},
+            BadTableCase{"ChildListsNotAMap", "frame: F.yaml\npieces:\n  A: {prefab: A.yaml, children: [B]}\n",
+                         "Levels/Pieces.yaml:3:33: error: pieces, A, children", "expected a map of child lists"}));
 } // namespace

@@ -11,6 +11,9 @@
 //     pieces:
 //       - {type: Arrow, cell: [1, 0], yaw: 90, id: first, speed: 2}
 //       - {cell: [0, 0], count: 3}  # no type: more fields for the piece the grid put on that cell
+//       - type: Spawner           # a child list the piece table declares: members "0", "1"... under the piece
+//         cell: [2, 0]
+//         walkers: [{id: w1, speed: 2, cells: [[2, 1]]}]  # cells: marker children of the member
 //     clock: {seconds: 60}
 //     board: {showBoard: true}    # fields of the board intro's script
 //     groups:                     # more intros, each over the pieces whose 'group' names it

@@ -23,6 +23,8 @@ pieces:
   Block: {prefab: Piece.yaml, glyph: "#", floor: none, cell: close}
   Pad: {prefab: Piece.yaml, glyph: "P", floor: tile, cell: register, references: {target: Transform}}
   Arrow: {prefab: Piece.yaml, floor: tile, cell: register, references: {target: Transform, box: BoxCollider}}
+  Spawner: {prefab: Piece.yaml, role: spawner, children: {walkers: Walker, spawners: Spawner}}
+  Walker: {prefab: Piece.yaml, role: walker, children: {walkers: Walker}}
 )";
 
     const char* const kPiece = R"(objects:

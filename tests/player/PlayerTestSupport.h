@@ -121,9 +121,10 @@ namespace PlayerTest
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
-    /// Starts the player with the arguments in the scratch folder as its working directory, its output and errors
+    /// Starts `program` with the arguments in the scratch folder as its working directory, its output and errors
     /// going to "player.out" and "player.err" there; the process, or 0 when it could not start.
-    inline pid_t StartPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& scratchFolder)
     {
         const std::string outPath = scratchFolder + "/player.out";
         const std::string errPath = scratchFolder + "/player.err";
@@ -132,7 +133,7 @@ namespace PlayerTest
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, scratchFolder.c_str());
-        std::vector<std::string> all = {FENRA_PLAYER_EXECUTABLE};
+        std::vector<std::string> all = {program};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& argument : all)
@@ -145,18 +146,31 @@ namespace PlayerTest
         return pid;
     }
 
-    /// Runs the player with the arguments until it ends, in the scratch folder as its working directory; its output
+    /// The player with the arguments, as StartProgram starts it.
+    inline pid_t StartPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    {
+        return StartProgram(FENRA_PLAYER_EXECUTABLE, arguments, scratchFolder);
+    }
+
+    /// Runs `program` with the arguments until it ends, in the scratch folder as its working directory; its output
     /// and errors go through files there.
-    inline PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    inline PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& scratchFolder)
     {
         PlayerRun run;
-        const pid_t pid = StartPlayer(arguments, scratchFolder);
+        const pid_t pid = StartProgram(program, arguments, scratchFolder);
         int status = 0;
         if (pid != 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             run.exitStatus = WEXITSTATUS(status);
         run.output = ReadAll(scratchFolder + "/player.out");
         run.errors = ReadAll(scratchFolder + "/player.err");
         return run;
+    }
+
+    /// Runs the player with the arguments until it ends, as RunProgram does.
+    inline PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& scratchFolder)
+    {
+        return RunProgram(FENRA_PLAYER_EXECUTABLE, arguments, scratchFolder);
     }
 
     /// The lines a test script printed with the "probe: " mark, without it, in order.

@@ -205,12 +205,12 @@ namespace
         if (error)
             return false;
         std::string settings = PlayerTest::ReadAll(sources / "ProjectSettings.yaml");
-        const std::string levels =
-            "levels: [\"Scenes/PlayerRun.yaml\", \"Levels/*.level\", \"Scenes/TouchCells.yaml\"]";
-        const size_t at = settings.find(levels);
-        if (at == std::string::npos)
+        // The tests' scene list, whatever it holds, becomes the levels alone.
+        const size_t at = settings.find("levels: [");
+        const size_t end = at == std::string::npos ? at : settings.find(']', at);
+        if (end == std::string::npos)
             return false;
-        settings.replace(at, levels.size(), "levels: [\"Levels/*.level\"]");
+        settings.replace(at, end + 1 - at, "levels: [\"Levels/*.level\"]");
         WriteText(sources / "ProjectSettings.yaml", settings);
         WriteText(sources / "Levels/Pieces.yaml", PlayerTest::ReadAll(sources / "Levels/Pieces.yaml") +
                                                       "  Probe: {prefab: Prefabs/BoardProbe.yaml, floor: none}\n");
@@ -452,4 +452,104 @@ TEST_F(GamePlayerRunTest, ThePauseButtonBringsThePausePanelUnderTheCameraOverThe
         ExpectColour(PixelAt(rgb, px, py), kLevelBackground, 1.0 - 2.0 * kFadeAlpha, 3,
                      "the dimmed level at y " + std::to_string(y));
     }
+}
+
+namespace
+{
+    /// Scenes/SceneRun.yaml: the camera 10 units above (2, 0, 2) looks straight down with its up along +z and a
+    /// vertical field of view of 60 degrees. The window point (origin top left) of a world point below it.
+    void SceneRunWindowPoint(double x, double y, double z, int& windowX, int& windowY)
+    {
+        const double depth = 10.0 - y;
+        const double tanHalf = std::tan(kFieldOfView * M_PI / 360.0);
+        const double aspect = static_cast<double>(kWidth) / kHeight;
+        windowX = static_cast<int>(std::lround(kWidth / 2.0 + (x - 2.0) / (depth * tanHalf * aspect) * kWidth / 2.0));
+        const double up = kHeight / 2.0 + (z - 2.0) / (depth * tanHalf) * kHeight / 2.0;
+        windowY = static_cast<int>(std::lround(kHeight - up));
+    }
+
+    std::vector<std::string> LinesStartingWith(const std::string& output, const std::vector<std::string>& marks)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(output);
+        for (std::string line; std::getline(stream, line);)
+        {
+            for (const std::string& mark : marks)
+            {
+                if (line.rfind(mark, 0) == 0)
+                    lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    int FrameOf(const std::string& line)
+    {
+        const size_t at = line.rfind(" frame ");
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 7);
+    }
+} // namespace
+
+TEST_F(GamePlayerRunTest, TapsPressTheBoardAndTheButtonAndTheClickChangesSceneThroughTheLoadingScene)
+{
+    // The board's cell (2, 3) at y 0, and the top of the button's unit box over (4, 0).
+    int cellX = 0;
+    int cellY = 0;
+    SceneRunWindowPoint(2.0, 0.0, 3.0, cellX, cellY);
+    int buttonX = 0;
+    int buttonY = 0;
+    SceneRunWindowPoint(4.0, 1.0, 0.0, buttonX, buttonY);
+    int otherX = 0;
+    int otherY = 0;
+    SceneRunWindowPoint(0.0, 0.0, 1.0, otherX, otherY);
+    // The scene has faded in by frame 25. Between the taps a touch on cell (0, 1) is cancelled over the button:
+    // it presses nothing.
+    std::ostringstream input;
+    input << "25 began " << cellX << " " << cellY << "\n26 ended " << cellX << " " << cellY << "\n"
+          << "28 began " << otherX << " " << otherY << "\n29 canceled " << buttonX << " " << buttonY << "\n"
+          << "31 began " << buttonX << " " << buttonY << "\n32 ended " << buttonX << " " << buttonY << "\n";
+    const std::string path = m_Home.Write("taps.txt", input.str());
+    const PlayerTest::PlayerRun run =
+        PlayerTest::RunPlayer({"--data", FENRA_GAME_TEST_DATA, "--scene", "SceneRun", "--headless", "--fixed-clock",
+                               "--frames", "120", "--width", std::to_string(kWidth), "--height",
+                               std::to_string(kHeight), "--input", path, "--screenshot", "shot.png"},
+                              m_Home.Path());
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+
+    // The cancelled touch neither moves nor ends, and the button it was cancelled over is not pressed.
+    const std::vector<std::string> touches = LinesStartingWith(run.output, {"touch ", "click "});
+    const std::vector<std::string> expected = {"touch cell 2 3 frame 25", "touch ended frame 26",
+                                               "touch cell 0 1 frame 28", "click frame 31",
+                                               "touch cell 4 0 frame 31", "touch ended frame 32"};
+    EXPECT_EQ(touches, expected) << run.output << run.errors;
+
+    const std::vector<std::string> scenes = LinesStartingWith(run.output, {"scene "});
+    ASSERT_EQ(scenes.size(), 3u) << run.output << run.errors;
+    EXPECT_EQ(scenes[0], "scene SceneRun frame 1");
+    EXPECT_EQ(scenes[1].rfind("scene Loading frame ", 0), 0u) << scenes[1];
+    EXPECT_EQ(scenes[2].rfind("scene SceneRunTarget frame ", 0), 0u) << scenes[2];
+    // The click fades the screen out for about 0.63 s (19 frames at 30 a second) before the change.
+    EXPECT_GE(FrameOf(scenes[1]), 31 + 18) << scenes[1];
+    EXPECT_GT(FrameOf(scenes[2]), FrameOf(scenes[1])) << scenes[2];
+
+    // In the target the log asks for a scene the build does not hold: the loader says so once, and the fade stays
+    // black.
+    const std::string all = run.output + run.errors;
+    size_t mentions = 0;
+    for (size_t at = all.find("'NoSuchScene'"); at != std::string::npos; at = all.find("'NoSuchScene'", at + 1))
+        mentions++;
+    EXPECT_EQ(mentions, 1u) << all;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb));
+    const Rgb centre = PixelAt(rgb, kWidth / 2, kHeight / 2);
+    EXPECT_LE(std::max({centre.r, centre.g, centre.b}), 3) << centre.r << " " << centre.g << " " << centre.b;
+
+    // Started on its own the target fades in to its camera's background: the black was the fader's.
+    const PlayerTest::PlayerRun alone = PlayerTest::RunPlayer(
+        {"--data", FENRA_GAME_TEST_DATA, "--scene", "SceneRunTarget", "--headless", "--fixed-clock", "--frames", "40",
+         "--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "alone.png"},
+        m_Home.Path());
+    ASSERT_EQ(alone.exitStatus, 0) << alone.errors;
+    ASSERT_TRUE(ReadShot(m_Home / "alone.png", rgb));
+    ExpectColour(PixelAt(rgb, kWidth / 2, kHeight / 2), kBackground, 1.0, 3, "the target faded in");
 }
