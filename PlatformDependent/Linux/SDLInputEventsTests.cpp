@@ -313,6 +313,32 @@ TEST_F(SDLInput, TheOpenKeyboardTakesTextBackspaceAndReturn)
     ResetKeyboard();
 }
 
+TEST_F(SDLInput, RecordedKeysAndTextTakeTheWindowsPathToTheKeyboardAndTheGUI)
+{
+    ResetKeyboard();
+    {
+        KeyboardOnScreen keyboard("", KeyboardSettings());
+        translator.HandleTypedText("hi \xC3\xA9");
+        EXPECT_EQ(keyboard.GetText(), "hi \xC3\xA9");
+        EXPECT_EQ(m_Input.GetInputString(), "hi \xC3\xA9");
+        translator.HandleTypedText("\xFF");
+        EXPECT_EQ(keyboard.GetText(), "hi \xC3\xA9") << "illegal UTF-8 types nothing";
+        translator.HandleKeyCode(8, true);
+        translator.HandleKeyCode(8, false);
+        EXPECT_EQ(keyboard.GetText(), "hi ") << "backspace by its code deletes too";
+        translator.HandleKeyCode(9, true);
+        translator.HandleKeyCode(13, true);
+        EXPECT_TRUE(IsKeyboardDone()) << "Return by its code finishes the editing";
+        const std::vector<InputEvent> events = TakeGUIEvents();
+        ASSERT_EQ(events.size(), 7u) << "four characters, backspace, tab and return";
+        EXPECT_EQ(events[3].character, 0xE9);
+        EXPECT_EQ(events[5].keyCode, 9);
+        EXPECT_EQ(events[5].character, 9) << "tab carries its character, as from the window";
+        EXPECT_EQ(events[6].keyCode, 13);
+    }
+    ResetKeyboard();
+}
+
 namespace
 {
     class TabSearchRecorder : public GUIManagedCalls
