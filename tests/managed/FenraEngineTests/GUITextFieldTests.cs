@@ -30,6 +30,13 @@ namespace FenraEngineTests
             });
         }
 
+        // A field of the last text selection draw's record.
+        private static object LastTextSelection(string field)
+        {
+            object record = GUIPass.Field(typeof(GUIStyle), "s_LastTextSelection");
+            return record.GetType().GetField(field).GetValue(record);
+        }
+
         private static GUITextEditState StateOf(int id)
         {
             return (GUITextEditState)GUIUtility.FindControlState(typeof(GUITextEditState), id);
@@ -201,11 +208,22 @@ namespace FenraEngineTests
                 Assert.AreEqual("kept", state.content.text, "the state's own text back");
                 Assert.AreEqual(Vector2.zero, state.scrollOffset, "a short text does not scroll");
 
+                Assert.AreEqual("shown", LastTextSelection("text"), "the shown text is drawn");
+                Assert.AreEqual(2, LastTextSelection("selectionStart"), "from the caret");
+                Assert.AreEqual(2, LastTextSelection("selectionEnd"), "to the select index");
+                Assert.IsFalse((bool)GUIPass.Field(typeof(GUIStyle), "s_LastDrawnAsComposition"), "as a selection");
+
                 NativeHooks.SetCompositionString("ka");
                 try
                 {
                     Assert.AreEqual("ka", GUIUtility.compositionString, "composing");
+                    state.selectIndex = 3;
                     state.DrawEditor("shown");
+                    Assert.AreEqual("shkawn", LastTextSelection("text"), "the composition in place of the selection");
+                    Assert.AreEqual(2, LastTextSelection("selectionStart"), "underlined from the caret");
+                    Assert.AreEqual(4, LastTextSelection("selectionEnd"), "over the composition's length");
+                    Assert.IsTrue((bool)GUIPass.Field(typeof(GUIStyle), "s_LastDrawnAsComposition"),
+                                  "drawn as a composition");
                     Assert.AreEqual("kept", state.content.text, "the composition is removed again");
                 }
                 finally
