@@ -628,7 +628,14 @@ namespace FenraEngine
 
         public void ExtendToPoint(Vector2 point)
         {
-            int i = ClampIndex(IndexAt(point + scrollOffset));
+            ExtendToIndex(IndexAt(point + scrollOffset));
+        }
+
+        // The drag's step once the point is an index: the caret goes there, or by snapping to the word or line
+        // at it with the unit under the origin kept selected.
+        internal void ExtendToIndex(int i)
+        {
+            i = ClampIndex(i);
             int origin = ClampIndex(snapOrigin);
             if (!snapping)
             {

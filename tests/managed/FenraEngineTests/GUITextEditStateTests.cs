@@ -358,10 +358,44 @@ namespace FenraEngineTests
                 Assert.IsTrue(lines.selectIndex >= 0 && lines.selectIndex <= text.Length, origin + ": in the text");
             }
 
+            // Downward, by words: from the run under the origin's start to the end of the run at the point.
+            GUITextEditState wordsDown = EditState(text, 4, 4);
+            wordsDown.SetSnapping(true);
+            DragTo(wordsDown, 7);
+            ExpectState(wordsDown, text, 8, 3, "a word drag forward selects from the origin's word start");
+            DragTo(wordsDown, text.Length);
+            ExpectState(wordsDown, text, text.Length, 3, "past the end: the last run");
+            DragTo(wordsDown, 1);
+            ExpectState(wordsDown, text, 0, 5, "and back before the origin");
+
+            // Downward, by lines, from every origin: from the start of the line holding origin - 1 (the line before
+            // when the origin starts one) to the end of the point's line.
+            for (int origin = 0; origin <= text.Length; origin++)
+            {
+                int lineStart = origin < 2 ? 0 : text.LastIndexOf('\n', origin - 2) + 1;
+                for (int point = origin; point <= text.Length; point++)
+                {
+                    GUITextEditState lines = EditState(text, origin, origin);
+                    lines.SetSnapping(true);
+                    lines.SetSnapByLines(true);
+                    DragTo(lines, point);
+                    int feed = point < text.Length ? text.IndexOf('\n', point + 1) : -1;
+                    int end = feed < 0 ? text.Length : feed;
+                    ExpectState(lines, text, end, lineStart, "a line drag down from " + origin + " to " + point);
+                }
+            }
+
             GUITextEditState emptyDrag = EditState("", 0, 0);
             emptyDrag.SetSnapping(true);
             emptyDrag.ExtendToPoint(Vector2.zero);
             ExpectState(emptyDrag, "", 0, 0, "an empty text keeps both ends inside it");
+        }
+
+        private static void DragTo(GUITextEditState state, int index)
+        {
+            typeof(GUITextEditState)
+                .GetMethod("ExtendToIndex", BindingFlags.Instance | BindingFlags.NonPublic)
+                .Invoke(state, new object[] {index});
         }
 
         [Test]
