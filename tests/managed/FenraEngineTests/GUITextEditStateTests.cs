@@ -154,6 +154,12 @@ namespace FenraEngineTests
                 new SearchCase("a b", "ClassRunEnd-", 2, 2),
                 new SearchCase("\u00e9t\u00e9 42", "NextSeparatorFrom", 0, 3),
                 new SearchCase("x2\u00b2", "NextSeparatorFrom", 0, 2),
+                new SearchCase("a\u0085b", "WordEndFrom", 1, 1),
+                // Positions from scripts are clamped to the text before a character is read.
+                new SearchCase("abc", "WordEndFrom", 99, 3),
+                new SearchCase("abc", "WordStartBefore", -5, 0),
+                new SearchCase("abc", "PrevSeparatorFrom", 42, 0),
+                new SearchCase("one two", "NextSeparatorFrom", -3, 3),
             };
             foreach (SearchCase c in cases)
             {
@@ -210,6 +216,8 @@ namespace FenraEngineTests
                 new MoveCase("hello", 5, 5, GUITextEditAction.CaretRight, 5, 5, true),
                 new MoveCase(lines, 4, 4, GUITextEditAction.CaretToLineStart, 3, 3, false),
                 new MoveCase(lines, 4, 1, GUITextEditAction.CaretToLineStart, 0, 0, false),
+                new MoveCase(lines, 99, 99, GUITextEditAction.CaretToLineStart, 6, 6, false),
+                new MoveCase(lines, -4, -4, GUITextEditAction.CaretToNextSeparator, 2, 2, true),
                 new MoveCase(lines, 1, 4, GUITextEditAction.CaretToLineEnd, 5, 5, false),
                 new MoveCase(lines, 7, 7, GUITextEditAction.CaretToLineEnd, 8, 8, false),
                 new MoveCase(lines, 4, 2, GUITextEditAction.CaretToTextStart, 0, 0, false),
