@@ -22,6 +22,10 @@ namespace
     constexpr int32_t kBackspaceCode = 8;
     constexpr int32_t kTabCode = 9;
     constexpr int32_t kReturnCode = 13;
+    constexpr int32_t kDeleteCode = 127;
+    // Up, down, right, left, insert, home, end, page up, page down, then F1 to F15.
+    constexpr int32_t kFirstArrowCode = 273;
+    constexpr int32_t kLastFunctionKeyCode = 296;
 
     double Seconds(uint32_t milliseconds)
     {
@@ -218,7 +222,19 @@ void SDLInputTranslator::HandleFinger(const SDL_TouchFingerEvent& event, TouchPh
 
 void SDLInputTranslator::HandleKey(const SDL_KeyboardEvent& event, bool pressed)
 {
-    const uint32_t modifiers = (event.keysym.mod & KMOD_SHIFT) != 0 ? InputEventModifier::Shift : 0;
+    struct ModifierBit
+    {
+        uint16_t sdl;
+        uint32_t engine;
+    };
+    static constexpr ModifierBit kModifiers[] = {{KMOD_SHIFT, InputEventModifier::Shift},
+                                                 {KMOD_CTRL, InputEventModifier::Control},
+                                                 {KMOD_ALT, InputEventModifier::Alt},
+                                                 {KMOD_GUI, InputEventModifier::Command},
+                                                 {KMOD_CAPS, InputEventModifier::CapsLock}};
+    uint32_t modifiers = 0;
+    for (const ModifierBit& bit : kModifiers)
+        modifiers |= (event.keysym.mod & bit.sdl) != 0 ? bit.engine : 0;
     TranslateKey(SDLKeyToKeyCode(event.keysym.sym), pressed, modifiers);
 }
 
@@ -243,7 +259,10 @@ void SDLInputTranslator::TranslateKey(int32_t code, bool pressed, uint32_t modif
     }
     // Tab types no text, but the GUI moves keyboard focus on its character.
     const uint16_t character = code == kTabCode ? kTabCharacter : 0;
-    ReportKey(code, pressed, character, modifiers);
+    // The GUI's key bindings tell the editing keys by this flag, as key strings name them.
+    const bool functionKey =
+        code == kBackspaceCode || code == kDeleteCode || (code >= kFirstArrowCode && code <= kLastFunctionKeyCode);
+    ReportKey(code, pressed, character, modifiers | (functionKey ? InputEventModifier::FunctionKey : 0));
 }
 
 void SDLInputTranslator::ReportKey(int32_t code, bool pressed, uint16_t character, uint32_t modifiers)

@@ -313,6 +313,35 @@ TEST_F(SDLInput, TheOpenKeyboardTakesTextBackspaceAndReturn)
     ResetKeyboard();
 }
 
+TEST_F(SDLInput, GUIKeyDownsCarryTheModifiersAndTheFunctionKeyFlagOfTheirKey)
+{
+    struct Case
+    {
+        SDL_Keycode key;
+        uint16_t mod;
+        uint32_t modifiers;
+    };
+    const Case cases[] = {
+        {SDLK_LEFT, KMOD_LSHIFT, InputEventModifier::Shift | InputEventModifier::FunctionKey},
+        {SDLK_a, KMOD_RCTRL, InputEventModifier::Control},
+        {SDLK_BACKSPACE, KMOD_LALT, InputEventModifier::Alt | InputEventModifier::FunctionKey},
+        {SDLK_DELETE, KMOD_LGUI | KMOD_CAPS,
+         InputEventModifier::Command | InputEventModifier::CapsLock | InputEventModifier::FunctionKey},
+        {SDLK_PAGEDOWN, KMOD_NONE, InputEventModifier::FunctionKey},
+        {SDLK_F15, KMOD_NONE, InputEventModifier::FunctionKey},
+        {SDLK_RETURN, KMOD_NUM, 0},
+        {SDLK_ESCAPE, KMOD_NONE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Send(Key(true, c.key, c.mod));
+        Send(Key(false, c.key, c.mod));
+        const std::vector<InputEvent> events = TakeGUIEvents();
+        ASSERT_EQ(events.size(), 1u) << c.key;
+        EXPECT_EQ(events[0].modifiers, c.modifiers) << "key " << c.key;
+    }
+}
+
 TEST_F(SDLInput, RecordedKeysAndTextTakeTheWindowsPathToTheKeyboardAndTheGUI)
 {
     ResetKeyboard();
