@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,19 @@ TEST_F(PlayerTextFieldTest, KeyStringsSelectTheLastWordAndTheEditorDrawsTheSelec
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(TextFieldCount(run.output, "text editor: selected word 7 11\n"), 1u) << run.output;
     EXPECT_EQ(TextFieldCount(run.output, "text editor: unbound"), 0u) << run.output;
+    // "one\ntwo" from caret 1: down lands on the second line, its visual end is the text's end, up returns to
+    // the first line and its visual start is 0; every move ends without a selection.
+    const size_t lines = run.output.find("text editor: lines ");
+    ASSERT_NE(lines, std::string::npos) << run.output;
+    int down = -1, downSelect = -1, end = -1, endSelect = -1, up = -1, upSelect = -1, start = -1, startSelect = -1;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + lines, "text editor: lines %d/%d %d/%d %d/%d %d/%d", &down, &downSelect,
+                          &end, &endSelect, &up, &upSelect, &start, &startSelect),
+              8)
+        << run.output;
+    EXPECT_TRUE(down >= 4 && down <= 7 && downSelect == down) << down << "/" << downSelect;
+    EXPECT_TRUE(end == 7 && endSelect == 7) << end << "/" << endSelect;
+    EXPECT_TRUE(up >= 0 && up <= 3 && upSelect == up) << up << "/" << upSelect;
+    EXPECT_TRUE(start == 0 && startSelect == 0) << start << "/" << startSelect;
 
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kTextFieldSize * kTextFieldSize * 3));
     // The skin's selection colour (0.5, 0.5, 1) behind the last word, and none behind the first.

@@ -58,9 +58,29 @@ namespace FenraPlayerTests
                         Print("unbound " + key);
                 }
                 Print("selected " + state.selectedText + " " + state.caretIndex + " " + state.selectIndex);
+                MoveThroughLines();
             }
             if (Event.current.type == EventType.Repaint)
                 state.DrawEditor(state.content.text);
+        }
+
+        // Vertical and visual-line moves measure with the skin's font: down from the first line, to its visual
+        // end, up again and to the visual start.
+        private static void MoveThroughLines()
+        {
+            GUITextEditState area = new GUITextEditState();
+            area.content.text = "one\ntwo";
+            area.multiline = true;
+            area.style = GUI.skin.textArea;
+            area.position = new Rect(20, 240, 240, 60);
+            area.caretIndex = area.selectIndex = 1;
+            string line = "lines";
+            foreach (string key in new string[] {"down", "%right", "up", "%left"})
+            {
+                area.HandleKey(Event.FromKeyString(key));
+                line += " " + area.caretIndex + "/" + area.selectIndex;
+            }
+            Print(line);
         }
 
         private static void Print(string line)
