@@ -49,6 +49,7 @@ TouchReplayScene MakePlayerReplayScene(SDLInputTranslator& keyboard)
     scene.worldToView = &WorldPointToViewPoint;
     scene.findObject = &FindActiveObjectPosition;
     scene.setKey = [&keyboard](int32_t code, bool down) { keyboard.HandleKeyCode(code, down); };
+    scene.typeText = [&keyboard](std::string_view text) { keyboard.HandleTypedText(text); };
     scene.report = [](const std::string& message)
     {
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/SDLKeyCodes.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/UTF8.h"
@@ -10,13 +11,21 @@
 #include <SDL2/SDL_touch.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
     constexpr uint16_t kTabCharacter = 9;
+    // The engine's codes of the keys that edit the on-screen keyboard's text or type a character of their own.
+    constexpr int32_t kBackspaceCode = 8;
+    constexpr int32_t kTabCode = 9;
+    constexpr int32_t kReturnCode = 13;
+    constexpr int32_t kDeleteCode = 127;
+    // Up, down, right, left, insert, home, end, page up, page down, then F1 to F15.
+    constexpr int32_t kFirstArrowCode = 273;
+    constexpr int32_t kLastFunctionKeyCode = 296;
 
     double Seconds(uint32_t milliseconds)
     {
@@ -213,27 +222,47 @@ void SDLInputTranslator::HandleFinger(const SDL_TouchFingerEvent& event, TouchPh
 
 void SDLInputTranslator::HandleKey(const SDL_KeyboardEvent& event, bool pressed)
 {
-    // While the on-screen keyboard is open it edits its text too: Return finishes, backspace deletes.
-    if (pressed && IsKeyboardActive())
+    struct ModifierBit
     {
-        if (event.keysym.sym == SDLK_RETURN || event.keysym.sym == SDLK_KP_ENTER)
-            KeyboardDidReturn();
-        else if (event.keysym.sym == SDLK_BACKSPACE)
-            KeyboardDidDeleteBackward();
-    }
-    const int32_t code = SDLKeyToKeyCode(event.keysym.sym);
-    if (code == KeyCode::None)
-        return;
-    // Tab types no text, but the GUI moves keyboard focus on its character.
-    const uint16_t character = event.keysym.sym == SDLK_TAB ? kTabCharacter : 0;
-    const uint32_t modifiers = (event.keysym.mod & KMOD_SHIFT) != 0 ? InputEventModifier::Shift : 0;
-    ReportKey(code, pressed, character, modifiers);
+        uint16_t sdl;
+        uint32_t engine;
+    };
+    static constexpr ModifierBit kModifiers[] = {{KMOD_SHIFT, InputEventModifier::Shift},
+                                                 {KMOD_CTRL, InputEventModifier::Control},
+                                                 {KMOD_ALT, InputEventModifier::Alt},
+                                                 {KMOD_GUI, InputEventModifier::Command},
+                                                 {KMOD_CAPS, InputEventModifier::CapsLock}};
+    uint32_t modifiers = 0;
+    for (const ModifierBit& bit : kModifiers)
+        modifiers |= (event.keysym.mod & bit.sdl) != 0 ? bit.engine : 0;
+    TranslateKey(SDLKeyToKeyCode(event.keysym.sym), pressed, modifiers);
 }
 
 void SDLInputTranslator::HandleKeyCode(int32_t code, bool pressed)
 {
     if (code > KeyCode::None && code < KeyCode::Count)
-        ReportKey(code, pressed, 0, 0);
+        TranslateKey(code, pressed, 0);
+}
+
+void SDLInputTranslator::TranslateKey(int32_t code, bool pressed, uint32_t modifiers)
+{
+    if (code == KeyCode::None)
+        return;
+    // While the on-screen keyboard is open it edits its text too: Return finishes, backspace deletes.
+    if (pressed && IsKeyboardActive())
+    {
+        static const int32_t kEnterCode = StringToKey("enter");
+        if (code == kReturnCode || code == kEnterCode)
+            KeyboardDidReturn();
+        else if (code == kBackspaceCode)
+            KeyboardDidDeleteBackward();
+    }
+    // Tab types no text, but the GUI moves keyboard focus on its character.
+    const uint16_t character = code == kTabCode ? kTabCharacter : 0;
+    // The GUI's key bindings tell the editing keys by this flag, as key strings name them.
+    const bool functionKey =
+        code == kBackspaceCode || code == kDeleteCode || (code >= kFirstArrowCode && code <= kLastFunctionKeyCode);
+    ReportKey(code, pressed, character, modifiers | (functionKey ? InputEventModifier::FunctionKey : 0));
 }
 
 void SDLInputTranslator::ReportKey(int32_t code, bool pressed, uint16_t character, uint32_t modifiers)
@@ -246,17 +275,23 @@ void SDLInputTranslator::ReportKey(int32_t code, bool pressed, uint16_t characte
 
 void SDLInputTranslator::HandleText(const SDL_TextInputEvent& event)
 {
+    HandleTypedText(std::string_view(event.text, strnlen(event.text, sizeof(event.text))));
+}
+
+void SDLInputTranslator::HandleTypedText(std::string_view text)
+{
+    if (text.empty())
+        return;
     // Never more UTF-16 units than UTF-8 bytes.
-    std::array<uint16_t, sizeof(event.text)> units;
-    const size_t length = strnlen(event.text, sizeof(event.text));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(event.text);
+    std::vector<uint16_t> units(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const uint8_t* source = bytes;
     uint16_t* target = units.data();
-    if (length == 0 || DecodeUTF8ToUTF16(&source, bytes + length, &target, units.data() + length, true) ==
-                           UTF8ConversionResult::SourceIllegal)
+    if (DecodeUTF8ToUTF16(&source, bytes + text.size(), &target, units.data() + units.size(), true) ==
+        UTF8ConversionResult::SourceIllegal)
         return;
     // An incomplete last sequence types nothing, in the frame's text as in the GUI queue.
-    const std::string typed(event.text, static_cast<size_t>(source - bytes));
+    const std::string typed(text.data(), static_cast<size_t>(source - bytes));
     if (InputManager* input = GetInputManagerPtr())
         input->AddInputString(typed);
     KeyboardDidType(typed);

@@ -14,6 +14,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class SDLInputTranslator
@@ -27,6 +28,8 @@ public:
     size_t GetLiveTouchCount() const { return m_Live.size(); }
     /// A key of the engine's key codes goes down or up, as the window's keyboard reports it (with no character).
     void HandleKeyCode(int32_t code, bool pressed);
+    /// Text typed on the window's keyboard (UTF-8), as its text input reports it; illegal UTF-8 types nothing.
+    void HandleTypedText(std::string_view text);
 
 private:
     struct LiveTouch
@@ -43,6 +46,8 @@ private:
     void HandleMouseMotion(const SDL_MouseMotionEvent& event);
     void HandleFinger(const SDL_TouchFingerEvent& event, TouchPhase phase);
     void HandleKey(const SDL_KeyboardEvent& event, bool pressed);
+    /// A key of the engine's codes, with its effect on the open on-screen keyboard and its GUI character.
+    void TranslateKey(int32_t code, bool pressed, uint32_t modifiers);
     void ReportKey(int32_t code, bool pressed, uint16_t character, uint32_t modifiers);
     void HandleText(const SDL_TextInputEvent& event);
     void HandleWindowEvent(const SDL_WindowEvent& event);

@@ -313,6 +313,61 @@ TEST_F(SDLInput, TheOpenKeyboardTakesTextBackspaceAndReturn)
     ResetKeyboard();
 }
 
+TEST_F(SDLInput, GUIKeyDownsCarryTheModifiersAndTheFunctionKeyFlagOfTheirKey)
+{
+    struct Case
+    {
+        SDL_Keycode key;
+        uint16_t mod;
+        uint32_t modifiers;
+    };
+    const Case cases[] = {
+        {SDLK_LEFT, KMOD_LSHIFT, InputEventModifier::Shift | InputEventModifier::FunctionKey},
+        {SDLK_a, KMOD_RCTRL, InputEventModifier::Control},
+        {SDLK_BACKSPACE, KMOD_LALT, InputEventModifier::Alt | InputEventModifier::FunctionKey},
+        {SDLK_DELETE, KMOD_LGUI | KMOD_CAPS,
+         InputEventModifier::Command | InputEventModifier::CapsLock | InputEventModifier::FunctionKey},
+        {SDLK_PAGEDOWN, KMOD_NONE, InputEventModifier::FunctionKey},
+        {SDLK_F15, KMOD_NONE, InputEventModifier::FunctionKey},
+        {SDLK_RETURN, KMOD_NUM, 0},
+        {SDLK_ESCAPE, KMOD_NONE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Send(Key(true, c.key, c.mod));
+        Send(Key(false, c.key, c.mod));
+        const std::vector<InputEvent> events = TakeGUIEvents();
+        ASSERT_EQ(events.size(), 1u) << c.key;
+        EXPECT_EQ(events[0].modifiers, c.modifiers) << "key " << c.key;
+    }
+}
+
+TEST_F(SDLInput, RecordedKeysAndTextTakeTheWindowsPathToTheKeyboardAndTheGUI)
+{
+    ResetKeyboard();
+    {
+        KeyboardOnScreen keyboard("", KeyboardSettings());
+        translator.HandleTypedText("hi \xC3\xA9");
+        EXPECT_EQ(keyboard.GetText(), "hi \xC3\xA9");
+        EXPECT_EQ(m_Input.GetInputString(), "hi \xC3\xA9");
+        translator.HandleTypedText("\xFF");
+        EXPECT_EQ(keyboard.GetText(), "hi \xC3\xA9") << "illegal UTF-8 types nothing";
+        translator.HandleKeyCode(8, true);
+        translator.HandleKeyCode(8, false);
+        EXPECT_EQ(keyboard.GetText(), "hi ") << "backspace by its code deletes too";
+        translator.HandleKeyCode(9, true);
+        translator.HandleKeyCode(13, true);
+        EXPECT_TRUE(IsKeyboardDone()) << "Return by its code finishes the editing";
+        const std::vector<InputEvent> events = TakeGUIEvents();
+        ASSERT_EQ(events.size(), 7u) << "four characters, backspace, tab and return";
+        EXPECT_EQ(events[3].character, 0xE9);
+        EXPECT_EQ(events[5].keyCode, 9);
+        EXPECT_EQ(events[5].character, 9) << "tab carries its character, as from the window";
+        EXPECT_EQ(events[6].keyCode, 13);
+    }
+    ResetKeyboard();
+}
+
 namespace
 {
     class TabSearchRecorder : public GUIManagedCalls

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/TouchReplay.h"
 
 #include "Runtime/Input/KeyNames.h"
+#include "Runtime/Utilities/UTF8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,6 +66,18 @@ namespace
         return result.ec == std::errc() && result.ptr == end && code > KeyCode::None && code < KeyCode::Count;
     }
 
+    /// Well-formed UTF-8 to its last byte: no illegal sequence and no sequence cut short.
+    bool IsWholeUTF8(std::string_view text)
+    {
+        std::vector<uint16_t> units(text.size());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const uint8_t* source = bytes;
+        uint16_t* target = units.data();
+        return DecodeUTF8ToUTF16(&source, bytes + text.size(), &target, units.data() + units.size(), false) ==
+                   UTF8ConversionResult::Converted &&
+               source == bytes + text.size();
+    }
+
     bool ParsePhase(std::string_view text, TouchPhase& phase)
     {
         struct Name
@@ -95,7 +108,8 @@ namespace
         explicit TouchReplayParser(std::vector<TouchReplayEvent>& events) : m_Events(events) {}
 
         /// The problem of the line, empty when it is good.
-        std::string ParseLine(const std::string_view* fields, size_t count, bool tooMany, int32_t lineNumber)
+        std::string ParseLine(std::string_view line, const std::string_view* fields, size_t count, bool tooMany,
+                              int32_t lineNumber)
         {
             TouchReplayEvent event;
             event.line = lineNumber;
@@ -113,6 +127,8 @@ namespace
                 return ParseTap(fields, count, tooMany, event);
             if (kind == "key")
                 return ParseKey(fields, count, tooMany, event);
+            if (kind == "text")
+                return ParseText(line, fields[1], event);
             if (kind == "close")
             {
                 if (count != 2 || tooMany)
@@ -130,9 +146,9 @@ namespace
                 return AddTouch(event);
             }
             if (kind.empty())
-                return "expected a kind after the frame: began, moved, ended, canceled, world, tap, key or close";
+                return "expected a kind after the frame: began, moved, ended, canceled, world, tap, key, text or close";
             return "unknown kind \"" + std::string(kind) +
-                   "\": expected began, moved, ended, canceled, world, tap, key or close";
+                   "\": expected began, moved, ended, canceled, world, tap, key, text or close";
         }
 
         /// The releases still to come, after the last line.
@@ -179,10 +195,30 @@ namespace
 
         std::string ParseKey(const std::string_view* fields, size_t count, bool tooMany, TouchReplayEvent& event)
         {
-            if (count != 3 || tooMany)
-                return "expected three fields: frame, key, code";
-            if (!ParseKeyCode(fields[2], event.keyCode))
-                return "the key code must be a whole number from 1 to " + std::to_string(KeyCode::Count - 1);
+            if (count < 3)
+                return "a key needs a key code or a key name";
+            if (tooMany)
+                return "a key name has at most four words";
+            const std::string_view first = fields[2];
+            if (first.find_first_not_of("0123456789") == std::string_view::npos)
+            {
+                // Digits are always a code, as they were before key names: "0" is not the zero key.
+                if (count != 3)
+                    return "a key code has no fields after it";
+                if (!ParseKeyCode(first, event.keyCode))
+                    return "the key code must be a whole number from 1 to " + std::to_string(KeyCode::Count - 1);
+            }
+            else
+            {
+                // A name of blank-separated words ("page down") comes back together with single blanks.
+                std::string name(first);
+                for (size_t i = 3; i < count; ++i)
+                    name.append(" ").append(fields[i]);
+                InitializeKeyNames();
+                event.keyCode = StringToKey(name);
+                if (event.keyCode == KeyCode::None)
+                    return "\"" + name + "\" names no key (key names are lower case: return, page down, ...)";
+            }
             for (const PendingKey& key : m_Keys)
             {
                 if (key.code == event.keyCode)
@@ -192,6 +228,28 @@ namespace
             event.phase = TouchPhase::Began;
             m_Events.push_back(event);
             m_Keys.push_back({event.keyCode, event.frame + 1, event.line});
+            return {};
+        }
+
+        /// The text runs from the first character after the blanks that follow the kind to the end of the line,
+        /// blanks included (a carriage return of a CRLF file is not part of it).
+        std::string ParseText(std::string_view line, std::string_view kind, TouchReplayEvent& event)
+        {
+            size_t start = static_cast<size_t>(kind.data() + kind.size() - line.data());
+            while (start < line.size() && IsBlank(line[start]))
+                ++start;
+            std::string_view text = line.substr(start);
+            if (!text.empty() && text.back() == '\r')
+                text.remove_suffix(1);
+            if (text.empty())
+                return "a text needs characters after its kind";
+            if (text.size() > kTouchReplayMaxText)
+                return "a text is at most " + std::to_string(kTouchReplayMaxText) + " bytes";
+            if (!IsWholeUTF8(text))
+                return "a text must be UTF-8";
+            event.kind = TouchReplayKind::Text;
+            event.name = std::string(text);
+            m_Events.push_back(event);
             return {};
         }
 
@@ -283,7 +341,9 @@ bool ParseTouchReplay(std::string_view text, std::vector<TouchReplayEvent>& even
         const size_t count = SplitFields(line, fields, 6, tooMany);
         if (count == 0 || fields[0].front() == '#')
             continue;
-        const std::string problem = parser.ParseLine(fields, count, tooMany, lineNumber);
+        // A text's own blanks are not fields: it is read from the line itself.
+        const bool isText = count > 1 && fields[1] == "text";
+        const std::string problem = parser.ParseLine(line, fields, count, tooMany && !isText, lineNumber);
         if (!problem.empty())
         {
             error = "line " + std::to_string(lineNumber) + ": " + problem;
@@ -423,6 +483,10 @@ void TouchReplay::DeliverFrame(int32_t frame, double timestamp)
                 break;
             case TouchReplayKind::Close:
                 ++m_PendingCloses;
+                break;
+            case TouchReplayKind::Text:
+                if (m_Scene.typeText)
+                    m_Scene.typeText(event.name);
                 break;
         }
     }

@@ -9,13 +9,16 @@
 //     41       world  ended 2 0 3
 //     50       tap    PauseButton    a press in frame 50 and a release in 51 on the first active object so named
 //     60       key    27             the key of that engine key code goes down in frame 60 and up in 61
+//     62       key    page down      the key of that engine key name, the same way
+//     70       text   hello world    the rest of the line, from its first non-blank, typed as the window types
 //     90       close                 after frame 90 the window is asked to close, as its close button does
 //
 // frame: the player-loop frame, counted from 1, in whose input the event arrives (as the window would report it
 // between the frames before it); frames never go back. x, y: view points, origin at the top left, as the window's
 // mouse reports them. One touch at a time, whatever made it: a touch begins only while none is down (a tap's
 // touch is down from its frame to the next), and moves or ends only while one is. Blank lines and lines starting
-// with '#' are skipped. Names are matched as written, never interpreted. Main thread only.
+// with '#' are skipped. Names are matched as written, never interpreted. A text is well-formed UTF-8 of 1 to 1024
+// bytes. Main thread only.
 
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Math/Vector3.h"
@@ -39,6 +42,8 @@ enum class TouchReplayKind : uint8_t
     Key,
     /// The window is asked to close after the frame.
     Close,
+    /// The UTF-8 text in name is typed.
+    Text,
 };
 
 struct TouchReplayEvent
@@ -57,6 +62,9 @@ struct TouchReplayEvent
 /// The largest frame a line may name: a tap or a key also needs the frame after it.
 constexpr int32_t kTouchReplayLastFrame = INT32_MAX - 1;
 
+/// The longest text a text line may type, in bytes.
+constexpr size_t kTouchReplayMaxText = 1024;
+
 /// False with a message naming the first bad line ("line 3: ..."), and no events.
 bool ParseTouchReplay(std::string_view text, std::vector<TouchReplayEvent>& events, std::string& error);
 
@@ -69,6 +77,8 @@ struct TouchReplayScene
     std::function<bool(const std::string& name, Vector3f& world)> findObject;
     /// A key goes down or up, as the window's keyboard reports it.
     std::function<void(int32_t keyCode, bool down)> setKey;
+    /// Text is typed, as the window's text input reports it.
+    std::function<void(std::string_view text)> typeText;
     /// A message for standard error.
     std::function<void(const std::string& message)> report;
 };

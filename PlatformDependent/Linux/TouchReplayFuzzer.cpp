@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     int32_t lastFrame = 1;
+    size_t texts = 0;
     for (const TouchReplayEvent& event : events)
     {
+        texts += event.kind == TouchReplayKind::Text ? 1 : 0;
         if (event.frame < lastFrame || event.frame > kTouchReplayLastFrame + 1 || !std::isfinite(event.location.x) ||
             !std::isfinite(event.location.y) || !std::isfinite(event.world.x) || !std::isfinite(event.world.y) ||
             !std::isfinite(event.world.z) || event.phase == TouchPhase::Stationary || event.line < 1)
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (event.kind == TouchReplayKind::Key && (event.keyCode <= 0 || event.keyCode >= KeyCode::Count))
             __builtin_trap();
         if (event.kind == TouchReplayKind::Tap && (event.name.empty() || event.name.find(' ') != std::string::npos))
+            __builtin_trap();
+        if (event.kind == TouchReplayKind::Text && (event.name.empty() || event.name.size() > kTouchReplayMaxText ||
+                                                    event.name.find('\n') != std::string::npos))
             __builtin_trap();
         lastFrame = event.frame;
     }
@@ -49,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     int32_t keysDown = 0;
     scene.setKey = [&keysDown](int32_t, bool down) { keysDown += down ? 1 : -1; };
+    size_t typedTexts = 0;
+    scene.typeText = [&typedTexts](std::string_view) { ++typedTexts; };
     scene.report = [](const std::string& message)
     {
         if (message.empty())
@@ -66,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (replay.TakeClose())
     {
     }
-    // Every key that went down came up again in the frame after it.
-    if (!replay.IsDone() || GetTouchCount() > kTouchSlotCount || keysDown != 0)
+    // Every key that went down came up again in the frame after it, and every text was typed once.
+    if (!replay.IsDone() || GetTouchCount() > kTouchSlotCount || keysDown != 0 || typedTexts != texts)
         __builtin_trap();
     return 0;
 }

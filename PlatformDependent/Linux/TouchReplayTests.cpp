@@ -54,9 +54,9 @@ TEST(TouchReplayParse, BadLinesAreNamedAndNothingIsKept)
         {"4 began 0 0\n3 ended 0 0", "line 2: frame 3 comes after frame 4"},
         {"2147483647 began 0 0", "line 1: the frame must be a whole number from 1 to 2147483646"},
         {"1 Began 0 0",
-         "line 1: unknown kind \"Began\": expected began, moved, ended, canceled, world, tap, key or close"},
+         "line 1: unknown kind \"Began\": expected began, moved, ended, canceled, world, tap, key, text or close"},
         {"1 stationary 0 0",
-         "line 1: unknown kind \"stationary\": expected began, moved, ended, canceled, world, tap, key or close"},
+         "line 1: unknown kind \"stationary\": expected began, moved, ended, canceled, world, tap, key, text or close"},
         {"1 began nan 0", "line 1: x and y must be finite numbers"},
         {"1 began 0 inf", "line 1: x and y must be finite numbers"},
         {"1 began 0 1e40", "line 1: x and y must be finite numbers"},
@@ -65,8 +65,8 @@ TEST(TouchReplayParse, BadLinesAreNamedAndNothingIsKept)
         {"#\n1 moved 0 0", "line 2: no touch is down"},
         {"1 began 0 0\n1 ended 0 0\n2 ended 0 0", "line 3: no touch is down"},
         {"1 swipe 0 0",
-         "line 1: unknown kind \"swipe\": expected began, moved, ended, canceled, world, tap, key or close"},
-        {"1", "line 1: expected a kind after the frame: began, moved, ended, canceled, world, tap, key or close"},
+         "line 1: unknown kind \"swipe\": expected began, moved, ended, canceled, world, tap, key, text or close"},
+        {"1", "line 1: expected a kind after the frame: began, moved, ended, canceled, world, tap, key, text or close"},
         {"1 world began 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
         {"1 world began 0 0 0 0", "line 1: expected six fields: frame, world, phase, x, y, z"},
         {"1 world pressed 0 0 0", "line 1: the phase must be began, moved, ended or canceled"},
@@ -77,13 +77,25 @@ TEST(TouchReplayParse, BadLinesAreNamedAndNothingIsKept)
         {"1 began 0 0\n2 tap Pause", "line 2: a touch begins while another is down"},
         {"1 tap Pause\n1 began 0 0", "line 2: a tap's touch is down until frame 2"},
         {"1 tap Pause\n1 tap Pause", "line 2: a tap's touch is down until frame 2"},
-        {"1 key", "line 1: expected three fields: frame, key, code"},
-        {"1 key 27 28", "line 1: expected three fields: frame, key, code"},
-        {"1 key escape", "line 1: the key code must be a whole number from 1 to 529"},
-        {"1 key 2.5", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key", "line 1: a key needs a key code or a key name"},
+        {"1 key   \t", "line 1: a key needs a key code or a key name"},
+        {"1 key 27 28", "line 1: a key code has no fields after it"},
+        {"1 key Escape", "line 1: \"Escape\" names no key (key names are lower case: return, page down, ...)"},
+        {"1 key 2.5", "line 1: \"2.5\" names no key (key names are lower case: return, page down, ...)"},
         {"1 key 0", "line 1: the key code must be a whole number from 1 to 529"},
         {"1 key 530", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key 99999999999", "line 1: the key code must be a whole number from 1 to 529"},
+        {"1 key page  sideways",
+         "line 1: \"page sideways\" names no key (key names are lower case: return, page down, ...)"},
+        {"1 key a b c d e", "line 1: a key name has at most four words"},
         {"1 key 27\n1 key 27", "line 2: key 27 is still down"},
+        {"1 key 27\n1 key escape", "line 2: key 27 is still down"},
+        {"1 text", "line 1: a text needs characters after its kind"},
+        {"1 text ", "line 1: a text needs characters after its kind"},
+        {"1 text \r", "line 1: a text needs characters after its kind"},
+        {"1 text \xff", "line 1: a text must be UTF-8"},
+        {"1 text ab\xc3", "line 1: a text must be UTF-8"},
+        {"1 text \xed\xa0\x80", "line 1: a text must be UTF-8"},
         {"1 close now", "line 1: a close has no fields after its kind"},
         {"5 close\n4 key 27", "line 2: frame 4 comes after frame 5"},
         {"5 tap Pause\n4 began 0 0", "line 2: frame 4 comes after frame 5"},
@@ -201,11 +213,13 @@ namespace
 
     std::string DescribeReplayEvent(const TouchReplayEvent& event)
     {
-        static const char* const kKinds[] = {"touch", "world", "tap", "key", "close"};
+        static const char* const kKinds[] = {"touch", "world", "tap", "key", "close", "text"};
         static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
         std::string text = std::to_string(event.frame) + " " + kKinds[static_cast<int>(event.kind)];
         if (event.kind == TouchReplayKind::Close)
             return text;
+        if (event.kind == TouchReplayKind::Text)
+            return text + " [" + event.name + "]";
         text += std::string(" ") + kPhases[static_cast<int>(event.phase)];
         char numbers[96];
         switch (event.kind)
@@ -239,6 +253,11 @@ TEST(TouchReplayParse, EveryKindOfLineMixesInOneFileWithReleasesInTheFrameAfter)
         {"5 tap Name.With-Marks/(1)\n5 key 13\n5 close",
          {"5 tap began Name.With-Marks/(1)", "5 key began 13", "5 close", "6 tap ended Name.With-Marks/(1)",
           "6 key ended 13"}},
+        {"5 key page down\n5 key escape\n6 key joystick 2 button 3",
+         {"5 key began 281", "5 key began 27", "6 key ended 281", "6 key ended 27", "6 key began 373",
+          "7 key ended 373"}},
+        {"5 text hello world\n5 text \t two  blanks \r\n6 text \xc3\xa9\xe2\x82\xac\n7 text #",
+         {"5 text [hello world]", "5 text [two  blanks ]", "6 text [\xc3\xa9\xe2\x82\xac]", "7 text [#]"}},
         {"1 began 10 10\n2 world moved 1 2 3\n3 ended 4 4",
          {"1 touch began 10 10", "2 world moved 1 2 3", "3 touch ended 4 4"}},
     };
@@ -297,6 +316,7 @@ namespace
                 return false;
             };
             scene.setKey = [this](int32_t code, bool down) { m_Input.SetKeyState(code, down); };
+            scene.typeText = [this](std::string_view text) { m_Typed.emplace_back(text); };
             scene.report = [this](const std::string& message) { m_Reports.push_back(message); };
             m_Replay.SetScene(std::move(scene));
         }
@@ -317,6 +337,7 @@ namespace
         }
 
         TouchReplay m_Replay;
+        std::vector<std::string> m_Typed;
         bool m_CameraOn = true;
         float m_CameraShift = 0.0f;
         std::vector<std::pair<std::string, Vector3f>> m_Objects;
@@ -422,4 +443,18 @@ TEST_F(TouchReplaySceneTest, AKeyIsDownForExactlyOneFrameAndAClosePendsUntilTake
         NextFrame();
     }
     EXPECT_TRUE(m_Replay.IsDone());
+}
+
+TEST_F(TouchReplaySceneTest, ATextIsTypedOnceInTheFrameItNames)
+{
+    Play("2 text abc\n4 text x y\n");
+    const size_t typedAfter[] = {0, 1, 1, 2, 2};
+    for (int32_t frame = 1; frame <= 5; ++frame)
+    {
+        PlayFrame(frame);
+        EXPECT_EQ(m_Typed.size(), typedAfter[frame - 1]) << "frame " << frame;
+    }
+    ASSERT_EQ(m_Typed.size(), 2u);
+    EXPECT_EQ(m_Typed[0], "abc");
+    EXPECT_EQ(m_Typed[1], "x y");
 }

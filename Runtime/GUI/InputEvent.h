@@ -27,6 +27,12 @@ namespace InputEventType
 namespace InputEventModifier
 {
     constexpr uint32_t Shift = 1u << 0;
+    constexpr uint32_t Control = 1u << 1;
+    constexpr uint32_t Alt = 1u << 2;
+    constexpr uint32_t Command = 1u << 3;
+    constexpr uint32_t CapsLock = 1u << 5;
+    /// Arrow, page, home, end, insert, delete, backspace and the F keys.
+    constexpr uint32_t FunctionKey = 1u << 6;
 } // namespace InputEventModifier
 
 struct InputEvent

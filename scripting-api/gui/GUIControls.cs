@@ -415,6 +415,189 @@ namespace FenraEngine
             }
         }
 
+        // [SECTION] Text fields, text areas and password fields
+
+        // The control ID of the field whose state holds the on-screen keyboard, -1 for none.
+        private static int s_KeyboardField = -1;
+        private static readonly GUIItemContent s_MaskedContent = new GUIItemContent();
+
+        public static string TextField(Rect position, string text)
+        {
+            return TextEntry(position, text, -1, s_Skin.textField, false);
+        }
+
+        public static string TextField(Rect position, string text, int maxLength)
+        {
+            return TextEntry(position, text, maxLength, s_Skin.textField, false);
+        }
+
+        public static string TextField(Rect position, string text, GUIStyle style)
+        {
+            return TextEntry(position, text, -1, style, false);
+        }
+
+        // Single-line as every text field form, so that the keyboard and the focus selection agree across them.
+        public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
+        {
+            return TextEntry(position, text, maxLength, style, false);
+        }
+
+        public static string TextArea(Rect position, string text)
+        {
+            return TextEntry(position, text, -1, s_Skin.textArea, true);
+        }
+
+        public static string TextArea(Rect position, string text, int maxLength)
+        {
+            return TextEntry(position, text, maxLength, s_Skin.textArea, true);
+        }
+
+        public static string TextArea(Rect position, string text, GUIStyle style)
+        {
+            return TextEntry(position, text, -1, style, true);
+        }
+
+        // Multi-line as every text area form.
+        public static string TextArea(Rect position, string text, int maxLength, GUIStyle style)
+        {
+            return TextEntry(position, text, maxLength, style, true);
+        }
+
+        public static string TextArea(Rect position, GUIItemContent content, int maxLength, GUIStyle style)
+        {
+            int id = GUIUtility.NextControlID(FocusKind.Keyboard, position);
+            GUIItemContent shown = GUIItemContent.Scratch(content.text, content.image);
+            TextFieldCore(position, id, shown, true, maxLength, style, null);
+            return shown.text;
+        }
+
+        public static string PasswordField(Rect position, string password, char maskChar)
+        {
+            return PasswordField(position, password, maskChar, -1, s_Skin.textField);
+        }
+
+        public static string PasswordField(Rect position, string password, char maskChar, int maxLength)
+        {
+            return PasswordField(position, password, maskChar, maxLength, s_Skin.textField);
+        }
+
+        public static string PasswordField(Rect position, string password, char maskChar, GUIStyle style)
+        {
+            return PasswordField(position, password, maskChar, -1, style);
+        }
+
+        public static string PasswordField(Rect position, string password, char maskChar, int maxLength,
+                                           GUIStyle style)
+        {
+            GUIUtility.RequireGUIPass();
+            password = password ?? "";
+            GUIItemContent shown = GUIItemContent.Scratch(MaskedPasswordText(password, maskChar));
+            bool wasChanged = s_Changed;
+            s_Changed = false;
+            int id = GUIUtility.NextControlID(FocusKind.Keyboard);
+            TextFieldCore(position, id, shown, false, maxLength, style, password, maskChar);
+            string result = s_Changed ? shown.text : password;
+            s_Changed = s_Changed || wasChanged;
+            return result;
+        }
+
+        // What a password field shows: on the events that draw or hit it, one mask character per character.
+        internal static string MaskedPasswordText(string password, char maskChar)
+        {
+            EventType type = Event.current.type;
+            if (type == EventType.Repaint || type == EventType.MouseDown)
+                return new string(maskChar, password.Length);
+            return password;
+        }
+
+        private static string TextEntry(Rect position, string text, int maxLength, GUIStyle style, bool multiline)
+        {
+            int id = GUIUtility.NextControlID(FocusKind.Keyboard, position);
+            GUIItemContent shown = GUIItemContent.Scratch(text);
+            TextFieldCore(position, id, shown, multiline, maxLength, style, null);
+            return shown.text;
+        }
+
+        internal static void TextFieldCore(Rect position, int id, GUIItemContent content, bool multiline,
+                                           int maxLength, GUIStyle style, string secureText)
+        {
+            TextFieldCore(position, id, content, multiline, maxLength, style, secureText, '*');
+        }
+
+        // One pass of a text field: a press opens the on-screen keyboard on the field's text, repaints take the
+        // keyboard's text until it reports done. A password field (a secure text) draws only its mask.
+        internal static void TextFieldCore(Rect position, int id, GUIItemContent content, bool multiline,
+                                           int maxLength, GUIStyle style, string secureText, char maskChar)
+        {
+            content.text = CutToLength(content.text ?? "", maxLength);
+            GUIUtility.RequireGUIPass();
+            GUITextEditState state = (GUITextEditState)GUIUtility.GetControlState(typeof(GUITextEditState), id);
+            state.content.text = content.text;
+            state.SaveBackup();
+            state.position = position;
+            state.style = style;
+            state.multiline = multiline;
+            state.controlID = id;
+            state.isPassword = secureText != null;
+            state.ClampPositions();
+
+            Event e = Event.current;
+            switch (e.type)
+            {
+                case EventType.MouseDown:
+                    if (!position.Contains(e.mousePosition))
+                        return;
+                    GUIUtility.mouseControl = id;
+                    TakeKeyboardFor(id);
+                    if (GUIUtility.keyboardControl != id)
+                        GUIUtility.keyboardControl = id;
+                    state.keyboard = iPhoneKeyboard.Open(secureText ?? content.text, iPhoneKeyboardType.Default,
+                                                         true, multiline, secureText != null);
+                    e.Use();
+                    return;
+                case EventType.Repaint:
+                    if (state.keyboard != null)
+                    {
+                        content.text = CutToLength(state.keyboard.text ?? "", maxLength);
+                        if (state.keyboard.done)
+                        {
+                            state.keyboard = null;
+                            s_Changed = true;
+                        }
+                    }
+                    GUIItemContent drawn = content;
+                    if (secureText != null)
+                    {
+                        s_MaskedContent.text = new string(maskChar, content.text.Length);
+                        drawn = s_MaskedContent;
+                    }
+                    style.Draw(position, drawn, id, false);
+                    return;
+                default:
+                    return;
+            }
+        }
+
+        // The keyboard belongs to one field at a time: a press on another field takes it from the last one.
+        private static void TakeKeyboardFor(int id)
+        {
+            if (s_KeyboardField != -1 && s_KeyboardField != id)
+            {
+                GUITextEditState other =
+                    (GUITextEditState)GUIUtility.FindControlState(typeof(GUITextEditState), s_KeyboardField);
+                if (other != null)
+                    other.keyboard = null;
+            }
+            s_KeyboardField = id;
+        }
+
+        private static string CutToLength(string text, int maxLength)
+        {
+            if (maxLength >= 0 && text.Length > maxLength)
+                return text.Substring(0, maxLength);
+            return text;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_DrawTexture(ref InternalDrawTextureArguments arguments);
     }

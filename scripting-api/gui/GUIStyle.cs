@@ -93,6 +93,9 @@ namespace FenraEngine
         private static bool s_ShowFocus = true;
         // The state flags of the last draw (hover 1, active 2, on 4, keyboard focus 8), for the controls' tests.
         internal static int s_LastDrawFlags;
+        // The last text selection draw and whether it drew a composition, for the text editing tests.
+        internal static Internal_DrawWithTextSelectionArguments s_LastTextSelection;
+        internal static bool s_LastDrawnAsComposition;
 
         public GUIStyle()
         {
@@ -492,6 +495,8 @@ namespace FenraEngine
             bool isHover = position.Contains(e.mousePosition);
             bool isActive = GUIUtility.mouseControl == controlID;
             bool focus = GUIUtility.keyboardControl == controlID && s_ShowFocus;
+            s_LastTextSelection = arguments;
+            s_LastDrawnAsComposition = drawSelectionAsComposition;
             Internal_DrawWithTextSelection(ref arguments, isHover, isActive, false, focus, drawSelectionAsComposition);
         }
 

@@ -36,6 +36,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyboardOnScreen.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/AssetBundleTestSupport.h"
@@ -468,6 +469,36 @@ namespace
     ScriptingBool NativeHooks_GUIHasKeyboardControl()
     {
         return GetGUIManager().GetHasKeyboardControl() ? 1 : 0;
+    }
+
+    // The opening settings of a script's on-screen keyboard: 1 multi-line, 2 secure; -1 without its record.
+    int32_t NativeHooks_KeyboardFlagsOf(MonoObject* keyboard)
+    {
+        if (keyboard == nullptr)
+            return -1;
+        const auto* record = static_cast<const KeyboardOnScreen*>(
+            reinterpret_cast<MonoLayouts::ManagedHandleObject*>(keyboard)->nativePtr);
+        if (record == nullptr)
+            return -1;
+        return (record->GetSettings().multiline ? 1 : 0) | (record->GetSettings().secure ? 2 : 0);
+    }
+
+    // What the window's keyboard does to the open on-screen keyboard: typing, then Return.
+    void NativeHooks_KeyboardType(MonoString* text)
+    {
+        KeyboardDidType(MonoStringToStd(text));
+    }
+
+    void NativeHooks_KeyboardReturn()
+    {
+        KeyboardDidReturn();
+    }
+
+    // The input method's text being composed, as the window's text editing reports it.
+    void NativeHooks_SetCompositionString(MonoString* text)
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetCompositionString(MonoStringToStd(text));
     }
 
     // The floor of an internal call: one that does nothing.
@@ -1099,6 +1130,10 @@ namespace
         InternalCalls::Register("FenraEngineTests.NativeHooks::GUIHasKeyboardControl",
                                 NativeHooks_GUIHasKeyboardControl);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Nothing", NativeHooks_Nothing);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::KeyboardFlagsOf", NativeHooks_KeyboardFlagsOf);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::KeyboardType", NativeHooks_KeyboardType);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::KeyboardReturn", NativeHooks_KeyboardReturn);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::SetCompositionString", NativeHooks_SetCompositionString);
         InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchKeyThroughGUIManager",
                                 NativeHooks_DispatchKeyThroughGUIManager);
         InternalCalls::Register("FenraEngineTests.NativeHooks::DispatchThroughGUIManager",

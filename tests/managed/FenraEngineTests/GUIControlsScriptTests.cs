@@ -69,7 +69,7 @@ namespace FenraEngineTests
     {
         private static readonly Rect kControl = new Rect(10, 10, 100, 20);
 
-        private static T InPass<T>(IDList list, EventType type, float x, float y, Func<T> control)
+        internal static T InPass<T>(IDList list, EventType type, float x, float y, Func<T> control)
         {
             Event e = GUIPass.MakeEvent(type, x, y);
             e.button = 1;
@@ -84,7 +84,7 @@ namespace FenraEngineTests
             }
         }
 
-        private static void WithList(string name, Action<IDList> test)
+        internal static void WithList(string name, Action<IDList> test)
         {
             using (TestScene scene = new TestScene())
             {

@@ -120,6 +120,20 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool SendGUIEvent(int type, float x, float y);
 
+        // A script keyboard's opening settings: 1 multi-line, 2 secure; -1 for none.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int KeyboardFlagsOf(FenraEngine.iPhoneKeyboard keyboard);
+
+        // The window's keyboard typing into the open on-screen keyboard, and its Return.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void KeyboardType(string text);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void KeyboardReturn();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetCompositionString(string text);
+
         // The GUI manager's record of which behaviour holds keyboard focus, and its has-keyboard-control flag.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GUIKeyboardScriptInstanceID();
