@@ -325,7 +325,9 @@ pieces:
 
 namespace
 {
-    TEST(LevelBuilderTest, TheGamesPieceTableAndFrameBuildALevelOfTheGamesTilesAndFences)
+    /// Builds `levelText` as Levels/Board-1.level over the game's piece table, frame, prefabs and scripts, with the
+    /// game's assembly, and reads its scene back into `dump`.
+    ::testing::AssertionResult BuildGameLevel(const std::string& levelText, std::string& dump)
     {
         ObjectTest::StartClassRegistry();
         std::map<std::string, std::string> tree = {{"ProjectSettings.yaml", R"(objects:
@@ -338,12 +340,13 @@ namespace
     User Layer 8: "Board"
     User Layer 9: "Walkers"
 )"},
-                                                   {"Levels/Board-1.level", "grid: |\n  +-+-+\n  |. .|\n  +-+-+\n"}};
+                                                   {"Levels/Board-1.level", levelText}};
         for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "Scripts.yaml",
                                  "AudioClips.yaml", "GateClips.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
-            ASSERT_FALSE(tree[name].empty()) << name << " ships with the game";
+            if (tree[name].empty())
+                return ::testing::AssertionFailure() << name << " ships with the game";
         }
         // The frame places the scene's banks, which name prefabs of their own: every prefab the game ships.
         for (const auto& entry : std::filesystem::directory_iterator(std::string(FENRA_SOURCE_DIR) + "/Assets/Prefabs"))
@@ -361,12 +364,19 @@ namespace
         catalog.SetScriptAssemblies(options.assemblies);
         BuildDiagnostics diagnostics;
         CommitReport report;
-        ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
-        std::string text;
+        if (!BuildDataFolder(options, catalog, diagnostics, report))
+            return ::testing::AssertionFailure() << diagnostics.FormatAll();
         // By its path, so that the script assets of the files beside it are found.
         const std::string mainData = data / "mainData";
-        ASSERT_TRUE(DumpObjectFile(ContentTest::ReadBytes(mainData), mainData, catalog, diagnostics, text))
-            << diagnostics.FormatAll();
+        if (!DumpObjectFile(ContentTest::ReadBytes(mainData), mainData, catalog, diagnostics, dump))
+            return ::testing::AssertionFailure() << diagnostics.FormatAll();
+        return ::testing::AssertionSuccess();
+    }
+
+    TEST(LevelBuilderTest, TheGamesPieceTableAndFrameBuildALevelOfTheGamesTilesAndFences)
+    {
+        std::string text;
+        ASSERT_TRUE(BuildGameLevel("grid: |\n  +-+-+\n  |. .|\n  +-+-+\n", text));
         const BuiltScene scene(text);
         EXPECT_EQ(BoardPieces(scene),
                   (std::vector<std::string>{"Fence(0,1)", "Fence(1,1)", "Fence(0,0)@90", "Tile(0,0)", "Tile(1,0)",
@@ -374,6 +384,90 @@ namespace
         EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
         EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u)
             << "the board plane and the heads-up pause and retry buttons: pieces lie on the layer rays skip";
+    }
+
+    TEST(LevelBuilderTest, TheGamesBonusChainGetsNumberedItemsWithTheirPiecesGatesAndGoals)
+    {
+        std::string text;
+        ASSERT_TRUE(BuildGameLevel(R"(grid: |
+  + + + + +
+   E . E . 
+  + + + + +
+   . . . . 
+  + + + + +
+pieces:
+  - {cell: [0, 1], id: opening}
+  - {cell: [2, 1], id: closing}
+  - {type: Goal, cell: [3, 0], id: goal}
+  - type: BonusChain
+    at: [0, 0, 3]
+    goal: goal
+    items:
+      - {cells: [[1, 0], [2, 0]], gatesToOpen: [opening], zoom: 2.5, panX: 1, panY: -0.5}
+      - {cells: [[3, 1]], gatesToClose: [closing], goals: [goal], opensChainGoal: true}
+)",
+                                   text));
+        const BuiltScene scene(text);
+        const YAML::Node board = scene.TransformNamed("Board");
+        ASSERT_TRUE(board);
+        // The one script component of a transform's object.
+        auto script = [&](const YAML::Node& transform)
+        {
+            const std::vector<YAML::Node> found =
+                scene.Components(BuiltScene::Reference(transform["m_GameObject"]), "MonoBehaviour");
+            return found.size() == 1 ? found[0] : YAML::Node();
+        };
+        std::map<std::string, YAML::Node> pieces;
+        for (const YAML::Node& child : scene.Children(board["id"].as<int64_t>()))
+            pieces[scene.Describe(child)] = child;
+        ASSERT_TRUE(pieces.count("Gate(0,1)") && pieces.count("Gate(2,1)") && pieces.count("Goal(3,0)") &&
+                    pieces.count("Bonus Chain(0,3)"))
+            << ::testing::PrintToString(BoardPieces(scene));
+        const YAML::Node chain = pieces["Bonus Chain(0,3)"];
+        const int64_t goalScript = script(pieces["Goal(3,0)"])["id"].as<int64_t>();
+        EXPECT_EQ(BuiltScene::Reference(script(chain)["goal"]), goalScript) << "the chain's goal";
+
+        const std::vector<YAML::Node> items = scene.Children(chain["id"].as<int64_t>());
+        std::vector<std::string> names;
+        for (const YAML::Node& item : items)
+            names.push_back(scene.Describe(item));
+        ASSERT_EQ(names, (std::vector<std::string>{"0(0,0)", "1(0,0)"})) << "items at the chain's place, by number";
+        auto piecesOf = [&](const YAML::Node& item)
+        {
+            std::vector<std::string> found;
+            for (const YAML::Node& piece : scene.Children(item["id"].as<int64_t>()))
+            {
+                found.push_back(scene.Describe(piece));
+                // A piece draws nothing and holds nothing below it, or the item would count those as pieces too.
+                const YAML::Node* object = scene.Get(BuiltScene::Reference(piece["m_GameObject"]));
+                EXPECT_TRUE(object != nullptr && (*object)["m_Component"].size() == 1) << found.back();
+                EXPECT_TRUE(scene.Children(piece["id"].as<int64_t>()).empty()) << found.back();
+            }
+            return found;
+        };
+        EXPECT_EQ(piecesOf(items[0]), (std::vector<std::string>{"0(1,-3)", "1(2,-3)"}))
+            << "one piece a cell, in the item's frame";
+        EXPECT_EQ(piecesOf(items[1]), std::vector<std::string>{"0(3,-2)"});
+
+        const YAML::Node first = script(items[0]);
+        const YAML::Node second = script(items[1]);
+        ASSERT_TRUE(first && second);
+        const int64_t opening = script(pieces["Gate(0,1)"])["id"].as<int64_t>();
+        const int64_t closing = script(pieces["Gate(2,1)"])["id"].as<int64_t>();
+        ASSERT_EQ(first["gatesToOpen"].size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(first["gatesToOpen"][0]), opening) << "a gate by its id";
+        EXPECT_EQ(first["gatesToClose"].size(), 0u);
+        EXPECT_EQ(first["goals"].size(), 0u);
+        EXPECT_EQ(first["zoom"].as<double>(), 2.5);
+        EXPECT_EQ(first["panX"].as<double>(), 1);
+        EXPECT_EQ(first["panY"].as<double>(), -0.5);
+        EXPECT_EQ(first["opensChainGoal"].as<int>(), 0);
+        ASSERT_EQ(second["gatesToClose"].size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(second["gatesToClose"][0]), closing);
+        ASSERT_EQ(second["goals"].size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(second["goals"][0]), goalScript) << "a goal by its id";
+        EXPECT_EQ(second["opensChainGoal"].as<int>(), 1);
+        EXPECT_EQ(second["zoom"].as<double>(), 0) << "what an item leaves out keeps the prefab's value";
     }
 } // namespace
 

@@ -115,6 +115,84 @@ namespace GameTests
             });
         }
     
+        /// The cells of an item's pieces still to collect, or "hidden" before it is out.
+        private static string BonusRemaining(BonusItem item)
+        {
+            if (!item.active)
+                return "hidden";
+            List<string> cells = new List<string>();
+            foreach (Transform piece in item.pieces)
+                cells.Add(Mathf.RoundToInt(piece.position.x) + "," + Mathf.RoundToInt(piece.position.z));
+            return string.Join(" ", cells.ToArray());
+        }
+
+        /// The cells of the walkers out on the board, in the order they came out: "(x,z x,z)".
+        private static string BonusWalkers()
+        {
+            List<string> cells = new List<string>();
+            foreach (Walker walker in WalkerRegistry.walkers)
+            {
+                if (walker.released && !walker.fallen)
+                    cells.Add(walker.CellX() + "," + walker.CellZ());
+            }
+            return "(" + string.Join(" ", cells.ToArray()) + ")";
+        }
+
+        [Test]
+        public static void ABuiltChainBringsOutItsItemsInOrderAsTheWalkersCollectThem()
+        {
+            InLevel("Board-3", 3, () => {
+                BonusChain chain = GameObject.Find("Bonus Chain").GetComponent<BonusChain>();
+                Assert.AreEqual(2, chain.items.Count, "two items");
+                Assert.AreEqual(1, chain.lastIndex, "numbered 0 and 1");
+                BonusItem first = chain.transform.Find("0").GetComponent<BonusItem>();
+                BonusItem second = chain.transform.Find("1").GetComponent<BonusItem>();
+                Gate gate = (Gate)Board.Instance.GetUnit(1, 1);
+                Goal goal = chain.goal;
+                Assert.IsTrue(gate != null && first.gatesToOpen.Count == 1 && first.gatesToOpen[0] == gate,
+                              "item 0 opens the gate of the level");
+                Assert.IsTrue(goal != null && goal.transform.position == new Vector3(3, 0, 1) && second.opensChainGoal,
+                              "item 1 opens the chain's goal");
+                Assert.IsTrue(first.chain == chain && second.chain == chain, "each item finds its chain");
+                Assert.AreEqual(3, LevelDirector.Instance.bonusTotal, "three pieces in the level");
+                Frames.StepUntil(() => first.active && gate.shut);
+                Assert.AreEqual("3,0", BonusRemaining(first), "item 0 is out");
+                Assert.AreEqual("hidden", BonusRemaining(second), "item 1 waits");
+                Assert.IsFalse(goal.opened, "the goal waits for the chain");
+
+                List<string> events = new List<string>();
+                string lastFirst = BonusRemaining(first);
+                string lastSecond = BonusRemaining(second);
+                bool passedHidden = false;
+                for (int frame = 0; frame < 1500 && lastSecond != ""; frame++)
+                {
+                    foreach (Walker walker in WalkerRegistry.walkers)
+                    {
+                        if (!second.active && (walker.transform.position - new Vector3(1, 0, 0)).magnitude < 0.3f)
+                            passedHidden = true;
+                    }
+                    BoardScene.Steps(1);
+                    string nowFirst = BonusRemaining(first);
+                    string nowSecond = BonusRemaining(second);
+                    if (nowFirst != lastFirst)
+                        events.Add("0: " + nowFirst + " " + BonusWalkers());
+                    if (nowSecond != lastSecond)
+                        events.Add("1: " + nowSecond + " " + BonusWalkers());
+                    lastFirst = nowFirst;
+                    lastSecond = nowSecond;
+                }
+                Assert.IsTrue(passedHidden, "the first walker passed (1, 0) while item 1 was hidden");
+                // Each with the walkers then on the board: the first alone until it has fallen off past (5, 0), then
+                // the second alone. Item 1 comes out in the frame after item 0 is complete.
+                Assert.AreEqual("0:  (3,0)|1: 1,0 4,0 (3,0)|1: 1,0 (4,0)|1:  (1,0)", string.Join("|", events.ToArray()),
+                                "item 0, then item 1: (4, 0) by the first walker, (1, 0) by the second");
+                Assert.IsFalse(gate.shut, "the gate opened once item 0 was complete");
+                Assert.IsTrue(goal.opened, "the goal opens with item 1");
+                Assert.AreEqual(3, LevelDirector.Instance.bonusCollected, "every piece collected");
+                Assert.AreEqual(2, BonusChain.current, "past the last item");
+            });
+        }
+
         [Test]
         public static void AWatchedStopPadHoldsTheWalkerUntilItsGroupPopsInAndThenLetsItGo()
         {
