@@ -24,7 +24,9 @@ namespace GameTests
                 Assert.IsTrue(PauseClock.IsPaused(), "paused");
                 NativeHooks.StepFrames(1);
                 float before = Time.realtimeSinceStartup;
-                Thread.Sleep(40);
+                // At least 40 ms of real time between the two frames: a sleep may wake a little early.
+                while (Time.realtimeSinceStartup - before < 0.04f)
+                    Thread.Sleep(5);
                 NativeHooks.StepFrames(1);
                 float after = Time.realtimeSinceStartup;
                 Assert.AreEqual(0.0f, Time.deltaTime, "the game's frame time is 0");
