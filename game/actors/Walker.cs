@@ -23,6 +23,8 @@ public class Walker : GridMover, IPrey
     public bool targeted = false;
 
     private bool removed;
+    // The object's tag, read once: the engine answers a new string on every read, and no walker changes its tag.
+    private string ownTag;
 
     // [SECTION] Hooks of the variants
 
@@ -187,7 +189,9 @@ public class Walker : GridMover, IPrey
     {
         if (arrived)
             return;
-        Walker ahead = WalkerRegistry.NearestAhead(this, tag, scale);
+        if (ownTag == null)
+            ownTag = tag;
+        Walker ahead = WalkerRegistry.NearestAhead(this, ownTag, scale);
         if (ahead == null || ahead.stopped)
             return;
         Vector3 own = Position();

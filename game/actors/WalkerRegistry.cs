@@ -59,7 +59,7 @@ public class WalkerRegistry : MonoBehaviour
                 continue;
             if (w == null || Vector3.Distance(w.Position(), position) > radius)
                 continue;
-            if (w.gameObject != own && w.tag == tag)
+            if (w.gameObject != own && w.CompareTag(tag))
                 return w;
         }
         return null;
