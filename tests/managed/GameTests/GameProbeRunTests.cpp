@@ -212,3 +212,13 @@ TEST_F(GameProbeRunTest, AWorldPointTouchesItsCellAndATapClicksTheButtonOnce)
                                                "touch cell 4 0 frame 12"};
     EXPECT_EQ(logged, expected) << run.output << run.errors;
 }
+
+TEST_F(GameProbeRunTest, TheBackKeyOpensTheLevelsPausePanel)
+{
+    // Key 27 is the back key: a level's menu answers it with the pause panel, in the frame the key goes down.
+    const PlayerTest::PlayerRun run =
+        Play(FENRA_GAME_PROBE_DATA, 45, {"--scene", "Board-1", "--input", WriteInput("30 key 27\n")});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<std::string> expected = {"scene Board-1 frame 1", "panel pause frame 30"};
+    EXPECT_EQ(PlayerTest::ProbeLines(run.output), expected) << run.output << run.errors;
+}
