@@ -74,6 +74,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -179,6 +180,7 @@ void RegisterAllClasses()
     ConfigurableJoint::RegisterClass();
     BuildSettings::RegisterClass();
     NetworkManager::RegisterClass();
+    NetworkView::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();
