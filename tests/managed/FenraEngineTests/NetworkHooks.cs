@@ -1,0 +1,18 @@
+using System.Runtime.CompilerServices;
+using FenraEngine;
+
+namespace FenraEngineTests
+{
+    // Registered by the script test host (tests/managed/NetworkHooks.cpp).
+    internal static class NetworkHooks
+    {
+        // The view's state message (byte 27, the time, id 127, the view ID, the payload), or null when its
+        // observed component wrote nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern byte[] WriteState(NetworkView view);
+
+        // Reads such a message into the view as an update from player 1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReceiveState(NetworkView view, byte[] message);
+    }
+}
