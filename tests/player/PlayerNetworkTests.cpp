@@ -87,6 +87,16 @@ namespace
         }
     };
 
+    /// The rest of the first line that starts with the prefix, or empty.
+    std::string NetworkLineValue(const std::string& output, const std::string& prefix)
+    {
+        const size_t at = ("\n" + output).find("\n" + prefix);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + prefix.size();
+        return output.substr(start, output.find('\n', start) - start);
+    }
+
     bool HasLine(const std::string& output, const std::string& line)
     {
         return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
@@ -158,4 +168,14 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
     EXPECT_LT(serverOutput.find("OnServerInitialized 0"), connected);
     EXPECT_LT(connected, disconnected);
     EXPECT_NE(serverOutput.find("connections 1 player guid "), std::string::npos) << serverOutput;
+
+    // The cube's transform and the counter's script state came over their network views.
+    const std::string serverX = NetworkLineValue(serverOutput, "cube x ");
+    const std::string clientX = NetworkLineValue(clientOutput, "cube x ");
+    ASSERT_FALSE(serverX.empty()) << serverOutput;
+    ASSERT_FALSE(clientX.empty()) << clientOutput;
+    EXPECT_NEAR(std::stod(clientX), std::stod(serverX), 1e-3) << clientOutput;
+    EXPECT_GT(std::stod(serverX), 0.5);
+    EXPECT_EQ(NetworkLineValue(clientOutput, "counter "), NetworkLineValue(serverOutput, "counter "));
+    EXPECT_EQ(NetworkLineValue(serverOutput, "counter "), "20");
 }
