@@ -99,24 +99,8 @@ bool BitStreamPacker::ReadCompressedString(std::string& text)
 
 void BitStreamPacker::SerializeBool(bool& value)
 {
-    if (!IsDeltaCoding())
-    {
-        if (m_Reading)
-        {
-            bool bit = value;
-            if (m_Ok && m_Stream.ReadBit(bit))
-                value = bit;
-            else
-                m_Ok = false;
-        }
-        else
-        {
-            m_Stream.WriteBit(value);
-            m_Written = true;
-        }
-        return;
-    }
-    const bool previous = ReadPrevious<uint8_t>() != 0;
+    // A bool has no changed bit: it always costs its one bit, with or without a previous state.
+    const bool previous = IsDeltaCoding() && ReadPrevious<uint8_t>() != 0;
     if (m_Reading)
     {
         bool bit = value;
@@ -127,11 +111,11 @@ void BitStreamPacker::SerializeBool(bool& value)
     }
     else
     {
-        // A bool has no changed bit: it always costs its one bit.
         m_Stream.WriteBit(value);
-        m_Written = m_Written || value != previous;
+        m_Written = m_Written || !IsDeltaCoding() || value != previous;
     }
-    Append(static_cast<uint8_t>(value ? 1 : 0));
+    if (IsDeltaCoding())
+        Append(static_cast<uint8_t>(value ? 1 : 0));
 }
 
 template <class T> void BitStreamPacker::SerializeDeltaValue(T& value)

@@ -27,24 +27,15 @@ namespace
     bool SerializeTransformState(Fenra::Component& observed, BitStreamPacker& packer, const NetworkMessageInfo&)
     {
         Transform& transform = static_cast<Transform&>(observed);
-        if (packer.IsWriting())
-        {
-            Vector3f position = transform.GetLocalPosition();
-            Quaternionf rotation = transform.GetLocalRotation();
-            Vector3f scale = transform.GetLocalScale();
-            packer.SerializeVector3(position, kNetworkPositionDelta);
-            packer.SerializeQuaternion(rotation, kNetworkRotationDelta);
-            packer.SerializeVector3(scale, kNetworkScaleDelta);
-            return packer.HasWrittenData();
-        }
         Vector3f position = transform.GetLocalPosition();
         Quaternionf rotation = transform.GetLocalRotation();
         Vector3f scale = transform.GetLocalScale();
         packer.SerializeVector3(position, kNetworkPositionDelta);
         packer.SerializeQuaternion(rotation, kNetworkRotationDelta);
         packer.SerializeVector3(scale, kNetworkScaleDelta);
-        // A truncated message would move the object to whatever the failed reads left: apply only whole states.
-        if (packer.IsOk())
+        // A truncated message would move the object to whatever the failed reads left: apply only whole states,
+        // all three values at once (one change notification).
+        if (packer.IsReading() && packer.IsOk())
             transform.SetLocalTRS(position, NormalizeSafe(rotation), scale);
         return packer.HasWrittenData();
     }
