@@ -231,7 +231,6 @@ public:
     NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const;
     const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
     const std::vector<NetworkView*>& GetSyncedViews() const { return m_SyncedViews; }
-    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
     /// The stream views write their state messages into.
     NetworkKit::BitStream& GetSendStream() { return m_SendStream; }
     /// Sends every synced view's state when the send interval has passed (the update's last step).

@@ -286,7 +286,8 @@ void NetworkView::SendState(const NetworkKit::SystemAddress& target, bool broadc
     NetworkManager* manager = GetManager();
     if (manager == nullptr)
         return;
-    const std::vector<NetworkPlayerRecord>& players = manager->GetPlayers();
+    // A copy: the script a state write calls may close connections while the recipients are served.
+    const std::vector<NetworkPlayerRecord> players = manager->GetPlayerTable();
     std::vector<const NetworkPlayerRecord*> updates;
     std::vector<const NetworkPlayerRecord*> initials;
     const bool client = manager->IsClient();
