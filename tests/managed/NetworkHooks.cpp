@@ -33,6 +33,24 @@ namespace
         return CreateScriptingArrayCopy(stream.GetData(), stream.GetNumberOfBytesUsed(), mono_get_byte_class());
     }
 
+    // The view's state message delta-coded against a previous state record (the record it leaves goes to
+    // newState), or null when nothing changed.
+    MonoArray* NetworkHooks_WriteDeltaState(MonoObject* managedView, MonoArray* previousState, MonoArray** newState)
+    {
+        NetworkView* view = NetworkHooksView(managedView);
+        if (view == nullptr || previousState == nullptr)
+            return nullptr;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(previousState, 1, 0));
+        const std::vector<uint8_t> previous(bytes, bytes + mono_array_length(previousState));
+        std::vector<uint8_t> next;
+        NetworkKit::BitStream stream;
+        const bool written = view->WriteState(stream, &next, &previous, 127);
+        *newState = CreateScriptingArrayCopy(next.data(), next.size(), mono_get_byte_class());
+        if (!written)
+            return nullptr;
+        return CreateScriptingArrayCopy(stream.GetData(), stream.GetNumberOfBytesUsed(), mono_get_byte_class());
+    }
+
     // Reads a state message (as WriteState makes it) into the view, as an unreliable update from player 1.
     void NetworkHooks_ReceiveState(MonoObject* managedView, MonoArray* message)
     {
@@ -55,4 +73,5 @@ void RegisterNetworkHooks()
 {
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteState", NetworkHooks_WriteState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveState", NetworkHooks_ReceiveState);
+    InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteDeltaState", NetworkHooks_WriteDeltaState);
 }

@@ -11,6 +11,11 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern byte[] WriteState(NetworkView view);
 
+        // The view's state message delta-coded against a previous state record, or null when nothing changed;
+        // the record it leaves comes back in newState.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern byte[] WriteDeltaState(NetworkView view, byte[] previousState, out byte[] newState);
+
         // Reads such a message into the view as an update from player 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveState(NetworkView view, byte[] message);

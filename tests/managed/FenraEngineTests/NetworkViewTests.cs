@@ -17,6 +17,8 @@ namespace FenraEngineTests
             public BitStream kept;
             public NetworkView infoView;
             public bool wasReading;
+            public bool floatOnly;
+            public float amount;
 
             void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
             {
@@ -25,6 +27,11 @@ namespace FenraEngineTests
                 wasReading = stream.isReading;
                 if (writeNothing)
                     return;
+                if (floatOnly)
+                {
+                    stream.Serialize(ref amount);
+                    return;
+                }
                 stream.Serialize(ref letter);
                 stream.Serialize(ref text);
                 if (stream.isWriting)
@@ -131,6 +138,30 @@ namespace FenraEngineTests
             {
                 Object.DestroyImmediate(writerView.gameObject);
                 Object.DestroyImmediate(readerView.gameObject);
+            }
+        }
+
+        [Test]
+        public static void AFloatWithoutADeltaCountsAsChangedFromOneHundredThousandth()
+        {
+            NetworkView view;
+            Behaviours.NetworkStateScript script = ObservedScript("Delta", 26, out view);
+            try
+            {
+                script.floatOnly = true;
+                script.amount = 0f;
+                byte[] record;
+                NetworkHooks.WriteDeltaState(view, new byte[0], out record);
+                Assert.AreEqual(4, record.Length, "one float entry");
+                script.amount = 0.0000099f;
+                byte[] next;
+                Assert.IsTrue(NetworkHooks.WriteDeltaState(view, record, out next) == null, "below 1e-05: unchanged");
+                script.amount = 9.99999975e-06f;
+                Assert.IsTrue(NetworkHooks.WriteDeltaState(view, record, out next) != null, "at 1e-05: changed");
+            }
+            finally
+            {
+                Object.DestroyImmediate(view.gameObject);
             }
         }
 
