@@ -95,6 +95,27 @@ bool BitStreamPacker::ReadCompressedString(std::string& text)
     return m_Stream.ReadString(text);
 }
 
+template <class T, class Read> void BitStreamPacker::ReadPlain(T& value, Read read)
+{
+    // A failed read leaves the value, and once one failed every later read fails the same way.
+    T result = value;
+    if (m_Ok && read(result))
+        value = result;
+    else
+        m_Ok = false;
+}
+
+template <class T, class Read> void BitStreamPacker::ReadDelta(T& value, const T& previous, Read read)
+{
+    bool changed = false;
+    if (!m_Ok || !m_Stream.ReadBit(changed))
+        m_Ok = false;
+    else if (!changed)
+        value = previous;
+    else
+        ReadPlain(value, read);
+}
+
 // [SECTION] Serialize calls
 
 void BitStreamPacker::SerializeBool(bool& value)
@@ -123,13 +144,7 @@ template <class T> void BitStreamPacker::SerializeDeltaValue(T& value)
     if (!IsDeltaCoding())
     {
         if (m_Reading)
-        {
-            T read = value;
-            if (m_Ok && ReadValue(read))
-                value = read;
-            else
-                m_Ok = false;
-        }
+            ReadPlain(value, [this](T& read) { return ReadValue(read); });
         else
         {
             WriteValue(value);
@@ -140,19 +155,7 @@ template <class T> void BitStreamPacker::SerializeDeltaValue(T& value)
     const T previous = ReadPrevious<T>();
     if (m_Reading)
     {
-        bool changed = false;
-        if (!m_Ok || !m_Stream.ReadBit(changed))
-            m_Ok = false;
-        else if (!changed)
-            value = previous;
-        else
-        {
-            T read = value;
-            if (ReadValue(read))
-                value = read;
-            else
-                m_Ok = false;
-        }
+        ReadDelta(value, previous, [this](T& read) { return ReadValue(read); });
         Append(value);
         return;
     }
@@ -195,15 +198,18 @@ void BitStreamPacker::SerializeInt(uint32_t& value)
 void BitStreamPacker::SerializeFloat(float& value, float maxDelta)
 {
     uint32_t bits = 0;
+    auto readFloat = [this](float& read)
+    {
+        uint32_t word = 0;
+        if (!m_Stream.ReadUInt32(word))
+            return false;
+        std::memcpy(&read, &word, sizeof(read));
+        return true;
+    };
     if (!IsDeltaCoding())
     {
         if (m_Reading)
-        {
-            if (m_Ok && m_Stream.ReadUInt32(bits))
-                std::memcpy(&value, &bits, sizeof(value));
-            else
-                m_Ok = false;
-        }
+            ReadPlain(value, readFloat);
         else
         {
             std::memcpy(&bits, &value, sizeof(value));
@@ -215,15 +221,7 @@ void BitStreamPacker::SerializeFloat(float& value, float maxDelta)
     const float previous = ReadPrevious<float>();
     if (m_Reading)
     {
-        bool changed = false;
-        if (!m_Ok || !m_Stream.ReadBit(changed))
-            m_Ok = false;
-        else if (!changed)
-            value = previous;
-        else if (m_Stream.ReadUInt32(bits))
-            std::memcpy(&value, &bits, sizeof(value));
-        else
-            m_Ok = false;
+        ReadDelta(value, previous, readFloat);
         Append(value);
         return;
     }
@@ -262,16 +260,11 @@ void BitStreamPacker::SerializeQuaternion(Quaternionf& value, float maxDelta)
 
 void BitStreamPacker::SerializeViewID(NetworkViewID& value)
 {
+    auto readID = [this](NetworkViewID& read) { return read.Read(m_Stream); };
     if (!IsDeltaCoding())
     {
         if (m_Reading)
-        {
-            NetworkViewID read;
-            if (m_Ok && read.Read(m_Stream))
-                value = read;
-            else
-                m_Ok = false;
-        }
+            ReadPlain(value, readID);
         else
         {
             value.Write(m_Stream);
@@ -282,16 +275,7 @@ void BitStreamPacker::SerializeViewID(NetworkViewID& value)
     const NetworkViewID previous = ReadPreviousViewID();
     if (m_Reading)
     {
-        bool changed = false;
-        NetworkViewID read;
-        if (!m_Ok || !m_Stream.ReadBit(changed))
-            m_Ok = false;
-        else if (!changed)
-            value = previous;
-        else if (read.Read(m_Stream))
-            value = read;
-        else
-            m_Ok = false;
+        ReadDelta(value, previous, readID);
         AppendViewID(value);
         return;
     }

@@ -57,6 +57,8 @@ private:
     template <class T> void Append(const T& value);
     void AppendString(const std::string& text);
     template <class T> void SerializeDeltaValue(T& value);
+    template <class T, class Read> void ReadPlain(T& value, Read read);
+    template <class T, class Read> void ReadDelta(T& value, const T& previous, Read read);
     NetworkViewID ReadPreviousViewID();
     void AppendViewID(const NetworkViewID& id);
     void WriteValue(char value) { m_Stream.WriteUInt8(static_cast<uint8_t>(value)); }
