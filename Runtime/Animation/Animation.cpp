@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationNetworkState.h"
 
 #include "Runtime/Animation/AnimationLayerWeights.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -11,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-FENRA_IMPLEMENT_CLASS(Animation)
+FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(Animation, &InstallAnimationNetworkState, nullptr)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(Animation)
 
 namespace

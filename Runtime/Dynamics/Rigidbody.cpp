@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/RigidbodyNetworkState.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -41,6 +42,7 @@ namespace
 void Rigidbody::RegisterMessages()
 {
     MessageHandler::RegisterMessageHandler(kClassID, kTransformChanged, &OnTransformChanged, MessageData::kInt);
+    InstallRigidbodyNetworkState();
 }
 
 Rigidbody::Rigidbody(BaseAllocator* allocator, ObjectCreationMode mode)

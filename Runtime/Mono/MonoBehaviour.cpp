@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptNetworkState.h"
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -177,6 +178,7 @@ void MonoBehaviour::InitializeScriptComponents()
 {
     MessageHandler::SetScriptHandler(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::WillHandleMessage);
     InstallScriptComponentHooks();
+    InstallScriptNetworkState();
 }
 
 void MonoBehaviour::CleanupScriptComponents()

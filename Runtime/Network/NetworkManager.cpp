@@ -2,6 +2,7 @@
 // per-frame update and packet dispatch are in NetworkManagerConnections.cpp.
 
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -56,6 +57,8 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    for (NetworkView* view : m_AllViews)
+        view->SetManager(nullptr);
     m_Packet.reset();
     m_Peer->Shutdown(0);
 }

@@ -22,12 +22,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Fenra
 {
     class GameObject;
 }
+class NetworkView;
 
 /// The prefab map's keys in the order of the stored map: word by word from data[0], as unsigned numbers.
 struct GUIDWordOrder
@@ -213,6 +215,29 @@ public:
     AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<int32_t, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
 
+    // [SECTION] Network views (NetworkManagerViews.cpp)
+    /// Every loaded view is registered; an enabled one is also filed as synced or unsynced by its mode.
+    void RegisterView(NetworkView& view);
+    void UnregisterView(NetworkView& view);
+    void FileView(NetworkView& view, bool synced);
+    void UnfileView(NetworkView& view);
+    /// A filed view's ID changed: the lookup table is rebuilt on the next lookup.
+    void ViewIDsChanged() { m_ViewLookupDirty = true; }
+    /// Among the filed views; a miss logs and answers null.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    /// One above the highest scene view-ID number of the registered views (1 when none); the unassigned ID
+    /// with an error once the numbers run past the largest encodable scene ID.
+    NetworkViewID NextSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const;
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    const std::vector<NetworkView*>& GetSyncedViews() const { return m_SyncedViews; }
+    /// The stream views write their state messages into.
+    NetworkKit::BitStream& GetSendStream() { return m_SendStream; }
+    /// Sends every synced view's state when the send interval has passed (the update's last step).
+    void SendStates();
+    /// Reads a state message (127 or 128) from m_BitStream, which holds the packet.
+    void MsgStateUpdate(const NetworkKit::SystemAddress& sender);
+
     /// The kit peer, for tests and the kit's own users.
     NetworkKit::Peer& GetPeer() { return *m_Peer; }
     /// Replaces the kit peer (disconnecting first): tests give the manager one over the in-memory wire.
@@ -240,7 +265,8 @@ private:
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
-    float m_LastSendTime = -1.0f;
+    /// Seconds on the peer's clock of the last state-send round.
+    double m_LastSendTime = -1.0;
     int32_t m_PeerType = NetworkPeerType::kDisconnected;
     int32_t m_PlayerID = -1;
     int32_t m_HighestPlayerID = 0;
@@ -270,6 +296,13 @@ private:
     AssetToPrefab m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
     MessageSink m_MessageSink;
+    std::vector<NetworkView*> m_AllViews;
+    std::vector<NetworkView*> m_SyncedViews;
+    std::vector<NetworkView*> m_UnsyncedViews;
+    /// The filed views by their 12-byte ID, rebuilt lazily after the lists or an ID changed.
+    std::unordered_map<NetworkViewID, NetworkView*, NetworkViewIDHash> m_ViewLookup;
+    bool m_ViewLookupDirty = true;
+    NetworkKit::BitStream m_SendStream;
 };
 
 NetworkManager& GetNetworkManager();

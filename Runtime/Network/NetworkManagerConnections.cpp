@@ -2,6 +2,7 @@
 // the server), players joining and leaving, the kit's events and the per-frame update that dispatches packets.
 
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -132,8 +133,10 @@ void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
     m_HighestPlayerID = 0;
     m_PingConnectPending = false;
     m_PingTargets.clear();
-    m_LastSendTime = -1.0f;
+    m_LastSendTime = -1.0;
     m_UsedPlayerSlots.clear();
+    for (NetworkView* view : m_AllViews)
+        view->ResetNetworkState();
     if (resetSecurity)
         m_Peer->SetIncomingPassword(std::string());
     if (wasConnected)
@@ -174,6 +177,7 @@ void NetworkManager::Update()
         if (m_MessageQueueRunning)
             m_Packet = m_Peer->Receive();
     }
+    SendStates();
 }
 
 void NetworkManager::HandlePacket(std::unique_ptr<NetworkKit::Packet> packet)
@@ -207,25 +211,9 @@ void NetworkManager::ProcessPacket(uint8_t messageID)
     {
         case NetworkMessageID::kStateUpdate:
         case NetworkMessageID::kInitialState:
-        {
             m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
-            uint8_t id = 0;
-            m_BitStream.ReadUInt8(id);
-            if (id == KitID::kTimestamp)
-            {
-                uint64_t time = 0;
-                m_BitStream.ReadUInt64(time);
-                m_BitStream.ReadUInt8(id);
-            }
-            NetworkViewID viewID;
-            viewID.Read(m_BitStream);
-            // No network view exists yet that could take the state.
-            LogNetworkError(FormatString("View ID %s not found during lookup. Strange behaviour may occur",
-                                         viewID.ToString().c_str()));
-            LogNetworkError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
-                                         viewID.ToString().c_str()));
+            MsgStateUpdate(sender);
             return;
-        }
         case NetworkMessageID::kClientInit:
             MsgClientDidConnect();
             return;
@@ -367,6 +355,8 @@ void NetworkManager::MsgNewConnection()
     NetworkPlayerRecord record;
     record.playerIndex = ++m_HighestPlayerID;
     record.scopeSlot = TakeScopeSlot();
+    for (NetworkView* view : m_AllViews)
+        view->ResetSlot(record.scopeSlot);
     record.address = m_Packet->systemAddress;
     record.guid = m_Packet->guid.ToString();
     m_Players.push_back(record);

@@ -41,3 +41,14 @@ struct NetworkViewID
     /// which no writer makes, reads as the unassigned ID and answers false, so its message is dropped.
     bool Read(NetworkKit::BitStream& stream);
 };
+
+struct NetworkViewIDHash
+{
+    size_t operator()(const NetworkViewID& id) const
+    {
+        uint64_t h = (static_cast<uint64_t>(id.levelPrefix) << 32) ^ id.id;
+        h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+        h ^= static_cast<uint64_t>(id.type) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};

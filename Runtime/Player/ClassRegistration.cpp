@@ -76,6 +76,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -183,6 +184,7 @@ void RegisterAllClasses()
     ConfigurableJoint::RegisterClass();
     BuildSettings::RegisterClass();
     NetworkManager::RegisterClass();
+    NetworkView::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();
     PreloadData::RegisterClass();

@@ -39,6 +39,8 @@ void RegisterAllInternalCalls()
     RegisterMonoBehaviourBindings();
     RegisterParticleBindings();
     RegisterNetworkBindings();
+    RegisterNetworkViewBindings();
+    RegisterBitStreamBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();

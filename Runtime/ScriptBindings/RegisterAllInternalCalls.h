@@ -43,6 +43,8 @@ void RegisterMeshFilterBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterParticleBindings();
 void RegisterNetworkBindings();
+void RegisterNetworkViewBindings();
+void RegisterBitStreamBindings();
 void RegisterObjectBindings();
 void RegisterPhysicsBindings();
 void RegisterPlayerPrefsBindings();

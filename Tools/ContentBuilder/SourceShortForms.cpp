@@ -99,9 +99,64 @@ namespace
                     CollectTransform(object);
             }
             ResolveChildren();
+            ResolveSceneViewIDs();
         }
 
     private:
+        /// A network view's {m_ID, m_Type}, or null when its layout has none.
+        static std::pair<FieldValue*, FieldValue*> ViewIDFields(SourceObject& object)
+        {
+            const FieldLayout& root = object.layout->root;
+            const int field = root.FindField("m_ViewID");
+            if (field < 0 || static_cast<size_t>(field) >= object.value.items.size())
+                return {nullptr, nullptr};
+            const FieldLayout& layout = root.fields[static_cast<size_t>(field)];
+            FieldValue& value = object.value.items[static_cast<size_t>(field)];
+            const int number = layout.FindField("m_ID");
+            const int kind = layout.FindField("m_Type");
+            if (number < 0 || kind < 0 || value.items.size() <= static_cast<size_t>(std::max(number, kind)))
+                return {nullptr, nullptr};
+            return {&value.items[static_cast<size_t>(number)], &value.items[static_cast<size_t>(kind)]};
+        }
+
+        /// A network view without a view ID takes the next scene ID of its file, in source order; two views with
+        /// one scene ID could never tell their states apart, so that is an error.
+        void ResolveSceneViewIDs()
+        {
+            constexpr int32_t kNetworkViewClassID = 148;
+            constexpr uint64_t kSceneKind = 1;
+            std::vector<SourceObject*> views;
+            uint64_t highest = 0;
+            for (SourceObject& object : m_File.objects)
+            {
+                if (object.layout == nullptr || object.classID != kNetworkViewClassID)
+                    continue;
+                const auto [number, kind] = ViewIDFields(object);
+                if (number == nullptr)
+                    continue;
+                views.push_back(&object);
+                if (kind->bits == kSceneKind)
+                    highest = std::max(highest, number->bits);
+            }
+            std::unordered_map<uint64_t, const SourceObject*> owners;
+            for (SourceObject* object : views)
+            {
+                const auto [number, kind] = ViewIDFields(*object);
+                if (number->bits == 0 && kind->bits == 0)
+                {
+                    number->bits = ++highest;
+                    kind->bits = kSceneKind;
+                }
+                if (kind->bits != kSceneKind)
+                    continue;
+                const auto [entry, fresh] = owners.emplace(number->bits, object);
+                if (!fresh)
+                    Error(*object, 0, "m_ViewID",
+                          "scene view ID " + std::to_string(number->bits) + " is already the view ID of object " +
+                              std::to_string(entry->second->localID));
+            }
+        }
+
         void Error(const SourceObject& object, int32_t line, const std::string& path, const std::string& message)
         {
             m_Diagnostics.Error(m_File.displayPath, line != 0 ? line : object.line,

@@ -85,6 +85,7 @@
 #include "tests/managed/AudioHooks.h"
 #include "tests/managed/DeviceHooks.h"
 #include "tests/managed/MathReference.h"
+#include "tests/managed/NetworkHooks.h"
 #include "tests/managed/PhysicsHooks.h"
 #include "tests/managed/RenderingHooks.h"
 
@@ -1327,6 +1328,7 @@ int main(int argc, char** argv)
     RegisterDeviceHooks();
     RegisterPhysicsHooks();
     RegisterAudioHooks();
+    RegisterNetworkHooks();
     RegisterRenderingHooks();
 
     // A headless OpenGL ES 2.0 device with a framebuffer of the tests' screen size, for the tests that draw and read

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,19 @@ namespace
         }
     };
 
+    /// The client's screenshot is square and odd, so that the middle column is centred on the camera's axis.
+    constexpr int kNetworkShotSize = 65;
+
+    /// The rest of the first line that starts with the prefix, or empty.
+    std::string NetworkLineValue(const std::string& output, const std::string& prefix)
+    {
+        const size_t at = ("\n" + output).find("\n" + prefix);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + prefix.size();
+        return output.substr(start, output.find('\n', start) - start);
+    }
+
     bool HasLine(const std::string& output, const std::string& line)
     {
         return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
@@ -104,7 +118,9 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
     const std::string serverData = home.Path() + "/ServerData";
     const std::string clientData = home.Path() + "/ClientData";
     ASSERT_TRUE(PlayerTest::BuildDataFolder(serverData, assets + "/Server"));
-    ASSERT_TRUE(PlayerTest::BuildDataFolder(clientData, assets + "/Client"));
+    // The client draws its cube with the built-in "Diffuse" shader.
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(clientData, assets + "/Client",
+                                            std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"));
     for (const char* folder : {"/server", "/refused", "/client"})
         ASSERT_TRUE(std::filesystem::create_directories(home.Path() + folder));
 
@@ -132,7 +148,10 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
         setenv("FENRA_TEST_NETWORK_PASSWORD", "not it", 1);
         refusedOutput = PlayerTest::RunPlayer(arguments(clientData), home.Path() + "/refused").output;
         setenv("FENRA_TEST_NETWORK_PASSWORD", "let me in", 1);
-        const PlayerTest::PlayerRun client = PlayerTest::RunPlayer(arguments(clientData), home.Path() + "/client");
+        std::vector<std::string> clientArguments = arguments(clientData);
+        clientArguments.insert(clientArguments.end(), {"--width", std::to_string(kNetworkShotSize), "--height",
+                                                       std::to_string(kNetworkShotSize), "--screenshot", "shot.png"});
+        const PlayerTest::PlayerRun client = PlayerTest::RunPlayer(clientArguments, home.Path() + "/client");
         clientOutput = client.output;
         clientStatus = client.exitStatus;
     }
@@ -158,4 +177,30 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
     EXPECT_LT(serverOutput.find("OnServerInitialized 0"), connected);
     EXPECT_LT(connected, disconnected);
     EXPECT_NE(serverOutput.find("connections 1 player guid "), std::string::npos) << serverOutput;
+
+    // The cube's transform and the counter's script state came over their network views.
+    const std::string serverX = NetworkLineValue(serverOutput, "cube x ");
+    const std::string clientX = NetworkLineValue(clientOutput, "cube x ");
+    ASSERT_FALSE(serverX.empty()) << serverOutput;
+    ASSERT_FALSE(clientX.empty()) << clientOutput;
+    EXPECT_NEAR(std::stod(clientX), std::stod(serverX), 1e-3) << clientOutput;
+    EXPECT_GT(std::stod(serverX), 0.5);
+    EXPECT_EQ(NetworkLineValue(clientOutput, "counter "), NetworkLineValue(serverOutput, "counter "));
+    EXPECT_EQ(NetworkLineValue(serverOutput, "counter "), "20");
+
+    // The client drew the red cube where the server slid it: from the camera's axis (x 0, now empty) to x 1, five
+    // ahead, which the 60-degree view shows about 11 columns right of the middle.
+    const std::vector<uint8_t> picture = PlayerTest::DecodeRgb(PlayerTest::ReadAll(home.Path() + "/client/shot.png"));
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kNetworkShotSize * kNetworkShotSize * 3));
+    auto pixel = [&](int x, int y)
+    {
+        const size_t i = (static_cast<size_t>(y) * kNetworkShotSize + static_cast<size_t>(x)) * 3;
+        return std::array<int, 3>{picture[i], picture[i + 1], picture[i + 2]};
+    };
+    const int middle = kNetworkShotSize / 2;
+    EXPECT_EQ(pixel(middle, middle), (std::array<int, 3>{0, 0, 0}));
+    const std::array<int, 3> cube = pixel(middle + 11, middle);
+    EXPECT_GT(cube[0], 100);
+    EXPECT_LT(cube[1], 60);
+    EXPECT_LT(cube[2], 60);
 }

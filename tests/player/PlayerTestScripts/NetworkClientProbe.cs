@@ -5,12 +5,14 @@ using FenraEngine;
 namespace FenraPlayerTests
 {
     // Connects to 127.0.0.1 on the port in FENRA_TEST_NETWORK_PORT with the password in
-    // FENRA_TEST_NETWORK_PASSWORD and prints what it hears: "OnConnectedToServer" and "player N", then, after
-    // Network.Disconnect() on the next frame, "OnDisconnectedFromServer 19"; or "OnFailedToConnect N". It quits
-    // after either ending and sleeps a few milliseconds a frame while it waits.
+    // FENRA_TEST_NETWORK_PASSWORD and prints what it hears: "OnConnectedToServer" and "player N"; 60 frames
+    // later the synchronised "cube x N" and "counter N", then, after Network.Disconnect(),
+    // "OnDisconnectedFromServer 19"; or "OnFailedToConnect N". It quits after either ending and sleeps a few
+    // milliseconds a frame while it waits.
     public class NetworkClientProbe : MonoBehaviour
     {
         private bool m_Connected;
+        private int m_FramesConnected;
 
         private void Start()
         {
@@ -22,13 +24,13 @@ namespace FenraPlayerTests
 
         private void Update()
         {
-            if (m_Connected)
-            {
-                m_Connected = false;
-                Network.Disconnect();
+            Thread.Sleep(20);
+            if (!m_Connected || ++m_FramesConnected < 60)
                 return;
-            }
-            Thread.Sleep(5);
+            m_Connected = false;
+            Print("cube x " + GameObject.Find("Cube").transform.position.x.ToString("F4"));
+            Print("counter " + GameObject.Find("Counter").GetComponent<NetworkCounterState>().count);
+            Network.Disconnect();
         }
 
         private void OnConnectedToServer()

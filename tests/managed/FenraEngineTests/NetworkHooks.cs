@@ -1,0 +1,23 @@
+using System.Runtime.CompilerServices;
+using FenraEngine;
+
+namespace FenraEngineTests
+{
+    // Registered by the script test host (tests/managed/NetworkHooks.cpp).
+    internal static class NetworkHooks
+    {
+        // The view's state message (byte 27, the time, id 127, the view ID, the payload), or null when its
+        // observed component wrote nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern byte[] WriteState(NetworkView view);
+
+        // The view's state message delta-coded against a previous state record, or null when nothing changed;
+        // the record it leaves comes back in newState.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern byte[] WriteDeltaState(NetworkView view, byte[] previousState, out byte[] newState);
+
+        // Reads such a message into the view as an update from player 1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReceiveState(NetworkView view, byte[] message);
+    }
+}
