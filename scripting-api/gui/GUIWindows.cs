@@ -162,7 +162,11 @@ namespace FenraEngine
             GUIWindowRecord record;
             if (!table.TryGetValue(id, out record))
             {
-                record = new GUIWindowRecord(id, table.Count);
+                // Behind every window there is: the count alone would tie with a window left deep by a dropped one.
+                int depth = table.Count;
+                foreach (GUIWindowRecord other in table.Values)
+                    depth = Math.Max(depth, other.depth + 1);
+                record = new GUIWindowRecord(id, depth);
                 table.Add(id, record);
                 s_LayersChanged = true;
             }

@@ -216,7 +216,10 @@ namespace FenraEngineTests
                 UseScrollSkin();
                 GUI.BeginScrollView(kScrollFrame, Vector2.zero, new Rect(0, 0, 50, 50));
                 Assert.IsTrue(GUIPass.Call(typeof(GUI), "TopScrollViewState") != null, "the view is open");
-                Assert.IsTrue(GUIPass.EndFromException(new GUIAbortException()), "the handler leaves with ExitGUI");
+                bool aborted = GUIPass.EndFromException(new GUIAbortException());
+                // The engine clears the event the aborted pass leaves behind as it returns.
+                Event.current = null;
+                Assert.IsTrue(aborted, "the handler leaves with ExitGUI");
                 Assert.IsTrue(GUIPass.Call(typeof(GUI), "TopScrollViewState") == null,
                               "and the pass's scroll views are gone");
             });

@@ -194,12 +194,13 @@ namespace FenraEngineTests
                 {
                     ids[id] = GUIUtility.NextControlID("Button".GetHashCode(), FocusKind.PointerOnly);
                 };
-                Declare(1, new Rect(0, 0, 100, 100));
-                Declare(2, new Rect(200, 0, 100, 100));
+                // IDs no other test declared: the windows' list lasts for the whole run.
+                Declare(41, new Rect(0, 0, 100, 100));
+                Declare(42, new Rect(200, 0, 100, 100));
                 Dispatch(EventType.Repaint, -1, -1);
                 Dispatch(EventType.Repaint, -1, -1);
-                Assert.IsTrue(ids.ContainsKey(1) && ids.ContainsKey(2), "both windows ran");
-                Assert.IsTrue(ids[1] != ids[2], "their buttons' IDs differ: " + ids[1] + ", " + ids[2]);
+                Assert.IsTrue(ids.ContainsKey(41) && ids.ContainsKey(42), "both windows ran");
+                Assert.IsTrue(ids[41] != ids[42], "their buttons' IDs differ: " + ids[41] + ", " + ids[42]);
             });
         }
 
