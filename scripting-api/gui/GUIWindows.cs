@@ -242,27 +242,26 @@ namespace FenraEngine
 
         public static void BringWindowToFront(int windowID)
         {
-            GUIUtility.RequireGUIPass();
-            GUIWindowRecord record = GUIWindowRegistry.s_Current.Find(windowID);
-            if (record == null)
-                return;
-            int front = 0;
-            foreach (GUIWindowRecord other in GUIWindowRegistry.s_Current.windows.Values)
-                front = Math.Min(front, other.depth);
-            record.depth = front - 1;
-            s_LayersChanged = true;
+            MoveWindowInDepth(windowID, true);
         }
 
         public static void BringWindowToBack(int windowID)
+        {
+            MoveWindowInDepth(windowID, false);
+        }
+
+        // In front of the front-most window, or behind the back-most; depths may go below 0 until the next press
+        // renumbers them.
+        private static void MoveWindowInDepth(int windowID, bool toFront)
         {
             GUIUtility.RequireGUIPass();
             GUIWindowRecord record = GUIWindowRegistry.s_Current.Find(windowID);
             if (record == null)
                 return;
-            int back = 0;
+            int edge = 0;
             foreach (GUIWindowRecord other in GUIWindowRegistry.s_Current.windows.Values)
-                back = Math.Max(back, other.depth);
-            record.depth = back + 1;
+                edge = toFront ? Math.Min(edge, other.depth) : Math.Max(edge, other.depth);
+            record.depth = toFront ? edge - 1 : edge + 1;
             s_LayersChanged = true;
         }
 
