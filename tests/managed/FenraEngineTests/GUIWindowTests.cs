@@ -19,6 +19,8 @@ namespace FenraEngineTests
 
             void OnGUI()
             {
+                if (Event.current.type == EventType.MouseDown)
+                    Journal.Add("script", "MouseDown");
                 GUI.matrix = Matrix4x4.Scale(new Vector3(Scale, Scale, 1));
                 foreach (int id in Declared)
                     Rects[id] = GUI.Window(id, Rects[id], DrawWindow, "window " + id);
@@ -163,6 +165,30 @@ namespace FenraEngineTests
                                     "under scale " + scale + " the script gets the dragged rectangle");
                 });
             }
+        }
+
+        [Test]
+        public static void TheEnginesWindowHandlingRunsTheWindowUnderAPressAndReportsItsUse()
+        {
+            WithWindows("engine", (scene, list) =>
+            {
+                Behaviours.GUIWindowsScript.Content = id => GUI.DragWindow();
+                Declare(1, new Rect(0, 0, 100, 100));
+                Dispatch(EventType.Repaint, -1, -1);
+                Journal.Entries.Clear();
+                Dispatch(EventType.MouseDown, 10, 10);
+                Assert.IsTrue(NativeHooks.GUIWindowsAteLastEvent(), "a window ran for the press");
+                Assert.IsTrue(Journal.Text().Contains("window 1:MouseDown"), Journal.Text());
+                Assert.IsFalse(Journal.Text().Contains("script:MouseDown"),
+                               "the press the window used reaches no behaviour: " + Journal.Text());
+                Dispatch(EventType.MouseUp, 10, 10);
+                Journal.Entries.Clear();
+                Dispatch(EventType.MouseDown, 500, 500);
+                Assert.IsFalse(NativeHooks.GUIWindowsAteLastEvent(), "no window under a press outside them");
+                Assert.IsTrue(Journal.Text().Contains("script:MouseDown"), "which the behaviour gets: " + Journal.Text());
+                Dispatch(EventType.MouseUp, 500, 500);
+                Assert.IsFalse(GUIPass.Inside, "the engine's passes are all closed");
+            });
         }
 
         [Test]
