@@ -195,6 +195,50 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void MovingTheFocusScrollsTheViewAroundTheFocusedControlToTheNextOne()
+        {
+            GUIControlsScriptTests.WithList("focus scroll", list =>
+            {
+                Rect first = new Rect(0, 0, 80, 20);
+                Rect second = new Rect(0, 200, 80, 20);
+                Rect tall = new Rect(0, 0, 80, 400);
+                List<int> ids = new List<int>();
+                Vector2 moved = Vector2.zero;
+                Action<EventType, bool> pass = (type, moveFocus) => GUIControlsScriptTests.InPass(list, type, 0, 0, () =>
+                {
+                    UseScrollSkin();
+                    moved = GUI.BeginScrollView(kScrollFrame, Vector2.zero, tall, false, false,
+                                                GUI.skin.RequireStyle("hbar"), GUI.skin.RequireStyle("vbar"),
+                                                GUIStyle.none);
+                    int a = GUIUtility.NextControlID(FocusKind.Keyboard, first);
+                    int b = GUIUtility.NextControlID(FocusKind.Keyboard, second);
+                    GUI.EndScrollView();
+                    if (ids.Count == 0)
+                    {
+                        ids.Add(a);
+                        ids.Add(b);
+                    }
+                    if (moveFocus)
+                        GUIUtility.MoveFocusAndScroll(true);
+                    return 0;
+                });
+                pass(EventType.Layout, false);
+                GUIPass.SetKeyboardControlQuietly(ids[0]);
+                try
+                {
+                    pass(EventType.KeyDown, true);
+                    Assert.AreEqual(ids[1], GUIUtility.keyboardControl, "the focus moves to the second control");
+                    pass(EventType.Layout, false);
+                    Assert.AreEqual(new Vector2(0, 130), moved, "whose bottom comes to the view's bottom");
+                }
+                finally
+                {
+                    GUIPass.SetKeyboardControlQuietly(0);
+                }
+            });
+        }
+
+        [Test]
         public static void EndingAScrollViewNoneOpenedFailsAndAnAbortedPassEmptiesTheStack()
         {
             GUIControlsScriptTests.WithList("stack", list =>
