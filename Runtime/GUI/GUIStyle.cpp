@@ -240,6 +240,12 @@ Rectf GUIStyle::ApplyFixedSize(const Rectf& position) const
     return rect;
 }
 
+bool GUIStyle::IsDrawableRect(const Rectf& position)
+{
+    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.width) &&
+           std::isfinite(position.height);
+}
+
 Rectf GUIStyle::SnapForDraw(const Rectf& position) const
 {
     const Rectf r = ApplyFixedSize(position);
@@ -559,6 +565,8 @@ int32_t GUIStyle::GetCursorStringIndex(const Rectf& position, const GUIContent& 
 void GUIStyle::Draw(const Rectf& position, const GUIContent& content, bool isHover, bool isActive, bool on,
                     bool hasKeyboardFocus) const
 {
+    if (!IsDrawableRect(position))
+        return;
     const Rectf rect = SnapForDraw(position);
     const int32_t state = GetStateForDraw(isHover, isActive, on, hasKeyboardFocus);
     DrawBackground(rect, state);
@@ -570,6 +578,8 @@ void GUIStyle::DrawWithTextSelection(const Rectf& position, const GUIContent& co
                                      int32_t last, const ColorRGBAf& cursorColor,
                                      const ColorRGBAf& selectionColor) const
 {
+    if (!IsDrawableRect(position))
+        return;
     const Rectf rect = SnapForTextSelection(position);
     const int32_t state = GetStateForDraw(isHover, isActive, on, hasKeyboardFocus);
     DrawBackground(rect, state);
@@ -589,7 +599,7 @@ void GUIStyle::DrawWithTextSelection(const Rectf& position, const GUIContent& co
 void GUIStyle::DrawCursor(const Rectf& position, const GUIContent& content, int32_t index,
                           const ColorRGBAf& cursorColor) const
 {
-    if (!s_Enabled)
+    if (!s_Enabled || !IsDrawableRect(position))
         return;
     const float lineHeight = GetLineHeight();
     const Vector2f p = GetCursorPixelPosition(position, content, index);

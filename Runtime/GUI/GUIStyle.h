@@ -117,6 +117,9 @@ public:
     int32_t GetStateForDraw(bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
     Rectf ApplyFixedSize(const Rectf& position) const;
     /// The control's rectangle: snapped by its edges, or (for text fields) each field rounded on its own.
+    /// Whether every component of the rectangle is finite; scripts may hand over any float, and a draw skips a
+    /// rectangle that is not.
+    static bool IsDrawableRect(const Rectf& position);
     Rectf SnapForDraw(const Rectf& position) const;
     Rectf SnapForTextSelection(const Rectf& position) const;
     ContentLayout LayoutContent(const Rectf& rect, const GUIContent& content) const;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -128,6 +130,17 @@ TEST_F(GUIStyleTest, DrawSnapsEdgesAndTextFieldsRoundEachField)
     EXPECT_EQ(m_Style.SnapForTextSelection(Rectf(0.4f, 0.4f, 10.2f, 10.2f)), Rectf(0.0f, 0.0f, 10.0f, 10.0f));
     m_Style.fixedWidth = 30.0f;
     EXPECT_EQ(m_Style.SnapForDraw(Rectf(1.6f, 2.0f, 10.0f, 5.0f)), Rectf(2.0f, 2.0f, 30.0f, 5.0f));
+}
+
+TEST_F(GUIStyleTest, RectanglesWithANonFiniteComponentAreNotDrawn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(GUIStyle::IsDrawableRect(Rectf(-5.0f, 1e30f, 0.0f, 10.0f)));
+    EXPECT_FALSE(GUIStyle::IsDrawableRect(Rectf(nan, 0.0f, 10.0f, 10.0f)));
+    EXPECT_FALSE(GUIStyle::IsDrawableRect(Rectf(0.0f, inf, 10.0f, 10.0f)));
+    EXPECT_FALSE(GUIStyle::IsDrawableRect(Rectf(0.0f, 0.0f, -inf, 10.0f)));
+    EXPECT_FALSE(GUIStyle::IsDrawableRect(Rectf(0.0f, 0.0f, 10.0f, nan)));
 }
 
 TEST_F(GUIStyleTest, ImageLeftOfTextScalesToTheSpaceTheTextLeaves)

@@ -191,6 +191,11 @@ void MonoBehaviour::SetGUIEventFunctions(const GUIEventFunctions& functions)
     s_GUIEventFunctions = functions;
 }
 
+const MonoBehaviour::GUIEventFunctions& MonoBehaviour::GetGUIEventFunctions()
+{
+    return s_GUIEventFunctions;
+}
+
 void MonoBehaviour::SetCollisionToManaged(CollisionToManaged convert)
 {
     s_CollisionToManaged = convert;

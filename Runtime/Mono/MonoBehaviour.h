@@ -187,6 +187,7 @@ public:
         bool (*isUsed)(MonoObject* managedEvent) = nullptr;
     };
     static void SetGUIEventFunctions(const GUIEventFunctions& functions);
+    static const GUIEventFunctions& GetGUIEventFunctions();
     /// How physics makes the managed Collision of a collision message. Until it is installed, collision messages
     /// do not reach scripts.
     using CollisionToManaged = MonoObject* (*)(void* nativeCollision);

@@ -159,18 +159,6 @@ namespace FenraEngine
             s_FocusedWindow = -1;
         }
 
-        // The ID of the window whose function runs, -1 outside windows; no window runs until windows are drawn here.
-        internal static int CurrentWindowID()
-        {
-            return -1;
-        }
-
-        // The scroll view being drawn innermost; none until scroll views open their states here.
-        internal static object TopScrollViewState()
-        {
-            return null;
-        }
-
         public static extern Material blendMaterial
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

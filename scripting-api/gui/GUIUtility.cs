@@ -104,6 +104,8 @@ namespace FenraEngine
                 EventType type = e != null ? e.type : EventType.Ignore;
                 if (runLayout && type == EventType.Layout)
                     GUIAutoLayoutEngine.LayoutIfLayoutEvent();
+                if (drawWindows && e != null)
+                    GUI.EndWindows(GetInGameWindowsIDList());
                 MakeIDListCurrent(idList, s_CurrentScriptInstanceID, false, false, true);
                 GUIClip.End(type);
             }
@@ -122,6 +124,8 @@ namespace FenraEngine
             if (exception == null)
                 return false;
             GUIClip.EndThroughException();
+            // Scroll views left open by the handler would otherwise stay on the stack for every later pass.
+            GUI.s_ScrollViewStates.Clear();
             ClosePass();
             return exception is GUIAbortException || exception.InnerException is GUIAbortException;
         }
@@ -384,7 +388,12 @@ namespace FenraEngine
         {
             int before = s_KeyboardControl;
             MoveFocus(before, forward, true);
-            // Scroll views make their state the scroll target; until then there is nothing to scroll.
+            // The scroll view around the newly focused control brings it into view at its next begin call.
+            GUIScrollRegionState target = s_ScrollTarget as GUIScrollRegionState;
+            Rect position;
+            if (target != null && s_KeyboardControl != before && s_ControlRects.TryGetValue(s_KeyboardControl,
+                                                                                              out position))
+                target.ScrollTo(position);
         }
 
         // Tab and Shift-Tab move the focus among this behaviour's controls; the event stays unused.

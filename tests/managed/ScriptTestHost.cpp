@@ -472,6 +472,11 @@ namespace
         return GetGUIManager().GetHasKeyboardControl() ? 1 : 0;
     }
 
+    ScriptingBool NativeHooks_GUIWindowsAteLastEvent()
+    {
+        return GetGUIManager().GetDidGUIWindowsEatLastEvent() ? 1 : 0;
+    }
+
     // The opening settings of a script's on-screen keyboard: 1 multi-line, 2 secure; -1 without its record.
     int32_t NativeHooks_KeyboardFlagsOf(MonoObject* keyboard)
     {
@@ -1130,6 +1135,8 @@ namespace
                                 NativeHooks_GUIKeyboardScriptInstanceID);
         InternalCalls::Register("FenraEngineTests.NativeHooks::GUIHasKeyboardControl",
                                 NativeHooks_GUIHasKeyboardControl);
+        InternalCalls::Register("FenraEngineTests.NativeHooks::GUIWindowsAteLastEvent",
+                                NativeHooks_GUIWindowsAteLastEvent);
         InternalCalls::Register("FenraEngineTests.NativeHooks::Nothing", NativeHooks_Nothing);
         InternalCalls::Register("FenraEngineTests.NativeHooks::KeyboardFlagsOf", NativeHooks_KeyboardFlagsOf);
         InternalCalls::Register("FenraEngineTests.NativeHooks::KeyboardType", NativeHooks_KeyboardType);

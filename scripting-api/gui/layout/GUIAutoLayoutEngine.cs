@@ -18,5 +18,25 @@ namespace FenraEngine
         internal static void LayoutIfLayoutEvent()
         {
         }
+
+        // What the window handling and the window pass keep around their windows' layout and put back after it.
+        internal static object SaveActiveState()
+        {
+            return null;
+        }
+
+        internal static void RestoreActiveState(object state)
+        {
+        }
+
+        // Starts the top group of a window's layout, sized from its rectangle when asked.
+        internal static void BeginWindowPass(int windowID, GUIStyle style, bool sizeFromRect, Rect rect)
+        {
+        }
+
+        // Measures and places the groups of the window whose function just ran.
+        internal static void RunWindowLayout()
+        {
+        }
     }
 }

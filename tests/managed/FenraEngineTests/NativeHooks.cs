@@ -141,6 +141,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool GUIHasKeyboardControl();
 
+        // Whether an in-game window ran for the last event the GUI manager dispatched.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool GUIWindowsAteLastEvent();
+
         // An internal call that does nothing: the floor the GUI's calls are measured against.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Nothing();
