@@ -160,6 +160,10 @@ std::string SourcePathWithoutExtension(const char* path)
 {
     if (path == nullptr)
         return std::string();
+    // The build maps the tree's folder out of __FILE__, but a compiler cache with a base folder hands the compiler
+    // each source by a relative path ("../../Runtime/..."), which no prefix map matches: drop the leading steps.
+    while (path[0] == '.' && (path[1] == '/' || (path[1] == '.' && path[2] == '/')))
+        path += path[1] == '/' ? 2 : 3;
     std::string result = path;
     const size_t slash = result.find_last_of('/');
     const size_t dot = result.find_last_of('.');

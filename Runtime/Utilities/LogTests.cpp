@@ -183,6 +183,15 @@ TEST(SourcePathWithoutExtension, StripsOnlyTheExtension)
     EXPECT_EQ(SourcePathWithoutExtension(nullptr), "");
 }
 
+TEST(SourcePathWithoutExtension, DropsTheLeadingStepsOfARelativePath)
+{
+    EXPECT_EQ(SourcePathWithoutExtension("../../Runtime/Graphics/Transform.cpp"), "Runtime/Graphics/Transform");
+    EXPECT_EQ(SourcePathWithoutExtension("./Runtime/Utilities/File.cpp"), "Runtime/Utilities/File");
+    EXPECT_EQ(SourcePathWithoutExtension("../"), "");
+    EXPECT_EQ(SourcePathWithoutExtension(".hidden/File.cpp"), ".hidden/File");
+    EXPECT_EQ(SourcePathWithoutExtension("/usr/include/a/../b.h"), "/usr/include/a/../b");
+}
+
 TEST_F(LogTest, MacrosReportThisFileWithoutExtension)
 {
     ::testing::internal::CaptureStdout();
