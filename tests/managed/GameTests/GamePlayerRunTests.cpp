@@ -262,13 +262,45 @@ namespace
     }
 } // namespace
 
-TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelAndFallOffItsEnd)
+namespace
+{
+    // The level-end run (tests/managed/GameTests/LevelRunAssets): the level frame's camera at the origin looking
+    // along +z, 12.97 degrees high; the level panels hang 10 units out at rest, the screen fade 11 out.
+    constexpr double kLevelFieldOfView = 12.97;
+    constexpr double kPanelDistance = 10.0;
+    // The frame's clear colour (0.12, 0.16, 0.22) in 8 bits a channel.
+    constexpr int kLevelBackground[3] = {31, 41, 56};
+    // The star and panel looks: their tints doubled.
+    constexpr int kStarColour[3] = {255, 214, 41};
+    constexpr int kPanelColour[3] = {31, 46, 102};
+
+    /// The pixel (x, y up) where a point at camera-local (x, y, depth) lands.
+    void ProjectLevelPoint(double x, double y, double depth, int& px, int& py)
+    {
+        const double pixelsPerUnit = (kHeight / 2.0) / std::tan(kLevelFieldOfView * M_PI / 360.0) / depth;
+        px = static_cast<int>(std::lround(kWidth / 2.0 + x * pixelsPerUnit));
+        py = static_cast<int>(std::lround(kHeight / 2.0 + y * pixelsPerUnit));
+    }
+
+    /// The level-end run for the frames, with the screenshot "shot.png" of its last frame.
+    PlayerTest::PlayerRun PlayLevelRun(const TemporaryFolder& home, int frames, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments = {
+            "--data",   FENRA_LEVEL_RUN_DATA,    "--headless",   "--fixed-clock",
+            "--frames", std::to_string(frames),  "--width",      std::to_string(kWidth),
+            "--height", std::to_string(kHeight), "--screenshot", "shot.png"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return PlayerTest::RunPlayer(arguments, home.Path());
+    }
+} // namespace
+
+TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelFallOffItsEndAndTheLevelIsLost)
 {
     TemporaryFolder sources;
     TemporaryFolder data;
     ASSERT_TRUE(BuildBoardLevelData(sources.Path(), data.Path()));
     const PlayerTest::PlayerRun run =
-        PlayerTest::RunPlayer({"--data", data.Path(), "--headless", "--fixed-clock", "--frames", "240", "--width",
+        PlayerTest::RunPlayer({"--data", data.Path(), "--headless", "--fixed-clock", "--frames", "420", "--width",
                                std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
                               m_Home.Path());
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
@@ -302,7 +334,8 @@ TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelAndFal
     for (const std::string& line : lines)
         falls += line.find(" fell at ") != std::string::npos ? 1 : 0;
     EXPECT_EQ(falls, 3) << "three falls";
-    // The board as the level left it: its tiles drawn, nobody left on them, the hole beside them empty.
+    // The level lost: the failed panel at rest in the middle of the view, over the board as the level left it
+    // (its tiles drawn, nobody left on them, the hole beside them empty), dimmed with the rest of the level.
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb)) << "no PNG was written";
     const LevelCamera camera = LevelCameraFor(3, 2);
@@ -326,39 +359,12 @@ TEST_F(GamePlayerRunTest, ThreeSpawnedWalkersFollowTheWallsOfTheBuiltLevelAndFal
         << ") and (" << next.r << ", " << next.g << ", " << next.b << ")";
     EXPECT_GT(std::abs(spawn.g - hole.g) + std::abs(spawn.r - hole.r) + std::abs(spawn.b - hole.b), 30)
         << "a tile is not the background";
+    int px = 0;
+    int py = 0;
+    ProjectLevelPoint(0.0, 0.0, kPanelDistance + 0.05, px, py);
+    ExpectColour(PixelAt(rgb, px, py), kPanelColour, 1.0, 4, "the failed panel's backing");
+    ExpectColour(PixelAt(rgb, 4, kHeight - 5), kLevelBackground, 1.0 - 2.0 * kFadeAlpha, 3, "the dimmed background");
 }
-
-namespace
-{
-    // The level-end run (tests/managed/GameTests/LevelRunAssets): the level frame's camera at the origin looking
-    // along +z, 12.97 degrees high; the level panels hang 10 units out at rest, the screen fade 11 out.
-    constexpr double kLevelFieldOfView = 12.97;
-    constexpr double kPanelDistance = 10.0;
-    // The frame's clear colour (0.12, 0.16, 0.22) in 8 bits a channel.
-    constexpr int kLevelBackground[3] = {31, 41, 56};
-    // The star and panel looks: their tints doubled.
-    constexpr int kStarColour[3] = {255, 214, 41};
-    constexpr int kPanelColour[3] = {31, 46, 102};
-
-    /// The pixel (x, y up) where a point at camera-local (x, y, depth) lands.
-    void ProjectLevelPoint(double x, double y, double depth, int& px, int& py)
-    {
-        const double pixelsPerUnit = (kHeight / 2.0) / std::tan(kLevelFieldOfView * M_PI / 360.0) / depth;
-        px = static_cast<int>(std::lround(kWidth / 2.0 + x * pixelsPerUnit));
-        py = static_cast<int>(std::lround(kHeight / 2.0 + y * pixelsPerUnit));
-    }
-
-    /// The level-end run for the frames, with the screenshot "shot.png" of its last frame.
-    PlayerTest::PlayerRun PlayLevelRun(const TemporaryFolder& home, int frames, std::vector<std::string> extra)
-    {
-        std::vector<std::string> arguments = {
-            "--data",   FENRA_LEVEL_RUN_DATA,    "--headless",   "--fixed-clock",
-            "--frames", std::to_string(frames),  "--width",      std::to_string(kWidth),
-            "--height", std::to_string(kHeight), "--screenshot", "shot.png"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return PlayerTest::RunPlayer(arguments, home.Path());
-    }
-} // namespace
 
 TEST_F(GamePlayerRunTest, AWonLevelShowsItsThreeStarsAtHomeAndSavesThemWithTheNextLevelOpen)
 {
