@@ -89,29 +89,41 @@ public class Fence : PoppablePiece, IBreakable, IUnit
     /// cell is floor is not asked: a walker may walk off and fall.
     public static bool ChooseExit(GridMover mover)
     {
-        int x = mover.CellX();
-        int z = mover.CellZ();
-        return TakeFirstExit(mover, e => !IsExitBlocked(x, z, e));
+        return TakeFirstExit(mover, kUnwalled);
     }
 
+    /// Whether a mover on (x, z) may leave by exit e.
+    public delegate bool ExitTest(int x, int z, int e);
+
+    // Made once: a walker decides an exit at every cell, and the level's frames allocate nothing.
+    private static readonly ExitTest kUnwalled = (x, z, e) => !IsExitBlocked(x, z, e);
+
     /// Tries the four exits in the walkers' order (straight, right, left, back) and takes the first that `open`
-    /// accepts: the mover turns to it and targets the neighbour there.
-    public static bool TakeFirstExit(GridMover mover, System.Func<int, bool> open)
+    /// accepts for the mover's cell: the mover turns to it and targets the neighbour there.
+    public static bool TakeFirstExit(GridMover mover, ExitTest open)
     {
         int d = mover.direction;
         if (d < 0 || d > 3)
             return false;
-        int[] order = {d, Direction.Right(d), Direction.Left(d), Direction.Back(d)};
-        foreach (int e in order)
+        int x = mover.CellX();
+        int z = mover.CellZ();
+        for (int tried = 0; tried < 4; tried++)
         {
-            if (!open(e))
+            int e = tried == 0 ? d : tried == 1 ? Direction.Right(d) : tried == 2 ? Direction.Left(d) : Direction.Back(d);
+            if (!open(x, z, e))
                 continue;
             mover.direction = e;
-            mover.targetX = mover.CellX() + Direction.StepX(e);
-            mover.targetZ = mover.CellZ() + Direction.StepZ(e);
+            mover.targetX = x + Direction.StepX(e);
+            mover.targetZ = z + Direction.StepZ(e);
             return true;
         }
         return false;
+    }
+
+    /// The same, for a test of the exit alone.
+    public static bool TakeFirstExit(GridMover mover, System.Func<int, bool> open)
+    {
+        return TakeFirstExit(mover, (x, z, e) => open(e));
     }
 
     // [SECTION] The piece

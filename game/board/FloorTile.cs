@@ -47,10 +47,10 @@ public class FloorTile : PoppablePiece, IBreakable, IUnit
     /// floor, walls or not.
     public static bool ChooseFloorExit(GridMover mover)
     {
-        int x = mover.CellX();
-        int z = mover.CellZ();
-        return Fence.TakeFirstExit(mover, e => IsFloor(x + Direction.StepX(e), z + Direction.StepZ(e)));
+        return Fence.TakeFirstExit(mover, kFloorAhead);
     }
+
+    private static readonly Fence.ExitTest kFloorAhead = (x, z, e) => IsFloor(x + Direction.StepX(e), z + Direction.StepZ(e));
 
     /// Destroys the tile of (x, z), if it has one; the cell's floor is left as it is.
     public static void Remove(int x, int z)
