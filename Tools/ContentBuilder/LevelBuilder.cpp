@@ -731,6 +731,10 @@ namespace
                 const auto reference = piece.type->references.find(field.name);
                 if (reference != piece.type->references.end() && !Reference(field, reference->second, context, value))
                     continue;
+                const std::vector<std::string>& groupFields = piece.type->groupFields;
+                if (std::find(groupFields.begin(), groupFields.end(), field.name) != groupFields.end() &&
+                    !GroupReference(field, context, value))
+                    continue;
                 if (!CheckValue(*parts, *script, field, value, context))
                     continue;
                 const std::vector<std::string>& positive = piece.type->positive;
@@ -783,6 +787,25 @@ namespace
                 return good;
             }
             return resolve(field.value, value);
+        }
+
+        /// Turns the name of a group of the level into the local ID of that group's intro script.
+        bool GroupReference(const LevelField& field, const std::string& context, YAML::Node& value)
+        {
+            const std::string name = field.value.IsScalar() ? field.value.Scalar() : std::string();
+            const int group = GroupIndex(name);
+            if (group < 0)
+            {
+                Error(field.mark, context, "group '" + name + "' names no group of this level");
+                return false;
+            }
+            if (m_Table.introScript.empty())
+            {
+                Error(field.mark, context, "the piece table names no intro script for a group to be named by");
+                return false;
+            }
+            value.reset(YAML::Node(GroupObjectID(static_cast<size_t>(group)) + 2));
+            return true;
         }
 
         /// Whether the prefab's script would take the value, by setting it on a copy of the script.

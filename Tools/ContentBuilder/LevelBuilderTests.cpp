@@ -404,7 +404,9 @@ pieces:
     goal: goal
     items:
       - {cells: [[1, 0], [2, 0]], gatesToOpen: [opening], zoom: 2.5, panX: 1, panY: -0.5}
-      - {cells: [[3, 1]], gatesToClose: [closing], goals: [goal], opensChainGoal: true}
+      - {cells: [[3, 1]], gatesToClose: [closing], goals: [goal], opensChainGoal: true, group: reward}
+groups:
+  reward:
 )",
                                    text));
         const BuiltScene scene(text);
@@ -468,13 +470,20 @@ pieces:
         EXPECT_EQ(BuiltScene::Reference(second["goals"][0]), goalScript) << "a goal by its id";
         EXPECT_EQ(second["opensChainGoal"].as<int>(), 1);
         EXPECT_EQ(second["zoom"].as<double>(), 0) << "what an item leaves out keeps the prefab's value";
+        EXPECT_FALSE(first["group"] && BuiltScene::Reference(first["group"]) != 0) << "an item without a group";
+        const YAML::Node reward = scene.TransformNamed("reward");
+        ASSERT_TRUE(reward);
+        EXPECT_EQ(
+            BuiltScene::Reference(second["group"]),
+            scene.Components(BuiltScene::Reference(reward["m_GameObject"]), "MonoBehaviour").at(0)["id"].as<int64_t>())
+            << "the item pops the group it names: its intro's script";
     }
 } // namespace
 
 namespace
 {
     /// The fixture's piece table with an intro script (the fields script), its `targets` naming pieces' transforms,
-    /// and a piece whose `whole` must be above 0.
+    /// a piece whose `whole` must be above 0 and one whose `sibling` names a group.
     const std::string kIntroTable = R"(boardTag: Tabletop
 levelPrefix: Board-
 frame: Prefabs/LevelFrame.yaml
@@ -485,6 +494,7 @@ pieces:
   Fence: {prefab: Prefabs/Fence.yaml, wall: true}
   Pad: {prefab: Prefabs/Arrow.yaml, glyph: "P", floor: tile, cell: register}
   Flyer: {prefab: Prefabs/Arrow.yaml, floor: none, positive: [whole]}
+  Reward: {prefab: Prefabs/Arrow.yaml, floor: none, groupFields: [sibling]}
 )";
 
     TEST(LevelIntroBuildTest, TheBoardAndEachGroupGetAnIntroWithTheirFieldsAndTheirPieces)
@@ -498,6 +508,7 @@ pieces:
 pieces:
   - {cell: [1, 0], id: pad}
   - {type: Flyer, at: [3, 0, 0], group: late, whole: 2}
+  - {type: Reward, at: [4, 0, 0], sibling: late}
 board: {first: true, whole: 7}
 groups:
   late: {targets: [pad], second: true}
@@ -506,7 +517,7 @@ groups:
         BuildDiagnostics diagnostics;
         ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
         const BuiltScene scene(project.Dump("level0"));
-        EXPECT_EQ(BoardPieces(scene), (std::vector<std::string>{"Tile(0,0)", "Tile(1,0)", "Arrow(1,0)"}));
+        EXPECT_EQ(BoardPieces(scene), (std::vector<std::string>{"Tile(0,0)", "Tile(1,0)", "Arrow(1,0)", "Arrow(4,0)"}));
         const YAML::Node late = scene.TransformNamed("late");
         ASSERT_TRUE(late) << "the group's intro";
         const std::vector<YAML::Node> lateChildren = scene.Children(late["id"].as<int64_t>());
@@ -532,6 +543,16 @@ groups:
         ASSERT_EQ(group["targets"].size(), 1u);
         EXPECT_EQ(BuiltScene::Reference(group["targets"][0]), boardChildren[2]["id"].as<int64_t>())
             << "the id names the pad's transform";
+        // The reward names a group by its name and takes that group's intro script.
+        const auto reward =
+            std::find_if(boardChildren.begin(), boardChildren.end(),
+                         [&](const YAML::Node& child) { return scene.Describe(child) == "Arrow(4,0)"; });
+        ASSERT_NE(reward, boardChildren.end()) << "the reward under the board's intro";
+        const std::vector<YAML::Node> rewardScripts =
+            scene.Components(BuiltScene::Reference((*reward)["m_GameObject"]), "MonoBehaviour");
+        ASSERT_EQ(rewardScripts.size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(rewardScripts[0]["sibling"]), group["id"].as<int64_t>())
+            << "the group 'late' names its intro's script";
         for (const char* name : {"late", "empty"})
         {
             const YAML::Node* object = scene.Get(BuiltScene::Reference(scene.TransformNamed(name)["m_GameObject"]));
@@ -596,5 +617,12 @@ groups:
                                        kIntroGrid + "groups:\n  a: {targets: [nobody]}\n",
                                        "6:7: error: groups, a, targets", "unknown id 'nobody'"},
                           BadIntroCase{"FieldsWithoutAnIntroScript", kPlainTable, kIntroGrid + "board: {first: true}\n",
-                                       "5:9: error: board", "names no intro script"}));
+                                       "5:9: error: board", "names no intro script"},
+                          BadIntroCase{"GroupFieldNamingNoGroup", kIntroTable,
+                                       kIntroGrid + "pieces:\n  - {type: Reward, at: [0, 0, 0], sibling: late}\n",
+                                       "6:35: error: pieces[0], sibling", "group 'late' names no group"},
+                          BadIntroCase{"GroupFieldWithoutAnIntroScript", kPlainTable,
+                                       kIntroGrid + "pieces:\n  - {type: Reward, at: [0, 0, 0], sibling: late}\n" +
+                                           "groups:\n  late:\n",
+                                       "6:35: error: pieces[0], sibling", "no intro script for a group"}));
 } // namespace

@@ -170,6 +170,14 @@ namespace
                             type.needsOneOf.push_back(text);
                     }
                 }
+                else if (field == "groupFields" && value.IsSequence())
+                {
+                    for (const YAML::Node& name : value)
+                    {
+                        if (Text(name, where, text))
+                            type.groupFields.push_back(text);
+                    }
+                }
                 else if (field == "children")
                     Error(MarkOf(value), where, "expected a map of child lists to the piece types of their members");
                 else if (field == "glyph" || field == "floor" || field == "cell" || field == "role")

@@ -12,10 +12,12 @@
 //       Arrow: {prefab: Prefabs/Arrow.yaml, floor: tile, cell: register, references: {target: Transform}}
 //       Spawner: {prefab: Prefabs/Spawner.yaml, role: spawner, positive: [count], children: {walkers: Walker}}
 //       Walker: {prefab: Prefabs/Walker.yaml, role: walker}
+//       Reward: {prefab: Prefabs/Reward.yaml, groupFields: [reveals]}
 //
 // floor: what the piece stands on: "tile" (a floor tile is laid under it; it cannot stand on a hole), "own" (it is
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
+// groupFields: the fields that name a group of the level (its `groups:` entry), which take that group's intro script.
 // positive: the number fields a level may set only above 0. needsOneOf: piece types of which a level that places
 // this piece must place at least one as well, e.g. what registers the piece on the board. children: the child lists of
 // a piece, each by the field name a level gives it under and the piece type of its members; a member becomes a child of
@@ -62,6 +64,8 @@ struct LevelPieceType
     bool wall = false;
     /// Field name -> the class of what it references.
     std::map<std::string, std::string> references;
+    /// Fields that name a group of the level and take its intro script.
+    std::vector<std::string> groupFields;
     /// Number fields that must be above 0.
     std::vector<std::string> positive;
     /// Types of which a level placing this piece must place one too (what registers it on the board).
