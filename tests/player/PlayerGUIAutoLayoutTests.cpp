@@ -82,16 +82,23 @@ TEST_F(PlayerGUIAutoLayoutTest, ControlsLandWhereTheLayoutPutsThemAndClickThere)
     EXPECT_EQ(label.height, 24);
     const LoggedRect left = LastLoggedRect(run.output, "left");
     const LoggedRect right = LastLoggedRect(run.output, "right");
-    EXPECT_EQ(left.x, 0) << "the left button at the row's start";
-    EXPECT_EQ(right.XMax(), kLayoutWidth / 2) << "the right button at the row's end";
+    // The column keeps the skin's 4-point margins inside its edges, since its scroll view's style has none.
+    EXPECT_EQ(left.x, 4) << "the left button at the row's start";
+    EXPECT_EQ(right.XMax(), kLayoutWidth / 2 - 4) << "the right button at the row's end";
     EXPECT_EQ(left.y, 28) << "below the label and the collapsed margin";
     EXPECT_EQ(right.y, 28);
     EXPECT_EQ(left.height, 30);
     const LoggedRect grid = LastLoggedRect(run.output, "grid");
     EXPECT_EQ(grid.y, 62) << "below the row and one margin";
-    EXPECT_EQ(grid.width, kLayoutWidth / 2) << "the grid spans the column";
+    EXPECT_EQ(grid.x, 4);
+    EXPECT_EQ(grid.width, kLayoutWidth / 2 - 8) << "the grid spans the column inside its margins";
+    const LoggedRect wrapped = LastLoggedRect(run.output, "wrapped");
+    const LoggedRect line = LastLoggedRect(run.output, "line");
+    EXPECT_EQ(wrapped.y, grid.y + grid.height + 4) << "the wrapped label below the grid";
+    EXPECT_GT(line.height, 0);
+    EXPECT_GE(wrapped.height, 2 * line.height - 6) << "its height follows the column's width: two lines or more";
     const LoggedRect scroll = LastLoggedRect(run.output, "scroll");
-    EXPECT_GT(scroll.y, grid.y + grid.height) << "the scroll view below the grid";
+    EXPECT_GT(scroll.y, wrapped.y + wrapped.height) << "the scroll view below the label";
     EXPECT_LE(scroll.y + scroll.height, kLayoutHeight);
     const LoggedRect window = LastLoggedRect(run.output, "window");
     EXPECT_EQ(window.x, 320);

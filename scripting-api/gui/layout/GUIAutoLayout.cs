@@ -381,7 +381,8 @@ namespace FenraEngine
         public static float VerticalSlider(float value, float topValue, float bottomValue, GUIStyle slider,
                                            GUIStyle thumb, params GUIAutoLayoutOption[] options)
         {
-            Rect position = GUIAutoLayoutEngine.RequestRect(GUIItemContent.Scratch(kVerticalSliderText), slider, options);
+            Rect position =
+                GUIAutoLayoutEngine.RequestRect(GUIItemContent.Scratch(kVerticalSliderText), slider, options);
             return GUI.VerticalSlider(position, value, topValue, bottomValue, slider, thumb);
         }
 

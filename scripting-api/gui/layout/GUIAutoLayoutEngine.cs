@@ -103,7 +103,8 @@ namespace FenraEngine
         {
             GUIAutoLayoutOption[] options = null;
             if (sizeFromRect)
-                options = new GUIAutoLayoutOption[] {GUIAutoLayout.Width(rect.width), GUIAutoLayout.Height(rect.height)};
+                options = new GUIAutoLayoutOption[] {GUIAutoLayout.Width(rect.width),
+                                                     GUIAutoLayout.Height(rect.height)};
             BeginWindowPass(windowID, style, options);
         }
 

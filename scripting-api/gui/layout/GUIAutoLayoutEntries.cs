@@ -585,8 +585,9 @@ namespace FenraEngine
             float at = start;
             foreach (GUIAutoLayoutEntry child in entries)
             {
-                float childSize = heights ? Mathf.Lerp(child.minHeight, child.maxHeight, t) + extra * child.stretchHeight
-                                          : Mathf.Lerp(child.minWidth, child.maxWidth, t) + extra * child.stretchWidth;
+                float childSize = heights
+                                      ? Mathf.Lerp(child.minHeight, child.maxHeight, t) + extra * child.stretchHeight
+                                      : Mathf.Lerp(child.minWidth, child.maxWidth, t) + extra * child.stretchWidth;
                 if (!child.isGap)
                 {
                     RectInsets m = child.Margin();

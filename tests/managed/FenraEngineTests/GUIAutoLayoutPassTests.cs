@@ -84,6 +84,12 @@ namespace FenraEngineTests
             return style;
         }
 
+        // The log without the test host's complaint that it has no font to measure text with.
+        private static int OwnLogCount(TestScene scene)
+        {
+            return scene.Log.Count - scene.Count("Couldn't load default font or font material!");
+        }
+
         private static List<GUIAutoLayoutEntry> Recorded()
         {
             return GUIAutoLayoutEngine.CurrentGroup().entries;
@@ -138,6 +144,7 @@ namespace FenraEngineTests
             {
                 Rect placeholder = new Rect(0, 0, 1, 1);
                 GUIItemContent[] cells = {new GUIItemContent("a"), new GUIItemContent("b")};
+                Pass(list, EventType.Layout, () => { });
                 Pass(list, EventType.Used, () =>
                 {
                     Assert.AreEqual(placeholder, GUIAutoLayoutEngine.RequestRect(10, 20), "a sized request");
@@ -180,7 +187,7 @@ namespace FenraEngineTests
                 };
                 Rect[] layout = Pass(list, EventType.Layout, 0, 0, body);
                 Assert.AreEqual(new Rect(0, 0, 1, 1), layout[0], "the placeholder during layout");
-                Assert.AreEqual(0, scene.Log.Count, "without a message: " + scene.LogText());
+                Assert.AreEqual(0, OwnLogCount(scene), "without a message: " + scene.LogText());
                 Rect[] repaint = Pass(list, EventType.Repaint, 0, 0, body);
                 float height = style.CalcSize(new GUIItemContent("a")).y;
                 Assert.AreEqual(new Rect(0, 0, 120, height), repaint[0], "the fixed-width button");
@@ -204,10 +211,17 @@ namespace FenraEngineTests
         {
             WithScene("button", (scene, list) =>
             {
-                Func<bool> button = () => GUIAutoLayout.Button("press", Plain(20));
-                Assert.IsFalse(Pass(list, EventType.Layout, 5, 5, button), "false on the layout event");
-                Assert.IsFalse(Frame(list, EventType.MouseDown, 5, 5, button), "pressed");
-                Assert.IsTrue(Frame(list, EventType.MouseUp, 5, 5, button), "released over its laid-out rectangle");
+                GUIStyle style = Plain(20);
+                Func<bool> button = () =>
+                {
+                    GUIAutoLayout.Gap(40);
+                    return GUIAutoLayout.Button("press", style, GUIAutoLayout.Width(60), GUIAutoLayout.Height(30));
+                };
+                Assert.IsFalse(Pass(list, EventType.Layout, 5, 45, button), "false on the layout event");
+                Assert.IsFalse(Frame(list, EventType.MouseDown, 5, 5, button), "a press above it, in the gap, misses");
+                Assert.IsTrue(GUIUtility.mouseControl == 0, "no control took it");
+                Assert.IsFalse(Frame(list, EventType.MouseDown, 5, 45, button), "pressed below the gap");
+                Assert.IsTrue(Frame(list, EventType.MouseUp, 5, 45, button), "released over its laid-out rectangle");
             });
         }
 
@@ -216,8 +230,11 @@ namespace FenraEngineTests
         {
             WithScene("composition", (scene, list) =>
             {
+                // Wrapping, so that the entry keeps a copy of the content it was measured with.
                 GUIStyle style = Plain(3);
-                Func<string> field = () => GUIAutoLayout.TextField("ab", style);
+                style.wordWrap = true;
+                Func<string> field = () => GUIAutoLayout.TextField("ab", style, GUIAutoLayout.Width(100),
+                                                                   GUIAutoLayout.Height(30));
                 Frame(list, EventType.MouseDown, 2, 2, field);
                 Assert.IsTrue(GUIUtility.keyboardControl != 0, "the press focused the field");
                 NativeHooks.SetCompositionString("xyz");
@@ -226,8 +243,8 @@ namespace FenraEngineTests
                     string shown = Pass(list, EventType.Layout, 0, 0, () =>
                     {
                         string text = field();
-                        float measured = Recorded()[0].minWidth;
-                        Assert.AreEqual(style.CalcSize(new GUIItemContent("abxyz")).x, measured, "measured composed");
+                        GUIAutoLayoutWordWrapSizer measured = (GUIAutoLayoutWordWrapSizer)Recorded()[0];
+                        Assert.AreEqual("abxyz", measured.content.text, "measured with the composition");
                         return text;
                     });
                     Assert.AreEqual("ab", shown, "the text without the composition");
@@ -243,11 +260,12 @@ namespace FenraEngineTests
         public static void EveryLayoutTextFieldIsSingleLineAndEveryTextAreaMultiLine()
         {
             GUIStyle style = Plain(3);
+            GUIAutoLayoutOption[] size = {GUIAutoLayout.Width(100), GUIAutoLayout.Height(30)};
             Func<string>[] forms = {
-                () => GUIAutoLayout.TextField("t"), () => GUIAutoLayout.TextField("t", 5),
-                () => GUIAutoLayout.TextField("t", style), () => GUIAutoLayout.TextField("t", 5, style),
-                () => GUIAutoLayout.TextArea("t"), () => GUIAutoLayout.TextArea("t", 5),
-                () => GUIAutoLayout.TextArea("t", style), () => GUIAutoLayout.TextArea("t", 5, style),
+                () => GUIAutoLayout.TextField("t", size), () => GUIAutoLayout.TextField("t", 5, size),
+                () => GUIAutoLayout.TextField("t", style, size), () => GUIAutoLayout.TextField("t", 5, style, size),
+                () => GUIAutoLayout.TextArea("t", size), () => GUIAutoLayout.TextArea("t", 5, size),
+                () => GUIAutoLayout.TextArea("t", style, size), () => GUIAutoLayout.TextArea("t", 5, style, size),
             };
             for (int form = 0; form < forms.Length; ++form)
             {
@@ -355,7 +373,8 @@ namespace FenraEngineTests
                 });
                 Assert.AreEqual(area, seen[0], "the region's group is exactly the rectangle given");
                 Assert.AreEqual(new Vector2(100, 50), seen[1], "its content clipped at its corner");
-                Assert.AreEqual(new Rect(0, 0, 200, 900), seen[2], "laid out from (0, 0) across the region's own width");
+                Assert.AreEqual(new Rect(0, 0, 200, 900), seen[2],
+                                "laid out from (0, 0) across the region's own width");
 
                 Pass(list, EventType.Used, () =>
                 {
@@ -366,7 +385,7 @@ namespace FenraEngineTests
                                   "a used event closes the region's group too");
                     Assert.AreEqual(Vector2.zero, GUIUtility.GUIPointToScreen(Vector2.zero), "and its clip");
                 });
-                Assert.AreEqual(0, scene.Log.Count, "a balanced clip stack: " + scene.LogText());
+                Assert.AreEqual(0, OwnLogCount(scene), "a balanced clip stack: " + scene.LogText());
             });
         }
 

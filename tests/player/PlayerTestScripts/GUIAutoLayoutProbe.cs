@@ -5,16 +5,19 @@ using FenraEngine;
 namespace FenraPlayerTests
 {
     // Lays out, without a single rectangle, a region over the left half of the screen holding a column with a label,
-    // a row of two buttons pushed apart by a flexible space, a five-cell grid in two columns and a scroll view of
-    // twenty labels, and a layout window with one button. Logs "left", "right" and "window button" when those are
-    // clicked and, on repaints, "<name> at x y w h" for the rectangles the layout gave whenever they change.
+    // a row of two buttons pushed apart by a flexible space, a five-cell grid in two columns, a word-wrapped label
+    // and a scroll view of twenty labels, and a layout window with one button. Logs "left", "right" and "window
+    // button" when those are clicked and, on repaints, "<name> at x y w h" for the rectangles the layout gave
+    // whenever they change.
     public class GUIAutoLayoutProbe : MonoBehaviour
     {
         private static readonly string[] kCells = {"1", "2", "3", "4", "5"};
         private const int kScrollLabels = 20;
+        private const string kWrapped = "A sentence long enough to wrap onto several lines in the column";
 
         private readonly Dictionary<string, Rect> m_Logged = new Dictionary<string, Rect>();
         private Vector2 m_Scroll;
+        private GUIStyle m_Wrapping;
         private int m_Cell;
         private Rect m_Window = new Rect(320, 60, 200, 100);
 
@@ -39,9 +42,21 @@ namespace FenraPlayerTests
             m_Cell = GUIAutoLayout.SelectionGrid(m_Cell, kCells, 2);
             Note("grid", GUIAutoLayoutEngine.LastRect());
 
+            if (m_Wrapping == null)
+            {
+                m_Wrapping = new GUIStyle(GUI.skin.label);
+                m_Wrapping.wordWrap = true;
+            }
+            GUIAutoLayout.Label(kWrapped, m_Wrapping);
+            Note("wrapped", GUIAutoLayoutEngine.LastRect());
+
             m_Scroll = GUIAutoLayout.BeginScrollView(m_Scroll);
             for (int i = 0; i < kScrollLabels; ++i)
+            {
                 GUIAutoLayout.Label("Line " + i);
+                if (i == 0)
+                    Note("line", GUIAutoLayoutEngine.LastRect());
+            }
             GUIAutoLayout.EndScrollView();
             Note("scroll", GUIAutoLayoutEngine.LastRect());
             GUIAutoLayout.EndColumn();
