@@ -5,8 +5,8 @@ namespace FenraEngineTests
 {
     // 500 layout buttons in 10 columns of 5 rows of 10 (the layout event that records and lays them out, then the
     // repaint that replays them) against the same 500 buttons drawn at fixed rectangles in one repaint, in this run:
-    // what the second pass and the tree rebuilt on every layout event cost. The buttons show an empty image content,
-    // since the test host has no font. Run with --tests=GUIAutoLayoutBenchmark.
+    // what the second pass and the tree rebuilt on every layout event cost. The buttons show an empty image content
+    // in a style of fixed size, since the test host has no font. Run with --tests=GUIAutoLayoutBenchmark.
     public static class GUIAutoLayoutBenchmark
     {
         private const int kColumns = 10;
@@ -52,7 +52,7 @@ namespace FenraEngineTests
             GUIPass.Call(typeof(GUIUtility), "BeginGUI", GUIPass.MakeEvent(type, -50, -50), 0, 1, useLayout, list);
             try
             {
-                body(GUI.skin.button);
+                body(s_Style);
             }
             finally
             {
@@ -60,11 +60,17 @@ namespace FenraEngineTests
             }
         }
 
+        // The skin's button of a fixed size, so that measuring needs no font.
+        private static GUIStyle s_Style;
+
         [Benchmark]
         public static void LayoutAndReplayAgainstFixedRectangles()
         {
             using (TestScene scene = new TestScene())
             {
+                s_Style = new GUIStyle(GUIPass.NewSkin().button);
+                s_Style.fixedWidth = 9;
+                s_Style.fixedHeight = 18;
                 IDList list = NativeHooks.GUIIDListOf(scene.Add<Behaviours.GUIListOwner>("layout"));
                 Action<GUIStyle> laidOut = LaidOut;
                 Action<GUIStyle> fixedRects = Fixed;
