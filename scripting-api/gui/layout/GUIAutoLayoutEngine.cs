@@ -257,6 +257,10 @@ namespace FenraEngine
 
         internal static void CloseGroup()
         {
+            // The root stays: closing it would leave nothing to record into.
+            if (active.openStack.Count <= 1)
+                throw new ArgumentException("A layout group is closed that was never opened, in event type " +
+                                            (int)CurrentEventType());
             active.openStack.Pop();
             active.openGroup = active.openStack.Peek();
         }

@@ -138,6 +138,28 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ScriptMistakesInSizesAndGroupsFailCleanly()
+        {
+            WithScene("mistakes", (scene, list) =>
+            {
+                ArgumentException closed = Assert.Throws<ArgumentException>(
+                    () => Pass(list, EventType.Layout, () => GUIAutoLayout.EndColumn()), "one close too many");
+                Assert.IsTrue(closed.Message.Contains("closed that was never opened"), closed.Message);
+
+                // Sizes that are not finite are laid out as they come; the native draw skips such rectangles.
+                Rect[] rects = Frame(list, EventType.Repaint, 0, 0, () =>
+                {
+                    GUIAutoLayout.Button("infinite", Plain(2), GUIAutoLayout.MinWidth(float.PositiveInfinity));
+                    Rect infinite = GUIAutoLayoutEngine.LastRect();
+                    GUIAutoLayout.Button("not a number", Plain(2), GUIAutoLayout.Height(float.NaN));
+                    return new[] {infinite, GUIAutoLayoutEngine.LastRect()};
+                });
+                Assert.AreEqual((float)Screen.width, rects[0].width, "an infinite minimum: the screen's width");
+                Assert.IsTrue(float.IsNaN(rects[1].height), "a height that is not a number stays one");
+            });
+        }
+
+        [Test]
         public static void RequestsOnAUsedEventTakeNothingAndAGridRecordsNoRectangle()
         {
             WithScene("used", (scene, list) =>
