@@ -187,8 +187,10 @@ namespace FenraEngine
 
         internal void AppendDescription(StringBuilder text)
         {
-            text.Append(m_Style != null ? m_Style.name : "(no style)");
-            text.Append(' ').Append(GetType().Name);
+            string name = m_Style != null ? m_Style.name : "(no style)";
+            if (!string.IsNullOrEmpty(name))
+                text.Append(name).Append(' ');
+            text.Append(GetType().Name);
             text.Append(" [").Append(rect.xMin).Append(", ").Append(rect.xMax).Append(", ").Append(rect.yMin);
             text.Append(", ").Append(rect.yMax).Append("] w ").Append(minWidth).Append('-').Append(maxWidth);
             if (stretchWidth != 0)

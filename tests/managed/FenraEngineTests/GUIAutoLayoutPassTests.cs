@@ -335,6 +335,47 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void SlidersAndPasswordFieldsAreMeasuredInTheirOwnStyles()
+        {
+            WithScene("measured", (scene, list) => Pass(list, EventType.Layout, () =>
+            {
+                GUIStyle track = new GUIStyle();
+                track.fixedHeight = 12;
+                track.padding = new RectInsets(5, 5, 0, 0);
+                Assert.AreEqual(3f, GUIAutoLayout.HorizontalSlider(3, 0, 10, track, GUIStyle.none),
+                                "the value back on the layout event");
+                Assert.AreEqual(12f, Recorded()[0].maxHeight, "the track's own height");
+                Assert.IsTrue(object.ReferenceEquals(track, Recorded()[0].style), "measured in the track style");
+                GUIAutoLayout.PasswordField("secret", '*', Plain(9));
+                Assert.IsTrue(object.ReferenceEquals(GUI.skin.textField, Recorded()[1].style),
+                              "a password field measures in the skin's text field style whatever draws it");
+            }));
+        }
+
+        [Test]
+        public static void ALayoutScrollViewHandsOnAContentAreaAsWideAsItsContent()
+        {
+            WithScene("scroll view", (scene, list) =>
+            {
+                GUIStyle bar = new GUIStyle();
+                bar.fixedHeight = 10;
+                bar.fixedWidth = 10;
+                float[] seen = Frame(list, EventType.Repaint, 0, 0, () =>
+                {
+                    GUIAutoLayout.BeginRegion(new Rect(0, 0, 300, 200));
+                    Vector2 scroll = GUIAutoLayout.BeginScrollView(new Vector2(50, 0), bar, bar);
+                    GUIAutoLayoutScrollGroup group = (GUIAutoLayoutScrollGroup)GUIAutoLayoutEngine.CurrentGroup();
+                    GUIAutoLayout.Button("wide", Plain(2), GUIAutoLayout.MinWidth(400), GUIAutoLayout.Height(20));
+                    GUIAutoLayout.EndScrollView();
+                    GUIAutoLayout.EndRegion();
+                    return new[] {scroll.x, group.viewWidth, group.rect.width};
+                });
+                Assert.AreEqual("50 400 300", seen[0] + " " + seen[1] + " " + seen[2],
+                                "scrolled across a 400-wide content area in a 300-wide view");
+            });
+        }
+
+        [Test]
         public static void GapsRunAlongTheOpenGroupAndAStretchGapPushesItsNeighboursApart()
         {
             WithScene("gaps", (scene, list) =>

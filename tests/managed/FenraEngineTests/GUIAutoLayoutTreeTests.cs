@@ -113,6 +113,24 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void TheDebugTextShowsTheTreeIndentedWithItsSizes()
+        {
+            GUIStyle named = Margins(0, 0, 0, 0, true);
+            named.name = "leaf";
+            GUIAutoLayoutGroup tree = Group(true, GUIStyle.none, Fixed(30, 10, named), Group(false, GUIStyle.none,
+                                                                                          Fixed(20, 5, named)));
+            Layout(tree, new Rect(0, 0, 100, 100));
+            string[] lines = tree.ToString().Split('\n');
+            Assert.AreEqual(6, lines.Length, "the root, two children, the row's child and two closings: " + tree);
+            Assert.AreEqual("GUIAutoLayoutGroup [0, 100, 0, 100] w 30-30 stretches, h 15-15 { content h 15 }",
+                            lines[0], "the root with its edges, sizes and content height");
+            Assert.IsTrue(lines[1].StartsWith("    leaf GUIAutoLayoutEntry [0, 100, 0, 10] w 30-30 stretches"),
+                          "a child four deeper with its sizes: " + lines[1]);
+            Assert.IsTrue(lines[3].StartsWith("        leaf GUIAutoLayoutEntry"), "the row's child deeper still");
+            Assert.AreEqual(0, (int)GUIPass.Field(typeof(GUIAutoLayoutEntry), "debugIndent"), "the indent back at 0");
+        }
+
+        [Test]
         public static void AGroupsMinWidthOptionIsAFloorWithoutStretch()
         {
             float[][] cases = {new float[] {150, 200}, new float[] {250, 250}};
