@@ -357,11 +357,16 @@ namespace FenraEngineTests
         {
             WithScene("scroll view", (scene, list) =>
             {
-                GUIStyle bar = new GUIStyle();
-                bar.fixedHeight = 10;
-                bar.fixedWidth = 10;
+                // 10-point bars whose thumbs and buttons the skin has, of no size.
+                GUIStyle bar = Segment("lbar", 10, 10, 0, 0);
+                GUISkin skin = GUIPass.NewSkin();
+                List<GUIStyle> parts = new List<GUIStyle> {bar};
+                foreach (string part in new[] {"thumb", "leftbutton", "rightbutton", "upbutton", "downbutton"})
+                    parts.Add(Segment("lbar" + part, 0, 0, 0, 0));
+                skin.extraStyles = parts.ToArray();
                 float[] seen = Frame(list, EventType.Repaint, 0, 0, () =>
                 {
+                    GUI.skin = skin;
                     GUIAutoLayout.BeginRegion(new Rect(0, 0, 300, 200));
                     Vector2 scroll = GUIAutoLayout.BeginScrollView(new Vector2(50, 0), bar, bar);
                     GUIAutoLayoutScrollGroup group = (GUIAutoLayoutScrollGroup)GUIAutoLayoutEngine.CurrentGroup();
