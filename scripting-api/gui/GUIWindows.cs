@@ -403,7 +403,7 @@ namespace FenraEngine
                             window.LoadGUIState();
                             GUIUtility.MakeIDListCurrent(idList, window.id, true, e.type == EventType.Layout, true);
                             window.RunWindow();
-                            GUIAutoLayoutEngine.RunWindowLayout();
+                            GUIAutoLayoutEngine.RunLayout();
                             kept.Add(window.id, window);
                         }
                     }
