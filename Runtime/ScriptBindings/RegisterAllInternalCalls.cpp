@@ -19,6 +19,8 @@ void RegisterAllInternalCalls()
     RegisterFenraLogWriterBindings();
     RegisterEventBindings();
     RegisterGUIBindings();
+    RegisterGUIElementsBindings();
+    RegisterFontBindings();
     RegisterGUIClipBindings();
     RegisterGUIStyleBindings();
     RegisterGUIUtilityBindings();
@@ -59,6 +61,7 @@ void RegisterAllInternalCalls()
     RegisterSkyboxBindings();
     RegisterSystemInfoBindings();
     RegisterTextAssetBindings();
+    RegisterTextMeshBindings();
     RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();

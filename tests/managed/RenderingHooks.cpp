@@ -4,6 +4,11 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -12,6 +17,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -19,7 +25,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -130,6 +139,83 @@ namespace
         return 1;
     }
 
+    // A bitmap font made at run time: its convert case (-2 for a font rendered at run time), its first character
+    // code, and either a grid of the size or (grid false) a table of one record per index listed.
+    MonoObject* RenderingHooks_CreateFont(int32_t convertCase, int32_t asciiStart, ScriptingBool grid, int32_t columns,
+                                          int32_t rows, MonoArray* tableIndices)
+    {
+        auto* font = static_cast<Font*>(Object::CreateByClassID(Font::kClassID));
+        font->Reset();
+        font->m_ConvertCase = convertCase;
+        font->m_AsciiStartOffset = asciiStart;
+        font->SetGridFont(grid != 0);
+        font->m_FontCountX = columns;
+        font->m_FontCountY = rows;
+        for (size_t i = 0; i < GetManagedArrayLengthOrZero(tableIndices); ++i)
+        {
+            CharacterInfo info;
+            info.index = mono_array_get(tableIndices, int32_t, i);
+            info.width = 1.0f;
+            font->m_CharacterRects.push_back(info);
+        }
+        font->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        return ObjectToManagedWrapper(font);
+    }
+
+    int32_t s_TextMeshRebuilds = 0;
+
+    // Every rebuild of a text mesh hands its mesh to the mesh renderer: counted here, then handed over as usual.
+    void CountingRendererHook(Fenra::Component& renderer, Mesh* mesh)
+    {
+        s_TextMeshRebuilds++;
+        static_cast<MeshRenderer&>(renderer).SetSharedMesh(PPtr<Mesh>(mesh));
+    }
+
+    // Starts (true) or stops counting the rebuilds of text meshes that have a mesh renderer; answers the count so far.
+    int32_t RenderingHooks_CountTextMeshRebuilds(ScriptingBool on)
+    {
+        const int32_t count = s_TextMeshRebuilds;
+        s_TextMeshRebuilds = 0;
+        SetTextMeshRendererHook(on != 0 ? &CountingRendererHook : nullptr);
+        return count;
+    }
+
+    int32_t RenderingHooks_TextMeshRebuilds()
+    {
+        return s_TextMeshRebuilds;
+    }
+
+    // The vertex count of the text mesh's own mesh; -1 without one.
+    int32_t RenderingHooks_TextMeshVertexCount(MonoObject* textMesh)
+    {
+        TextMesh* native = ManagedWrapperToObjectOfClass<TextMesh>(textMesh);
+        Mesh* mesh = native != nullptr ? native->GetMesh() : nullptr;
+        return mesh != nullptr ? mesh->GetVertexCount() : -1;
+    }
+
+    // Lays each text out with the font as a text mesh does, into scratch buffers made once: the generator's work
+    // alone, the baseline of the text mesh benchmark. Answers the vertices made, so that nothing is optimised away.
+    int32_t RenderingHooks_GenerateTexts(MonoObject* font, MonoArray* texts)
+    {
+        std::vector<std::string> strings(GetManagedArrayLengthOrZero(texts));
+        for (size_t i = 0; i < strings.size(); ++i)
+            strings[i] = MonoStringToStd(mono_array_get(texts, MonoString*, i));
+        std::vector<TextVertex> vertices;
+        std::vector<uint16_t> indices;
+        int32_t made = 0;
+        TextMeshGenerator generator;
+        generator.SetFont(ManagedWrapperToObjectOfClass<Font>(font));
+        for (const std::string& text : strings)
+        {
+            generator.SetText(text);
+            const size_t units = generator.GetText().size();
+            vertices.resize(std::max(vertices.size(), units * 4));
+            indices.resize(std::max(indices.size(), units * 6));
+            made += generator.Generate(vertices.data(), indices.data()).vertexCount;
+        }
+        return made;
+    }
+
     // The fog mode shader passes without their own use.
     int32_t RenderingHooks_GlobalFogMode()
     {
@@ -154,4 +240,10 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceVector", RenderingHooks_DeviceVector);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalFogMode", RenderingHooks_GlobalFogMode);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::SubsetIndex", RenderingHooks_SubsetIndex);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::CreateFont", RenderingHooks_CreateFont);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::CountTextMeshRebuilds",
+                            RenderingHooks_CountTextMeshRebuilds);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::TextMeshRebuilds", RenderingHooks_TextMeshRebuilds);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::GenerateTexts", RenderingHooks_GenerateTexts);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::TextMeshVertexCount", RenderingHooks_TextMeshVertexCount);
 }

@@ -52,7 +52,8 @@ public:
     void SetText(const std::string& text);
     /// The font set, else the built-in default font.
     Font* GetFont();
-    void SetFont(Font* font) { m_Font = font; }
+    /// Stored as it is: a reference that names no font reads as none.
+    void SetFont(PPtr<Font> font) { m_Font = font; }
     /// The material of GetFontAndMaterial.
     Material* GetMaterial();
     void SetMaterial(Material* material);

@@ -182,6 +182,9 @@ const CharacterInfo* Font::FindCharacter(int32_t index, int32_t size, int32_t st
 
 bool Font::HasCharacter(int32_t character, int32_t size, int32_t style) const
 {
+    // This engine renders no glyphs at run time, so a dynamic font holds none, grid or not.
+    if (IsDynamic())
+        return false;
     ResolveSizeAndStyle(size, style);
     const int32_t index = GetCharacterIndex(character);
     if (m_GridFont)

@@ -117,6 +117,8 @@ public:
     Object* GetMaterial() const { return m_DefaultMaterial.Get(); }
     int32_t GetMaterialInstanceID() const { return m_DefaultMaterial.GetInstanceID(); }
     void SetMaterial(Object* material) { m_DefaultMaterial = material; }
+    /// Stores the reference without resolving it; one that names no material reads as none.
+    void SetMaterialReference(int32_t instanceID) { m_DefaultMaterial = PPtr<Object>::FromInstanceID(instanceID); }
     Texture* GetTexture() const { return m_Texture.Get(); }
     void SetTexture(Texture* texture) { m_Texture = texture; }
 

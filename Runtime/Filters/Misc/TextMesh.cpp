@@ -163,10 +163,9 @@ void TextMesh::SetText(const std::string& text)
     ApplyToMesh();
 }
 
-void TextMesh::SetFont(Font* font)
+void TextMesh::SetFont(PPtr<Font> font)
 {
-    const int32_t id = font != nullptr ? font->GetInstanceID() : 0;
-    if (id == m_Font.GetInstanceID())
+    if (font.GetInstanceID() == m_Font.GetInstanceID())
         return;
     m_Font = font;
     ApplyToMesh();

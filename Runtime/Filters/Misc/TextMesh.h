@@ -44,7 +44,8 @@ public:
     // Each setter rebuilds the mesh only when the value changes.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_Text; }
-    void SetFont(Font* font);
+    /// Compared and stored by instance ID, unresolved: a reference that names no font reads as none.
+    void SetFont(PPtr<Font> font);
     void SetOffsetZ(float offset);
     float GetOffsetZ() const { return m_OffsetZ; }
     void SetAlignment(int16_t alignment);

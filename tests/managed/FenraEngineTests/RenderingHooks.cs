@@ -59,5 +59,26 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int SubsetIndex(Renderer renderer, int slot);
+
+        // A bitmap font: convert case (-2: rendered at run time), first character code, and a grid of
+        // columns x rows or, with grid false, a table holding the listed indices.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Font CreateFont(int convertCase, int asciiStart, bool grid, int columns, int rows,
+                                             int[] tableIndices);
+
+        // Starts (true) or stops counting rebuilds of text meshes that have a mesh renderer; the count so far.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int CountTextMeshRebuilds(bool on);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TextMeshRebuilds();
+
+        // Lays the texts out with the font through the text-mesh generator alone; the vertices made.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GenerateTexts(Font font, string[] texts);
+
+        // The vertex count of the text mesh's own mesh; -1 without one.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TextMeshVertexCount(TextMesh textMesh);
     }
 }
