@@ -225,10 +225,16 @@ namespace
                 ADD_FAILURE() << "the engine logged while reading mainData: " << entry.message;
         }
 
-        // The first scene is level 1: its start gate and goal stand on their cells below the board intro, on the
-        // layer rays skip, so that touches reach the board plane.
-        Fenra::GameObject* gate = FindGameObject(mainData, "Start Gate");
-        Fenra::GameObject* goal = FindGameObject(mainData, "Goal");
+        // The first scene is the splash screen, whose quad shows the slides.
+        EXPECT_NE(FindGameObject(mainData, "Slide"), nullptr);
+
+        // Level 1 comes after the splash, the loading scene, the intro, the menus, the six stories and the exit
+        // screen: its start gate and goal stand on their cells below the board intro, on the layer rays skip, so
+        // that touches reach the board plane.
+        LoadedObjectFile firstLevel(data / DataFolderNames::LevelFile(11));
+        ASSERT_TRUE(firstLevel.IsOpen());
+        Fenra::GameObject* gate = FindGameObject(firstLevel, "Start Gate");
+        Fenra::GameObject* goal = FindGameObject(firstLevel, "Goal");
         ASSERT_NE(gate, nullptr);
         ASSERT_NE(goal, nullptr);
         EXPECT_EQ(LayerToName(gate->GetLayer()), "Ignore Raycast");

@@ -7,6 +7,9 @@ public class ExitScreen : MonoBehaviour
     public Button3D continueButton;
     public Button3D linkButton;
 
+    /// How the link is opened; the tests' stand-in keeps the system's browser shut.
+    internal static System.Action<string> openURL = Application.OpenURL;
+
     /// Changes to the exit screen, straight and without fading the music.
     public static void Show()
     {
@@ -35,7 +38,7 @@ public class ExitScreen : MonoBehaviour
 
     public void OnLink(MonoBehaviour sender)
     {
-        Application.OpenURL(GameConstants.ExitScreenAddress);
+        openURL(GameConstants.ExitScreenAddress);
         AppKeys.quitConfirmed = true;
         Application.Quit();
     }
