@@ -120,6 +120,8 @@ public class SplashScreen : MonoBehaviour
             Destroy(picture);
             return;
         }
+        // A picture fills the quad once: its edges are not to wrap round to the opposite side.
+        picture.wrapMode = TextureWrapMode.Clamp;
         quad.material.mainTexture = picture;
     }
 }
