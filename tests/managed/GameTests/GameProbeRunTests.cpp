@@ -381,6 +381,13 @@ TEST_F(GameFlowRunTest, FromTheSplashThroughTheMenusAStoryAndLevelOneToTheExitSc
     EXPECT_EQ(Scenes(run.output), scenes) << run.output;
     const std::vector<std::string> lines = PlayerTest::ProbeLines(run.output);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "stars 3 score 15000"), lines.end()) << run.output;
+    std::vector<std::string> selections;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("select ", 0) == 0)
+            selections.push_back(line.substr(0, line.find(" frame ")));
+    }
+    EXPECT_EQ(selections, (std::vector<std::string>{"select 1", "select 2"})) << "a new profile, then level 2";
     EXPECT_EQ(Stored("0_LevelStars1").substr(0, 1), "3") << "level 1's stars";
     EXPECT_EQ(Stored("0_LevelOpen1").substr(1, 1), "1") << "level 2 opened";
     EXPECT_EQ(Screenshots(), (std::vector<int>{0, 1})) << run.output;
