@@ -1376,10 +1376,50 @@ namespace
         return state;
     }
 
+    /// Every file below the source tree's slide folder, as an output of the same path; none when there is no
+    /// such folder. False when one cannot be read.
+    bool ReadSlides(const std::string& sourceRoot, BuildDiagnostics& diagnostics, std::vector<OutputFile>& slides)
+    {
+        const fs::path folder = fs::path(sourceRoot) / DataFolderNames::kSlides;
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            return true;
+        std::vector<std::string> names;
+        for (fs::recursive_directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec))
+        {
+            if (it->is_regular_file(ec))
+                names.push_back(fs::relative(it->path(), folder, ec).generic_string());
+        }
+        if (ec)
+        {
+            diagnostics.Error(folder.generic_string(), 0, std::string(), "cannot list the folder: " + ec.message());
+            return false;
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+        {
+            OutputFile& output = slides.emplace_back();
+            output.path = std::string(DataFolderNames::kSlides) + "/" + name;
+            if (!ReadWholeFile((folder / name).string(), output.bytes))
+            {
+                diagnostics.Error((folder / name).generic_string(), 0, std::string(), "cannot read the file");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Outputs copied as they are, not encoded from sources: the assemblies and the slides.
+    bool IsCopiedOutput(const std::string& path)
+    {
+        return path.starts_with(std::string(DataFolderNames::kManaged) + "/") ||
+               path.starts_with(std::string(DataFolderNames::kSlides) + "/");
+    }
+
     /// The previous build read exactly these sources and outside files, and its files are all still there as it
     /// left them: nothing needs building.
     bool NothingChanged(const BuildState& previous, const std::string& dataFolder,
-                        const std::vector<SourceText>& sources, const std::vector<OutputFile>& assemblies)
+                        const std::vector<SourceText>& sources, const std::vector<OutputFile>& copied)
     {
         if (previous.builder != BuilderIdentity() || previous.sources.size() != sources.size())
             return false;
@@ -1395,25 +1435,28 @@ namespace
                     return false;
             }
         }
-        size_t assembliesFound = 0;
+        // A copied file of the previous build that this one does not copy is a change: it must go.
+        size_t copiedFound = 0;
         for (const auto& [outputPath, output] : previous.outputs)
         {
             // A structured binding is not captured by a lambda in every compiler we build with: name it.
             const std::string& path = outputPath;
-            const auto assembly = std::find_if(assemblies.begin(), assemblies.end(),
-                                               [&](const OutputFile& file) { return file.path == path; });
-            if (assembly != assemblies.end())
+            const auto copy =
+                std::find_if(copied.begin(), copied.end(), [&](const OutputFile& file) { return file.path == path; });
+            if (copy != copied.end())
             {
-                assembliesFound++;
-                if (HashBytes(assembly->bytes) != output.hash)
+                copiedFound++;
+                if (HashBytes(copy->bytes) != output.hash)
                     return false;
             }
+            else if (IsCopiedOutput(path))
+                return false;
             std::vector<uint8_t> bytes;
             if (!ReadWholeFile((fs::path(dataFolder) / path).string(), bytes) || bytes.size() != output.size ||
                 HashBytes(bytes) != output.hash)
                 return false;
         }
-        return assembliesFound == assemblies.size();
+        return copiedFound == copied.size();
     }
 } // namespace
 
@@ -1462,10 +1505,10 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
         probe.hash = HashBytes(probe.bytes);
         assemblyPaths.push_back(options.probeAssembly);
     }
-    std::vector<OutputFile> assemblies;
+    std::vector<OutputFile> copied;
     for (const std::string& assembly : assemblyPaths)
     {
-        OutputFile& output = assemblies.emplace_back();
+        OutputFile& output = copied.emplace_back();
         output.path = std::string(DataFolderNames::kManaged) + "/" + fs::path(assembly).filename().string();
         if (!ReadWholeFile(assembly, output.bytes))
         {
@@ -1473,10 +1516,14 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
             return false;
         }
     }
+    // The slides are copied as the assemblies are, and compared and recorded with them.
+    if (!ReadSlides(options.sourceRoot, diagnostics, copied))
+        return false;
+    const bool anySlides = copied.size() > assemblyPaths.size();
     // Script components are laid out by their scripts, which the runtime finds in these assemblies.
     catalog.SetScriptAssemblies(assemblyPaths);
     const BuildState previous = ReadPreviousState(options.dataFolder);
-    if (NothingChanged(previous, options.dataFolder, sources, assemblies))
+    if (NothingChanged(previous, options.dataFolder, sources, copied))
     {
         for (const auto& [path, output] : previous.outputs)
             report.unchanged.push_back(path);
@@ -1493,19 +1540,22 @@ bool BuildDataFolder(const DataFolderOptions& options, ClassCatalog& catalog, Bu
         return false;
     for (const OutputFile& file : files)
         report.rebuilt.push_back(file.path);
-    for (OutputFile& assembly : assemblies)
+    for (OutputFile& copy : copied)
     {
-        state.outputs[assembly.path] = {HashBytes(assembly.bytes), assembly.bytes.size(), HashBytes(assembly.bytes)};
-        files.push_back(std::move(assembly));
+        state.outputs[copy.path] = {HashBytes(copy.bytes), copy.bytes.size(), HashBytes(copy.bytes)};
+        files.push_back(std::move(copy));
     }
     const std::string stateText = state.Format();
     if (!stateText.empty())
         files.push_back({BuildState::kFileName, std::vector<uint8_t>(stateText.begin(), stateText.end())});
     // A streaming image that this build did not make belongs to a file whose objects no longer stream.
-    const auto isStale = [](const std::string& name)
+    // So is a slide this build did not copy, and the slide folder once the sources have none.
+    const std::string slidePrefix = std::string(DataFolderNames::kSlides) + "/";
+    const auto isStale = [&](const std::string& name)
     {
         return DataFolderNames::IsSceneFileName(name) || name == BuildState::kFileName ||
-               name.ends_with(kStreamingImageSuffix);
+               name.ends_with(kStreamingImageSuffix) || name.starts_with(slidePrefix) ||
+               (name == DataFolderNames::kSlides && !anySlides);
     };
     std::string error;
     if (!CommitFolder(options.dataFolder, files, carriedOver, isStale, error, report))

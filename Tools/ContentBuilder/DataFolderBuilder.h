@@ -21,6 +21,8 @@
 // - "sharedassets%d.assets" for every scene (0 for the first): its PreloadData at path ID 1 listing the file's
 //   assets, then the assets from path ID 2, by source name and then source order;
 // - "fenra default resources"; and the "Managed" folder with the assemblies given;
+// - "Slide": every file below the source tree's "Slide" folder, copied as it is (the splash screen's pictures,
+//   which the game reads as files); a file removed from the sources is removed here too;
 // - beside any of those files whose objects stream their bytes (audio clips of stream mode 2), its streaming
 //   resource image ("<file>.streamingResourceImage"), rebuilt, kept and removed with its file.
 // References between files become external references by the names the engine opens them under.
@@ -42,6 +44,8 @@ namespace DataFolderNames
     /// The logical path the engine maps onto the built-in resources file.
     constexpr const char* kDefaultResourcesReference = "library/fenra default resources";
     constexpr const char* kManaged = "Managed";
+    /// The folder copied file by file from the sources into the data folder.
+    constexpr const char* kSlides = "Slide";
 
     std::string LevelFile(int index);
     std::string SharedAssetsFile(int index);

@@ -225,10 +225,16 @@ namespace
                 ADD_FAILURE() << "the engine logged while reading mainData: " << entry.message;
         }
 
-        // The first scene is level 1: its start gate and goal stand on their cells below the board intro, on the
-        // layer rays skip, so that touches reach the board plane.
-        Fenra::GameObject* gate = FindGameObject(mainData, "Start Gate");
-        Fenra::GameObject* goal = FindGameObject(mainData, "Goal");
+        // The first scene is the splash screen, whose quad shows the slides.
+        EXPECT_NE(FindGameObject(mainData, "Slide"), nullptr);
+
+        // Level 1 comes after the splash, the loading scene, the intro, the menus, the six stories and the exit
+        // screen: its start gate and goal stand on their cells below the board intro, on the layer rays skip, so
+        // that touches reach the board plane.
+        LoadedObjectFile firstLevel(data / DataFolderNames::LevelFile(11));
+        ASSERT_TRUE(firstLevel.IsOpen());
+        Fenra::GameObject* gate = FindGameObject(firstLevel, "Start Gate");
+        Fenra::GameObject* goal = FindGameObject(firstLevel, "Goal");
         ASSERT_NE(gate, nullptr);
         ASSERT_NE(goal, nullptr);
         EXPECT_EQ(LayerToName(gate->GetLayer()), "Ignore Raycast");
@@ -495,6 +501,48 @@ namespace
                   (std::vector<std::string>{".fenra-build-state", "Managed/Game.dll", "fenra default resources",
                                             "mainData", "notes.txt", "sharedassets0.assets"}));
         EXPECT_EQ(ContentTest::ReadBytes(built.data / "Managed/Game.dll").size(), 14u);
+    }
+
+    TEST_F(DataFolderBuilderTest, SlidesAreCopiedAsTheyAreAndFollowTheSourcesChanges)
+    {
+        Built built;
+        auto tree = SmallTree();
+        tree["Slide/pic_1.png"] = "first picture";
+        tree["Slide/pic_2.png"] = "second";
+        tree["Slide/more/notes.txt"] = "any file";
+        ContentTest::WriteTree(built.sources, tree);
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+        EXPECT_EQ(ContentTest::ReadBytes(built.data / "Slide/pic_1.png").size(), 13u);
+        EXPECT_EQ(ContentTest::ReadBytes(built.data / "Slide/more/notes.txt").size(), 8u);
+
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(built.data / "Slide/pic_1.png", past);
+        const auto firstStamp = std::filesystem::last_write_time(built.data / "Slide/pic_1.png");
+
+        // A changed slide is written, an unchanged one kept as it was, a removed one removed.
+        built.sources.Write("Slide/pic_2.png", "the second, changed");
+        std::filesystem::remove(built.sources / "Slide/more/notes.txt");
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+        EXPECT_EQ(built.report.written, std::vector<std::string>{"Slide/pic_2.png"});
+        EXPECT_EQ(ContentTest::ReadBytes(built.data / "Slide/pic_2.png").size(), 19u);
+        EXPECT_EQ(std::filesystem::last_write_time(built.data / "Slide/pic_1.png"), firstStamp);
+        EXPECT_FALSE(std::filesystem::exists(built.data / "Slide/more/notes.txt"));
+
+        // Only a removal: still a change.
+        std::filesystem::remove(built.sources / "Slide/pic_2.png");
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+        EXPECT_FALSE(std::filesystem::exists(built.data / "Slide/pic_2.png"));
+        EXPECT_TRUE(std::filesystem::exists(built.data / "Slide/pic_1.png"));
+
+        // No slides left: no slide folder either.
+        std::filesystem::remove_all(built.sources / "Slide");
+        Build(built, m_Catalog);
+        ASSERT_TRUE(built.succeeded) << built.diagnostics.FormatAll();
+        EXPECT_FALSE(std::filesystem::exists(built.data / "Slide"));
+        EXPECT_TRUE(std::filesystem::exists(built.data / "mainData"));
     }
 
     struct BadSource

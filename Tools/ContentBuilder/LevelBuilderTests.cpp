@@ -348,9 +348,13 @@ namespace
             if (tree[name].empty())
                 return ::testing::AssertionFailure() << name << " ships with the game";
         }
-        // The frame places the scene's banks, which name prefabs of their own: every prefab the game ships.
+        // The frame places the scene's banks, which name prefabs of their own: every prefab the game ships beside
+        // it (the menus' prefabs in their own folder play no part in a level).
         for (const auto& entry : std::filesystem::directory_iterator(std::string(FENRA_SOURCE_DIR) + "/Assets/Prefabs"))
-            ContentTest::AddGameSource(tree, "Prefabs/" + entry.path().filename().string());
+        {
+            if (entry.is_regular_file())
+                ContentTest::AddGameSource(tree, "Prefabs/" + entry.path().filename().string());
+        }
         TemporaryFolder sources;
         TemporaryFolder data;
         ContentTest::WriteTree(sources, tree);

@@ -254,11 +254,15 @@ bool CommitFolder(const std::string& folder, const std::vector<OutputFile>& outp
     std::vector<std::string> stale;
     if (existed)
     {
-        for (const fs::directory_entry& entry : fs::directory_iterator(root, ec))
+        // Entries at any depth, by their path below the folder; a stale folder goes with everything in it.
+        for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec))
         {
-            const std::string entryName = entry.path().filename().string();
-            if (named.count(entryName) == 0 && (entryName.ends_with(kTemporarySuffix) || isStale(entryName)))
-                stale.push_back(entryName);
+            const std::string entryName = fs::relative(it->path(), root, ec).generic_string();
+            if (named.count(entryName) != 0 || !(entryName.ends_with(kTemporarySuffix) || isStale(entryName)))
+                continue;
+            stale.push_back(entryName);
+            if (it->is_directory(ec))
+                it.disable_recursion_pending();
         }
     }
     if (existed && changed.empty() && stale.empty())

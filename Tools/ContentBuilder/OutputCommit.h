@@ -37,8 +37,9 @@ bool CommitOutputs(const std::string& folder, const std::vector<OutputFile>& out
 /// suffix): the outputs whose bytes differ from the previous folder's are written there, and every other entry of
 /// the previous folder is linked in (not rewritten): the unchanged outputs, the files of `carriedOver` (outputs
 /// this build did not make again; each must exist in the previous folder), and whatever is not the builder's,
-/// except the direct entries `isStale` picks. When every output is unchanged and nothing is stale the folder is
-/// left alone. False, with the reason, when any step fails: the previous folder is then untouched and the new
+/// except the entries `isStale` picks (asked of entries at any depth, by their '/'-separated path below the
+/// folder; a folder it picks is dropped with its contents). When every output is unchanged and nothing is stale the
+/// folder is left alone. False, with the reason, when any step fails: the previous folder is then untouched and the new
 /// one removed.
 bool CommitFolder(const std::string& folder, const std::vector<OutputFile>& outputs,
                   const std::vector<std::string>& carriedOver,

@@ -43,6 +43,24 @@ namespace
         return png;
     }
 
+    /// The splash screen's second slide: 16 x 8, the top half leaf green, the bottom half the background's blue.
+    std::vector<uint8_t> SecondSlidePicture()
+    {
+        Image picture(16, 8, TexFormat::RGB24);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                uint8_t* p = picture.GetImageData() + (y * 16 + x) * 3;
+                const bool top = y >= 4;
+                p[0] = top ? 70 : 31;
+                p[1] = top ? 170 : 41;
+                p[2] = top ? 60 : 56;
+            }
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(EncodePNG(picture, png));
+        return png;
+    }
+
     /// A PNG of 4 x 2 pixels: the file's first (top) row red, the second blue.
     std::vector<uint8_t> TopRowRedPNG()
     {
@@ -169,13 +187,16 @@ TEST_F(Texture2DImporterTest, FilesThatDoNotDecodeAndCompressedFormatsAreBuildEr
     }
 }
 
-TEST(SplashPicture, TheGamesSplashIsTheEncodersOwnAndBuildsIntoTheFirstBoardsScene)
+TEST(SplashPicture, TheGamesSlidesAreTheEncodersOwnAndTheFirstBuildsIntoTheFirstBoardsScene)
 {
     // FENRA_WRITE_FUZZ_SEEDS, the switch that rewrites the tree's generated files, writes it anew.
     const std::vector<uint8_t> splash = SplashPicture();
-    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Assets/Textures";
-    EXPECT_EQ(CommittedFuzzSeed(folder, "splash.png", splash), splash)
-        << "Assets/Textures/splash.png is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Assets/Slide";
+    EXPECT_EQ(CommittedFuzzSeed(folder, "pic_1.png", splash), splash)
+        << "Assets/Slide/pic_1.png is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
+    const std::vector<uint8_t> second = SecondSlidePicture();
+    EXPECT_EQ(CommittedFuzzSeed(folder, "pic_2.png", second), second)
+        << "Assets/Slide/pic_2.png is stale: run the tests with FENRA_WRITE_FUZZ_SEEDS=1";
 #ifndef FENRA_FIRST_BOARD_DATA
     GTEST_SKIP() << "the first board's data folder is built only with the game's scripts";
 #else

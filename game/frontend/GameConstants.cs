@@ -91,6 +91,25 @@ public static class GameConstants
     public const int FailedJingle = 2;
     public const int CompleteJingle = 13;
 
+    // [SECTION] Menus and story
+    /// The menus' music: the main menu, the level select and the exit screen play it.
+    public const int MenuTrack = 8;
+    /// The splash pictures: "<data folder>/Slide/pic_<n>.png" for n from 1 to 10, read as local-file addresses.
+    public const string SlideFolderSuffix = "/Slide";
+    public const string SlidePrefix = "pic_";
+    public const string SlideSuffix = ".png";
+    public const string FileScheme = "file://";
+    /// Screenshots in the Documents folder: the prefix, the number and the suffix.
+    public const string ScreenshotPrefix = "PuzzleScreen";
+    public const string ScreenshotSuffix = ".png";
+    /// The page the exit screen's link opens.
+    public const string ExitScreenAddress = "https://www.example.org/puzzle-walkers";
+    /// The intro's billboard is gone once it has fallen below this height.
+    public const float IntroDropHeight = -0.5f;
+    /// A story ignores touches for its first seconds, and starts its music this far in.
+    public const float StorySkipLock = 3.0f;
+    public const float StoryMusicStart = 5.0f;
+
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
     public const string FrameRateCaption = "FPS: ";

@@ -399,7 +399,7 @@ TEST_F(GamePlayerRunTest, AWonLevelShowsItsThreeStarsAtHomeAndSavesThemWithTheNe
     EXPECT_EQ(std::get<std::string>(entries.at("0_LevelOpen1")), "11" + std::string(59, '0'));
 }
 
-// The shipped data's first scene, level 1, played by the touches of its solution as the replay runner records them.
+// The shipped data's level 1, played by the touches of its solution as the replay runner records them.
 TEST_F(GamePlayerRunTest, TheFirstShippedLevelIsWonFromRecordedTouchesWithThreeStarsShownAndSaved)
 {
     const std::string levelPath = std::string(FENRA_SOURCE_DIR) + "/Assets/Levels/Board-1.level";
@@ -414,8 +414,8 @@ TEST_F(GamePlayerRunTest, TheFirstShippedLevelIsWonFromRecordedTouchesWithThreeS
         input << lines;
     }
     const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
-        {"--data", FENRA_SHIPPED_DATA, "--headless", "--fixed-clock", "--seed", std::to_string(level.seed), "--input",
-         m_Home / "input.txt", "--frames", "900", "--width", std::to_string(kWidth), "--height",
+        {"--data", FENRA_SHIPPED_DATA, "--headless", "--fixed-clock", "--seed", std::to_string(level.seed), "--scene",
+         "Board-1", "--input", m_Home / "input.txt", "--frames", "900", "--width", std::to_string(kWidth), "--height",
          std::to_string(kHeight), "--screenshot", "shot.png"},
         m_Home.Path());
     ASSERT_EQ(run.exitStatus, 0) << run.errors;

@@ -2,17 +2,22 @@
 // the player prints its lines. The game tests' probe data folder is built by the tree; the small trees here are
 // built in a child process as the player tests build theirs.
 
+#include "PlatformDependent/Linux/PlayerPrefsFormat.h"
+#include "Tools/ContentBuilder/LevelSource.h"
 #include "Tools/LevelReplay/LevelReplay.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -61,8 +66,8 @@ namespace
             WriteSource("Scenes/Second.yaml", kGameProbeScene);
         }
 
-        /// Builds the tree under "Sources" as a probe build into "Data".
-        bool BuildProbeData(const std::string& probeAssembly, std::string& messages)
+        /// Builds the tree under "Sources" as a probe build into "Data", with the built-in resources when asked.
+        bool BuildProbeData(const std::string& probeAssembly, std::string& messages, bool withBuiltins = false)
         {
             const std::string messagesPath = m_Home / "build.txt";
             std::fflush(nullptr);
@@ -76,6 +81,8 @@ namespace
                 options.assemblies = {std::string(FENRA_MANAGED_TEST_DATA) + "/Managed/FenraEngine.dll",
                                       FENRA_GAME_ASSEMBLY};
                 options.probeAssembly = probeAssembly;
+                if (withBuiltins)
+                    options.builtinFolder = std::string(FENRA_SOURCE_DIR) + "/BuiltinResources";
                 ClassCatalog catalog;
                 BuildDiagnostics diagnostics;
                 CommitReport report;
@@ -221,4 +228,179 @@ TEST_F(GameProbeRunTest, TheBackKeyOpensTheLevelsPausePanel)
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<std::string> expected = {"scene Board-1 frame 1", "panel pause frame 30"};
     EXPECT_EQ(PlayerTest::ProbeLines(run.output), expected) << run.output << run.errors;
+}
+
+namespace
+{
+    // The game from its splash screen to its exit, on a probe build of the shipped sources in the scratch folder's
+    // "Data" (the folder the game reads its slides from), with a fake of the desktop's opener first on the path
+    // that records the address it is given.
+    class GameFlowRunTest : public GameProbeRunTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GameProbeRunTest::SetUp();
+            const char* path = std::getenv("PATH");
+            m_Path = path != nullptr ? path : "";
+            const std::string bin = m_Home / "bin";
+            std::filesystem::create_directories(bin);
+            m_Home.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (m_Home / "opened.txt") + "'\n");
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+            setenv("PATH", (bin + ":" + m_Path).c_str(), 1);
+        }
+
+        void TearDown() override { setenv("PATH", m_Path.c_str(), 1); }
+
+        bool BuildShippedProbe(std::string& messages)
+        {
+            std::filesystem::copy(std::string(FENRA_SOURCE_DIR) + "/Assets", m_Home / "Sources",
+                                  std::filesystem::copy_options::recursive);
+            return BuildProbeData(FENRA_GAME_PROBE_ASSEMBLY, messages, true);
+        }
+
+        PlayerTest::PlayerRun PlayInput(const std::string& input, int frames)
+        {
+            // A small window of the game's shape: the same views at a fraction of the drawing.
+            return Play(m_Home / "Data", frames,
+                        {"--seed", "1", "--width", "320", "--height", "240", "--input", WriteInput(input)});
+        }
+
+        /// The frame of the probe's scene line for the scene, -1 when it printed none.
+        static int SceneFrame(const std::string& output, const std::string& scene)
+        {
+            for (const std::string& line : PlayerTest::ProbeLines(output))
+            {
+                const std::string mark = "scene " + scene + " frame ";
+                if (line.rfind(mark, 0) == 0)
+                    return std::stoi(line.substr(mark.size()));
+            }
+            return -1;
+        }
+
+        /// The scene names of the probe's scene lines, in order.
+        static std::vector<std::string> Scenes(const std::string& output)
+        {
+            std::vector<std::string> scenes;
+            for (const std::string& line : PlayerTest::ProbeLines(output))
+            {
+                if (line.rfind("scene ", 0) == 0)
+                    scenes.push_back(line.substr(6, line.find(" frame ") - 6));
+            }
+            return scenes;
+        }
+
+        std::string Stored(const std::string& key)
+        {
+            PlayerPrefMap stored;
+            std::string error;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.Path()))
+            {
+                if (entry.path().filename() == "playerprefs")
+                    ParsePlayerPrefs(PlayerTest::ReadAll(entry.path().string()), stored, error);
+            }
+            const auto found = stored.find(key);
+            return found != stored.end() && std::holds_alternative<std::string>(found->second)
+                       ? std::get<std::string>(found->second)
+                       : std::string();
+        }
+
+        /// The numbered screenshots the Documents folder holds.
+        std::vector<int> Screenshots()
+        {
+            std::vector<int> numbers;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.Path()))
+            {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("PuzzleScreen", 0) == 0 && name.ends_with(".png"))
+                    numbers.push_back(std::stoi(name.substr(12)));
+            }
+            std::sort(numbers.begin(), numbers.end());
+            return numbers;
+        }
+
+        std::string m_Path;
+    };
+
+    // The menus' part of the run: play from the main menu, the centre cell of the select (level 1), and a touch
+    // once the story's first three seconds have passed. Each line comes well after its scene has faded in.
+    constexpr const char* kToTheLevel = "300 tap PlayButton\n"
+                                        "370 tap Cell0\n"
+                                        "560 began 512 384\n"
+                                        "561 ended 512 384\n";
+
+    /// The input lines with every frame moved on by `shift`.
+    std::string Shifted(const std::string& lines, int shift)
+    {
+        std::istringstream in(lines);
+        std::string shifted;
+        for (std::string line; std::getline(in, line);)
+        {
+            const size_t blank = line.find(' ');
+            shifted += std::to_string(std::stoi(line.substr(0, blank)) + shift) + line.substr(blank) + "\n";
+        }
+        return shifted;
+    }
+} // namespace
+
+TEST_F(GameFlowRunTest, FromTheSplashThroughTheMenusAStoryAndLevelOneToTheExitScreen)
+{
+    std::string messages;
+    ASSERT_TRUE(BuildShippedProbe(messages)) << messages;
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_Home / "Data/Slide/pic_2.png")) << "the slides are copied";
+
+    // Where the level begins: the level's solution is shifted to that frame.
+    const PlayerTest::PlayerRun toLevel = PlayInput(kToTheLevel, 660);
+    ASSERT_EQ(toLevel.exitStatus, 0) << toLevel.errors;
+    const int levelFrame = SceneFrame(toLevel.output, "Board-1");
+    ASSERT_GT(levelFrame, 561) << toLevel.output;
+    const std::vector<std::string> toLevelScenes = {"Splash",  "Loading",  "MainMenu", "Select",
+                                                    "Loading", "Chapter1", "Loading",  "Board-1"};
+    EXPECT_EQ(Scenes(toLevel.output), toLevelScenes) << toLevel.output;
+
+    LevelSource level;
+    BuildDiagnostics diagnostics;
+    const std::string levelPath = std::string(FENRA_SOURCE_DIR) + "/Assets/Levels/Board-1.level";
+    ASSERT_TRUE(ParseLevelSource(PlayerTest::ReadAll(levelPath), level, diagnostics)) << levelPath;
+    std::string solution;
+    std::string error;
+    ASSERT_TRUE(LevelReplayInput(level, solution, error)) << error;
+    const int after = levelFrame;
+    const std::string input = std::string(kToTheLevel) + Shifted(solution, levelFrame - 1) + //
+                              std::to_string(after + 420) + " tap LevelsButton\n" +          //
+                              std::to_string(after + 500) + " tap BackButton\n" +            //
+                              std::to_string(after + 560) + " key 292\n" +                   //
+                              std::to_string(after + 565) + " key 292\n" +                   //
+                              std::to_string(after + 580) + " close\n" +                     //
+                              std::to_string(after + 660) + " tap ContinueButton\n";
+    const PlayerTest::PlayerRun run = PlayInput(input, after + 900);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_LT(SceneFrame(run.output, "Goodbye"), after + 660) << "continue quit before the last frame";
+    const std::vector<std::string> scenes = {"Splash",  "Loading", "MainMenu", "Select", "Loading",  "Chapter1",
+                                             "Loading", "Board-1", "Loading",  "Select", "MainMenu", "Goodbye"};
+    EXPECT_EQ(Scenes(run.output), scenes) << run.output;
+    const std::vector<std::string> lines = PlayerTest::ProbeLines(run.output);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "stars 3 score 15000"), lines.end()) << run.output;
+    std::vector<std::string> selections;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("select ", 0) == 0)
+            selections.push_back(line.substr(0, line.find(" frame ")));
+    }
+    EXPECT_EQ(selections, (std::vector<std::string>{"select 1", "select 2"})) << "a new profile, then level 2";
+    EXPECT_EQ(Stored("0_LevelStars1").substr(0, 1), "3") << "level 1's stars";
+    EXPECT_EQ(Stored("0_LevelOpen1").substr(1, 1), "1") << "level 2 opened";
+    EXPECT_EQ(Screenshots(), (std::vector<int>{0, 1})) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(m_Home / "opened.txt")) << "no page opened";
+
+    // A second run on the same folders: two more screenshots after the first two, then the exit screen's link.
+    const PlayerTest::PlayerRun linkRun = PlayInput("300 key 292\n305 key 292\n320 close\n400 tap LinkButton\n", 700);
+    ASSERT_EQ(linkRun.exitStatus, 0) << linkRun.errors;
+    EXPECT_EQ(Scenes(linkRun.output), (std::vector<std::string>{"Splash", "Loading", "MainMenu", "Goodbye"}))
+        << linkRun.output;
+    EXPECT_EQ(Screenshots(), (std::vector<int>{0, 1, 2, 3})) << linkRun.output;
+    // The opener was started as the player quit; give it a moment to write.
+    for (int wait = 0; wait < 50 && !std::filesystem::exists(m_Home / "opened.txt"); wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(PlayerTest::ReadAll(m_Home / "opened.txt"), "https://www.example.org/puzzle-walkers\n");
 }

@@ -11,6 +11,7 @@ using Object = FenraEngine.Object;
 //     saved S/T bonus B/N                 the director's counts at that moment
 //     stars K score X                     once the complete panel has revealed its stars
 //     panel pause|closed frame F          the pause panel opening, and any panel of the menu sliding away
+//     select N frame F                    the level the level select's strip is centred on, at each change
 //
 // The level menu and its panels are found by their class names in the game's assembly, so the probe reads
 // whatever the game's version holds; a scene without a level menu prints only its scene line.
@@ -23,6 +24,9 @@ public class GameProbe : MonoBehaviour
     private Type failedType;
     private Type timeUpType;
     private Type pauseType;
+    private Type selectType;
+    private FieldInfo selectedLevelField;
+    private int shownSelection;
     private FieldInfo menuInstance;
     private FieldInfo menuPanelOpen;
     private FieldInfo starCountField;
@@ -54,6 +58,9 @@ public class GameProbe : MonoBehaviour
         failedType = game.GetType("LevelFailedPanel");
         timeUpType = game.GetType("TimeUpPanel");
         pauseType = game.GetType("PausePanel");
+        selectType = game.GetType("LevelSelect");
+        if (selectType != null)
+            selectedLevelField = selectType.GetField("selectedLevel", kFields);
         if (completeType != null)
         {
             starCountField = completeType.GetField("starCount", kFields);
@@ -81,6 +88,7 @@ public class GameProbe : MonoBehaviour
 
     private void Update()
     {
+        ShowSelection();
         // The menu of this scene: its instance field is set in its Awake, and a destroyed one compares to null.
         Object menu = menuInstance != null ? menuInstance.GetValue(null) as Object : null;
         if (menu == null)
@@ -105,6 +113,21 @@ public class GameProbe : MonoBehaviour
         if (panelWasOpen && !open)
             Print("panel closed frame " + frame);
         panelWasOpen = open;
+    }
+
+    /// The select's strip sets its level in its Start: the first line comes in the frame after.
+    private void ShowSelection()
+    {
+        if (selectedLevelField == null)
+            return;
+        Object select = FindOne(selectType);
+        if (select == null)
+            return;
+        int level = IntField(selectedLevelField, select);
+        if (level == shownSelection)
+            return;
+        shownSelection = level;
+        Print("select " + level + " frame " + Time.frameCount);
     }
 
     private void ShowResult(int frame)
