@@ -56,7 +56,9 @@ namespace
             const FieldLayout& child = field.fields[i];
             const FieldValue& childValue = value.items.size() > i ? value.items[i] : FieldValue();
             const std::string childPath = JoinFieldPath(path, child.name);
-            const EnumNames* names = FindEnumNames(layout, childPath);
+            // A list of an enum lists the names its elements take.
+            const EnumNames* names =
+                FindEnumNames(layout, child.shape == FieldShape::List ? JoinIndexPath(childPath, 0) : childPath);
             std::string line = std::string(2 * depth, ' ') + child.name + ": ";
             switch (child.shape)
             {
@@ -74,7 +76,8 @@ namespace
                                                                                   : child.typeName;
                     break;
             }
-            const std::string initial = DefaultText(child, childValue, names);
+            const std::string initial =
+                DefaultText(child, childValue, child.shape == FieldShape::List ? nullptr : names);
             if (!initial.empty())
                 line += " = " + initial;
             if (names != nullptr)
