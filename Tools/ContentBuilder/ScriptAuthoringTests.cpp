@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
@@ -382,6 +383,14 @@ namespace
         for (const char* form :
              {"intKind: Third\n", "byteKind: High\n", "byteKinds: [High, Low, High]\n", "intKinds: [Second, Third]\n"})
             EXPECT_NE(dumped.find(form), std::string::npos) << form << " in\n" << dumped;
+        std::string described;
+        std::string describeError;
+        ASSERT_TRUE(DescribeClass(m_Catalog, "EveryKind", described, describeError)) << describeError;
+        for (const char* line :
+             {"  byteKinds: bytes (!!binary) or a list of ByteKind = no bytes; ByteKind: Low, High\n",
+              "  intKinds: list of int = []; IntKind: First, Second, Third\n"})
+            EXPECT_NE(described.find(line), std::string::npos) << line << " in\n" << described;
+
         std::vector<uint8_t> rebuilt;
         ASSERT_TRUE(BuildSingleObjectFileFromText(dumped, path, m_Catalog, dumpDiagnostics, rebuilt))
             << dumpDiagnostics.FormatAll();
