@@ -53,7 +53,8 @@ struct ClassLayout
     /// names of the script class and its bases.
     int32_t scriptInstanceID = 0;
     std::vector<std::string> scriptClassChain;
-    /// A script's fields of enum types, by field name: the names their values take.
+    /// A script's fields of enum types, by field name, and its lists of them, as "name[]": the names their values
+    /// take.
     std::map<std::string, EnumNames> scriptEnumNames;
 };
 

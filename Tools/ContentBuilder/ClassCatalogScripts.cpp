@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/NativeClassTables.h"
+#include "Runtime/Mono/ScriptFieldRules.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Serialize/FileReferenceResolver.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -155,7 +156,28 @@ namespace
         return names;
     }
 
-    /// The enum fields of a script class and its bases that the layout stores, with their names.
+    /// The enum a list field (an array or a `List<T>`) holds; null when it holds none.
+    MonoClass* ListElementEnum(MonoType* type)
+    {
+        MonoClass* fieldClass = mono_class_from_mono_type(type);
+        MonoClass* arrayClass = fieldClass;
+        if (mono_type_get_type(type) == MONO_TYPE_GENERICINST)
+        {
+            MonoClassField* items = nullptr;
+            MonoClassField* size = nullptr;
+            if (fieldClass == nullptr || mono_class_get_image(fieldClass) != mono_get_corlib() ||
+                std::string(mono_class_get_name(fieldClass)) != "List`1" || !FindListFields(fieldClass, items, size))
+                return nullptr;
+            arrayClass = mono_class_from_mono_type(mono_field_get_type(items));
+        }
+        else if (mono_type_get_type(type) != MONO_TYPE_SZARRAY)
+            return nullptr;
+        MonoClass* element = arrayClass != nullptr ? mono_class_get_element_class(arrayClass) : nullptr;
+        return element != nullptr && mono_class_is_enum(element) ? element : nullptr;
+    }
+
+    /// The enum fields of a script class and its bases that the layout stores, with their names; a list of an
+    /// enum gives its elements' names under "name[]".
     void AddScriptEnumNames(MonoClass* klass, ClassLayout& layout)
     {
         for (MonoClass* level = klass; level != nullptr; level = mono_class_get_parent(level))
@@ -164,11 +186,14 @@ namespace
             while (MonoClassField* field = mono_class_get_fields(level, &iterator))
             {
                 const std::string name = mono_field_get_name(field);
-                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
-                if (fieldClass == nullptr || !mono_class_is_enum(fieldClass) || layout.root.FindField(name) < 0 ||
-                    layout.scriptEnumNames.count(name) != 0)
+                if (layout.root.FindField(name) < 0)
                     continue;
-                layout.scriptEnumNames.emplace(name, ReadEnumNames(fieldClass));
+                MonoType* type = mono_field_get_type(field);
+                MonoClass* fieldClass = mono_class_from_mono_type(type);
+                if (fieldClass != nullptr && mono_class_is_enum(fieldClass))
+                    layout.scriptEnumNames.emplace(name, ReadEnumNames(fieldClass));
+                else if (MonoClass* element = ListElementEnum(type))
+                    layout.scriptEnumNames.emplace(name + "[]", ReadEnumNames(element));
             }
         }
     }

@@ -56,7 +56,9 @@ namespace
             const FieldLayout& child = field.fields[i];
             const FieldValue& childValue = value.items.size() > i ? value.items[i] : FieldValue();
             const std::string childPath = JoinFieldPath(path, child.name);
-            const EnumNames* names = FindEnumNames(layout, childPath);
+            // A list of an enum (a byte-sized one is stored as bytes) lists the names its elements take.
+            const bool isList = child.shape == FieldShape::List || child.shape == FieldShape::Bytes;
+            const EnumNames* names = FindEnumNames(layout, isList ? JoinIndexPath(childPath, 0) : childPath);
             std::string line = std::string(2 * depth, ' ') + child.name + ": ";
             switch (child.shape)
             {
@@ -67,14 +69,14 @@ namespace
                     line += "list of " + child.Element().typeName;
                     break;
                 case FieldShape::Bytes:
-                    line += "bytes (!!binary)";
+                    line += names != nullptr ? "bytes (!!binary) or a list of " + names->typeName : "bytes (!!binary)";
                     break;
                 default:
                     line += child.isBoolean && child.valueKind != ValueKind::Bool ? "bool (" + child.typeName + ")"
                                                                                   : child.typeName;
                     break;
             }
-            const std::string initial = DefaultText(child, childValue, names);
+            const std::string initial = DefaultText(child, childValue, isList ? nullptr : names);
             if (!initial.empty())
                 line += " = " + initial;
             if (names != nullptr)

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/AnimationCurveHandle.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Tools/ContentBuilder/ClassDescription.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
@@ -350,18 +351,50 @@ namespace
                    fields;
         };
         std::string messages;
+        // Lists of an enum (an array and a List<T>) take the names element by element.
         const auto byName = BuildScriptTree(m_Catalog,
                                             {{"ProjectSettings.yaml", kScriptSettings},
                                              {"Scenes/Main.yaml", everyKind("        intKind: Third\n"
-                                                                            "        byteKind: High\n")}},
+                                                                            "        byteKind: High\n"
+                                                                            "        byteKinds: [High, Low, 200]\n"
+                                                                            "        intKinds: [Second, Third]\n")}},
                                             messages);
         ASSERT_FALSE(byName.empty()) << messages;
         const auto byNumber = BuildScriptTree(m_Catalog,
                                               {{"ProjectSettings.yaml", kScriptSettings},
                                                {"Scenes/Main.yaml", everyKind("        intKind: -5\n"
-                                                                              "        byteKind: 200\n")}},
+                                                                              "        byteKind: 200\n"
+                                                                              "        byteKinds: [200, 0, 200]\n"
+                                                                              "        intKinds: [1, -5]\n")}},
                                               messages);
         EXPECT_EQ(byName, byNumber) << messages;
+
+        // The dump prints the names again, the lists' elements included, and builds back into the same bytes.
+        ASSERT_EQ(byName.count("mainData"), 1u);
+        TemporaryFolder data;
+        for (const auto& [name, bytes] : byName)
+            data.Write(name, bytes);
+        const std::vector<uint8_t>& built = byName.at("mainData");
+        const std::string path = data / "mainData";
+        std::string dumped;
+        BuildDiagnostics dumpDiagnostics;
+        ASSERT_TRUE(DumpObjectFile(built, path, m_Catalog, dumpDiagnostics, dumped, DumpForm::HandWritten))
+            << dumpDiagnostics.FormatAll();
+        for (const char* form :
+             {"intKind: Third\n", "byteKind: High\n", "byteKinds: [High, Low, High]\n", "intKinds: [Second, Third]\n"})
+            EXPECT_NE(dumped.find(form), std::string::npos) << form << " in\n" << dumped;
+        std::string described;
+        std::string describeError;
+        ASSERT_TRUE(DescribeClass(m_Catalog, "EveryKind", described, describeError)) << describeError;
+        for (const char* line :
+             {"  byteKinds: bytes (!!binary) or a list of ByteKind = no bytes; ByteKind: Low, High\n",
+              "  intKinds: list of int = []; IntKind: First, Second, Third\n"})
+            EXPECT_NE(described.find(line), std::string::npos) << line << " in\n" << described;
+
+        std::vector<uint8_t> rebuilt;
+        ASSERT_TRUE(BuildSingleObjectFileFromText(dumped, path, m_Catalog, dumpDiagnostics, rebuilt))
+            << dumpDiagnostics.FormatAll();
+        EXPECT_EQ(rebuilt, built) << dumped;
 
         const auto unknown = BuildScriptTree(
             m_Catalog,
@@ -372,6 +405,25 @@ namespace
         EXPECT_NE(messages.find("intKind: unknown IntKind 'Fourth'; the names are First, Second, Third"),
                   std::string::npos)
             << messages;
+
+        const auto unknownInAList =
+            BuildScriptTree(m_Catalog,
+                            {{"ProjectSettings.yaml", kScriptSettings},
+                             {"Scenes/Main.yaml", everyKind("        intKinds: [First, Fifth]\n")}},
+                            messages);
+        EXPECT_TRUE(unknownInAList.empty());
+        EXPECT_NE(messages.find("Scenes/Main.yaml:8:27: error: MonoBehaviour "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("intKinds[1]: unknown IntKind 'Fifth'; the names are First, Second, Third"),
+                  std::string::npos)
+            << messages;
+
+        const auto byteOutOfRange =
+            BuildScriptTree(m_Catalog,
+                            {{"ProjectSettings.yaml", kScriptSettings},
+                             {"Scenes/Main.yaml", everyKind("        byteKinds: [High, 300]\n")}},
+                            messages);
+        EXPECT_TRUE(byteOutOfRange.empty());
+        EXPECT_NE(messages.find("byteKinds[1]: expected a byte (0 to 255), found 300"), std::string::npos) << messages;
     }
 
     // The names the builder gives the engine's classes' fields are those of the scripting interface's enums, and

@@ -119,6 +119,15 @@ namespace
             }
         }
 
+        /// The text printed for a value in place of its number or bytes; null for none.
+        const std::string* NameOf(const FieldValue& value) const
+        {
+            if (m_ValueNames == nullptr)
+                return nullptr;
+            const auto named = m_ValueNames->find(&value);
+            return named != m_ValueNames->end() ? &named->second : nullptr;
+        }
+
         /// The value on one line (or a flow list wrapped onto continuation lines), when its shape allows.
         bool Inline(const FieldLayout& layout, const FieldValue& value, size_t column, size_t continuation,
                     std::string& text)
@@ -127,22 +136,19 @@ namespace
             {
                 case FieldShape::Value:
                 {
-                    const auto named = m_ValueNames == nullptr
-                                           ? std::vector<std::pair<const FieldValue*, std::string>>::const_iterator()
-                                           : std::find_if(m_ValueNames->begin(), m_ValueNames->end(),
-                                                          [&](const auto& entry) { return entry.first == &value; });
-                    if (m_ValueNames != nullptr && named != m_ValueNames->end())
-                        text = named->second;
-                    else
-                        text = SourceScalars::FormatValue(layout, value.bits);
+                    const std::string* name = NameOf(value);
+                    text = name != nullptr ? *name : SourceScalars::FormatValue(layout, value.bits);
                     return true;
                 }
                 case FieldShape::Text:
                     text = SourceScalars::FormatText(value.text);
                     return true;
                 case FieldShape::Bytes:
-                    text = SourceScalars::FormatBinary(value.text);
+                {
+                    const std::string* names = NameOf(value);
+                    text = names != nullptr ? *names : SourceScalars::FormatBinary(value.text);
                     return true;
+                }
                 case FieldShape::Reference:
                     text = Reference(layout, value);
                     return true;
@@ -238,7 +244,7 @@ namespace
         std::vector<bool> m_Nameable;
         std::map<int32_t, int32_t> m_LocalClasses;
         const std::vector<const FieldValue*>* m_StoredPairs = nullptr;
-        const std::vector<std::pair<const FieldValue*, std::string>>* m_ValueNames = nullptr;
+        const std::unordered_map<const FieldValue*, std::string>* m_ValueNames = nullptr;
         std::string m_Out;
     };
 

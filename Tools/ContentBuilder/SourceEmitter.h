@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct EmittedObject
     /// References (values inside `value`) printed as their stored {fileID, pathID} pair even where an id would
     /// name the object: the builder holds a named reference to what the source says beside it.
     std::vector<const FieldValue*> storedPairs;
-    /// Whole-number values (inside `value`) printed as the enum name that stands for them.
-    std::vector<std::pair<const FieldValue*, std::string>> valueNames;
+    /// Whole-number values (inside `value`) printed as the enum name that stands for them, and lists of a
+    /// byte-sized enum (stored as bytes) printed as the flow list of their names.
+    std::unordered_map<const FieldValue*, std::string> valueNames;
     /// A top-level field printed as another key with an inline value instead (a rotation as its Euler angles);
     /// -1 for none.
     int rewrittenField = -1;

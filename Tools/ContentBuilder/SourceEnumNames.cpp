@@ -2,6 +2,8 @@
 
 #include "Tools/ContentBuilder/ClassCatalog.h"
 
+#include <cctype>
+
 bool EnumNames::Find(const std::string& name, int64_t& value) const
 {
     for (const auto& [known, number] : values)
@@ -65,13 +67,36 @@ const std::vector<EngineEnumField>& EngineEnumFields()
     return s_Fields;
 }
 
+namespace
+{
+    /// "kinds[3]" as "kinds[]": every element of a list takes the same names.
+    std::string WithoutIndices(const std::string& fieldPath)
+    {
+        std::string path;
+        path.reserve(fieldPath.size());
+        for (size_t i = 0; i < fieldPath.size(); i++)
+        {
+            path += fieldPath[i];
+            if (fieldPath[i] != '[')
+                continue;
+            size_t close = i + 1;
+            while (close < fieldPath.size() && std::isdigit(static_cast<unsigned char>(fieldPath[close])))
+                close++;
+            if (close < fieldPath.size() && fieldPath[close] == ']')
+                i = close - 1;
+        }
+        return path;
+    }
+} // namespace
+
 const EnumNames* FindEnumNames(const ClassLayout& layout, const std::string& fieldPath)
 {
-    if (const auto found = layout.scriptEnumNames.find(fieldPath); found != layout.scriptEnumNames.end())
+    const std::string path = fieldPath.find('[') == std::string::npos ? fieldPath : WithoutIndices(fieldPath);
+    if (const auto found = layout.scriptEnumNames.find(path); found != layout.scriptEnumNames.end())
         return &found->second;
     for (const EngineEnumField& field : EngineEnumFields())
     {
-        if (layout.className == field.className && fieldPath == field.fieldPath)
+        if (layout.className == field.className && path == field.fieldPath)
             return &field.names;
     }
     return nullptr;

@@ -248,8 +248,43 @@ namespace
 
         void ParseBytes(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
         {
+            if (node.IsSequence() && ParseNamedBytes(node, line, value, path))
+                return;
             if (!node.IsScalar() || !DecodeBinary(node.Scalar(), value.text))
                 Error(line, path, std::string("expected !!binary base64 bytes, found ") + DescribeNode(node));
+        }
+
+        /// A list of a byte-sized enum, stored as bytes, written as a list of its names or numbers. False when
+        /// the field's elements take no names.
+        bool ParseNamedBytes(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)
+        {
+            const EnumNames* names =
+                m_Object.layout != nullptr ? FindEnumNames(*m_Object.layout, JoinIndexPath(path, 0)) : nullptr;
+            if (names == nullptr)
+                return false;
+            value.text.clear();
+            size_t i = 0;
+            for (const YAML::Node& item : node)
+            {
+                const std::string itemPath = JoinIndexPath(path, i++);
+                int64_t number = 0;
+                if (!item.IsScalar() ||
+                    (!SourceScalars::ParseWholeNumber(item.Scalar(), number) && !names->Find(item.Scalar(), number)))
+                {
+                    m_Diagnostics.ErrorAt(m_File.displayPath, LineOf(item, line), ColumnOf(item),
+                                          ObjectContext(m_Object.className, m_Object.localID, itemPath),
+                                          "unknown " + names->typeName + " '" + (item.IsScalar() ? item.Scalar() : "") +
+                                              "'; the names are " + names->List());
+                    continue;
+                }
+                if (number < 0 || number > 255)
+                {
+                    Error(LineOf(item, line), itemPath, "expected a byte (0 to 255), found " + item.Scalar());
+                    continue;
+                }
+                value.text += static_cast<char>(number);
+            }
+            return true;
         }
 
         void ParseReference(const YAML::Node& node, int32_t line, FieldValue& value, const std::string& path)

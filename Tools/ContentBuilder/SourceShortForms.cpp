@@ -602,7 +602,51 @@ namespace
     constexpr const char* kRotationField = "m_LocalRotation";
     constexpr const char* kOwnerField = "m_GameObject";
 
-    /// The names of the whole-number values below `value` that have one (lists keep their numbers).
+    /// The name of a value when it has one that reads back as a plain text of its own (not YAML's null); null
+    /// otherwise.
+    const std::string* PlainName(const EnumNames& names, int64_t number)
+    {
+        const std::string* name = names.NameOf(number);
+        if (name != nullptr && !name->empty() &&
+            (std::isalpha(static_cast<unsigned char>((*name)[0])) || (*name)[0] == '_') && *name != "null" &&
+            *name != "Null" && *name != "NULL" &&
+            std::all_of(name->begin(), name->end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+            return name;
+        return nullptr;
+    }
+
+    /// A whole-number value printed as its name, when it has a plain one.
+    void NameValue(const EnumNames& names, const FieldLayout& layout, const FieldValue& value, EmittedObject& object)
+    {
+        const int shift = 64 - 8 * layout.byteSize;
+        const int64_t number = layout.valueKind == ValueKind::Signed
+                                   ? static_cast<int64_t>(value.bits << shift) >> shift
+                                   : static_cast<int64_t>(value.bits);
+        if (const std::string* name = PlainName(names, number))
+            object.valueNames.emplace(&value, *name);
+    }
+
+    /// A list of a byte-sized enum (stored as bytes) printed as the flow list of its names and numbers.
+    void NameBytes(const EnumNames& names, const FieldValue& value, EmittedObject& object)
+    {
+        std::string text = "[";
+        for (const char byte : value.text)
+        {
+            const int64_t number = static_cast<uint8_t>(byte);
+            const std::string* name = PlainName(names, number);
+            text += (text.size() > 1 ? ", " : "") + (name != nullptr ? *name : std::to_string(number));
+        }
+        object.valueNames.emplace(&value, text + "]");
+    }
+
+    bool IsWholeNumber(const FieldLayout& layout)
+    {
+        return layout.shape == FieldShape::Value &&
+               (layout.valueKind == ValueKind::Signed || layout.valueKind == ValueKind::Unsigned);
+    }
+
+    /// The names of the whole-number values below `value` that have one, the elements of lists included.
     void NameValues(const ClassLayout& classLayout, const FieldLayout& layout, const FieldValue& value,
                     const std::string& path, EmittedObject& object)
     {
@@ -615,24 +659,25 @@ namespace
                 NameValues(classLayout, field, value.items[i], fieldPath, object);
                 continue;
             }
-            if (field.shape != FieldShape::Value ||
-                (field.valueKind != ValueKind::Signed && field.valueKind != ValueKind::Unsigned))
+            if (field.shape == FieldShape::Bytes)
+            {
+                if (const EnumNames* names = FindEnumNames(classLayout, JoinIndexPath(fieldPath, 0)))
+                    NameBytes(*names, value.items[i], object);
                 continue;
-            const EnumNames* names = FindEnumNames(classLayout, fieldPath);
-            if (names == nullptr)
+            }
+            if (field.shape == FieldShape::List && IsWholeNumber(field.Element()))
+            {
+                if (const EnumNames* names = FindEnumNames(classLayout, JoinIndexPath(fieldPath, 0)))
+                {
+                    for (const FieldValue& element : value.items[i].items)
+                        NameValue(*names, field.Element(), element, object);
+                }
                 continue;
-            const uint64_t bits = value.items[i].bits;
-            const int shift = 64 - 8 * field.byteSize;
-            const int64_t number = field.valueKind == ValueKind::Signed ? static_cast<int64_t>(bits << shift) >> shift
-                                                                        : static_cast<int64_t>(bits);
-            // Only a name that reads back as a plain text of its own (not YAML's null) is printed as one.
-            const std::string* name = names->NameOf(number);
-            if (name != nullptr && !name->empty() &&
-                (std::isalpha(static_cast<unsigned char>((*name)[0])) || (*name)[0] == '_') && *name != "null" &&
-                *name != "Null" && *name != "NULL" &&
-                std::all_of(name->begin(), name->end(),
-                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-                object.valueNames.emplace_back(&value.items[i], *name);
+            }
+            if (!IsWholeNumber(field))
+                continue;
+            if (const EnumNames* names = FindEnumNames(classLayout, fieldPath))
+                NameValue(*names, field, value.items[i], object);
         }
     }
 
