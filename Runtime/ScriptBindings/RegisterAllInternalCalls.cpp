@@ -17,7 +17,11 @@ void RegisterAllInternalCalls()
     RegisterCubemapBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
+    RegisterGeometryUtilityBindings();
+    RegisterGizmosBindings();
+    RegisterGraphicsBindings();
     RegisterEventBindings();
+    RegisterGLBindings();
     RegisterGUIBindings();
     RegisterGUIClipBindings();
     RegisterGUIStyleBindings();
@@ -28,6 +32,7 @@ void RegisterAllInternalCalls()
     RegisterJointsBindings();
     RegisterLayerMaskBindings();
     RegisterLightBindings();
+    RegisterLightmapSettingsBindings();
     RegisterMaterialBindings();
     RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();
