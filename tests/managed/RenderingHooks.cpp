@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -107,6 +108,27 @@ namespace
         return IsGfxDevice() ? 1 : 0;
     }
 
+    void RenderingHooks_DeviceMatrices(MonoArray* output)
+    {
+        if (!IsGfxDevice() || output == nullptr || GetManagedArrayLength(output) < 48)
+            return;
+        GfxDevice& device = GetGfxDevice();
+        const Matrix4x4f* matrices[3] = {device.GetViewMatrix(), device.GetWorldMatrix(), device.GetProjectionMatrix()};
+        for (int m = 0; m < 3; ++m)
+            for (int i = 0; i < 16; ++i)
+                mono_array_set(output, float, static_cast<size_t>(m * 16 + i), (*matrices[m])[i]);
+    }
+
+    int32_t RenderingHooks_ImmediateBatch(int32_t* count)
+    {
+        *count = 0;
+        if (!IsGfxDevice())
+            return -1;
+        GfxDevice& device = GetGfxDevice();
+        *count = static_cast<int32_t>(device.GetImmediateVertices().size());
+        return static_cast<int32_t>(device.GetImmediateMode());
+    }
+
     // One pixel of the device's current target (the screen after a camera drew to it) as red | green << 8 |
     // blue << 16 | alpha << 24; 0 without a device or outside the target.
     int32_t RenderingHooks_ReadPixel(int32_t x, int32_t y)
@@ -154,4 +176,6 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceVector", RenderingHooks_DeviceVector);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalFogMode", RenderingHooks_GlobalFogMode);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::SubsetIndex", RenderingHooks_SubsetIndex);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceMatrices", RenderingHooks_DeviceMatrices);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::ImmediateBatch", RenderingHooks_ImmediateBatch);
 }

@@ -59,5 +59,14 @@ namespace FenraEngineTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int SubsetIndex(Renderer renderer, int slot);
+
+        // The device's view, world and projection matrices, 16 floats each in that order (column by column).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeviceMatrices(float[] output);
+
+        // The immediate vertices of the batch being built: its primitive type (triangles 0, strip 1, quads 2,
+        // lines 3) as the result, the vertex count into count.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ImmediateBatch(out int count);
     }
 }
