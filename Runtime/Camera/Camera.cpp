@@ -557,7 +557,8 @@ void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip,
         m_Culler = std::make_unique<Culler>();
     // The count the player loop releases unseen slots by.
     const int32_t frame = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetCullFrameCount() : 0;
-    m_Culler->Cull(position, matrix, mask, distances, m_VisibleRenderers, usePVS, frame & 0xFFFF);
+    m_Culler->Cull(position, matrix, mask, distances, m_VisibleRenderers, usePVS, frame & 0xFFFF,
+                   &m_IntermediateRenderers);
 }
 
 void Camera::SetupCurrent()

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
@@ -215,6 +216,8 @@ public:
     void GetLayerCullDistancesForCuller(float out[kCullingLayerCount]) const;
     /// The scene slots the last cull found; the render loops draw them.
     const std::vector<SceneSlot*>& GetVisibleRenderers() const { return m_VisibleRenderers; }
+    /// The one-frame renderers only this camera draws; emptied at the end of each of its renders.
+    IntermediateRendererQueue& GetIntermediateRenderers() { return m_IntermediateRenderers; }
 
     // [SECTION] Rendering
 
@@ -300,6 +303,7 @@ private:
 
     float m_LayerCullDistances[kCullingLayerCount] = {};
     std::vector<SceneSlot*> m_VisibleRenderers;
+    IntermediateRendererQueue m_IntermediateRenderers;
     std::unique_ptr<Culler> m_Culler;
     RenderLoop* m_RenderLoop = nullptr;
 };

@@ -66,7 +66,7 @@ Culler::~Culler()
 
 void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint32_t cullingMask,
                   const float layerCullDistances[kCullingLayerCount], std::vector<SceneSlot*>& visibleList, bool usePVS,
-                  int32_t frame)
+                  int32_t frame, const IntermediateRendererQueue* cameraIntermediates)
 {
     RenderingDepthScope depth;
     if (m_CullingInProgress)
@@ -87,6 +87,7 @@ void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint3
         parameters.cullingMask = cullingMask;
         parameters.usePVS = usePVS;
         parameters.frame = frame;
+        parameters.cameraIntermediates = cameraIntermediates;
         if (s_Scene.cullScene != nullptr)
             s_Scene.cullScene(parameters, *this);
     }

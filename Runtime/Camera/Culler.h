@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class IntermediateRendererQueue;
 struct SceneSlot;
 
 /// Indices of the planes ExtractFrustumPlanes gives.
@@ -45,6 +46,8 @@ struct CullingParameters
     bool usePVS = false;
     /// The low 16 bits of the frame count.
     int32_t frame = 0;
+    /// The culling camera's one-frame renderers, tested after the scene's own; null for none.
+    const IntermediateRendererQueue* cameraIntermediates = nullptr;
 };
 
 class Culler;
@@ -71,10 +74,11 @@ public:
 
     /// Fills visibleList (emptied by the caller) with the scene slots of the renderers the camera sees.
     /// layerCullDistances holds per layer how far the far plane moves: 0 keeps it, a layer distance d gives
-    /// d - far. frame is the low 16 bits of the frame count.
+    /// d - far. frame is the low 16 bits of the frame count. The camera's one-frame renderers, when given, are
+    /// tested after the scene-wide ones.
     void Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint32_t cullingMask,
               const float layerCullDistances[kCullingLayerCount], std::vector<SceneSlot*>& visibleList, bool usePVS,
-              int32_t frame);
+              int32_t frame, const IntermediateRendererQueue* cameraIntermediates = nullptr);
     /// Empties the visible list of the last cull.
     void Flush();
     /// Drops a slot that is going back to the pool from the lists of this culler.

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -96,16 +97,36 @@ namespace
         }
     }
 
+    /// A one-frame renderer passes the same tests as any other, but its slot lives inside it, filled when it was
+    /// made: it goes to the visible list as it is.
+    void TestIntermediateRenderers(const IntermediateRendererQueue& queue, CullingParameters& parameters,
+                                   Culler& culler)
+    {
+        for (IntermediateRenderer* renderer : queue.GetRenderers())
+        {
+            SceneNode& node = renderer->GetSceneNode();
+            const int layer = node.m_Layer;
+            if ((parameters.cullingMask & (1u << layer)) == 0)
+                continue;
+            parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+            if (node.m_Slot != nullptr && AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes))
+                culler.AddVisible(*node.m_Slot, false);
+        }
+    }
+
     void CullScene(CullingParameters& parameters, Culler& culler)
     {
-        Fenra::Scene* scene = GetScenePtr();
-        if (scene == nullptr)
-            return;
         const float farDistance = parameters.planes[FrustumPlane::kFar].d;
-        CullAnimations(*scene, parameters);
-        // Without visibility data every static renderer is frustum-culled like a dynamic one.
-        TestList(scene->GetStaticRenderers(), parameters, culler);
-        TestList(scene->GetDynamicRenderers(), parameters, culler);
+        if (Fenra::Scene* scene = GetScenePtr())
+        {
+            CullAnimations(*scene, parameters);
+            // Without visibility data every static renderer is frustum-culled like a dynamic one.
+            TestList(scene->GetStaticRenderers(), parameters, culler);
+            TestList(scene->GetDynamicRenderers(), parameters, culler);
+        }
+        TestIntermediateRenderers(GetSceneIntermediateRenderers(), parameters, culler);
+        if (parameters.cameraIntermediates != nullptr)
+            TestIntermediateRenderers(*parameters.cameraIntermediates, parameters, culler);
         parameters.planes[FrustumPlane::kFar].d = farDistance;
     }
 

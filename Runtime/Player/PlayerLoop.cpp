@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
@@ -293,6 +294,8 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         Timed(s_FrameTimings.behaviourTime, [updates] { updates->Update(); });
 
     Render(batchMode, performRendering);
+    // One-frame renderers last one frame, whether or not anything drew them.
+    ClearIntermediateRenderersAtFrameEnd();
 
     if (IsGfxDevice())
         GetGfxDevice().EndFrame();

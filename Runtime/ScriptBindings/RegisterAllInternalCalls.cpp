@@ -17,7 +17,11 @@ void RegisterAllInternalCalls()
     RegisterCubemapBindings();
     RegisterDebugBindings();
     RegisterFenraLogWriterBindings();
+    RegisterGeometryUtilityBindings();
+    RegisterGizmosBindings();
+    RegisterGraphicsBindings();
     RegisterEventBindings();
+    RegisterGLBindings();
     RegisterGUIBindings();
     RegisterGUIElementsBindings();
     RegisterFontBindings();
@@ -30,6 +34,7 @@ void RegisterAllInternalCalls()
     RegisterJointsBindings();
     RegisterLayerMaskBindings();
     RegisterLightBindings();
+    RegisterLightmapSettingsBindings();
     RegisterMaterialBindings();
     RegisterMaterialPropertyBlockBindings();
     RegisterMathfBindings();

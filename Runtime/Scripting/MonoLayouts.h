@@ -33,6 +33,14 @@ namespace MonoLayouts
         MonoObject* type;
     };
 
+    /// FenraEngine.LightmapData (scripting-api/rendering/LightmapSettings.cs): the two lightmap textures.
+    struct ScriptingLightmapData
+    {
+        ScriptingObjectHeader header;
+        MonoObject* lightmap;
+        MonoObject* indirectLightmap;
+    };
+
     /// FenraEngine.CacheIndex (scripting-api/platform/Caching.cs), an element of the array Caching.index answers.
     struct ScriptingCacheIndex
     {
@@ -114,6 +122,55 @@ namespace MonoLayouts
     };
     static_assert(offsetof(ScriptingCombineInstance, subMeshIndex) == sizeof(void*) &&
                   offsetof(ScriptingCombineInstance, transform) == sizeof(void*) + 4);
+
+    /// FenraEngine.InternalDrawTextureArguments (scripting-api/rendering/Graphics.cs), passed by reference: where
+    /// and what to draw, the unscaled borders, the tint and the material. The references are pointer-sized.
+    struct ScriptingDrawTextureArguments
+    {
+        float screenRect[4];
+        MonoObject* texture;
+        float sourceRect[4];
+        int32_t leftBorder;
+        int32_t rightBorder;
+        int32_t topBorder;
+        int32_t bottomBorder;
+        uint8_t color[4];
+        MonoObject* material;
+    };
+    static_assert(offsetof(ScriptingDrawTextureArguments, texture) == 16 &&
+                  offsetof(ScriptingDrawTextureArguments, sourceRect) == 16 + sizeof(void*) &&
+                  offsetof(ScriptingDrawTextureArguments, color) == 48 + sizeof(void*) &&
+                  offsetof(ScriptingDrawTextureArguments, material) == 56 + sizeof(void*) &&
+                  sizeof(ScriptingDrawTextureArguments) == 56 + 2 * sizeof(void*));
+
+    /// What both one-frame mesh records (scripting-api/rendering/Graphics.cs) start with: four references, the
+    /// layer and the sub-mesh index.
+    struct ScriptingDrawMeshHead
+    {
+        MonoObject* properties;
+        MonoObject* material;
+        MonoObject* mesh;
+        MonoObject* camera;
+        int32_t layer;
+        int32_t submeshIndex;
+    };
+    /// FenraEngine.Internal_DrawMeshTRArguments: the head, then rotation before position.
+    struct ScriptingDrawMeshTRArguments
+    {
+        ScriptingDrawMeshHead head;
+        float rotation[4];
+        float position[3];
+    };
+    static_assert(offsetof(ScriptingDrawMeshTRArguments, rotation) == 4 * sizeof(void*) + 8 &&
+                  offsetof(ScriptingDrawMeshTRArguments, position) == 4 * sizeof(void*) + 24);
+    /// FenraEngine.Internal_DrawMeshMatrixArguments: the head, then the object-to-world matrix.
+    struct ScriptingDrawMeshMatrixArguments
+    {
+        ScriptingDrawMeshHead head;
+        float matrix[16];
+    };
+    static_assert(offsetof(ScriptingDrawMeshMatrixArguments, matrix) == 4 * sizeof(void*) + 8 &&
+                  sizeof(ScriptingDrawMeshMatrixArguments) == 4 * sizeof(void*) + 72);
 
     /// Takes the layouts from the engine image and compares them with the mirrors; logs every mismatch.
     bool VerifyEngineLayouts(MonoImage* engineImage);

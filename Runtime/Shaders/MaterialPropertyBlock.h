@@ -46,6 +46,8 @@ public:
 
     void Clear() { m_UsedBytes = 0; }
     size_t GetUsedBytes() const { return m_UsedBytes; }
+    /// The records, GetUsedBytes long.
+    const uint8_t* GetData() const { return m_Buffer; }
 
     /// Writes every record into `sheet` in order; a record of an unknown kind, or one cut short, ends the walk.
     void ApplyToSheet(Tintforge::PropertySheet& sheet) const;

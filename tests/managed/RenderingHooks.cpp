@@ -116,6 +116,27 @@ namespace
         return IsGfxDevice() ? 1 : 0;
     }
 
+    void RenderingHooks_DeviceMatrices(MonoArray* output)
+    {
+        if (!IsGfxDevice() || output == nullptr || GetManagedArrayLength(output) < 48)
+            return;
+        GfxDevice& device = GetGfxDevice();
+        const Matrix4x4f* matrices[3] = {device.GetViewMatrix(), device.GetWorldMatrix(), device.GetProjectionMatrix()};
+        for (int m = 0; m < 3; ++m)
+            for (int i = 0; i < 16; ++i)
+                mono_array_set(output, float, static_cast<size_t>(m * 16 + i), (*matrices[m])[i]);
+    }
+
+    int32_t RenderingHooks_ImmediateBatch(int32_t* count)
+    {
+        *count = 0;
+        if (!IsGfxDevice())
+            return -1;
+        GfxDevice& device = GetGfxDevice();
+        *count = static_cast<int32_t>(device.GetImmediateVertices().size());
+        return static_cast<int32_t>(device.GetImmediateMode());
+    }
+
     // One pixel of the device's current target (the screen after a camera drew to it) as red | green << 8 |
     // blue << 16 | alpha << 24; 0 without a device or outside the target.
     int32_t RenderingHooks_ReadPixel(int32_t x, int32_t y)
@@ -246,4 +267,6 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::TextMeshRebuilds", RenderingHooks_TextMeshRebuilds);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::GenerateTexts", RenderingHooks_GenerateTexts);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::TextMeshVertexCount", RenderingHooks_TextMeshVertexCount);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceMatrices", RenderingHooks_DeviceMatrices);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::ImmediateBatch", RenderingHooks_ImmediateBatch);
 }

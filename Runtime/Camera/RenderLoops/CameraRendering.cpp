@@ -62,6 +62,10 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
         else
             m_CurrentTargetTexture = m_TargetTexture;
     }
+    // The one-frame renderers queued for this camera were drawn; what is queued from now on waits for the next
+    // render.
+    m_IntermediateRenderers.MarkRendered();
+    ClearIntermediateRenderers(m_IntermediateRenderers);
     // What grab passes took of this camera's picture goes back to the pool.
     Tintforge::ReleaseGrabTextures();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/MeshIntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -51,6 +52,12 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allo
 Mesh::~Mesh()
 {
     SendToUsers(kDidDelete);
+    for (auto it = m_IntermediateUsers.begin(); it != m_IntermediateUsers.end();)
+    {
+        MeshIntermediateRenderer* renderer = it->GetData();
+        ++it;
+        renderer->ForgetMesh();
+    }
     // The triangle mesh goes before the convex one.
     for (int kind = 1; kind >= 0; --kind)
     {

@@ -137,6 +137,7 @@ namespace MeshIndexFlag
 } // namespace MeshIndexFlag
 
 class Mesh;
+class MeshIntermediateRenderer;
 
 /// What the physics side lends meshes: cooking their collision data on the loading thread (meshes whose usage
 /// flags ask for it) and turning what it cooked into the shared kit meshes on the main thread.
@@ -275,6 +276,8 @@ public:
 
     UserList& GetUsers() { return m_Users; }
     void AddUser(UserNode& node) { m_Users.push_back(node); }
+    /// One-frame renderers drawing the mesh; a destroyed mesh leaves them drawing nothing.
+    void AddIntermediateUser(ListNode<MeshIntermediateRenderer>& node) { m_IntermediateUsers.push_back(node); }
 
     // [SECTION] Collision data
 
@@ -347,6 +350,7 @@ private:
     std::vector<uint32_t> m_CollisionTriangles;
 
     UserList m_Users;
+    List<MeshIntermediateRenderer> m_IntermediateUsers;
     int32_t m_Owner = 0;
     VBO* m_VBO = nullptr;
     struct SharedCollision

@@ -80,5 +80,13 @@ namespace FenraEngineTests
         // The vertex count of the text mesh's own mesh; -1 without one.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TextMeshVertexCount(TextMesh textMesh);
+        // The device's view, world and projection matrices, 16 floats each in that order (column by column).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeviceMatrices(float[] output);
+
+        // The immediate vertices of the batch being built: its primitive type (triangles 0, strip 1, quads 2,
+        // lines 3) as the result, the vertex count into count.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ImmediateBatch(out int count);
     }
 }
