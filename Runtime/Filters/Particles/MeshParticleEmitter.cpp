@@ -68,21 +68,19 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
                                            const Matrix3x3f& rotation, size_t first)
 {
     // Whatever cannot be placed is not emitted: the slots the emitter grew for it go again.
-    size_t used = first;
-    struct ShrinkToUsed
-    {
-        ParticleArray& particles;
-        size_t& used;
-        ~ShrinkToUsed() { particles.resize(used); }
-    } shrink{particles, used};
+    particles.resize(PlaceNewParticles(particles, baseVelocity, rotation, first));
+}
 
+size_t MeshParticleEmitter::PlaceNewParticles(ParticleArray& particles, const Vector3f& baseVelocity,
+                                              const Matrix3x3f& rotation, size_t first)
+{
     const Mesh* mesh = m_Mesh.Get();
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetSubMesh(0).indexCount == 0)
-        return;
+        return first;
     if (!mesh->GetUse16BitIndices())
     {
         FENRA_ERROR("Mesh particle emitter requires 16 bit index buffers. Please use a mesh with fewer vertices.");
-        return;
+        return first;
     }
     const SubMesh& subMesh = mesh->GetSubMesh(0);
     Placement placement;
@@ -96,7 +94,7 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
     placement.strip = subMesh.isTriStrip != 0;
     // A range outside the buffer names no indices at all.
     if (static_cast<uint64_t>(placement.firstIndex) + placement.indexCount > mesh->GetIndexCount())
-        return;
+        return first;
 
     placement.baseVelocity = baseVelocity;
     placement.rotation = rotation;
@@ -108,6 +106,7 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
     placement.deltaTime = GetEmissionDeltaTime();
 
     const uint32_t vertexCount = placement.vertexCount;
+    size_t used = first;
     for (size_t i = first; i < particles.size(); ++i)
     {
         ParticleRecord& particle = particles[used];
@@ -115,7 +114,7 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
         if (m_Systematic)
         {
             if (vertexCount == 0)
-                return;
+                return used;
             if (m_VertexIndex < 0 || static_cast<uint32_t>(m_VertexIndex) >= vertexCount)
                 m_VertexIndex = 0;
             placed = InitParticleAtVertex(particle, placement, static_cast<uint32_t>(m_VertexIndex));
@@ -126,16 +125,16 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
         else if (m_InterpolateTriangles)
         {
             if (placement.strip ? placement.indexCount < 3 : placement.indexCount / 3 == 0)
-                return;
+                return used;
             placed = placement.strip ? InitParticleOnStripTriangle(particle, placement)
                                      : InitParticleOnTriangle(particle, placement);
         }
         else
         {
             if (vertexCount == 0)
-                return;
-            const int32_t vertex = RandomRangeInt(ParticleRandom::Mesh(), 0,
-                                                  static_cast<int32_t>(std::min<uint32_t>(vertexCount, INT32_MAX)));
+                return used;
+            // A mesh keeps at most 65535 vertices: the count fits the generator's range.
+            const int32_t vertex = RandomRangeInt(ParticleRandom::Mesh(), 0, static_cast<int32_t>(vertexCount));
             placed = InitParticleAtVertex(particle, placement, static_cast<uint32_t>(vertex));
         }
         if (!placed)
@@ -143,6 +142,7 @@ void MeshParticleEmitter::InitNewParticles(ParticleArray& particles, const Vecto
         m_Info.bounds.Encapsulate(particle.position);
         ++used;
     }
+    return used;
 }
 
 bool MeshParticleEmitter::InitParticleAtVertex(ParticleRecord& particle, const Placement& placement, uint32_t vertex)

@@ -59,6 +59,10 @@ private:
     /// What one frame's placement reads: the mesh's arrays, sub-mesh 0's indices and the frame's matrices.
     struct Placement;
 
+    /// Places the particles from first on, each placed one moved down over those that could not be; the count of
+    /// particles that remain.
+    size_t PlaceNewParticles(ParticleArray& particles, const Vector3f& baseVelocity, const Matrix3x3f& rotation,
+                             size_t first);
     /// The particle at vertex k; false (nothing set) when k is not a vertex.
     bool InitParticleAtVertex(ParticleRecord& particle, const Placement& placement, uint32_t vertex);
     /// The particle at a random point of a random triangle of the list.
