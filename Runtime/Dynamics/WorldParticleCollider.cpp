@@ -58,13 +58,12 @@ void WorldParticleCollider::CollideParticles(ParticleArray& particles, ParticleS
     }
     const float killSquared = m_MinKillVelocity * m_MinKillVelocity;
 
-    size_t count = particles.size();
     size_t i = 0;
-    while (i < count)
+    while (i < particles.size())
     {
-        ParticleRecord& particle = particles[i];
-        Vector3f position = particle.position;
-        Vector3f step = particle.velocity * deltaTime;
+        ParticleRecord* particle = &particles[i];
+        Vector3f position = particle->position;
+        Vector3f step = particle->velocity * deltaTime;
         if (local)
         {
             position = toWorld.MultiplyPoint3(position);
@@ -79,17 +78,17 @@ void WorldParticleCollider::CollideParticles(ParticleArray& particles, ParticleS
         // From where the particle was before this frame's move, through where it is now and half its size on.
         const Ray ray(position - step, step / length);
         RaycastHit hit{};
-        if (!physics->Raycast(ray, length + particle.size * 0.5f, hit, m_CollidesWith.m_Bits))
+        if (!physics->Raycast(ray, length + particle->size * 0.5f, hit, m_CollidesWith.m_Bits))
         {
             ++i;
             continue;
         }
 
-        Vector3f velocity = (local ? toWorld.MultiplyVector3(particle.velocity) : particle.velocity) * m_BounceFactor;
+        Vector3f velocity = (local ? toWorld.MultiplyVector3(particle->velocity) : particle->velocity) * m_BounceFactor;
         velocity -= 2.0f * Dot(velocity, hit.normal) * hit.normal;
-        const Vector3f bounced = hit.point + hit.normal * (particle.size * kSurfaceOffset);
-        particle.position = local ? toLocal.MultiplyPoint3(bounced) : bounced;
-        particle.velocity = local ? toLocal.MultiplyVector3(velocity) : velocity;
+        const Vector3f bounced = hit.point + hit.normal * (particle->size * kSurfaceOffset);
+        particle->position = local ? toLocal.MultiplyPoint3(bounced) : bounced;
+        particle->velocity = local ? toLocal.MultiplyVector3(velocity) : velocity;
 
         if (m_SendCollisionMessage && hit.collider != nullptr && hit.collider->GetGameObject() != nullptr)
         {
@@ -101,17 +100,20 @@ void WorldParticleCollider::CollideParticles(ParticleArray& particles, ParticleS
             self->SendMessage(kOnParticleCollision, MessageData::FromPointer(other, Fenra::GameObject::kClassID));
             other->SendMessage(kOnParticleCollision, MessageData::FromPointer(self, Fenra::GameObject::kClassID));
             Object::SetDestroyForbidden(wasForbidden);
+            // A handler may have emitted, replaced or cleared particles: the array may have moved or shrunk.
+            if (i >= particles.size())
+                break;
+            particle = &particles[i];
         }
 
-        particle.energy -= m_CollisionEnergyLoss;
-        if (particle.energy <= 0.0f || killSquared > SqrMagnitude(velocity))
+        particle->energy -= m_CollisionEnergyLoss;
+        if (particle->energy <= 0.0f || killSquared > SqrMagnitude(velocity))
         {
-            particles[i] = particles[count - 1];
-            --count;
-            particles.resize(count);
+            particles[i] = particles.back();
+            particles.pop_back();
             continue;
         }
-        info.bounds.Encapsulate(particle.position);
+        info.bounds.Encapsulate(particle->position);
         ++i;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +33,18 @@ namespace
         return s_Deliveries;
     }
 
+    /// Runs after each delivery; may change the particles as a script's handler would.
+    void (*s_OnParticleDelivery)() = nullptr;
+
     void RecordParticleCollision(Fenra::Component* receiver, int32_t, MessageData& data)
     {
         const Fenra::GameObject* other = data.GetPointer<Fenra::GameObject>();
         ParticleDeliveries().emplace_back(receiver->GetGameObject()->GetName(), other->GetName());
+        if (s_OnParticleDelivery != nullptr)
+            s_OnParticleDelivery();
     }
+
+    EllipsoidParticleEmitter* s_HandlerEmitter = nullptr;
 
     constexpr float kColliderFrame = 0.1f;
 
@@ -49,6 +57,7 @@ namespace
             WorldParticleCollider::InstallColliderStep();
             ParticleRandom::SeedAll(2, 3, 4, 5);
             ParticleDeliveries().clear();
+            s_OnParticleDelivery = nullptr;
             MakeFloor();
         }
         /// A 20 x 1 x 20 floor on layer 4, its top at y 0.
@@ -64,6 +73,7 @@ namespace
         }
         void TearDown() override
         {
+            s_OnParticleDelivery = nullptr;
             World::TearDown();
             ParticleEmitter::ClearEmitterList();
         }
@@ -203,6 +213,52 @@ TEST_F(WorldParticleColliderTest, MessagesReachBothGameObjectsBeforeTheParticleD
     Place(Vector3f(0.0f, -0.2f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
     collider.CollideParticles(emitter->GetParticles(), emitter->GetInfo(), kColliderFrame);
     EXPECT_TRUE(ParticleDeliveries().empty()) << "messages off";
+}
+
+TEST_F(WorldParticleColliderTest, HandlersThatEmitOrClearParticlesLeaveTheFrameSound)
+{
+    WorldParticleCollider& collider = NewSystem();
+    collider.SetSendCollisionMessage(true);
+    s_HandlerEmitter = emitter;
+    // Each delivery (two a bounce) appends 40 particles at rest high in the air: the array moves to new storage
+    // under the loop.
+    void (*emitting)() = []
+    {
+        for (int k = 0; k < 40; ++k)
+            s_HandlerEmitter->EmitSingle(Vector3f(5.0f, 9.0f, 0.0f), Vector3f::zero, 1.0f, 1.0f,
+                                         ColorRGBA32(255, 0, 0, 255), 0.0f, 0.0f);
+    };
+    struct Case
+    {
+        const char* name;
+        void (*handler)();
+        float energyLoss;
+        size_t expected;
+        size_t bouncedLeft;
+    } cases[] = {
+        {"emitting", emitting, 0.0f, 3 + 3 * 2 * 40, 3},
+        {"emitting while the bounced die", emitting, 5.0f, 3 * 2 * 40, 0},
+        {"clearing", [] { s_HandlerEmitter->ClearParticles(); }, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        collider.SetCollisionEnergyLoss(c.energyLoss);
+        emitter->GetParticles().clear();
+        emitter->GetParticles().shrink_to_fit();
+        for (float x : {0.0f, 1.0f, 2.0f})
+            Place(Vector3f(x, -0.2f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
+        s_OnParticleDelivery = c.handler;
+        collider.CollideParticles(emitter->GetParticles(), emitter->GetInfo(), kColliderFrame);
+        s_OnParticleDelivery = nullptr;
+        ASSERT_EQ(emitter->GetParticleCount(), c.expected) << c.name;
+        size_t bounced = 0;
+        for (const ParticleRecord& particle : emitter->GetParticles())
+        {
+            bounced += std::fabs(particle.position.y - 0.51f) < 1e-4f ? 1 : 0;
+            EXPECT_TRUE(particle.position.y == 9.0f || std::fabs(particle.position.y - 0.51f) < 1e-4f) << c.name;
+        }
+        EXPECT_EQ(bounced, c.bouncedLeft) << c.name;
+    }
 }
 
 TEST_F(WorldParticleColliderTest, LocalSpaceParticlesBounceInTheWorldAndAreStoredBackLocally)

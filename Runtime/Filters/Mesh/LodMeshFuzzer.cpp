@@ -1,13 +1,15 @@
 // Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read, the loading
 // thread's collision cooking (which runs before the checks) and the after-load checks must leave a mesh whose
 // every sub-mesh range lies in its index buffer and whose every index names a vertex, so that drawing, bounds,
-// triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays.
+// triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays. Particles
+// placed on it in every mode stay inside its arrays too, even before the checks (placement guards itself).
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -15,11 +17,35 @@
 #include <cstdint>
 #include <vector>
 
+namespace
+{
+    /// Eight particles in each of the mesh emitter's three modes, on a mirrored and stretched object.
+    void EmitOnMesh(Mesh& mesh)
+    {
+        Fenra::GameObject& fountain = CreateGameObject("Fountain", {"Transform", "MeshParticleEmitter"});
+        if (MeshParticleEmitter* emitter = fountain.GetComponent<MeshParticleEmitter>())
+        {
+            emitter->SetMesh(PPtr<Mesh>(&mesh));
+            fountain.GetComponent<Transform>()->SetLocalScale(Vector3f(2.0f, -1.0f, 0.5f));
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                emitter->SetSystematic(mode == 0);
+                emitter->SetInterpolateTriangles(mode == 2);
+                emitter->EmitParticles(8, 0.0f);
+            }
+            if (emitter->GetParticleCount() > 24)
+                __builtin_trap();
+        }
+        DestroyGameObjectHierarchy(fountain);
+    }
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ObjectTest::StartClassRegistry();
     Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
     ReadObjectFromMemory(*mesh, std::vector<uint8_t>(data, data + size), 0);
+    EmitOnMesh(*mesh);
     // Every mesh cooks both kinds while loading, as if its usage flags asked for them.
     mesh->SetMeshUsageFlags(MeshUsageFlag::kCookConvexWhileLoading | MeshUsageFlag::kCookTriangleMeshWhileLoading);
     mesh->AfterLoadThreaded();
@@ -72,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh->RecalculateNormals();
     mesh->GetSkinInfluences(2);
     mesh->Optimize();
+    EmitOnMesh(*mesh);
 
     // Colliders of both kinds, unscaled (the shared kit meshes) and scaled (private cookings), hit by a ray.
     Fenra::GameObject& holder = CreateGameObject("Collider", {"Transform"});
