@@ -97,9 +97,14 @@ namespace
         ParticleEmitter* emitter = ResolveEmitter(self);
         if (emitter == nullptr)
             return nullptr;
-        std::vector<ManagedParticle> particles(emitter->GetParticleCount());
-        emitter->ReadParticles(particles.data(), 0, static_cast<int>(particles.size()));
-        return CreateScriptingArrayCopy(particles.data(), particles.size(), ManagedClassNamed(self, "Particle"));
+        // Converted straight into the new array: its elements have the 60-byte layout the start-up check pins.
+        const size_t count = emitter->GetParticleCount();
+        MonoArray* particles = CreateScriptingArray(ManagedClassNamed(self, "Particle"), count);
+        if (count > 0)
+            emitter->ReadParticles(
+                reinterpret_cast<ManagedParticle*>(mono_array_addr_with_size(particles, sizeof(ManagedParticle), 0)), 0,
+                static_cast<int>(count));
+        return particles;
     }
 
     void ParticleEmitter_set_particles(MonoObject* self, MonoArray* particles)
