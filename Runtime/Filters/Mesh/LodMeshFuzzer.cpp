@@ -1,8 +1,9 @@
+// Rate floor 500/s: every input cooks two collision meshes, builds colliders over them and places particles on it.
 // Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read, the loading
 // thread's collision cooking (which runs before the checks) and the after-load checks must leave a mesh whose
 // every sub-mesh range lies in its index buffer and whose every index names a vertex, so that drawing, bounds,
 // triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays. Particles
-// placed on it in every mode stay inside its arrays too, even before the checks (placement guards itself).
+// placed on it in every mode stay inside its arrays, even before the checks run (placement guards itself).
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -19,24 +20,28 @@
 
 namespace
 {
-    /// Eight particles in each of the mesh emitter's three modes, on a mirrored and stretched object.
+    /// Eight particles in each of the mesh emitter's three modes, on a mirrored and stretched object made once.
     void EmitOnMesh(Mesh& mesh)
     {
-        Fenra::GameObject& fountain = CreateGameObject("Fountain", {"Transform", "MeshParticleEmitter"});
-        if (MeshParticleEmitter* emitter = fountain.GetComponent<MeshParticleEmitter>())
+        static MeshParticleEmitter* const s_Emitter = []
         {
-            emitter->SetMesh(PPtr<Mesh>(&mesh));
+            Fenra::GameObject& fountain = CreateGameObject("Fountain", {"Transform", "MeshParticleEmitter"});
             fountain.GetComponent<Transform>()->SetLocalScale(Vector3f(2.0f, -1.0f, 0.5f));
-            for (int mode = 0; mode < 3; ++mode)
-            {
-                emitter->SetSystematic(mode == 0);
-                emitter->SetInterpolateTriangles(mode == 2);
-                emitter->EmitParticles(8, 0.0f);
-            }
-            if (emitter->GetParticleCount() > 24)
-                __builtin_trap();
+            return fountain.GetComponent<MeshParticleEmitter>();
+        }();
+        if (s_Emitter == nullptr)
+            return;
+        s_Emitter->ClearParticles();
+        s_Emitter->SetMesh(PPtr<Mesh>(&mesh));
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            s_Emitter->SetSystematic(mode == 0);
+            s_Emitter->SetInterpolateTriangles(mode == 2);
+            s_Emitter->EmitParticles(8, 0.0f);
         }
-        DestroyGameObjectHierarchy(fountain);
+        if (s_Emitter->GetParticleCount() > 24)
+            __builtin_trap();
+        s_Emitter->SetMesh(PPtr<Mesh>());
     }
 } // namespace
 
@@ -98,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh->RecalculateNormals();
     mesh->GetSkinInfluences(2);
     mesh->Optimize();
-    EmitOnMesh(*mesh);
 
     // Colliders of both kinds, unscaled (the shared kit meshes) and scaled (private cookings), hit by a ray.
     Fenra::GameObject& holder = CreateGameObject("Collider", {"Transform"});
