@@ -11,7 +11,7 @@ using namespace ObjectTest;
 
 namespace
 {
-    constexpr int32_t kParticleColliderClassID = 76;
+    constexpr int32_t kFlareLayerClassID = 124;
 
     struct Call
     {
@@ -55,7 +55,7 @@ namespace
             DestroyObjectImmediate(m_GameObject);
             DestroyObjectImmediate(m_Manager);
         }
-        Fenra::Component* MakeComponent() { return ObjectTest::AddComponent(*m_GameObject, kParticleColliderClassID); }
+        Fenra::Component* MakeComponent() { return ObjectTest::AddComponent(*m_GameObject, kFlareLayerClassID); }
         void Watch(Watcher& watcher, Object* target)
         {
             m_Manager->AddNotification(kDestroyedComponentNotification, &OnDestroyed, &watcher, target);

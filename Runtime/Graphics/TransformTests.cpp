@@ -18,7 +18,8 @@ using ObjectTest::LogRecorder;
 namespace
 {
     constexpr int32_t kBoxCollider = 65;
-    constexpr int32_t kParticleCollider = 76;
+    // A component class without code of its own: its stand-in records what it is told.
+    constexpr int32_t kFlareLayer = 124;
     constexpr float kTolerance = 1e-4f;
 
     struct Delivery
@@ -597,7 +598,7 @@ TEST_P(TransformChangeTest, HandlersOfTheSubtreeHearTheChangeMask)
     Transform& root = MakeNode("root");
     Transform& changed = MakeNode("changed", &root, true);
     Transform& silent = MakeNode("silent", &changed);
-    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kParticleCollider)->GetInstanceID());
+    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kFlareLayer)->GetInstanceID());
     MakeNode("grandchild", &silent, true);
     Transform& bystander = MakeNode("bystander", &root, true);
     s_Deliveries.clear();

@@ -43,6 +43,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Dynamics/WorldParticleCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -52,6 +53,7 @@
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Pipeline.h"
@@ -147,8 +149,10 @@ void RegisterAllClasses()
     LineRenderer::RegisterClass();
     ParticleEmitter::RegisterClass();
     EllipsoidParticleEmitter::RegisterClass();
+    MeshParticleEmitter::RegisterClass();
     ParticleAnimator::RegisterClass();
     ParticleRenderer::RegisterClass();
+    WorldParticleCollider::RegisterClass();
     SkinnedMeshRenderer::RegisterClass();
     Cubemap::RegisterClass();
     ScriptMapper::RegisterClass();

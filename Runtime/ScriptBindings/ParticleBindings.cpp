@@ -97,9 +97,14 @@ namespace
         ParticleEmitter* emitter = ResolveEmitter(self);
         if (emitter == nullptr)
             return nullptr;
-        std::vector<ManagedParticle> particles(emitter->GetParticleCount());
-        emitter->ReadParticles(particles.data(), 0, static_cast<int>(particles.size()));
-        return CreateScriptingArrayCopy(particles.data(), particles.size(), ManagedClassNamed(self, "Particle"));
+        // Converted straight into the new array: its elements have the 60-byte layout the start-up check pins.
+        const size_t count = emitter->GetParticleCount();
+        MonoArray* particles = CreateScriptingArray(ManagedClassNamed(self, "Particle"), count);
+        if (count > 0)
+            emitter->ReadParticles(
+                reinterpret_cast<ManagedParticle*>(mono_array_addr_with_size(particles, sizeof(ManagedParticle), 0)), 0,
+                static_cast<int>(count));
+        return particles;
     }
 
     void ParticleEmitter_set_particles(MonoObject* self, MonoArray* particles)
@@ -128,15 +133,24 @@ namespace
 
     void ParticleAnimator_set_colorAnimation(MonoObject* self, MonoArray* colors)
     {
+        // The array is checked before the animator is looked at.
+        if (colors == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        if (mono_array_length(colors) != static_cast<uintptr_t>(ParticleAnimator::kColorKeys))
+        {
+            RaiseFenraException(" Array needs to contain exactly 5 Colors for colorAnimation.");
+            return;
+        }
         ParticleAnimator* animator = ResolveAnimator(self);
         if (animator == nullptr)
             return;
-        // Fewer than five colours change only the keys given.
         ColorRGBAf keys[ParticleAnimator::kColorKeys];
-        animator->GetColorAnimation(keys);
-        const size_t count = std::min<size_t>(GetManagedArrayLengthOrZero(colors), ParticleAnimator::kColorKeys);
-        for (size_t i = 0; i < count; ++i)
-            keys[i] = *reinterpret_cast<const ColorRGBAf*>(mono_array_addr_with_size(colors, sizeof(ColorRGBAf), i));
+        for (int i = 0; i < ParticleAnimator::kColorKeys; ++i)
+            keys[i] = *reinterpret_cast<const ColorRGBAf*>(
+                mono_array_addr_with_size(colors, sizeof(ColorRGBAf), static_cast<uintptr_t>(i)));
         animator->SetColorAnimation(keys);
     }
 
@@ -154,6 +168,11 @@ namespace
 
     void ParticleRenderer_set_uvTiles(MonoObject* self, MonoArray* frames)
     {
+        if (frames == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
         ParticleRenderer* renderer = ResolveParticleRenderer(self);
         if (renderer == nullptr)
             return;
@@ -301,6 +320,12 @@ namespace
                  Get<ResolveParticleRenderer, &ParticleRenderer::GetMaxParticleSize>);
         Register("FenraEngine.ParticleRenderer::set_maxParticleSize",
                  Set<ResolveParticleRenderer, &ParticleRenderer::SetMaxParticleSize>);
+        Register("FenraEngine.ParticleRenderer::get_uvAnimationXTile",
+                 Get<ResolveParticleRenderer, &ParticleRenderer::GetXTile>);
+        Register("FenraEngine.ParticleRenderer::get_uvAnimationYTile",
+                 Get<ResolveParticleRenderer, &ParticleRenderer::GetYTile>);
+        Register("FenraEngine.ParticleRenderer::get_uvAnimationCycles",
+                 Get<ResolveParticleRenderer, &ParticleRenderer::GetCycles>);
         Register("FenraEngine.ParticleRenderer::set_uvAnimationXTile",
                  Set<ResolveParticleRenderer, &ParticleRenderer::SetXTile>);
         Register("FenraEngine.ParticleRenderer::set_uvAnimationYTile",

@@ -23,12 +23,12 @@ namespace LoadingTest
 {
     // [SECTION] Test classes
 
-    /// Stands in for "WorldParticleCollider" (class 76): a component that names one object (strongly, so it is kept
+    /// Stands in for "OcclusionArea" (class 192): a component that names one object (strongly, so it is kept
     /// with the component) and records its calls like every stand-in component.
     class AssetUser : public ObjectTest::RecordingComponent
     {
     public:
-        static constexpr int32_t kClassID = 76;
+        static constexpr int32_t kClassID = 192;
         AssetUser(BaseAllocator* allocator, ObjectCreationMode mode) : RecordingComponent(allocator, mode) {}
         int32_t GetDynamicClassID() const override { return kClassID; }
 
@@ -99,7 +99,7 @@ namespace LoadingTest
                 AssetUser::kClassID,
                 []
                 {
-                    Object::AddClassToRegistry(AssetUser::kClassID, Fenra::Component::kClassID, "WorldParticleCollider",
+                    Object::AddClassToRegistry(AssetUser::kClassID, Fenra::Component::kClassID, "OcclusionArea",
                                                sizeof(AssetUser), &ProduceTestObject<AssetUser>, false);
                 },
                 nullptr, nullptr);

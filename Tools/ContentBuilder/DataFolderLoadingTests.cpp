@@ -40,20 +40,20 @@ namespace
     Fixed Timestep: 0.025
 )";
 
-    // WorldParticleCollider is the loading tests' component that names one asset (m_Mesh); TextAsset their recording
+    // OcclusionArea is the loading tests' component that names one asset (m_Mesh); TextAsset their recording
     // asset.
     const char* const kLoadedMainScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Board"
-    m_Component: [{first: 4, second: 2}, {first: 76, second: 3}]
+    m_Component: [{first: 4, second: 2}, {first: 192, second: 3}]
     m_Layer: 8
     m_Tag: 20000
     m_IsActive: 1
   - class: Transform
     id: 2
     m_GameObject: 1
-  - class: WorldParticleCollider
+  - class: OcclusionArea
     id: 3
     m_GameObject: 1
     m_Mesh: "Assets/Stone.yaml:1"
@@ -74,9 +74,9 @@ namespace
   - class: GameObject
     id: 1
     m_Name: "Keeper"
-    m_Component: [{first: 76, second: 2}]
+    m_Component: [{first: 192, second: 2}]
     m_IsActive: 1
-  - class: WorldParticleCollider
+  - class: OcclusionArea
     id: 2
     m_GameObject: 1
     m_Mesh: "Assets/Lamp.yaml:1"

@@ -2,7 +2,9 @@
 // names (spaces and brackets included), the player-side components read them back, and sizes, energies or
 // emissions that are negative or not finite are refused with the field named.
 
+#include "Runtime/Dynamics/WorldParticleCollider.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
@@ -36,16 +38,32 @@ namespace
                "    UV Animation: {x Tile: 4, y Tile: 2, cycles: 3}\n";
     }
 
+    /// A mesh emitter and a world collider on one game object; the fields are spliced into each. The project names
+    /// layer 8 "Lagoon".
+    std::string MeshWorldScene(const std::string& emitterFields, const std::string& colliderFields)
+    {
+        return "objects:\n"
+               "  - class: GameObject\n    id: 1\n    m_Name: \"Fountain\"\n    m_Component: [2, 3, 4]\n"
+               "    m_IsActive: 1\n"
+               "  - class: Transform\n    id: 2\n    m_GameObject: 1\n"
+               "  - class: MeshParticleEmitter\n    id: 3\n    m_GameObject: 1\n" +
+               emitterFields + "  - class: WorldParticleCollider\n    id: 4\n    m_GameObject: 1\n" + colliderFields;
+    }
+
+    const char* const kLagoonLayerSettings = "objects:\n  - class: BuildSettings\n    id: 1\n"
+                                             "    levels: [\"Scene.yaml\"]\n  - class: TagManager\n    id: 2\n"
+                                             "    User Layer 8: \"Lagoon\"\n";
+
     class ParticleAuthoringTest : public ::testing::Test
     {
     protected:
         void SetUp() override { ObjectTest::StartClassRegistry(); }
 
-        bool Build(const std::string& scene, std::string& messages)
+        bool Build(const std::string& scene, std::string& messages,
+                   const char* settings = ContentTest::kOneSceneSettings, const std::string& builtinFolder = "")
         {
-            ContentTest::WriteTree(m_Sources,
-                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
-            return ContentTest::BuildData(m_Sources, m_Data, messages);
+            ContentTest::WriteTree(m_Sources, {{"ProjectSettings.yaml", settings}, {"Scene.yaml", scene}});
+            return ContentTest::BuildData(m_Sources, m_Data, messages, builtinFolder);
         }
 
         TemporaryFolder m_Sources;
@@ -116,5 +134,71 @@ TEST_F(ParticleAuthoringTest, BadAmountsAreRefusedWithTheFieldNamed)
         EXPECT_FALSE(Build(ParticleScene(c.fields), messages));
         EXPECT_NE(messages.find(c.field), std::string::npos) << messages;
         EXPECT_NE(messages.find(c.why), std::string::npos) << messages;
+    }
+}
+
+TEST_F(ParticleAuthoringTest, TheMeshEmitterAndTheWorldColliderBuildFromTheirFields)
+{
+    std::string messages;
+    ASSERT_TRUE(Build(MeshWorldScene("    m_InterpolateTriangles: true\n    m_Systematic: true\n"
+                                     "    m_MinNormalVelocity: 0.5\n    m_MaxNormalVelocity: 2\n"
+                                     "    m_Mesh: \"BuiltinResources.yaml:10200\"\n",
+                                     "    m_BounceFactor: 0.25\n    m_CollisionEnergyLoss: 0.1\n"
+                                     "    m_CollidesWith: [\"Default\", \"Lagoon\"]\n"
+                                     "    m_SendCollisionMessage: true\n    m_MinKillVelocity: 3\n"),
+                      messages, kLagoonLayerSettings, ContentTest::BuiltinFolder()))
+        << messages;
+    EXPECT_EQ(messages, "");
+
+    const ContentTest::LoadedObjectFile mainData(m_Data / "mainData");
+    const auto* emitter = mainData.FindFirst<MeshParticleEmitter>();
+    const auto* collider = mainData.FindFirst<WorldParticleCollider>();
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(collider, nullptr);
+    EXPECT_TRUE(emitter->GetInterpolateTriangles());
+    EXPECT_TRUE(emitter->GetSystematic());
+    EXPECT_EQ(emitter->GetMinNormalVelocity(), 0.5f);
+    EXPECT_EQ(emitter->GetMaxNormalVelocity(), 2.0f);
+    EXPECT_EQ(emitter->GetMaxEmission(), 50.0f) << "the emitter's own fields keep their defaults";
+    EXPECT_EQ(collider->GetBounceFactor(), 0.25f);
+    EXPECT_FLOAT_EQ(collider->GetCollisionEnergyLoss(), 0.1f);
+    EXPECT_EQ(collider->GetCollidesWith(), (1u << 0) | (1u << 8)) << "the layers by name";
+    EXPECT_TRUE(collider->GetSendCollisionMessage());
+    EXPECT_EQ(collider->GetMinKillVelocity(), 3.0f);
+
+    ASSERT_TRUE(Build(MeshWorldScene("", ""), messages, kLagoonLayerSettings)) << messages;
+    const ContentTest::LoadedObjectFile defaults(m_Data / "mainData");
+    ASSERT_NE(defaults.FindFirst<WorldParticleCollider>(), nullptr);
+    EXPECT_EQ(defaults.FindFirst<WorldParticleCollider>()->GetCollidesWith(), 0xFFFFFFFFu) << "every layer";
+    EXPECT_EQ(defaults.FindFirst<WorldParticleCollider>()->GetBounceFactor(), 0.5f);
+    EXPECT_FALSE(defaults.FindFirst<MeshParticleEmitter>()->GetSystematic());
+
+    ASSERT_TRUE(Build(MeshWorldScene("", "    m_CollidesWith: []\n"), messages, kLagoonLayerSettings)) << messages;
+    const ContentTest::LoadedObjectFile none(m_Data / "mainData");
+    ASSERT_NE(none.FindFirst<WorldParticleCollider>(), nullptr);
+    EXPECT_EQ(none.FindFirst<WorldParticleCollider>()->GetCollidesWith(), 0u) << "an empty list is no layer";
+}
+
+TEST_F(ParticleAuthoringTest, AMissingMeshAnUnknownLayerAndBadAmountsAreBuildErrors)
+{
+    struct BadCase
+    {
+        const char* name;
+        std::string emitterFields;
+        std::string colliderFields;
+        const char* expected;
+    };
+    const BadCase cases[] = {
+        {"a missing mesh", "    m_Mesh: \"Meshes.yaml:1\"\n", "", "m_Mesh"},
+        {"an unknown layer", "", "    m_CollidesWith: [\"Default\", \"Lava\"]\n", "unknown layer \"Lava\""},
+        {"a layer that is no name", "", "    m_CollidesWith: [[1]]\n", "a layer mask lists the names"},
+        {"a negative size", "    minSize: -1\n", "", "must not be negative"},
+    };
+    for (const BadCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string messages;
+        EXPECT_FALSE(Build(MeshWorldScene(c.emitterFields, c.colliderFields), messages, kLagoonLayerSettings));
+        EXPECT_NE(messages.find(c.expected), std::string::npos) << messages;
     }
 }

@@ -166,6 +166,25 @@ namespace
                     Error(line, path, error);
                 return;
             }
+            if (node.IsSequence() && ShortForms::IsLayerMask(layout))
+            {
+                // The layers by name; the build looks them up with the project's layer names.
+                FieldValue& word = value.items[0];
+                word.text.clear();
+                word.line = line;
+                for (const YAML::Node& name : node)
+                {
+                    if (!name.IsScalar() || name.Scalar().empty())
+                    {
+                        Error(LineOf(name, line), path, "a layer mask lists the names of its layers");
+                        return;
+                    }
+                    word.text += name.Scalar();
+                    word.text += ShortForms::kLayerNameSeparator;
+                }
+                word.isName = true;
+                return;
+            }
             if (!node.IsMap())
             {
                 Error(line, path,

@@ -97,6 +97,7 @@ namespace
                 }
                 if (IsTransform(object.classID))
                     CollectTransform(object);
+                ResolveLayerMasks(object, object.layout->root, object.value, std::string());
             }
             ResolveChildren();
             ResolveSceneViewIDs();
@@ -248,6 +249,46 @@ namespace
             value->text.clear();
         }
 
+        /// Every layer mask of the value given as layer names becomes the bits of those layers.
+        void ResolveLayerMasks(const SourceObject& object, const FieldLayout& layout, FieldValue& value,
+                               const std::string& path)
+        {
+            if (layout.shape == FieldShape::List)
+            {
+                for (size_t i = 0; i < value.items.size(); ++i)
+                    ResolveLayerMasks(object, layout.Element(), value.items[i], path + "[" + std::to_string(i) + "]");
+                return;
+            }
+            if (layout.shape != FieldShape::Structure || value.items.size() != layout.fields.size())
+                return;
+            if (ShortForms::IsLayerMask(layout))
+            {
+                FieldValue& word = value.items[0];
+                if (!word.isName)
+                    return;
+                uint64_t bits = 0;
+                size_t start = 0;
+                while (start < word.text.size())
+                {
+                    const size_t end = word.text.find(ShortForms::kLayerNameSeparator, start);
+                    const std::string name = word.text.substr(start, end - start);
+                    start = end == std::string::npos ? word.text.size() : end + 1;
+                    int32_t layer = 0;
+                    if (!m_Names.FindLayer(name, layer) || layer < 0 || layer >= 32)
+                        Error(object, word.line, path,
+                              "unknown layer " + Quoted(name) + "; the layers are " + m_Names.ListLayers());
+                    else
+                        bits |= uint64_t(1) << layer;
+                }
+                word.isName = false;
+                word.text.clear();
+                word.bits = bits;
+                return;
+            }
+            for (size_t i = 0; i < layout.fields.size(); ++i)
+                ResolveLayerMasks(object, layout.fields[i], value.items[i], JoinFieldPath(path, layout.fields[i].name));
+        }
+
         void CollectTransform(SourceObject& object)
         {
             TransformLinks links;
@@ -395,6 +436,12 @@ namespace ShortForms
     bool IsNameField(const std::string& className, const std::string& path)
     {
         return className == kGameObject && (path == kTagField || path == kLayerField);
+    }
+
+    bool IsLayerMask(const FieldLayout& layout)
+    {
+        return layout.shape == FieldShape::Structure && layout.typeName == "BitField" && layout.fields.size() == 1 &&
+               layout.fields[0].shape == FieldShape::Value && layout.fields[0].byteSize == 4;
     }
 
     Quaternionf EulerDegreesToRotation(const Vector3f& degrees)

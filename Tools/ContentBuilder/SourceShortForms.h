@@ -7,6 +7,8 @@
 //   the component's class.
 // - A game object's `m_Tag` and `m_Layer` may be names ("MainCamera", "Board"), looked up in the built-in tags
 //   and layers and the project's tag manager.
+// - A layer mask (a `BitField`, such as a particle collider's `m_CollidesWith`) may be the list of its layers'
+//   names (`["Default", "Board"]`); an empty list is no layer.
 // - A transform's `m_Children` may be left out: the transforms of the file that name it in `m_Father` are its
 //   children, in source order. Given, it must list exactly those, and the fathers must not form a cycle.
 // - A game object's components may be written inside it (`components:`), a transform's rotation as
@@ -37,6 +39,11 @@ namespace ShortForms
     bool IsComponentClassField(const std::string& className, const std::string& path);
     /// `path` is a field that takes a tag or layer name.
     bool IsNameField(const std::string& className, const std::string& path);
+    /// The layout is a layer mask: a BitField of one 32-bit word.
+    bool IsLayerMask(const FieldLayout& layout);
+    /// The names of a layer mask given as a list wait in its word's text, one per line, until the build looks
+    /// them up.
+    constexpr char kLayerNameSeparator = '\n';
     /// What a transform's localEulerAngles setter stores for angles in degrees, to the bit.
     Quaternionf EulerDegreesToRotation(const Vector3f& degrees);
 } // namespace ShortForms

@@ -106,7 +106,7 @@ bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
     }
     if (object.className == "TrailRenderer")
         return CheckFiniteFloats(object, {"m_Time", "m_StartWidth", "m_EndWidth"}, problem);
-    if (object.className == "EllipsoidParticleEmitter")
+    if (object.className == "EllipsoidParticleEmitter" || object.className == "MeshParticleEmitter")
         return CheckNonNegativeFloats(
             object, {"minSize", "maxSize", "minEnergy", "maxEnergy", "minEmission", "maxEmission"}, problem);
     return true;

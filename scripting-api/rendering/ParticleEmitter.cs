@@ -205,6 +205,12 @@ namespace FenraEngine
             set;
         }
 
+        // Emits as many particles as one second of emission would, from the current position.
+        public void Emit()
+        {
+            Emit2((int)Random.Range(minEmission, maxEmission));
+        }
+
         // Emits count particles now, from the current position.
         public void Emit(int count)
         {
@@ -220,7 +226,7 @@ namespace FenraEngine
         public void Emit(Vector3 pos, Vector3 velocity, float size, float energy, Color color, float rotation,
                          float angularVelocity)
         {
-            InternalEmitParticleArguments arguments;
+            InternalEmitParticleArguments arguments = new InternalEmitParticleArguments();
             arguments.pos = pos;
             arguments.velocity = velocity;
             arguments.size = size;

@@ -70,16 +70,34 @@ namespace FenraEngine
             set;
         }
 
+        // A second name for maxParticleSize.
+        public float sizeLimit
+        {
+            get { return maxParticleSize; }
+            set { maxParticleSize = value; }
+        }
+
         // Flip-book columns (at least 1).
         public extern int uvAnimationXTile
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
             set;
+        }
+
+        // A second name for uvAnimationXTile.
+        public int uvAnimationTilesX
+        {
+            get { return uvAnimationXTile; }
+            set { uvAnimationXTile = value; }
         }
 
         // Flip-book rows (at least 1).
         public extern int uvAnimationYTile
         {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
@@ -87,6 +105,8 @@ namespace FenraEngine
         // Times the flip-book plays over a particle's life (at least 0).
         public extern float uvAnimationCycles
         {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,4 +146,82 @@ TEST_F(PlayerParticleTest, ParticlesAScriptEmitsShowWhereItPutThem)
     }
     EXPECT_EQ(pixel(static_cast<int>(ParticlePixelAt(0.0, 5.0)), row + 8), (std::vector<int>{0, 0, 0})) << "above";
     EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0})) << "the background";
+}
+
+namespace
+{
+    /// The count a probe printed after `label`, or -1 when the output has none.
+    long ParticleCountAfter(const std::string& output, const std::string& label)
+    {
+        const size_t at = output.rfind(label);
+        return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + label.size(), nullptr, 10);
+    }
+} // namespace
+
+TEST_F(PlayerParticleTest, MeshParticlesBounceOffTheFloorAndAScriptRepaintsThem)
+{
+    PlayerTest::PlayerRun run;
+    std::string png;
+    ASSERT_TRUE(PlayParticles(40, run, png, "MeshWorld.yaml"));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
+    EXPECT_GT(ParticleCountAfter(run.output, "rewritten: "), 100) << run.output;
+    EXPECT_GT(ParticleCountAfter(run.output, "particle collisions: "), 0) << run.output;
+    EXPECT_NE(run.output.find(", from others: 0"), std::string::npos) << "every call names the floor: " << run.output;
+
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kParticleShotSize * kParticleShotSize * 3));
+    auto pixel = [&](int x, int y)
+    {
+        const size_t i =
+            (static_cast<size_t>(kParticleShotSize - 1 - y) * kParticleShotSize + static_cast<size_t>(x)) * 3;
+        return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    // The sphere's centre is 6 units in front of the camera, which stands at the floor's height: the floor's top
+    // edge is the picture's middle row.
+    const double depth = 6.0;
+    const double centreX = ParticlePixelAt(0.0, depth);
+    const double centreY = ParticlePixelAt(0.8, depth);
+    const double pixelsPerUnit = ParticlePixelAt(1.0, depth) - ParticlePixelAt(0.0, depth);
+    const double silhouette = 0.5 * pixelsPerUnit;
+    // A shell of radius r seen from distance d reaches r / sqrt(d^2 - r^2) of the depth's half span; by frame 40
+    // the particles are less than 1.9 from the centre.
+    const double shell = 1.9 / std::sqrt(depth * depth - 1.9 * 1.9) * depth * pixelsPerUnit + 1.0;
+    const double horizon = ParticlePixelAt(0.0, depth);
+    int ring = 0;
+    for (int y = 0; y < kParticleShotSize; ++y)
+        for (int x = 0; x < kParticleShotSize; ++x)
+        {
+            const std::vector<int> p = pixel(x, y);
+            const bool green = p[1] > 40 && p[1] > p[0] + 20 && p[1] > p[2] + 20;
+            const bool lit = p[0] > 20 || p[1] > 20 || p[2] > 20;
+            const double distance = std::hypot(x + 0.5 - centreX, y + 0.5 - centreY);
+            if (y + 1 <= horizon - 1.0)
+            {
+                EXPECT_FALSE(lit) << "a particle below the floor's top edge, at " << x << ", " << y;
+            }
+            if (green && distance > silhouette + 1.0)
+                ++ring;
+            if (green)
+            {
+                EXPECT_LT(distance, shell) << "green beyond the shell, at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(ring, 30) << "green particles around the sphere's silhouette";
+
+    const double redPositions[5][2] = {{-2.6, 0.5}, {-2.6, 2.2}, {2.6, 0.5}, {2.6, 2.2}, {0.0, 3.0}};
+    for (const auto& red : redPositions)
+    {
+        const std::vector<int> p =
+            pixel(static_cast<int>(ParticlePixelAt(red[0], depth)), static_cast<int>(ParticlePixelAt(red[1], depth)));
+        EXPECT_GT(p[0], 100) << "the red particle at " << red[0] << ", " << red[1];
+        EXPECT_LT(p[1], 30) << "the red particle at " << red[0] << ", " << red[1];
+        EXPECT_LT(p[2], 30) << "the red particle at " << red[0] << ", " << red[1];
+    }
+
+    PlayerTest::PlayerRun again;
+    std::string secondPng;
+    ASSERT_TRUE(PlayParticles(40, again, secondPng, "MeshWorld.yaml"));
+    ASSERT_EQ(again.exitStatus, 0) << again.errors;
+    EXPECT_TRUE(png == secondPng) << "two runs drew different particles";
 }

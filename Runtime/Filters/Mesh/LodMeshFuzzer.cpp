@@ -1,13 +1,16 @@
+// Rate floor 500/s: every input cooks two collision meshes, builds colliders over them and places particles on it.
 // Meshes come from object files. Input: one mesh's stored bytes. Whatever they hold, the read, the loading
 // thread's collision cooking (which runs before the checks) and the after-load checks must leave a mesh whose
 // every sub-mesh range lies in its index buffer and whose every index names a vertex, so that drawing, bounds,
-// triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays.
+// triangle queries, the mesh colliders built from it and skinning it touch nothing outside its arrays. Particles
+// placed on it in every mode stay inside its arrays, even before the checks run (placement guards itself).
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -15,11 +18,39 @@
 #include <cstdint>
 #include <vector>
 
+namespace
+{
+    /// Eight particles in each of the mesh emitter's three modes, on a mirrored and stretched object made once.
+    void EmitOnMesh(Mesh& mesh)
+    {
+        static MeshParticleEmitter* const s_Emitter = []
+        {
+            Fenra::GameObject& fountain = CreateGameObject("Fountain", {"Transform", "MeshParticleEmitter"});
+            fountain.GetComponent<Transform>()->SetLocalScale(Vector3f(2.0f, -1.0f, 0.5f));
+            return fountain.GetComponent<MeshParticleEmitter>();
+        }();
+        if (s_Emitter == nullptr)
+            return;
+        s_Emitter->ClearParticles();
+        s_Emitter->SetMesh(PPtr<Mesh>(&mesh));
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            s_Emitter->SetSystematic(mode == 0);
+            s_Emitter->SetInterpolateTriangles(mode == 2);
+            s_Emitter->EmitParticles(8, 0.0f);
+        }
+        if (s_Emitter->GetParticleCount() > 24)
+            __builtin_trap();
+        s_Emitter->SetMesh(PPtr<Mesh>());
+    }
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ObjectTest::StartClassRegistry();
     Mesh* mesh = ObjectTest::Create<Mesh>(Mesh::kClassID);
     ReadObjectFromMemory(*mesh, std::vector<uint8_t>(data, data + size), 0);
+    EmitOnMesh(*mesh);
     // Every mesh cooks both kinds while loading, as if its usage flags asked for them.
     mesh->SetMeshUsageFlags(MeshUsageFlag::kCookConvexWhileLoading | MeshUsageFlag::kCookTriangleMeshWhileLoading);
     mesh->AfterLoadThreaded();

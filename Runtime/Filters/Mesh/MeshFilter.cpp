@@ -32,6 +32,13 @@ void SetMeshFilterPeers(const MeshFilterPeers& peers)
     Peers() = peers;
 }
 
+void SetMeshFilterPeer(const MeshFilterPeer& peer)
+{
+    for (MeshFilterPeer* slot : {&Peers().renderer, &Peers().emitter})
+        if (slot->classID == peer.classID)
+            *slot = peer;
+}
+
 void MeshFilter::RegisterMessages()
 {
     static bool s_Registered = false;

@@ -27,6 +27,8 @@ struct MeshFilterPeers
 };
 
 void SetMeshFilterPeers(const MeshFilterPeers& peers);
+/// Replaces only the peer of the same class, so the renderer's and the emitter's classes install theirs apart.
+void SetMeshFilterPeer(const MeshFilterPeer& peer);
 
 class MeshFilter : public Fenra::Component
 {

@@ -63,11 +63,11 @@ void MeshRenderer::RegisterMessages()
     MessageHandler::RegisterMessageHandler(kClassID, kDidDelete, &MeshRenderer::OnDidModifyMeshDelete, 0);
     MessageHandler::RegisterMessageHandler(kClassID, kDidModifyMesh, &MeshRenderer::OnDidModifyMesh, 0);
 
-    MeshFilterPeers peers;
-    peers.renderer.getMesh = [](Fenra::Component& renderer) { return AsMeshRenderer(&renderer)->GetCachedMesh(); };
-    peers.renderer.setMesh = [](Fenra::Component& renderer, Mesh* mesh)
+    MeshFilterPeer peer{kClassID};
+    peer.getMesh = [](Fenra::Component& renderer) { return AsMeshRenderer(&renderer)->GetCachedMesh(); };
+    peer.setMesh = [](Fenra::Component& renderer, Mesh* mesh)
     { AsMeshRenderer(&renderer)->SetSharedMesh(PPtr<Mesh>(mesh)); };
-    SetMeshFilterPeers(peers);
+    SetMeshFilterPeer(peer);
 }
 
 void MeshRenderer::OnTransformChangedMessage(Fenra::Component* receiver, int32_t, MessageData& data)

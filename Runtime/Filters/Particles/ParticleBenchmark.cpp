@@ -2,9 +2,11 @@
 // sort of the same depths. "speedup" = reference time / our time: the frame (an animator step over 16250 particles
 // and their billboards) against memcpy of 16250 x 4 x 36 bytes (below 1: each particle costs a random force, a
 // matrix multiply and a colour blend besides its bytes); the depth sort of a reversed array against std::stable_sort
-// of its depths alone.
+// of its depths alone; the scripts' read of every particle (the conversion behind `particles`, angles to degrees
+// and colours to floats) against memcpy of the same 16250 x 60 bytes.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleQuadBuilder.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
@@ -115,4 +117,40 @@ namespace
             state.counters["speedup"] = referenceSeconds / sortSeconds;
     }
     BENCHMARK(BM_SortedModeAgainstStableSort)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+
+    void BM_ReadParticlesAgainstMemcpy(benchmark::State& state)
+    {
+        ObjectTest::StartClassRegistry();
+        EllipsoidParticleEmitter& emitter =
+            *ObjectTest::Create<EllipsoidParticleEmitter>(EllipsoidParticleEmitter::kClassID);
+        emitter.GetParticles() = BenchmarkParticles();
+        const size_t count = emitter.GetParticleCount();
+        std::vector<ManagedParticle> read(count);
+        const size_t bytes = count * sizeof(ManagedParticle);
+        std::vector<uint8_t> source(bytes, 1);
+        std::vector<uint8_t> copy(bytes);
+        double readSeconds = 0.0;
+        double copySeconds = 0.0;
+        for (auto _ : state)
+        {
+            const ParticleClock::time_point start = ParticleClock::now();
+            emitter.ReadParticles(read.data(), 0, static_cast<int>(count));
+            benchmark::DoNotOptimize(read.data());
+            benchmark::ClobberMemory();
+            const ParticleClock::time_point middle = ParticleClock::now();
+            std::memcpy(copy.data(), source.data(), bytes);
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            const ParticleClock::time_point end = ParticleClock::now();
+            const double reading = std::chrono::duration<double>(middle - start).count();
+            readSeconds += reading;
+            copySeconds += std::chrono::duration<double>(end - middle).count();
+            state.SetIterationTime(reading);
+        }
+        DestroyObjectImmediate(&emitter);
+        state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+        if (readSeconds > 0.0)
+            state.counters["speedup"] = copySeconds / readSeconds;
+    }
+    BENCHMARK(BM_ReadParticlesAgainstMemcpy)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 } // namespace

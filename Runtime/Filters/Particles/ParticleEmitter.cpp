@@ -25,6 +25,12 @@ namespace
         return s_Emitters;
     }
 
+    ParticleColliderStep& ColliderStep()
+    {
+        static ParticleColliderStep s_Step = nullptr;
+        return s_Step;
+    }
+
     float ClampEnergy(float energy)
     {
         return std::clamp(ParticleEmitter::NonNegative(energy), 0.0f, kMaxParticleEnergy);
@@ -82,6 +88,11 @@ void ParticleEmitter::ClearEmitterList()
     EmitterList().clear();
 }
 
+void ParticleEmitter::SetColliderStep(ParticleColliderStep step)
+{
+    ColliderStep() = step;
+}
+
 void ParticleEmitter::UpdateAllParticleSystems()
 {
     const TimeManager* time = GetTimeManagerPtr();
@@ -126,8 +137,9 @@ void ParticleEmitter::StepSystem(float deltaTime)
     }
     if (animator != nullptr)
         animator->Animate(m_Particles, m_Info, deltaTime);
-    // The collider that bounces particles off the physics world would step here; this engine has none, so a game
-    // object carrying one is stepped without it.
+    if (ParticleColliderStep collide = ColliderStep())
+        if (Fenra::Component* collider = gameObject.FindComponentByClassID(kWorldParticleColliderClassID))
+            collide(*collider, m_Particles, m_Info, deltaTime);
     if (ParticleRenderer* renderer = gameObject.GetComponent<ParticleRenderer>())
         renderer->SetInUpdateList(true);
 }

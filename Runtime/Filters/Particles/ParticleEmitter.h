@@ -27,6 +27,12 @@
 
 class ParticleAnimator;
 
+/// The world particle collider's frame over the particles of its game object. The collider lives with the physics
+/// world, above the particle system, so its class installs this step (ParticleEmitter::SetColliderStep) and the
+/// emitter finds the component by class ID.
+using ParticleColliderStep = void (*)(Fenra::Component& collider, ParticleArray& particles, ParticleSystemInfo& info,
+                                      float deltaTime);
+
 /// A particle as scripts see it: angles in degrees, the colour as four floats (60 bytes).
 struct ManagedParticle
 {
@@ -147,7 +153,7 @@ public:
     float GetAngularVelocity() const { return m_AngularVelocity; }
     void SetAngularVelocity(float value) { m_AngularVelocity = value; }
     float GetRndAngularVelocity() const { return m_RndAngularVelocity; }
-    void SetRndAngularVelocity(float value) { m_RndAngularVelocity = value; }
+    void SetRndAngularVelocity(float value) { m_RndAngularVelocity = NonNegative(value); }
     const Vector3f& GetWorldVelocity() const { return m_WorldVelocity; }
     void SetWorldVelocity(const Vector3f& value) { m_WorldVelocity = value; }
     const Vector3f& GetLocalVelocity() const { return m_LocalVelocity; }
@@ -169,6 +175,9 @@ public:
     void SetInEmitterList(bool inList);
     /// Empties the emitter list (program exit).
     static void ClearEmitterList();
+    /// The step StepSystem runs for a world particle collider (class 76) on the game object; null runs none.
+    static void SetColliderStep(ParticleColliderStep step);
+    static constexpr int32_t kWorldParticleColliderClassID = 76;
 
     /// 0 for a negative value or one that is not a number, else the value.
     static float NonNegative(float value) { return value >= 0.0f ? value : 0.0f; }

@@ -92,6 +92,9 @@ public:
     void SetMaxParticleSize(float size) { m_MaxParticleSize = size; }
     const UVAnimation& GetUVAnimation() const { return m_UVAnimation; }
 
+    int GetXTile() const { return m_UVAnimation.xTile; }
+    int GetYTile() const { return m_UVAnimation.yTile; }
+    float GetCycles() const { return m_UVAnimation.cycles; }
     /// Below 1 becomes 1; a change builds the flip-book again.
     void SetXTile(int tiles);
     void SetYTile(int tiles);
