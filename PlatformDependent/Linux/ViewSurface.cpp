@@ -52,6 +52,7 @@ void PresentViewSurface(ViewLayer& layer, ViewSurface& surface)
     ResolveViewSurface(surface);
     if (IsScreenshotPending() && surface.hasMainFramebuffer)
         WithViewSurfaceFramebufferBound(surface, &TakePendingScreenshot);
+    DiscardViewSurface(surface);
     if (!layer.Present())
     {
         std::printf("failed to present renderbuffer (%s:%i)\n", kUnit, __LINE__);

@@ -1,7 +1,9 @@
 #include "PlatformDependent/Linux/ViewSurface.h"
 
 #include "PlatformDependent/Linux/GLContext.h"
+#include "Runtime/GfxDevice/GLExtensions.h"
 #include "Runtime/GfxDevice/GfxPlatform.h"
+#include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
 #include "Runtime/GfxDevice/opengles20/GLES20Functions.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/Screenshot.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,6 +39,8 @@ namespace
         bool Present() override
         {
             ++presents;
+            const GLES20CallRecorder* recorder = GLES20CallRecorder::GetActive();
+            callsAtPresent = recorder != nullptr ? recorder->GetTotalCount() : 0;
             return presentSucceeds;
         }
 
@@ -47,6 +53,7 @@ namespace
         uint32_t framebuffer = 0;
         uint32_t askedFormat = 0;
         int presents = 0;
+        size_t callsAtPresent = 0;
     };
 
     /// A headless context and, on it, a colour-only framebuffer of the layer's size standing for the layer. The
@@ -370,4 +377,176 @@ TEST_F(MultisampledViewSurfaceTest, AGrabOfTheScreenResolvesTheMultisampledFrame
     EXPECT_FALSE(IsMultisampleActive(framebuffer)) << "no surface, no multisampled screen";
     gGLES2.DeleteFramebuffers(1, &framebuffer);
     gGLES2.DeleteTextures(1, &texture);
+}
+
+TEST(ViewSurface, TheMultisamplePathFollowsTheContextVersionThenTheExtension)
+{
+    struct Case
+    {
+        const char* version;
+        bool coreEntryPoints;
+        bool offersApple;
+        bool appleEntryPoints;
+        MultisamplePath expected;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 3.2 Mesa 22.3.6", true, false, false, MultisamplePath::Core},
+        {"OpenGL ES 3.0 V@415.0", true, true, true, MultisamplePath::Core},
+        {"OpenGL ES 3.0", false, true, true, MultisamplePath::AppleExtension},
+        {"OpenGL ES 2.0 Apple A7 GPU", true, true, true, MultisamplePath::AppleExtension},
+        {"OpenGL ES 2.0 Apple A7 GPU", true, true, false, MultisamplePath::None},
+        {"OpenGL ES 2.0 Mesa 22.3.6", true, false, false, MultisamplePath::None},
+        {"OpenGL ES-CM 1.1", true, false, true, MultisamplePath::None},
+        {nullptr, true, true, true, MultisamplePath::AppleExtension},
+        {nullptr, true, false, false, MultisamplePath::None},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ChooseMultisamplePath(c.version, c.coreEntryPoints, c.offersApple, c.appleEntryPoints), c.expected)
+            << (c.version != nullptr ? c.version : "(no version)") << " core " << c.coreEntryPoints << " apple "
+            << c.offersApple << "/" << c.appleEntryPoints;
+    }
+}
+
+TEST_F(ViewSurfaceGLTest, APresentDiscardsTheFrameAfterTheResolveAndTheScreenshotAndBeforeTheSwap)
+{
+    DetectSurfaceExtensions();
+    if (!HasDiscardExtension())
+        GTEST_SKIP() << "This context has no discard extension";
+    constexpr double kReadFramebuffer = 0x8CA8;
+    struct Case
+    {
+        int32_t samples;
+        uint32_t depthFormat;
+        double target;
+        int attachments;
+    };
+    const Case cases[] = {
+        {4, kViewDepthFormat16, kReadFramebuffer, 3}, // colour, depth and stencil of the multisampled framebuffer
+        {4, 0, kReadFramebuffer, 2},
+        {0, kViewDepthFormat16, GL_FRAMEBUFFER, 2}, // depth and stencil; the colour is what is shown
+        {0, 0, GL_FRAMEBUFFER, 1},
+    };
+    TemporaryFolder folder;
+    SetScreenshotSources([] { return ScreenshotRect{0, 0, 32, 16}; }, &ReadViewSurfacePixels);
+    for (const Case& c : cases)
+    {
+        if (c.samples > 1 && !HasMultisampleExtension())
+            continue;
+        ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, c.depthFormat, c.samples, m_Surface));
+        ASSERT_EQ(m_Surface.multisampleFramebuffer != 0, c.samples > 1);
+        CaptureScreenshotToPath(folder.Path() + "/frame.png");
+        size_t discardAt = 0;
+        size_t readAt = 0;
+        size_t resolveAt = 0;
+        int discards = 0;
+        {
+            GLES20CallRecorder recorder;
+            PresentViewSurface(m_Layer, m_Surface);
+            const std::vector<GLES20RecordedCall>& calls = recorder.GetCalls();
+            for (size_t i = 0; i < calls.size(); ++i)
+            {
+                if (calls[i].function == GLES20Function::BlitFramebuffer)
+                    resolveAt = i + 1;
+                if (calls[i].function == GLES20Function::ReadPixels)
+                    readAt = i + 1;
+                if (calls[i].function != GLES20Function::DiscardFramebufferEXT)
+                    continue;
+                ++discards;
+                discardAt = i + 1;
+                EXPECT_EQ(calls[i].args[0], c.target) << c.samples << " samples";
+                EXPECT_EQ(calls[i].args[1], c.attachments) << c.samples << " samples, depth " << c.depthFormat;
+            }
+        }
+        EXPECT_EQ(discards, 1) << c.samples << " samples, depth " << c.depthFormat;
+        EXPECT_GT(readAt, 0u) << "the waiting screenshot was taken";
+        EXPECT_GT(discardAt, readAt) << "the screenshot reads the frame before it is discarded";
+        if (c.samples > 1)
+        {
+            EXPECT_GT(readAt, resolveAt) << "the screenshot reads the resolved frame";
+        }
+        EXPECT_GE(m_Layer.callsAtPresent, discardAt) << "the discard comes before the swap";
+        DestroyViewSurface(m_Surface);
+    }
+    SetScreenshotSources(nullptr, nullptr);
+}
+
+TEST_F(MultisampledViewSurfaceTest, ReadingTheMultisampledScreenReadsItsResolvedPixels)
+{
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+    gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Surface.multisampleFramebuffer);
+    DrawDiagonalHalf(m_Layer.width, m_Layer.height);
+    while (gGLES2.GetError() != GL_NO_ERROR)
+    {
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(m_Layer.width * m_Layer.height * 4), 7);
+    gGLES2.ReadPixels(0, 0, m_Layer.width, m_Layer.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_NE(gGLES2.GetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a multisampled framebuffer is not readable";
+
+    {
+        const ScopedResolvedScreenRead resolved;
+        GLint bound = 0;
+        gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), m_Surface.mainFramebuffer) << "the read goes to the resolved frame";
+        ASSERT_TRUE(ReadViewSurfacePixels(0, 0, m_Layer.width, m_Layer.height, pixels.data()));
+    }
+    GLint bound = 0;
+    gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), m_Surface.multisampleFramebuffer) << "drawing goes on multisampled";
+    // Below the diagonal white, above it black, and on it partly covered pixels only a resolve gives.
+    const auto red = [&](int x, int y) { return pixels[static_cast<size_t>((y * m_Layer.width + x) * 4)]; };
+    EXPECT_EQ(red(m_Layer.width - 2, 1), 255);
+    EXPECT_EQ(red(1, m_Layer.height - 2), 0);
+    int partial = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        partial += pixels[i] != 0 && pixels[i] != 255 ? 1 : 0;
+    EXPECT_GT(partial, 0);
+
+    // Bound to anything else, a read is left alone.
+    gGLES2.BindFramebuffer(GL_FRAMEBUFFER, m_Surface.mainFramebuffer);
+    EXPECT_FALSE(BeginResolvedScreenRead());
+}
+
+namespace
+{
+    /// The headless context asked to be OpenGL ES 2.0, where the driver allows it. The driver reads the request
+    /// at a process's first context, so it is made before the fixture's.
+    class ES2ViewSurfaceTest : public ViewSurfaceGLTest
+    {
+    protected:
+        void SetUp() override
+        {
+            setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+            ViewSurfaceGLTest::SetUp();
+            unsetenv("MESA_GLES_VERSION_OVERRIDE");
+            if (!m_Context)
+                return;
+            const char* version = reinterpret_cast<const char*>(gGLES2.GetString(GL_VERSION));
+            if (version == nullptr || std::strncmp(version, "OpenGL ES 2.", 12) != 0)
+                GTEST_SKIP() << "The context is " << (version != nullptr ? version : "unknown") << ", not 2.0";
+        }
+    };
+} // namespace
+
+TEST_F(ES2ViewSurfaceTest, WithoutTheExtensionTheSurfaceStaysSingleSampledAndSaysSoOnce)
+{
+    DetectSurfaceExtensions();
+    const bool offersApple = IsGLExtensionSupported("GL_APPLE_framebuffer_multisample");
+    EXPECT_EQ(GetMultisamplePath(), offersApple ? MultisamplePath::AppleExtension : MultisamplePath::None)
+        << "the core path needs 3.0, whatever entry points the driver answers";
+    if (offersApple)
+        return;
+    ScopedLogRecorder log;
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+    EXPECT_EQ(m_Surface.sampleCount, 0);
+    EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u);
+    UpdateMultisampleCount(m_Surface, 4);
+    PresentViewSurface(m_Layer, m_Surface);
+    EXPECT_EQ(m_Surface.multisampleFramebuffer, 0u);
+    DestroyViewSurface(m_Surface);
+    ASSERT_TRUE(CreateViewSurface(m_Layer, kViewColorFormatRGBA8, kViewDepthFormat16, 4, m_Surface));
+    int told = 0;
+    for (const RecordedLogEntry& entry : log.Entries())
+        told += entry.message.find("the view surface is not multisampled") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }

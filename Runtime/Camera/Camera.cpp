@@ -299,12 +299,18 @@ void Camera::SetDepth(float depth)
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    const RenderTexture* previous = m_TargetTexture;
     m_TargetTexture = texture;
-    if (IsAddedToManager())
-    {
-        RemoveFromUpdateLists();
-        AddToUpdateLists();
-    }
+    if (previous == texture || !IsAddedToManager())
+        return;
+    // Removal forgets the camera as the current one; a camera that moves to another texture while it draws
+    // (a script in its render messages) stays current.
+    RenderManager* manager = GetRenderManagerPtr();
+    const bool wasCurrent = manager != nullptr && manager->GetCurrentCamera() == this;
+    RemoveFromUpdateLists();
+    AddToUpdateLists();
+    if (wasCurrent && previous != nullptr && texture != nullptr)
+        manager->SetCurrentCamera(this);
 }
 
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
@@ -516,7 +522,8 @@ RenderingPath Camera::GetActualRenderingPath() const
     if (path == static_cast<int32_t>(RenderingPath::UsePlayerSettings))
         path = GetPlayerSettingsPtr() != nullptr ? GetPlayerSettings().GetRenderingPath() : 1;
     if (path == static_cast<int32_t>(RenderingPath::Forward) || path == static_cast<int32_t>(RenderingPath::Deferred))
-        return gGraphicsCaps.hasShaders ? RenderingPath::Forward : RenderingPath::VertexLit;
+        return gGraphicsCaps.shaderLevel >= 20 && gGraphicsCaps.hasShaders ? RenderingPath::Forward
+                                                                           : RenderingPath::VertexLit;
     return static_cast<RenderingPath>(path);
 }
 
@@ -713,6 +720,8 @@ void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const C
     RectInt pixels = RoundPixelRect(rect);
     FlipRectForDevice(device, pixels);
     device.SetScissorRect(pixels.x, pixels.y, pixels.width, pixels.height);
+    const int64_t before = GetGfxClockTicks();
     device.Clear(deviceFlags, color, depth, stencil);
+    device.GetFrameStats().draws.clearTicks += GetGfxClockTicks() - before;
     device.DisableScissor();
 }

@@ -254,6 +254,11 @@ public:
 
     /// What the current render draws into (null for the screen).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    /// The depth texture ("_CameraDepthTexture") and depth-and-normals texture ("_CameraDepthNormalsTexture") the
+    /// current render drew before its scene, as its depth-texture mode asks; null outside a render. Both hold
+    /// their values packed into the four 8-bit channels of a colour texture, as the built-in depth shaders write.
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
     /// The native class's post-init step: the camera's message handlers.
@@ -267,6 +272,12 @@ private:
     /// The rectangle the normalized viewport divides: the target texture's, else the window's.
     Rectf TargetRect() const;
     void RenderScene(bool skipMessages, Shader* replacementShader, const std::string& replacementTag);
+    /// The depth textures the mode asks for, drawn from the visible list before the scene.
+    void UpdateDepthTextures();
+    void RenderDepthTexture(PPtr<RenderTexture>& slot, RenderTextureFormat format, const char* shaderName,
+                            const ColorRGBAf& clearColor, const char* propertyName);
+    /// The depth textures go back to the pool.
+    void CleanupDepthTextures();
 
     CameraClearFlags m_ClearFlags = CameraClearFlags::Skybox;
     ColorRGBAf m_BackGroundColor;
@@ -298,6 +309,9 @@ private:
     // What the current render draws into: the target texture, or null for the screen.
     PPtr<RenderTexture> m_CurrentTargetTexture;
     int32_t m_DepthTextureMode = 0;
+    // Borrowed from the render-buffer pool for one render.
+    PPtr<RenderTexture> m_DepthTexture;
+    PPtr<RenderTexture> m_DepthNormalsTexture;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/PVSTestSupport.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Filters/RendererTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -351,4 +353,63 @@ TEST_F(CullerTest, ARendererRemovedDuringTheCullLeavesNoSlotInTheVisibleList)
     EXPECT_EQ(VisibleNames(camera), (std::vector<std::string>{"second"}));
     EXPECT_EQ(Heard(),
               (std::vector<std::string>{"visible:first", "visible:second", "willRender:first", "willRender:second"}));
+}
+
+TEST_F(CullerTest, StoredVisibilityCullsWhatTheCameraCellCannotSee)
+{
+    // Two rooms either side of x = 0: from cell 0 (x <= 0) only static object 0 and the region x <= 0 are seen.
+    MeshRenderer& seen = AddCube("Seen", Vector3f(-1.0f, 0.0f, 5.0f));
+    MeshRenderer& hidden = AddCube("Hidden", Vector3f(1.0f, 0.0f, 5.0f));
+    AddCube("Moving", Vector3f(1.5f, 0.0f, 6.0f));
+    Camera& camera = m_Cameras.AddWithTransform();
+    Transform& eye = *camera.GetGameObject()->GetComponent<Transform>();
+    m_Renderers.Scene().SetPVSData(PVSTest::Encode(PVSTest::TwoRooms()),
+                                   {PPtr<Renderer>(&seen), PPtr<Renderer>(&hidden)});
+    m_Renderers.Scene().AfterLoad(AfterLoadMode::LoadedOnMainThread);
+
+    struct Case
+    {
+        const char* where;
+        float x;
+        bool usePVS;
+        std::vector<std::string> visible;
+    };
+    const Case cases[] = {
+        {"in the room that sees one object", -0.5f, true, {"Seen"}},
+        {"in the room that sees both", 0.5f, true, {"Hidden", "Moving", "Seen"}},
+        {"outside every cell", -0.5f, false, {"Hidden", "Moving", "Seen"}},
+    };
+    for (const Case& c : cases)
+    {
+        eye.SetPosition(Vector3f(c.x, 0.0f, 0.0f));
+        Frame();
+        if (!c.usePVS)
+            camera.CustomCull(camera.GetPosition(), nullptr, false, false);
+        std::vector<std::string> names = VisibleNames(camera);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.visible) << c.where;
+    }
+    EXPECT_EQ(m_Renderers.Scene().GetStaticRenderers().size(), 2u);
+    EXPECT_EQ(m_Renderers.Scene().GetDynamicRenderers().size(), 1u);
+}
+
+TEST_F(CullerTest, DamagedVisibilityDataIsReportedAndTheLevelIsCulledByBoundsAlone)
+{
+    MeshRenderer& seen = AddCube("Seen", Vector3f(-1.0f, 0.0f, 5.0f));
+    MeshRenderer& hidden = AddCube("Hidden", Vector3f(1.0f, 0.0f, 5.0f));
+    Camera& camera = m_Cameras.AddWithTransform();
+    camera.GetGameObject()->GetComponent<Transform>()->SetPosition(Vector3f(-0.5f, 0.0f, 0.0f));
+    std::vector<uint8_t> bytes = PVSTest::Encode(PVSTest::TwoRooms());
+    bytes.resize(bytes.size() - 6);
+    m_Renderers.Scene().SetPVSData(bytes, {PPtr<Renderer>(&seen), PPtr<Renderer>(&hidden)});
+    ObjectTest::LogRecorder log;
+    m_Renderers.Scene().AfterLoad(AfterLoadMode::LoadedOnMainThread);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "The level's visibility data is damaged (its view-cell or target tree is "
+                                        "damaged); its renderers are culled by their bounds alone.");
+    EXPECT_EQ(m_Renderers.Scene().GetPVS(), nullptr);
+    Frame();
+    std::vector<std::string> names = VisibleNames(camera);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hidden", "Seen"}));
 }

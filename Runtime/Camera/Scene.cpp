@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Scene.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/PVSData.h"
+#include "Runtime/Utilities/Log.h"
 
 namespace
 {
@@ -24,6 +26,7 @@ namespace Fenra
 
     Scene::~Scene()
     {
+        DropVisibility();
         for (SceneNodeList* list : {&m_DynamicRenderers, &m_StaticRenderers})
             for (ListNode<SceneNode>& link : *list)
                 link.GetData()->m_Slot = nullptr;
@@ -73,5 +76,62 @@ namespace Fenra
             s_Slots.release(slot, removing);
         if (!removing)
             node.m_Renderer->RendererBecameInvisible();
+    }
+
+    void Scene::AfterLoad(AfterLoadMode mode)
+    {
+        Super::AfterLoad(mode);
+        DropVisibility();
+        if (m_PVSData.empty())
+            return;
+        auto data = std::make_unique<PVSData>();
+        std::string error;
+        if (data->Decode(m_PVSData.data(), m_PVSData.size(), error))
+        {
+            m_PVS = std::move(data);
+            m_StaticListDirty = true;
+        }
+        else if (!error.empty())
+            FENRA_ERROR_OBJECT("The level's visibility data is damaged (" + error +
+                                   "); its renderers are culled by their bounds alone.",
+                               GetInstanceID());
+    }
+
+    void Scene::SetPVSData(std::vector<uint8_t> data, std::vector<PPtr<Renderer>> objects)
+    {
+        m_PVSData = std::move(data);
+        m_PVSObjectsArray = std::move(objects);
+    }
+
+    void Scene::DropVisibility()
+    {
+        m_PVS.reset();
+        m_StaticListDirty = false;
+        while (!m_StaticRenderers.empty())
+        {
+            SceneNode& node = *m_StaticRenderers.begin()->GetData();
+            node.m_PVSIndex = -1;
+            node.m_Link.RemoveFromList();
+            m_DynamicRenderers.push_back(node.m_Link);
+        }
+        m_PVSObjectsTable.clear();
+    }
+
+    void Scene::RebuildStaticListIfDirty(SceneNode* (*resolve)(int32_t instanceID))
+    {
+        if (!m_StaticListDirty)
+            return;
+        m_StaticListDirty = false;
+        m_PVSObjectsTable.assign(m_PVSObjectsArray.size(), nullptr);
+        for (size_t i = 0; i < m_PVSObjectsArray.size(); ++i)
+        {
+            SceneNode* node = resolve(m_PVSObjectsArray[i].GetInstanceID());
+            if (node == nullptr || !node->IsInScene() || node->m_PVSIndex != -1)
+                continue;
+            node->m_Link.RemoveFromList();
+            m_StaticRenderers.push_back(node->m_Link);
+            node->m_PVSIndex = static_cast<int32_t>(i);
+            m_PVSObjectsTable[i] = node;
+        }
     }
 } // namespace Fenra

@@ -9,11 +9,13 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/PVSData.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Serialize/SerializePPtr.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Renderer;
@@ -51,6 +53,9 @@ namespace Fenra
         Scene(BaseAllocator* allocator, ObjectCreationMode mode) : LevelGameManager(allocator, mode) {}
         /// Unlinks every node still registered.
         ~Scene() override;
+
+        /// Decodes the stored visibility data; a damaged stream is logged and the level is culled by bounds only.
+        void AfterLoad(AfterLoadMode mode) override;
 
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
@@ -95,13 +100,28 @@ namespace Fenra
         };
         std::vector<CulledAnimation>& GetBoundsCulledAnimations() { return m_BoundsCulledAnimations; }
 
+        // [SECTION] Precomputed visibility
+
+        /// The stored stream and the static renderers its object indices name, as a level build gives them; the
+        /// next after-load step decodes them.
+        void SetPVSData(std::vector<uint8_t> data, std::vector<PPtr<Renderer>> objects);
+        /// The decoded data; null without visibility data.
+        const PVSData* GetPVS() const { return m_PVS.get(); }
+        /// Moves the renderers of the objects array that are registered to the static list, once after each
+        /// decode; `resolve` gives a reference's node, null when it names no registered renderer.
+        void RebuildStaticListIfDirty(SceneNode* (*resolve)(int32_t instanceID));
+
     private:
+        void DropVisibility();
+
         std::vector<uint8_t> m_PVSData;
         std::vector<PPtr<Renderer>> m_PVSObjectsArray;
         std::vector<SceneNode*> m_PVSObjectsTable;
         SceneNodeList m_DynamicRenderers;
         SceneNodeList m_StaticRenderers;
         std::vector<CulledAnimation> m_BoundsCulledAnimations;
+        std::unique_ptr<PVSData> m_PVS;
+        bool m_StaticListDirty = false;
     };
 } // namespace Fenra
 

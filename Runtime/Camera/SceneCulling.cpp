@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/PVSData.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -52,13 +53,27 @@ namespace
         return slot;
     }
 
-    void TestRenderer(SceneNode& node, CullingParameters& parameters, Culler& culler)
+    /// The visibility data and the camera's cell of one cull; no data or cell -1 leave culling to the bounds.
+    struct VisibilityCell
+    {
+        const PVSData* data = nullptr;
+        int cell = -1;
+
+        bool BoxVisible(const AABB& bounds) const
+        {
+            if (data == nullptr || cell == -1)
+                return true;
+            return data->IsBoxVisible(cell, bounds.m_Center - bounds.m_Extent, bounds.m_Center + bounds.m_Extent);
+        }
+    };
+
+    void TestRenderer(SceneNode& node, CullingParameters& parameters, Culler& culler, const VisibilityCell& visibility)
     {
         const int layer = node.m_Layer;
         if ((parameters.cullingMask & (1u << layer)) == 0)
             return;
         parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
-        if (!AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes))
+        if (!AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes) || !visibility.BoxVisible(node.m_WorldAABB))
             return;
         // "OnBecameVisible" may remove the renderer from the scene, which takes its slot again.
         SceneSlot* slot = UpdateSlot(node, parameters.frame);
@@ -66,18 +81,42 @@ namespace
             culler.AddVisible(*slot, slot->wantsWillRender != 0);
     }
 
-    void TestList(SceneNodeList& list, CullingParameters& parameters, Culler& culler)
+    void TestList(SceneNodeList& list, CullingParameters& parameters, Culler& culler, const VisibilityCell& visibility)
     {
         // A handler may unlink the node being tested: step on before handing it over.
         for (auto it = list.begin(); it != list.end();)
         {
             SceneNode& node = *it->GetData();
             ++it;
-            TestRenderer(node, parameters, culler);
+            TestRenderer(node, parameters, culler, visibility);
         }
     }
 
-    void CullAnimations(Fenra::Scene& scene, CullingParameters& parameters)
+    /// The static renderers the camera's cell sees, by their index in the objects table; the cell's own set
+    /// replaces the box test.
+    void TestVisibleStatics(Fenra::Scene& scene, CullingParameters& parameters, Culler& culler,
+                            const VisibilityCell& visibility)
+    {
+        // Kept from cull to cull, so a cull allocates nothing once it has grown.
+        static std::vector<uint32_t> s_Visible;
+        visibility.data->GetVisibleObjects(visibility.cell, s_Visible);
+        const VisibilityCell noBoxTest;
+        for (const uint32_t id : s_Visible)
+        {
+            // A handler may change the table: read it afresh for every entry.
+            const std::vector<SceneNode*>& table = scene.GetPVSObjectsTable();
+            if (id < table.size() && table[id] != nullptr)
+                TestRenderer(*table[id], parameters, culler, noBoxTest);
+        }
+    }
+
+    SceneNode* ResolveStaticRenderer(int32_t instanceID)
+    {
+        auto* renderer = dynamic_cast<BaseRenderer*>(InstanceIDToObject(instanceID));
+        return renderer != nullptr ? &renderer->GetSceneNode() : nullptr;
+    }
+
+    void CullAnimations(Fenra::Scene& scene, CullingParameters& parameters, const VisibilityCell& visibility)
     {
         // Setting one visible may add or remove others: walk by index and read the size at every step.
         std::vector<Fenra::Scene::CulledAnimation>& animations = scene.GetBoundsCulledAnimations();
@@ -90,7 +129,8 @@ namespace
             if (layer < 0 || layer >= kCullingLayerCount || (parameters.cullingMask & (1u << layer)) == 0)
                 continue;
             parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
-            if (!AABBIntersectsFrustum(animation.GetCullingBounds(), parameters.planes))
+            if (!AABBIntersectsFrustum(animation.GetCullingBounds(), parameters.planes) ||
+                !visibility.BoxVisible(animation.GetCullingBounds()))
                 continue;
             animations[i].visibleThisFrame = true;
             animation.SetVisibleByCulling(true);
@@ -119,11 +159,21 @@ namespace
         const float farDistance = parameters.planes[FrustumPlane::kFar].d;
         if (Fenra::Scene* scene = GetScenePtr())
         {
-            CullAnimations(*scene, parameters);
-            // Without visibility data every static renderer is frustum-culled like a dynamic one.
-            TestList(scene->GetStaticRenderers(), parameters, culler);
-            TestList(scene->GetDynamicRenderers(), parameters, culler);
+            scene->RebuildStaticListIfDirty(&ResolveStaticRenderer);
+            VisibilityCell visibility;
+            visibility.data = scene->GetPVS();
+            if (parameters.usePVS && visibility.data != nullptr)
+                visibility.cell = visibility.data->GetCellIndex(parameters.position);
+            CullAnimations(*scene, parameters, visibility);
+            // Outside every cell (or without visibility data) every static renderer is frustum-culled like a
+            // dynamic one.
+            if (visibility.data != nullptr && visibility.cell != -1)
+                TestVisibleStatics(*scene, parameters, culler, visibility);
+            else
+                TestList(scene->GetStaticRenderers(), parameters, culler, visibility);
+            TestList(scene->GetDynamicRenderers(), parameters, culler, visibility);
         }
+        // One-frame renderers are culled also before any level is loaded.
         TestIntermediateRenderers(GetSceneIntermediateRenderers(), parameters, culler);
         if (parameters.cameraIntermediates != nullptr)
             TestIntermediateRenderers(*parameters.cameraIntermediates, parameters, culler);

@@ -10,6 +10,7 @@ namespace
     ReloadResourceRoutines s_ReloadRoutines;
     ApplyTextureStageFunction s_ApplyTextureStage = nullptr;
     DescribeTextureStageFunction s_DescribeTextureStage = nullptr;
+    bool s_CombinerReuseAllowed = false;
 
     // Immediate primitives are flushed in pieces of at most this many vertices.
     constexpr size_t kImmediatePieceVertices = 252;
@@ -134,6 +135,16 @@ void GfxDevice::ImmediateBegin(GfxPrimitiveType type)
 RenderTextureFormat GfxDevice::GetDefaultRenderTextureFormat()
 {
     return RenderTexFormat::ARGB32;
+}
+
+void SetCombinerReuseAllowed(bool allowed)
+{
+    s_CombinerReuseAllowed = allowed;
+}
+
+bool IsCombinerReuseAllowed()
+{
+    return s_CombinerReuseAllowed;
 }
 
 GfxDevice* GetGfxDevicePointer()

@@ -341,6 +341,12 @@ Matrix4x4f GetGPUProjectionMatrix(const Matrix4x4f& projection, bool renderIntoT
 /// The rule above for a device with or without the OpenGL convention.
 Matrix4x4f AdjustProjectionForClipSpace(const Matrix4x4f& projection, bool openGLConventions, bool renderIntoTexture);
 
+/// While set, the fixed-function device may skip texture combiners and a property sheet equal to the ones it
+/// applied last. The vertex-lit loop sets it while it draws and clears it around every point where state it does
+/// not control may change; it reads as cleared while no loop sets it.
+void SetCombinerReuseAllowed(bool allowed);
+bool IsCombinerReuseAllowed();
+
 /// Flag bits of ReloadAllResources.
 namespace ReloadResourceFlags
 {

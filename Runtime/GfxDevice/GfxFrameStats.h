@@ -30,6 +30,8 @@ struct GfxFrameStats
         int32_t primitives = 0;
         int32_t vertices = 0;
         int64_t submitTicks = 0;
+        /// Spent in the cameras' clears.
+        int64_t clearTicks = 0;
     };
     struct Batches
     {

@@ -25,3 +25,26 @@ bool IsMultisampleActive(uint32_t framebuffer);
 /// binding and answers true. Otherwise changes nothing and answers false.
 bool ResolveMultisampleInto(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorRenderbuffer,
                             uint32_t depthTexture, uint32_t depthRenderbuffer);
+
+/// When the bound framebuffer is the screen's multisampled one: resolves the screen into the layer's framebuffer
+/// and binds that, so a read of the screen sees the resolved pixels, and answers true; EndResolvedScreenRead then
+/// binds the multisampled framebuffer again. Otherwise changes nothing and answers false.
+bool BeginResolvedScreenRead();
+void EndResolvedScreenRead();
+
+/// BeginResolvedScreenRead for the scope's length.
+class ScopedResolvedScreenRead
+{
+public:
+    ScopedResolvedScreenRead() : m_Resolved(BeginResolvedScreenRead()) {}
+    ~ScopedResolvedScreenRead()
+    {
+        if (m_Resolved)
+            EndResolvedScreenRead();
+    }
+    ScopedResolvedScreenRead(const ScopedResolvedScreenRead&) = delete;
+    ScopedResolvedScreenRead& operator=(const ScopedResolvedScreenRead&) = delete;
+
+private:
+    bool m_Resolved;
+};

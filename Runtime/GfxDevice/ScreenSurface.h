@@ -89,10 +89,30 @@ bool ResolveBackBufferInto(const ViewSurface& surface, uint32_t framebuffer, uin
 const ViewSurface* GetScreenViewSurface();
 void SetScreenViewSurface(const ViewSurface* surface);
 
+/// Before a present, after the resolve and any screenshot: tells the context, when it has the discard extension,
+/// that the frame's multisampled colour, depth and stencil need not be kept (on the multisampled framebuffer when
+/// there is one, else depth and stencil of the bound one). Nothing without the extension.
+void DiscardViewSurface(const ViewSurface& surface);
+
+/// How a context gives multisampled renderbuffers and their resolve.
+enum class MultisamplePath
+{
+    None,
+    Core,           // OpenGL ES 3.0: multisampled storage and a blit
+    AppleExtension, // GL_APPLE_framebuffer_multisample on a context before 3.0
+};
+/// The path for a context of the given GL_VERSION text: the core one from 3.0 on (when its entry points exist),
+/// else the extension when offered with its entry points, else none.
+MultisamplePath ChooseMultisamplePath(const char* version, bool coreEntryPoints, bool offersAppleExtension,
+                                      bool appleEntryPoints);
+
 /// Remembers whether the context has the discard extension and multisampled renderbuffers with a resolve
-/// (OpenGL ES 3.0), both false until then, so the first surface is never multisampled.
+/// (OpenGL ES 3.0 or GL_APPLE_framebuffer_multisample), both false until then, so the first surface is never
+/// multisampled.
 void DetectSurfaceExtensions();
 bool HasMultisampleExtension();
+bool HasDiscardExtension();
+MultisamplePath GetMultisamplePath();
 /// Back to the state before DetectSurfaceExtensions, for a context that is gone: no extension known, and the
 /// next surface that asks for multisampling without it says so again.
 void ResetSurfaceExtensions();

@@ -360,3 +360,32 @@ TEST_F(RenderTextureTest, ACameraWithATargetTextureRendersOffScreenAndClearsInto
     camera->SetTargetTexture(nullptr);
     EXPECT_EQ(std::find(offscreen.begin(), offscreen.end(), camera->GetInstanceID()), offscreen.end());
 }
+
+TEST_F(RenderTextureTest, ACurrentCameraMovedFromOneTextureToAnotherStaysCurrent)
+{
+    RenderTexture* first = New(16, 16);
+    RenderTexture* second = New(8, 8);
+    struct Case
+    {
+        RenderTexture* from;
+        RenderTexture* to;
+        bool staysCurrent;
+    };
+    RenderManager& manager = GetRenderManager();
+    for (const Case& c : {Case{first, second, true}, Case{first, nullptr, false}, Case{nullptr, first, false}})
+    {
+        Camera* camera = &m_Cameras->Add();
+        camera->SetTargetTexture(c.from);
+        manager.SetCurrentCamera(camera);
+        ASSERT_EQ(manager.GetCurrentCamera(), camera);
+        camera->SetTargetTexture(c.to);
+        EXPECT_EQ(manager.GetCurrentCamera() == camera, c.staysCurrent)
+            << (c.from != nullptr ? "texture" : "screen") << " to " << (c.to != nullptr ? "texture" : "screen");
+        const std::vector<int32_t>& offscreen = manager.GetOffscreenCameras();
+        EXPECT_EQ(std::find(offscreen.begin(), offscreen.end(), camera->GetInstanceID()) != offscreen.end(),
+                  c.to != nullptr)
+            << "the camera is listed by its new target";
+        camera->SetTargetTexture(nullptr);
+        manager.SetCurrentCamera(nullptr);
+    }
+}

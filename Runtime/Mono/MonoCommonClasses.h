@@ -71,6 +71,7 @@ struct CommonMonoClasses
     MonoMethod* extractStringFromExceptionInternal;
     MonoMethod* postprocessStacktrace;
 
+    MonoMethod* sendMouseEvents;
     MonoMethod* beginGUI;
     MonoMethod* endGUI;
     MonoMethod* beginWindows;

@@ -576,6 +576,7 @@ void MonoManager::CacheCommonClasses()
     c.extractStringFromExceptionInternal = FindEngineMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
     c.postprocessStacktrace = FindEngineMethod("StackTraceUtility", "PostprocessStacktrace");
 
+    c.sendMouseEvents = FindEngineMethod("MouseMessageSender", "SendEvents");
     c.beginGUI = FindEngineMethodQuiet("GUIUtility", "BeginGUI");
     c.endGUI = FindEngineMethodQuiet("GUIUtility", "EndGUI");
     c.beginWindows = FindEngineMethodQuiet("GUI", "BeginWindows");

@@ -26,6 +26,8 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/ScriptMessageQueue.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/TempBlockList.h"
 #include "Runtime/WebStream/FenraWebStream.h"
@@ -106,6 +108,15 @@ namespace
     {
         // Without a device (a run that renders nothing) nothing is lost either.
         return !IsGfxDevice() || GetGfxDevice().IsValidState();
+    }
+
+    /// The mouse messages to what lies under the mouse, after the immediate-mode GUI had its events this frame.
+    void SendMouseEvents()
+    {
+        const MonoManager* scripts = GetMonoManagerPtr();
+        MonoMethod* method = scripts != nullptr ? scripts->GetCommonClasses().sendMouseEvents : nullptr;
+        if (method != nullptr)
+            CallStaticMonoMethod(method, nullptr);
     }
 
     void UpdateMouseInsideWindow()
@@ -267,6 +278,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
     if (GUIManager* gui = GetGUIManagerPtr())
         InPhase(PlayerLoopPhase::GUI, [gui] { gui->DoGUIEvents(); });
+    SendMouseEvents();
     RunBehaviourPass(GetBehaviourManagerPtr(), s_FrameTimings.behaviourTime, PlayerLoopPhase::Update);
     RunDelayedCalls(DelayedCallMode::kFrame, PlayerLoopPhase::Frame);
     UpdateAnimation();

@@ -1,6 +1,7 @@
 // Bindings of FenraEngine.Shader (scripting-api/rendering/Shader.cs): finding shaders, their support and level of
 // detail, and the global shader state (global properties, keywords, the global level of detail).
 
+#include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -65,6 +66,11 @@ namespace
     {
         if (Shader* shader = Resolve(self))
             shader->SetMaximumLOD(lod);
+    }
+
+    void Shader_WarmupAllShaders()
+    {
+        WarmupAllShaders();
     }
 
     int32_t Shader_get_globalMaximumLOD()
@@ -166,6 +172,7 @@ void RegisterShaderBindings()
     InternalCalls::Register("FenraEngine.Shader::set_maximumLOD", Shader_set_maximumLOD);
     InternalCalls::Register("FenraEngine.Shader::get_globalMaximumLOD", Shader_get_globalMaximumLOD);
     InternalCalls::Register("FenraEngine.Shader::set_globalMaximumLOD", Shader_set_globalMaximumLOD);
+    InternalCalls::Register("FenraEngine.Shader::WarmupAllShaders", Shader_WarmupAllShaders);
     InternalCalls::Register("FenraEngine.Shader::get_renderQueue", Shader_get_renderQueue);
     InternalCalls::Register("FenraEngine.Shader::PropertyToID", Shader_PropertyToID);
     InternalCalls::Register("FenraEngine.Shader::EnableKeyword", Shader_EnableKeyword);

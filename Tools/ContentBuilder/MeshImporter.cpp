@@ -234,6 +234,31 @@ bool ImportMesh(ImportRequest& request)
     return StoreImportedMesh(request, data);
 }
 
+namespace
+{
+    /// Quantising is lossy, and quantising what a read gave back can move a range by a step: the stored form
+    /// becomes one that a read and a write keep, so that the build's read-back check holds.
+    bool SettleQuantisedForm(std::vector<uint8_t>& stored)
+    {
+        constexpr int kMaxGenerations = 8;
+        for (int generation = 0; generation < kMaxGenerations; ++generation)
+        {
+            Mesh* reread = NewMesh();
+            std::vector<uint8_t> again;
+            const bool ok =
+                reread != nullptr && ReadObjectFromMemory(*reread, stored, 0) && WriteObjectToMemory(*reread, again, 0);
+            if (reread != nullptr)
+                Object::DeleteWithAllocator(reread);
+            if (!ok)
+                return false;
+            if (again == stored)
+                return true;
+            stored.swap(again);
+        }
+        return true;
+    }
+} // namespace
+
 bool StoreImportedMesh(ImportRequest& request, const ImportedMeshData& data)
 {
     Mesh* mesh = NewMesh();
@@ -249,6 +274,10 @@ bool StoreImportedMesh(ImportRequest& request, const ImportedMeshData& data)
         return false;
     }
     mesh->SetName(name->text.c_str());
+    // The level the source gives decides the stored form of the channels, so it must be known before they are.
+    const FieldValue* compressionField = request.Field("m_MeshCompression", FieldShape::Value);
+    const uint8_t compression = compressionField != nullptr ? static_cast<uint8_t>(compressionField->bits) : 0;
+    mesh->SetMeshCompression(compression);
     const int count = static_cast<int>(data.positions.size());
     bool ok = mesh->SetVertices(data.positions.data(), count);
     if (!data.uv.empty())
@@ -271,9 +300,11 @@ bool StoreImportedMesh(ImportRequest& request, const ImportedMeshData& data)
 
     std::vector<uint8_t> stored;
     std::string error;
-    ok = ok && WriteObjectToMemory(*mesh, stored, 0) &&
-         DecodeFieldValue(request.Layout().root, stored.data(), stored.size(), request.Fields(), error);
+    ok = ok && WriteObjectToMemory(*mesh, stored, 0);
     Object::DeleteWithAllocator(mesh);
+    if (ok && compression != 0)
+        ok = SettleQuantisedForm(stored);
+    ok = ok && DecodeFieldValue(request.Layout().root, stored.data(), stored.size(), request.Fields(), error);
     if (!ok)
     {
         request.Error("the mesh could not be built" + (error.empty() ? std::string() : ": " + error));

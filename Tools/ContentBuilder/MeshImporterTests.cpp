@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,11 +32,11 @@ namespace
     protected:
         void SetUp() override { ObjectTest::StartClassRegistry(); }
 
-        bool Build(const std::string& obj, const TemporaryFolder& data)
+        bool Build(const std::string& obj, const TemporaryFolder& data, const std::string& scene = kBoxScene)
         {
             TemporaryFolder sources;
-            ContentTest::WriteTree(
-                sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", kBoxScene}});
+            ContentTest::WriteTree(sources,
+                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
             sources.Write("Meshes/cube.obj", obj);
             DataFolderOptions options;
             options.sourceRoot = sources.Path();
@@ -84,6 +85,26 @@ TEST_F(MeshImporterTest, TheCubeBuildsSilentlyAndRebuildsToTheSameBytes)
     TemporaryFolder again;
     ASSERT_TRUE(Build(cube, again)) << diagnostics.FormatAll();
     EXPECT_EQ(ContentTest::ReadBytes(again / "mainData"), first);
+}
+
+TEST_F(MeshImporterTest, ACompressedMeshIsWrittenCompressedAndReadsBackWithItsGeometry)
+{
+    TemporaryFolder data;
+    const std::string cube = ReadSourceCube();
+    ASSERT_TRUE(Build(cube, data, std::string(kBoxScene) + "    m_MeshCompression: 2\n")) << diagnostics.FormatAll();
+    EXPECT_EQ(diagnostics.FormatAll(), "");
+    const LoadedObjectFile mainData(data / "mainData");
+    const Mesh* mesh = nullptr;
+    for (const ObjectTableEntry& entry : mainData.File().GetObjectTable())
+        mesh = mesh != nullptr ? mesh : mainData.Get<Mesh>(entry.pathID);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetMeshCompression(), 2);
+    EXPECT_EQ(mesh->GetVertexCount(), 24);
+    EXPECT_EQ(mesh->GetIndexCount(), 36u);
+    // The cube's corners lie at +-0.5: 20 bits over a range of 1.
+    for (const Vector3f& p : mesh->GetVertices())
+        for (float c : {p.x, p.y, p.z})
+            EXPECT_NEAR(std::fabs(c), 0.5f, 1.0f / 1048575.0f);
 }
 
 TEST_F(MeshImporterTest, BadFacesNameTheirLineAndWriteNothing)

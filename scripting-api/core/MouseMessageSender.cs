@@ -36,6 +36,48 @@ namespace FenraEngine
         private static readonly HitInfo[] s_LastHit = { new HitInfo(), new HitInfo() };
         private static readonly HitInfo[] s_MouseDownHit = { new HitInfo(), new HitInfo() };
 
+        // The layers a camera's ray never hits: 2, the one that ignores rays.
+        private const int kIgnoreRaycastLayerMask = ~(1 << 2);
+
+        // Once per frame, from the engine after the immediate-mode GUI's events: finds what lies under the mouse
+        // through every enabled camera in depth order and sends the messages. A later camera's hit takes the place
+        // of an earlier one's; a later camera that clears what lies behind it and hits nothing drops it. The screen
+        // GUI channel stays empty: no screen GUI layer answers scripts' hit tests.
+        public static void SendEvents()
+        {
+            GameObject colliderTarget = null;
+            Camera colliderCamera = null;
+            Vector3 mouse = Input.mousePosition;
+            if (!GUIUtility.mouseUsed)
+            {
+                foreach (Camera camera in Camera.allCameras)
+                {
+                    if (!camera.pixelRect.Contains(mouse))
+                        continue;
+                    if (camera.farClipPlane > 0.0f)
+                    {
+                        RaycastHit hit;
+                        if (Physics.Raycast(camera.ScreenPointToRay(mouse), out hit, camera.farClipPlane,
+                                            camera.cullingMask & kIgnoreRaycastLayerMask))
+                        {
+                            Rigidbody body = hit.rigidbody;
+                            colliderTarget = body != null ? body.gameObject : hit.collider.gameObject;
+                            colliderCamera = camera;
+                            continue;
+                        }
+                    }
+                    CameraClearFlags clear = camera.clearFlags;
+                    if (clear == CameraClearFlags.Skybox || clear == CameraClearFlags.SolidColor)
+                    {
+                        colliderTarget = null;
+                        colliderCamera = null;
+                    }
+                }
+            }
+            DispatchEvents(null, null, colliderTarget, colliderCamera, Input.GetMouseButtonDown(0),
+                           Input.GetMouseButton(0));
+        }
+
         // One frame's messages for what lies under the pointer now (per channel a target and the camera that saw
         // it, or nulls), given whether the first button went down this frame and whether it is held.
         private static void DispatchEvents(GameObject guiTarget, Camera guiCamera, GameObject colliderTarget,

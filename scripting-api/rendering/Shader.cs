@@ -23,6 +23,10 @@ namespace FenraEngine
             get;
         }
 
+        // Compiles every program variant of every loaded shader now rather than in the frame that first needs it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WarmupAllShaders();
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void EnableKeyword(string keyword);
 

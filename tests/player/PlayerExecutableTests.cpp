@@ -325,6 +325,45 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsEachFaceLitAsItsPassComputesIt
     EXPECT_EQ(PixelAt(rgb, kWidth, kHeight, 5, 5), (std::array<int, 3>{0, 0, 0})) << "the background";
 }
 
+TEST_F(PlayerExecutableTest, AVertexLitCameraAndAForwardCameraSideBySideLightTheCubeEachWithItsOwnLoop)
+{
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 120;
+    constexpr int kHalf = kWidth / 2;
+    const std::string data = m_Home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, LitFrameSources(m_Home.Path() + "/Sources", "SideBySide.yaml")));
+    const PlayerTest::PlayerRun run =
+        Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width", std::to_string(kWidth),
+             "--height", std::to_string(kHeight), "--screenshot", "shot.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
+    std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/SideBySide.png", std::ios::binary) << png;
+    const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
+
+    // As placed in Scenes/SideBySide.yaml: the front face meets the light squarely. Each camera sees the cube in
+    // its own square half, aspect 1. The forward base pass lights with the whole ambient 0.2, the vertex-lit
+    // pass with half of it.
+    const Vec3 normal = FrontNormal(45.0);
+    const Vec3 centre = {0.5 * normal.x, 0.0, 5.0 + 0.5 * normal.z};
+    const std::pair<int, int> inHalf = ProjectToPixel(centre, kHalf, kHeight);
+    const double albedo[3] = {1.0, 0.5, 0.25};
+    struct Half
+    {
+        const char* what;
+        int left;
+        double ambient;
+    };
+    for (const Half& half : {Half{"vertex-lit camera, left", 0, 0.1}, Half{"forward camera, right", kHalf, 0.2}})
+    {
+        SCOPED_TRACE(half.what);
+        const std::array<int, 3> actual = PixelAt(rgb, kWidth, kHeight, half.left + inHalf.first, inHalf.second);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(actual[static_cast<size_t>(c)], ToByte(albedo[c] * (1.0 + half.ambient)), 2) << "channel " << c;
+        EXPECT_EQ(PixelAt(rgb, kWidth, kHeight, half.left + 3, 3), (std::array<int, 3>{0, 0, 0})) << "background";
+    }
+}
+
 TEST_F(PlayerExecutableTest, APointLightBeforeAWhiteFaceAddsItsColourThroughTheAttenuationTexture)
 {
     constexpr int kWidth = 80;

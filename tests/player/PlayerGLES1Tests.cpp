@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,21 +50,30 @@ TEST_F(PlayerGLES1Test, TheSkySceneLooksTheSameOnTheFixedFunctionDevice)
         << fixedFunction.output;
     EXPECT_EQ(programmable.output.find("Creating OpenGLES1.x graphics device"), std::string::npos);
     ASSERT_EQ(picture.size(), reference.size());
-    // The sky's pixels are compared; the cube that shows the texture camera's grey is drawn by the vertex-lit
-    // loop, which fixed-function cameras do not have yet.
+    // The sky's pixels are compared byte for byte; the cube that shows the texture camera's grey (drawn by the
+    // vertex-lit loop on the fixed-function device) within the rounding of the two devices' fog.
     int compared = 0;
     int differing = 0;
+    int greyPixels = 0;
+    int greyDiffering = 0;
     for (size_t i = 0; i + 2 < picture.size(); i += 3)
     {
         const bool textureGrey = reference[i] == 128 && reference[i + 1] == 128 && reference[i + 2] == 128;
         if (textureGrey)
+        {
+            ++greyPixels;
+            for (size_t c = 0; c < 3; ++c)
+                greyDiffering += std::abs(picture[i + c] - 128) > 3 ? 1 : 0;
             continue;
+        }
         ++compared;
         for (size_t c = 0; c < 3; ++c)
             differing += picture[i + c] != reference[i + c] ? 1 : 0;
     }
     EXPECT_GT(compared, static_cast<int>(picture.size() / 3 / 2)) << "most of the picture is sky";
     EXPECT_EQ(differing, 0) << "sky bytes that differ between the two devices' pictures";
+    EXPECT_GT(greyPixels, 20) << "the cube shows the texture camera's grey on ES 2.0";
+    EXPECT_EQ(greyDiffering, 0) << "cube bytes the fixed-function device draws other than grey";
 }
 
 TEST_F(PlayerGLES1Test, WithoutAnOpenGLES20ContextThePlayerFallsBackToTheFixedFunctionDevice)

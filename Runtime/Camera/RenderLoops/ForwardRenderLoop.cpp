@@ -35,31 +35,15 @@ namespace
     QualityInputs CurrentQuality()
     {
         QualityInputs inputs;
+        inputs.options = GetQualityRenderOptions();
         if (const QualitySettings* quality = GetQualitySettingsPtr())
-        {
-            const QualitySetting& level = quality->GetCurrent();
-            inputs.pixelLightCount = level.pixelLightCount;
-            inputs.options = level.softVegetation ? Tintforge::PassOption::SoftVegetation : 0;
-        }
+            inputs.pixelLightCount = quality->GetCurrent().pixelLightCount;
         return inputs;
     }
 
     Tintforge::IntShader* ParsedShader(const Shader* shader)
     {
         return shader != nullptr ? shader->GetParsedShader() : nullptr;
-    }
-
-    LitObject MakeLitObject(const SceneSlot& slot, BaseRenderer& renderer)
-    {
-        LitObject object;
-        object.worldBounds = slot.owner->m_WorldAABB;
-        // The slot keeps the local bounds its matrix draws with.
-        object.localBounds = slot.bounds;
-        object.worldMatrix = slot.worldMatrix;
-        object.inverseScale = slot.inverseScale;
-        object.layerMask = 1u << (static_cast<uint32_t>(renderer.GetLayer()) & 31u);
-        object.lightmapped = renderer.IsLightmapped();
-        return object;
     }
 
     bool SameLights(const ForwardLightRecord& a, const ForwardLightRecord& b)
@@ -189,7 +173,7 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
         options.noPixelLights = noPixelLights;
         options.ambient = ambient;
         ForwardLightRecord& record = NextLightRecord();
-        ForwardLightSelection(lights, MakeLitObject(*object.slot, renderer), options, record, m_Gathered);
+        ForwardLightSelection(lights, MakeLitObject(*object.slot, renderer, lightmapped), options, record, m_Gathered);
         const bool hasPixelLights = record.pixelLightCount != 0;
 
         const Tintforge::SubShader& passes = parsed->GetSubShader(subShader);

@@ -1,9 +1,10 @@
-// One camera's frame on the forward path, on a real headless OpenGL ES 2.0 context: 200, 1,000 and 5,000 mesh
-// renderers of a lit square under 1, 4 or 8 lights (a directional light and point lights, four of them per
-// pixel). The baseline, measured in the same run, is a direct-GL loop drawing the same mesh as many times with one
-// program, a matrix upload per draw and nothing else. Reports the frame's CPU time with "vs_direct" = frame time /
-// direct time, the GL calls of one frame of each, the redundant state calls of the engine's frame (a state set
-// to the value it already had) and the heap allocations of the steady frames (there must be none).
+// One camera's frame on the forward path, and its twin on the vertex-lit path, on a real headless OpenGL ES 2.0
+// context: 200, 1,000 and 5,000 mesh renderers of a lit square under 1, 4 or 8 lights (a directional light and
+// point lights; four of them per pixel on the forward path). The baseline, measured in the same run, is a direct-GL
+// loop drawing the same mesh as many times with one program, a matrix upload per draw and nothing else. Reports
+// the frame's CPU time with "vs_direct" = frame time / direct time, the GL calls of one frame of each, the
+// redundant state calls of the engine's frame (a state set to the value it already had) and the heap allocations
+// of the steady frames (there must be none).
 
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
@@ -178,7 +179,9 @@ namespace
         GLint m_Normal = -1;
     };
 
-    void BM_ForwardFrameAgainstDirectGL(benchmark::State& state)
+    /// The frame of one camera on the path against the direct loop: forward with a base and an additive pass per
+    /// pixel light, or vertex lit with one fixed-function pass under the most important lights.
+    void RunFrameAgainstDirectGL(benchmark::State& state, RenderingPath path)
     {
         GLES20TestSupport::DeviceSetup* setup = GLES20Benchmark::SharedDevice();
         if (setup == nullptr)
@@ -192,10 +195,13 @@ namespace
         {
             RenderLoopTest::World world;
             GetQualitySettings().SetPixelLightCount(kPixelLights);
+            const bool vertexLit = path == RenderingPath::VertexLit;
             Material& material =
-                world.MakeMaterial(RenderLoopTest::LitShader("Bench/Lit", {"ForwardBase", "ForwardAdd"}),
+                world.MakeMaterial(vertexLit ? RenderLoopTest::FixedFunctionShader("Bench/VertexLit", {"Vertex"})
+                                             : RenderLoopTest::LitShader("Bench/Lit", {"ForwardBase", "ForwardAdd"}),
                                    ColorRGBAf(1.0f, 0.5f, 0.25f, 1));
             Camera& camera = world.AddCamera();
+            camera.SetRenderingPath(path);
 
             // A square grid filling the view 20 units ahead: every renderer is visible.
             int side = 1;
@@ -285,6 +291,16 @@ namespace
                 state.SkipWithError("a steady frame allocated");
         }
     }
+    void BM_ForwardFrameAgainstDirectGL(benchmark::State& state)
+    {
+        RunFrameAgainstDirectGL(state, RenderingPath::Forward);
+    }
+
+    void BM_VertexLitFrameAgainstDirectGL(benchmark::State& state)
+    {
+        RunFrameAgainstDirectGL(state, RenderingPath::VertexLit);
+    }
+
     // A fixed number of iterations runs each case once: timing to a minimum runs it again, set-up and untimed
     // frames included, whenever the first try falls short. Frames under one light take a few to some tens of
     // milliseconds and are timed ten times; a lit frame, up to a second on a loaded software rasteriser, once.
@@ -294,6 +310,16 @@ namespace
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ForwardFrameAgainstDirectGL)
+        ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_VertexLitFrameAgainstDirectGL)
+        ->ArgsProduct({{200, 1000, 5000}, {1}})
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_VertexLitFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
         ->UseManualTime()
         ->Iterations(1)

@@ -8,8 +8,7 @@
 // manager by queue) are called among the render objects: each exactly once per list, just before the first pass
 // of a higher queue than its own, or after the last pass.
 //
-// The forward loop draws the forward path; the vertex-lit path has no loop of its own yet and draws only the
-// skybox.
+// The forward loop draws the forward path, the vertex-lit loop the vertex-lit one.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -20,9 +19,13 @@
 #include <string>
 #include <vector>
 
+class BaseRenderer;
 class ForwardRenderLoop;
 class Material;
+class RenderTexture;
 class Shader;
+class VertexLitRenderLoop;
+struct LitObject;
 struct SceneSlot;
 
 /// Render queues up to this one draw with the opaque list, the ones after it with the transparent list.
@@ -96,6 +99,9 @@ struct RenderLoop
     void RenderRemainingRenderables();
     /// Starts the renderable walk of a list drawn over [start, end).
     void BeginQueueRange(int32_t start, int32_t end);
+    /// After the camera's frame: the loop's temporary textures and the material system's grab textures go back
+    /// to the render-buffer pool.
+    void CleanupAfterRendering();
 
     Camera* camera;
     Matrix4x4f viewMatrix;
@@ -107,11 +113,21 @@ struct RenderLoop
     RenderObjectList opaque;
     RenderObjectList transparent;
     std::unique_ptr<ForwardRenderLoop> forward;
+    std::unique_ptr<VertexLitRenderLoop> vertexLit;
+    /// Render textures borrowed from the pool for the camera's current frame.
+    static constexpr int kMaxTemporaryTextures = 8;
+    RenderTexture* temporaryTextures[kMaxTemporaryTextures] = {};
+    int temporaryTextureCount = 0;
 
 private:
     // Position in the render manager's custom render objects.
     size_t m_NextRenderable = 0;
 };
+
+/// The render options the current quality level enables (none without quality settings).
+int GetQualityRenderOptions();
+/// A visible renderer as the light selection sees it.
+LitObject MakeLitObject(const SceneSlot& slot, const BaseRenderer& renderer, bool lightmapped);
 
 RenderLoop* CreateRenderLoop(Camera& camera);
 void DeleteRenderLoop(RenderLoop* loop);

@@ -1,15 +1,21 @@
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LightSelection.h"
 #include "Runtime/Camera/ObjectTransform.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tintforge/GrabPass.h"
 #include "Runtime/Shaders/Tintforge/IntShader.h"
+#include "Runtime/Shaders/Tintforge/Pass.h"
 #include "Runtime/Shaders/Tintforge/ShaderTags.h"
 #include "Runtime/Utilities/Log.h"
 
@@ -99,7 +105,10 @@ void SortRenderPasses(const RenderObjectList& objects, std::vector<RenderPassRec
 
 // [SECTION] The per-camera loop
 
-RenderLoop::RenderLoop(Camera& owner) : camera(&owner), forward(std::make_unique<ForwardRenderLoop>()) {}
+RenderLoop::RenderLoop(Camera& owner)
+    : camera(&owner), forward(std::make_unique<ForwardRenderLoop>()), vertexLit(std::make_unique<VertexLitRenderLoop>())
+{
+}
 
 RenderLoop::~RenderLoop() = default;
 
@@ -114,6 +123,19 @@ void RenderLoop::BeginQueueRange(int32_t start, int32_t end)
         while (m_NextRenderable < objects.size() && objects[m_NextRenderable].queue < start)
             ++m_NextRenderable;
     }
+}
+
+void RenderLoop::CleanupAfterRendering()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (int i = 0; i < temporaryTextureCount; ++i)
+    {
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(temporaryTextures[i]);
+        temporaryTextures[i] = nullptr;
+    }
+    temporaryTextureCount = 0;
+    Tintforge::ReleaseGrabTextures();
 }
 
 void RenderLoop::RenderRenderablesUpTo(int32_t queue)
@@ -136,6 +158,27 @@ void RenderLoop::RenderRenderablesUpTo(int32_t queue)
 void RenderLoop::RenderRemainingRenderables()
 {
     RenderRenderablesUpTo(queueRangeEnd - 1);
+}
+
+int GetQualityRenderOptions()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+        return 0;
+    return quality->GetCurrent().softVegetation ? Tintforge::PassOption::SoftVegetation : 0;
+}
+
+LitObject MakeLitObject(const SceneSlot& slot, const BaseRenderer& renderer, bool lightmapped)
+{
+    LitObject object;
+    object.worldBounds = slot.owner->m_WorldAABB;
+    // The slot keeps the local bounds its matrix draws with.
+    object.localBounds = slot.bounds;
+    object.worldMatrix = slot.worldMatrix;
+    object.inverseScale = slot.inverseScale;
+    object.layerMask = 1u << (static_cast<uint32_t>(renderer.GetLayer()) & 31u);
+    object.lightmapped = lightmapped;
+    return object;
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)
@@ -198,8 +241,7 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
             FENRA_ERROR("Pre-pass rendering loop should never happen on this platform!");
             break;
         default:
-            // No vertex-lit loop yet: its lists are not drawn, but the renderables still are.
-            loop.RenderRemainingRenderables();
+            loop.vertexLit->Run(loop, loop.opaque, true);
             break;
     }
     camera.RenderSkybox();
@@ -207,7 +249,7 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
     if (path == RenderingPath::Forward || path == RenderingPath::Deferred)
         loop.forward->Run(loop, loop.transparent, false);
     else
-        loop.RenderRemainingRenderables();
+        loop.vertexLit->Run(loop, loop.transparent, false);
 }
 
 // [SECTION] Replacement shaders

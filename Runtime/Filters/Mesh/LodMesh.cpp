@@ -866,19 +866,13 @@ void Mesh::ReportBadData(const char* check)
                        GetInstanceID());
 }
 
-void Mesh::DropCompressedChannels()
+void Mesh::DecompressChannels(const CompressedMesh& compressed)
 {
-    FENRA_ERROR_OBJECT(std::string("Mesh '") + GetName() +
-                           "' is stored compressed, which this player does not read; "
-                           "it keeps no indices.",
-                       GetInstanceID());
-    m_IndexBuffer.clear();
-    m_Vertices.clear();
-    m_Skin.clear();
-    m_UV.clear();
-    m_UV1.clear();
-    m_Tangents.clear();
-    m_Normals.clear();
+    std::string error;
+    if (!compressed.Decompress(*this, error))
+        FENRA_ERROR_OBJECT(std::string("Mesh '") + GetName() + "' has a corrupt compressed stream: " + error +
+                               "; it keeps no geometry.",
+                           GetInstanceID());
 }
 
 void Mesh::ValidateLoadedData()

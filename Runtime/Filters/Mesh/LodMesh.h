@@ -19,6 +19,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/BoneInfluence.h"
@@ -29,7 +30,6 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"
-#include "Runtime/Utilities/PackedBitVector.h"
 
 #include <cstdint>
 #include <vector>
@@ -78,37 +78,6 @@ struct SerializedBoneInfluence : BoneInfluence
 static_assert(sizeof(SerializedBoneInfluence) == sizeof(BoneInfluence), "influences are stored as they are held");
 template <> struct IsPlainTransferData<SerializedBoneInfluence> : std::true_type
 {
-};
-
-/// The quantised form of a mesh's channels. Meshes are written uncompressed; a stored one is walked so that the
-/// fields after it are found.
-struct CompressedMesh
-{
-    PackedFloatVector m_Vertices;
-    PackedFloatVector m_UV;
-    PackedFloatVector m_BindPoses;
-    PackedFloatVector m_Normals;
-    PackedFloatVector m_Tangents;
-    PackedIntegerVector m_Weights;
-    PackedIntegerVector m_NormalSigns;
-    PackedIntegerVector m_TangentSigns;
-    PackedIntegerVector m_BoneIndices;
-    PackedIntegerVector m_Triangles;
-
-    static const char* GetTypeString() { return "CompressedMesh"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Vertices, "m_Vertices");
-        transfer.Transfer(m_UV, "m_UV");
-        transfer.Transfer(m_BindPoses, "m_BindPoses");
-        transfer.Transfer(m_Normals, "m_Normals");
-        transfer.Transfer(m_Tangents, "m_Tangents");
-        transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
-        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
-        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
-        transfer.Transfer(m_Triangles, "m_Triangles");
-    }
 };
 
 /// Bits of GetAvailableChannels and of the channel masks a drawer asks for.
@@ -301,6 +270,7 @@ public:
 private:
     /// The combiner writes the output's arrays and sub-meshes directly (MeshCombiner.cpp).
     friend struct MeshCombinerWriter;
+    friend struct CompressedMesh;
 
     struct VertexData : VertexBufferData
     {
@@ -327,8 +297,9 @@ private:
     /// The checks of what a file gave; each failure empties its part.
     void ValidateLoadedData();
     void ReportBadData(const char* check);
-    /// The quantised channels of a stored compressed mesh are not decoded: it keeps no indices and draws nothing.
-    void DropCompressedChannels();
+    /// The channels from the stored compressed form; a stream that does not describe one mesh is reported and
+    /// leaves the mesh without geometry.
+    void DecompressChannels(const CompressedMesh& compressed);
 
     uint8_t m_MeshCompression = 0;
     int32_t m_Use16BitIndices = 1;
@@ -401,11 +372,16 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Align();
 
     CompressedMesh compressed;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        if (!plain)
+            compressed.Compress(*this, m_MeshCompression);
+    }
     transfer.Transfer(compressed, "m_CompressedMesh", 1);
     if constexpr (TransferFunction::IsReading())
     {
         if (!plain)
-            DropCompressedChannels();
+            DecompressChannels(compressed);
         ClearSkinViews();
     }
 

@@ -1,6 +1,7 @@
 // Meshes on a real device: the lazy upload of the mesh's buffer and the sub-mesh draw, on the headless context.
 
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
 #include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
@@ -176,4 +177,23 @@ TEST_F(MeshDrawTest, DrawMeshNowDrawsEverySubMeshAndRestoresTheMatrices)
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(1, kSize / 2), Rgba(0, 0, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 3, kSize / 2), Rgba(255, 0, 0, 255));
     GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize * 2 / 3, kSize / 2), Rgba(0, 255, 0, 255));
+}
+
+TEST_F(MeshDrawTest, DrawMeshNowDrawsThroughTheViewAScriptGaveTheCurrentCamera)
+{
+    UseColorProgram();
+    Mesh* mesh = NewThreeBandMesh();
+    CameraTest::Cameras cameras(Rectf(0.0f, 0.0f, static_cast<float>(kSize), static_cast<float>(kSize)));
+    Camera& camera = cameras.AddWithTransform();
+    Matrix4x4f scriptView;
+    scriptView.SetTranslate(Vector3f(-0.25f, 0, 0));
+    camera.SetWorldToCameraMatrix(scriptView);
+    cameras.Manager().SetCurrentCamera(&camera);
+    const Matrix4x4f deviceView = *m_Device->GetViewMatrix();
+    DrawMeshNowMatrix(PositionAndColor(), *mesh, Matrix4x4f(), -1);
+    cameras.Manager().SetCurrentCamera(nullptr);
+    EXPECT_TRUE(SameMatrix(*m_Device->GetViewMatrix(), deviceView)) << "the device's view is restored";
+    // Shifted a quarter of the way left by the camera's view, not its transform's: the right edge stays clear.
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize - 2, kSize / 2), Rgba(0, 0, 0, 255));
+    GLES20ProgramTestSupport::ExpectPixelNear(Pixel(kSize / 3 - 2, kSize / 2), Rgba(0, 255, 0, 255));
 }

@@ -44,20 +44,10 @@ namespace
             return;
         const Matrix4x4f savedView = *device->GetViewMatrix();
         const Matrix4x4f savedWorld = *device->GetWorldMatrix();
+        // The camera's own view, which a script may have set in place of its transform's.
         if (RenderManager* manager = GetRenderManagerPtr())
-        {
             if (Camera* camera = manager->GetCurrentCamera())
-            {
-                // The camera looks down its negative z axis.
-                if (Fenra::GameObject* owner = camera->GetGameObject())
-                    if (Transform* transform = owner->GetComponent<Transform>())
-                    {
-                        Matrix4x4f flip;
-                        flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-                        device->SetViewMatrix(flip * transform->GetWorldToLocalMatrixNoScale());
-                    }
-            }
-        }
+                device->SetViewMatrix(camera->GetWorldToCameraMatrix());
         SetupObjectTransform(matrix, transformType);
         if (subMesh < 0)
         {

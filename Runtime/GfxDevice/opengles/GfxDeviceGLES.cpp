@@ -979,6 +979,11 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombiners* combiners, const Tintf
 {
     if (combiners == nullptr)
         return;
+    if (IsCombinerReuseAllowed() && combiners == m_LastCombiners && properties == m_LastCombinerProperties)
+    {
+        ActivateTextureUnit(0);
+        return;
+    }
     const int maxCoords = std::min(gGraphicsCaps.maxTextureCoords, kMaxTextureUnitsGLES);
     const int count = std::min(combiners->count, maxCoords);
     m_LastCombiners = combiners;

@@ -568,6 +568,36 @@ TEST_F(GLES11CombinerTest, WordsAreAppliedOncePerUnitUntilTheStateIsInvalidated)
     m_Device->DeleteTextureCombiners(combiners);
 }
 
+TEST_F(GLES11CombinerTest, WhileReuseIsAllowedTheCombinersAppliedLastAreNotAppliedAgain)
+{
+    const GLES11TestStage stages[1] = {Stage(0)};
+    TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, AsStages(stages), nullptr, false, false);
+    ASSERT_NE(combiners, nullptr);
+    GLES11CallRecorder& calls = RecordCalls();
+    m_Device->SetTextureCombiners(combiners, nullptr);
+    ASSERT_EQ(calls.Count(F::TexEnvfv), 1) << "each apply sets the unit's environment colour";
+
+    SetCombinerReuseAllowed(true);
+    calls.Clear();
+    m_Device->SetTextureCombiners(combiners, nullptr);
+    EXPECT_EQ(calls.Count(F::TexEnvfv), 0) << "the same combiners and sheet are skipped while reuse is allowed";
+    const int sheet = 0;
+    const auto* otherSheet = reinterpret_cast<const Tintforge::PropertySheet*>(&sheet);
+    calls.Clear();
+    m_Device->SetTextureCombiners(combiners, otherSheet);
+    EXPECT_EQ(calls.Count(F::TexEnvfv), 1) << "another property sheet applies the stages";
+    m_Device->ResetCachedPassState();
+    calls.Clear();
+    m_Device->SetTextureCombiners(combiners, otherSheet);
+    EXPECT_EQ(calls.Count(F::TexEnvfv), 1) << "a reset pass state forgets what was applied last";
+
+    SetCombinerReuseAllowed(false);
+    calls.Clear();
+    m_Device->SetTextureCombiners(combiners, otherSheet);
+    EXPECT_EQ(calls.Count(F::TexEnvfv), 1) << "without the flag every apply sets the stages";
+    m_Device->DeleteTextureCombiners(combiners);
+}
+
 TEST_F(GLES11CombinerTest, DotProductsLeaveTheAlphaCombineAndScalesAreSeparate)
 {
     const uint32_t dot =

@@ -117,7 +117,13 @@
     /* OpenGL ES 3.0 core: multisampled renderbuffers and their resolve; usable only on a 3.0 context */  \
     X(RenderbufferStorageMultisample, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEANGLEPROC,                       \
       "glRenderbufferStorageMultisample")                                                                  \
-    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERANGLEPROC, "glBlitFramebuffer")
+    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERANGLEPROC, "glBlitFramebuffer")                                  \
+    /* The same on a 2.0 context that offers GL_APPLE_framebuffer_multisample */                            \
+    X(RenderbufferStorageMultisampleAPPLE, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLEPROC,                  \
+      "glRenderbufferStorageMultisampleAPPLE")                                                             \
+    X(ResolveMultisampleFramebufferAPPLE, PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC,                    \
+      "glResolveMultisampleFramebufferAPPLE")                                                              \
+    X(DiscardFramebufferEXT, PFNGLDISCARDFRAMEBUFFEREXTPROC, "glDiscardFramebufferEXT")
 // clang-format on
 
 struct GLES20Functions

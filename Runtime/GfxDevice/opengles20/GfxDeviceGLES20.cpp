@@ -964,6 +964,7 @@ bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int hei
 {
     if (rgba == nullptr || width <= 0 || height <= 0)
         return false;
+    const ScopedResolvedScreenRead resolvedScreen;
     FENRA_GL_CHK(gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1));
     FENRA_GL_CHK(gGLES2.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
     return true;

@@ -1,4 +1,5 @@
-// The screen surface's framebuffers on OpenGL ES 2.0 (multisampling where the context is OpenGL ES 3.0).
+// The screen surface's framebuffers on OpenGL ES 2.0 (multisampling where the context is OpenGL ES 3.0 or offers
+// GL_APPLE_framebuffer_multisample).
 
 #include "Runtime/GfxDevice/ScreenSurface.h"
 
@@ -17,6 +18,7 @@ namespace
 {
     bool s_HasDiscardExtension = false;
     bool s_HasMultisampleExtension = false;
+    MultisamplePath s_MultisamplePath = MultisamplePath::None;
     bool s_ToldNoMultisample = false;
     GLint s_MaxSamples = 0;
     const ViewSurface* s_ScreenSurface = nullptr;
@@ -26,6 +28,10 @@ namespace
     constexpr GLenum kReadFramebuffer = 0x8CA8;
     constexpr GLenum kDrawFramebuffer = 0x8CA9;
     constexpr GLenum kMaxSamplesQuery = 0x8D57;
+    // GL_EXT_discard_framebuffer names the window's own framebuffer's buffers differently from an object's
+    // attachments.
+    constexpr GLenum kWindowDepth = 0x1801;
+    constexpr GLenum kWindowStencil = 0x1802;
 
     bool IsMultisampled(const ViewSurface& surface)
     {
@@ -101,8 +107,12 @@ namespace
         GLuint name = 0;
         gGLES2.GenRenderbuffers(1, &name);
         gGLES2.BindRenderbuffer(GL_RENDERBUFFER, name);
-        gGLES2.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, static_cast<GLsizei>(surface.width),
-                                              static_cast<GLsizei>(surface.height));
+        const GLsizei width = static_cast<GLsizei>(surface.width);
+        const GLsizei height = static_cast<GLsizei>(surface.height);
+        if (s_MultisamplePath == MultisamplePath::AppleExtension)
+            gGLES2.RenderbufferStorageMultisampleAPPLE(GL_RENDERBUFFER, samples, format, width, height);
+        else
+            gGLES2.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
         CheckGLError(kUnit, __LINE__);
         return name;
     }
@@ -146,31 +156,50 @@ namespace
         CheckGLError(kUnit, __LINE__);
     }
 
+    // The colour of the multisampled framebuffer bound for reading into the one bound for drawing, both of the
+    // surface's size. The extension resolves the whole framebuffer; the core path blits it.
+    void ResolveBoundFramebuffers(const ViewSurface& surface)
+    {
+        if (s_MultisamplePath == MultisamplePath::AppleExtension)
+        {
+            gGLES2.ResolveMultisampleFramebufferAPPLE();
+            CheckGLError(kUnit, __LINE__);
+            return;
+        }
+        const GLint width = static_cast<GLint>(surface.width);
+        const GLint height = static_cast<GLint>(surface.height);
+        gGLES2.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CheckGLError(kUnit, __LINE__);
+    }
+
     // The multisampled frame into the layer's framebuffer, which stays bound.
     void Resolve(const ViewSurface& surface)
     {
-        const GLint width = static_cast<GLint>(surface.width);
-        const GLint height = static_cast<GLint>(surface.height);
         gGLES2.BindFramebuffer(kReadFramebuffer, surface.multisampleFramebuffer);
         gGLES2.BindFramebuffer(kDrawFramebuffer, surface.mainFramebuffer);
-        gGLES2.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        CheckGLError(kUnit, __LINE__);
+        ResolveBoundFramebuffers(surface);
         gGLES2.BindFramebuffer(GL_FRAMEBUFFER, surface.mainFramebuffer);
     }
 
-    // The multisampled renderbuffers and their resolve are core in OpenGL ES 3.0. A 2.0 context may still answer
-    // the entry points, so the version decides.
-    bool ContextHasMultisampling()
+    int VersionMajor(const char* version)
     {
-        if (gGLES2.RenderbufferStorageMultisample == nullptr || gGLES2.BlitFramebuffer == nullptr)
-            return false;
-        const char* version = reinterpret_cast<const char*>(gGLES2.GetString(GL_VERSION));
         const char* prefix = "OpenGL ES ";
         if (version == nullptr || std::strncmp(version, prefix, std::strlen(prefix)) != 0)
-            return false;
-        return std::atoi(version + std::strlen(prefix)) >= 3;
+            return 0;
+        return std::atoi(version + std::strlen(prefix));
     }
 } // namespace
+
+// A 2.0 context may still answer the core entry points, so the version decides between the two paths.
+MultisamplePath ChooseMultisamplePath(const char* version, bool coreEntryPoints, bool offersAppleExtension,
+                                      bool appleEntryPoints)
+{
+    if (VersionMajor(version) >= 3 && coreEntryPoints)
+        return MultisamplePath::Core;
+    if (offersAppleExtension && appleEntryPoints)
+        return MultisamplePath::AppleExtension;
+    return MultisamplePath::None;
+}
 
 bool BuildViewSurfaceBuffers(ViewLayer& layer, ViewSurface& surface)
 {
@@ -263,10 +292,7 @@ bool ResolveBackBufferInto(const ViewSurface& surface, uint32_t framebuffer, uin
     gGLES2.BindFramebuffer(kReadFramebuffer, surface.multisampleFramebuffer);
     // Colour only: a depth resolve needs the exact depth format on both sides, which a grab target need not have,
     // and a refused depth part would drop the colour with it.
-    const GLint width = static_cast<GLint>(surface.width);
-    const GLint height = static_cast<GLint>(surface.height);
-    gGLES2.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    CheckGLError(kUnit, __LINE__);
+    ResolveBoundFramebuffers(surface);
     gGLES2.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return true;
 }
@@ -296,14 +322,66 @@ bool ResolveMultisampleInto(uint32_t framebuffer, uint32_t colorTexture, uint32_
                                                        depthTexture, depthRenderbuffer);
 }
 
+bool BeginResolvedScreenRead()
+{
+    const ViewSurface* surface = GetScreenViewSurface();
+    if (surface == nullptr || !IsMultisampled(*surface) || !AreGLES20FunctionsLoaded())
+        return false;
+    GLint bound = 0;
+    gGLES2.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (static_cast<GLuint>(bound) != surface->multisampleFramebuffer)
+        return false;
+    Resolve(*surface);
+    return true;
+}
+
+void EndResolvedScreenRead()
+{
+    const ViewSurface* surface = GetScreenViewSurface();
+    if (surface != nullptr && IsMultisampled(*surface))
+        gGLES2.BindFramebuffer(GL_FRAMEBUFFER, surface->multisampleFramebuffer);
+}
+
+void DiscardViewSurface(const ViewSurface& surface)
+{
+    if (!s_HasDiscardExtension || gGLES2.DiscardFramebufferEXT == nullptr || !surface.hasMainFramebuffer)
+        return;
+    const bool multisampled = IsMultisampled(surface);
+    const bool window = !multisampled && surface.mainFramebuffer == 0;
+    GLenum attachments[3];
+    GLsizei count = 0;
+    if (multisampled)
+        attachments[count++] = GL_COLOR_ATTACHMENT0;
+    if (surface.depthFormat != 0)
+        attachments[count++] = window ? kWindowDepth : GL_DEPTH_ATTACHMENT;
+    attachments[count++] = window ? kWindowStencil : GL_STENCIL_ATTACHMENT;
+    if (multisampled)
+    {
+        gGLES2.BindFramebuffer(kReadFramebuffer, surface.multisampleFramebuffer);
+        gGLES2.DiscardFramebufferEXT(kReadFramebuffer, count, attachments);
+        gGLES2.BindFramebuffer(kReadFramebuffer, surface.mainFramebuffer);
+    }
+    else
+    {
+        gGLES2.DiscardFramebufferEXT(GL_FRAMEBUFFER, count, attachments);
+    }
+    CheckGLError(kUnit, __LINE__);
+}
+
 void DetectSurfaceExtensions()
 {
     s_HasDiscardExtension = IsGLExtensionSupported("GL_EXT_discard_framebuffer");
-    s_HasMultisampleExtension = ContextHasMultisampling();
+    s_MultisamplePath = ChooseMultisamplePath(
+        reinterpret_cast<const char*>(gGLES2.GetString(GL_VERSION)),
+        gGLES2.RenderbufferStorageMultisample != nullptr && gGLES2.BlitFramebuffer != nullptr,
+        IsGLExtensionSupported("GL_APPLE_framebuffer_multisample"),
+        gGLES2.RenderbufferStorageMultisampleAPPLE != nullptr && gGLES2.ResolveMultisampleFramebufferAPPLE != nullptr);
     s_MaxSamples = 0;
-    if (s_HasMultisampleExtension)
+    if (s_MultisamplePath != MultisamplePath::None)
         gGLES2.GetIntegerv(kMaxSamplesQuery, &s_MaxSamples);
-    s_HasMultisampleExtension = s_HasMultisampleExtension && s_MaxSamples > 1;
+    if (s_MaxSamples <= 1)
+        s_MultisamplePath = MultisamplePath::None;
+    s_HasMultisampleExtension = s_MultisamplePath != MultisamplePath::None;
 }
 
 bool HasMultisampleExtension()
@@ -311,10 +389,21 @@ bool HasMultisampleExtension()
     return s_HasMultisampleExtension;
 }
 
+bool HasDiscardExtension()
+{
+    return s_HasDiscardExtension;
+}
+
+MultisamplePath GetMultisamplePath()
+{
+    return s_MultisamplePath;
+}
+
 void ResetSurfaceExtensions()
 {
     s_HasDiscardExtension = false;
     s_HasMultisampleExtension = false;
+    s_MultisamplePath = MultisamplePath::None;
     s_MaxSamples = 0;
     s_ToldNoMultisample = false;
 }

@@ -310,6 +310,8 @@ bool GfxDeviceGLES20::ReadbackImage(const GfxPixelRows& image, int left, int bot
     destX = rect.destX;
     destY = rect.destY;
 
+    // A multisampled screen cannot be read as it is: its resolved pixels are.
+    const ScopedResolvedScreenRead resolvedScreen;
     FENRA_GL_CHK(gGLES2.PixelStorei(GL_PACK_ALIGNMENT, 1));
     const int bytesPerPixel = GetBytesFromTextureFormat(format);
     uint8_t* destination = image.data + static_cast<ptrdiff_t>(destY) * image.rowBytes + destX * bytesPerPixel;

@@ -19,8 +19,8 @@ namespace FenraEngineTests
         }
     }
 
-    // The mouse messages for what lies under the pointer, frame by frame (the hit finding over cameras needs the
-    // camera and physics interfaces; the dispatch is driven directly here).
+    // The mouse messages for what lies under the pointer, frame by frame, driven directly here (the hit finding
+    // over cameras and colliders runs in PlayerMouseMessageTests.cpp).
     public static class MouseMessageTests
     {
         private static readonly MethodInfo s_Dispatch =
