@@ -41,10 +41,12 @@ namespace FenraEngine
 
         // Once per frame, from the engine after the immediate-mode GUI's events: finds what lies under the mouse
         // through every enabled camera in depth order and sends the messages. A later camera's hit takes the place
-        // of an earlier one's; a later camera that clears what lies behind it and hits nothing drops it. The screen
-        // GUI channel stays empty: no screen GUI layer answers scripts' hit tests.
+        // of an earlier one's; a later camera that clears what lies behind it and hits no collider drops the
+        // collider channel's hit. A camera's screen GUI layer answers for the GUI channel.
         public static void SendEvents()
         {
+            GameObject guiTarget = null;
+            Camera guiCamera = null;
             GameObject colliderTarget = null;
             Camera colliderCamera = null;
             Vector3 mouse = Input.mousePosition;
@@ -54,6 +56,16 @@ namespace FenraEngine
                 {
                     if (!camera.pixelRect.Contains(mouse))
                         continue;
+                    GUILayer layer = camera.GetComponent<GUILayer>();
+                    if (layer != null)
+                    {
+                        GUIElement element = layer.HitTest(mouse);
+                        if (element != null)
+                        {
+                            guiTarget = element.gameObject;
+                            guiCamera = camera;
+                        }
+                    }
                     if (camera.farClipPlane > 0.0f)
                     {
                         RaycastHit hit;
@@ -74,7 +86,7 @@ namespace FenraEngine
                     }
                 }
             }
-            DispatchEvents(null, null, colliderTarget, colliderCamera, Input.GetMouseButtonDown(0),
+            DispatchEvents(guiTarget, guiCamera, colliderTarget, colliderCamera, Input.GetMouseButtonDown(0),
                            Input.GetMouseButton(0));
         }
 
