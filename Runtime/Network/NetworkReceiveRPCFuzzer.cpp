@@ -40,8 +40,10 @@ namespace
                                  const NetworkMessageInfo& info, NetworkView&)
             {
                 static const std::vector<RPCParameter> declared = {
-                    {RPCValueType::Int, "Int32"},     {RPCValueType::String, "String"},
-                    {RPCValueType::ByteArray, "Byte[]"}, {RPCValueType::Vector3, "Vector3"},
+                    {RPCValueType::Int, "Int32"},
+                    {RPCValueType::String, "String"},
+                    {RPCValueType::ByteArray, "Byte[]"},
+                    {RPCValueType::Vector3, "Vector3"},
                     {RPCValueType::MessageInfo, "NetworkMessageInfo"},
                 };
                 const size_t available = stream.GetNumberOfUnreadBits();
