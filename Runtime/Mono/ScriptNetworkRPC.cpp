@@ -17,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,9 +48,24 @@ namespace
         return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
     }
 
-    std::map<std::pair<MonoClass*, std::string>, ScriptRPCMethod>& MethodCache()
+    bool g_CacheEnabled = true;
+
+    /// Orders (class, name) keys; looks them up by a view of the name, so a call allocates nothing.
+    struct MethodKeyLess
     {
-        static std::map<std::pair<MonoClass*, std::string>, ScriptRPCMethod> cache;
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const
+        {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    using MethodCacheMap = std::map<std::pair<MonoClass*, std::string>, ScriptRPCMethod, MethodKeyLess>;
+
+    MethodCacheMap& MethodCache()
+    {
+        static MethodCacheMap cache;
         return cache;
     }
 
@@ -167,10 +183,13 @@ namespace
     }
 
     /// 1 found with the attribute, 0 not on this script, -1 refused (logged).
+    const ScriptRPCMethod* LookUpRPCMethod(MonoBehaviour& script, const std::string& name);
+
     int32_t FindRPCMethod(MonoBehaviour& script, const std::string& name, const ScriptRPCMethod*& found,
                           NetworkView& view)
     {
-        MonoMethod* method = script.FindMethod(name.c_str());
+        found = script.GetInstance() != nullptr ? LookUpRPCMethod(script, name) : nullptr;
+        MonoMethod* method = found != nullptr ? found->method : nullptr;
         if (method == nullptr)
         {
             if (script.GetInstance() != nullptr)
@@ -181,8 +200,7 @@ namespace
                 InstanceIDOf(view));
             return -1;
         }
-        found = FindCachedRPCMethod(script.GetClass(), method, name);
-        if (found == nullptr || !found->hasAttribute)
+        if (!found->hasAttribute)
         {
             MonoClass* owner = mono_method_get_class(method);
             FENRA_ERROR_OBJECT(FormatString("RPC call failed because the function '%s' in '%s' does not have the RPC "
@@ -427,48 +445,84 @@ namespace
     }
 } // namespace
 
-bool DescribeRPCMethodUncached(MonoMethod* method, ScriptRPCMethod& out)
+namespace
 {
-    const CommonMonoClasses* common = Common();
-    if (method == nullptr || common == nullptr)
-        return false;
-    out = ScriptRPCMethod();
-    out.method = method;
-    if (common->rpc != nullptr)
+    bool DescribeRPCMethod(MonoMethod* method, ScriptRPCMethod& out)
     {
-        if (MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method))
+        const CommonMonoClasses* common = Common();
+        if (method == nullptr || common == nullptr)
+            return false;
+        out = ScriptRPCMethod();
+        out.method = method;
+        if (common->rpc != nullptr)
         {
-            out.hasAttribute = mono_custom_attrs_has_attr(attributes, common->rpc) != 0;
-            mono_custom_attrs_free(attributes);
+            if (MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method))
+            {
+                out.hasAttribute = mono_custom_attrs_has_attr(attributes, common->rpc) != 0;
+                mono_custom_attrs_free(attributes);
+            }
         }
+        MonoMethodSignature* signature = mono_method_signature(method);
+        MonoType* returned = mono_signature_get_return_type(signature);
+        out.returnsEnumerator = returned != nullptr && common->iEnumerator != nullptr &&
+                                mono_class_from_mono_type(returned) == common->iEnumerator;
+        void* iterator = nullptr;
+        while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        {
+            MonoClass* klass = mono_class_from_mono_type(type);
+            RPCParameter parameter;
+            parameter.type = TypeOfClass(klass);
+            parameter.typeName = ClassName(klass);
+            out.parameters.push_back(std::move(parameter));
+        }
+        return true;
     }
-    MonoMethodSignature* signature = mono_method_signature(method);
-    MonoType* returned = mono_signature_get_return_type(signature);
-    out.returnsEnumerator = returned != nullptr && common->iEnumerator != nullptr &&
-                            mono_class_from_mono_type(returned) == common->iEnumerator;
-    void* iterator = nullptr;
-    while (MonoType* type = mono_signature_get_params(signature, &iterator))
-    {
-        MonoClass* klass = mono_class_from_mono_type(type);
-        RPCParameter parameter;
-        parameter.type = TypeOfClass(klass);
-        parameter.typeName = ClassName(klass);
-        out.parameters.push_back(std::move(parameter));
-    }
-    return true;
-}
+} // namespace
 
-const ScriptRPCMethod* FindCachedRPCMethod(MonoClass* klass, MonoMethod* method, const std::string& name)
+namespace
 {
-    auto& cache = MethodCache();
-    auto key = std::make_pair(klass, name);
-    auto found = cache.find(key);
-    if (found != cache.end() && found->second.method == method)
-        return &found->second;
-    ScriptRPCMethod described;
-    if (!DescribeRPCMethodUncached(method, described))
+    /// The method as a call without the cache finds it: by name in the class and its script bases.
+    MonoMethod* FindMethodByName(MonoClass* klass, const std::string& name)
+    {
+        const CommonMonoClasses* common = Common();
+        MonoClass* stop = common != nullptr ? common->monoBehaviour : nullptr;
+        for (; klass != nullptr && klass != stop; klass = mono_class_get_parent(klass))
+        {
+            if (MonoMethod* method = mono_class_get_method_from_name(klass, name.c_str(), -1))
+            {
+                if ((mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) == 0)
+                    return method;
+            }
+        }
         return nullptr;
-    return &(cache[std::move(key)] = std::move(described));
+    }
+
+    /// What the script's class offers under the name (the method null when it has none).
+    const ScriptRPCMethod* LookUpRPCMethod(MonoBehaviour& script, const std::string& name)
+    {
+        MonoClass* klass = script.GetClass();
+        if (!g_CacheEnabled || klass == nullptr)
+        {
+            static ScriptRPCMethod fresh;
+            fresh = ScriptRPCMethod();
+            if (MonoMethod* method = FindMethodByName(klass, name))
+                DescribeRPCMethod(method, fresh);
+            return &fresh;
+        }
+        MethodCacheMap& cache = MethodCache();
+        auto found = cache.find(std::pair<MonoClass*, std::string_view>(klass, name));
+        if (found != cache.end())
+            return &found->second;
+        ScriptRPCMethod described;
+        if (MonoMethod* method = script.FindMethod(name.c_str()))
+            DescribeRPCMethod(method, described);
+        return &(cache[std::make_pair(klass, name)] = std::move(described));
+    }
+} // namespace
+
+void SetRPCMethodCacheEnabled(bool enabled)
+{
+    g_CacheEnabled = enabled;
 }
 
 void InstallScriptNetworkRPC()

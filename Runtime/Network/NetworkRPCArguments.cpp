@@ -21,7 +21,8 @@ namespace
     void PackValue(const RPCValue& value, NetworkKit::BitStream& stream)
     {
         BitStreamPacker packer(stream, false);
-        RPCValue copy = value;
+        // The packer's serializers take their values by reference; a write leaves them as they are.
+        RPCValue& copy = const_cast<RPCValue&>(value);
         switch (value.type)
         {
             case RPCValueType::Bool:
@@ -127,7 +128,6 @@ bool UnpackRPCArguments(const std::vector<RPCParameter>& declared, NetworkKit::B
     {
         RPCValue value;
         value.type = parameter.type;
-        value.typeName = parameter.typeName;
         switch (parameter.type)
         {
             case RPCValueType::Bool:

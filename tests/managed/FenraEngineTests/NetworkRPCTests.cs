@@ -49,6 +49,12 @@ namespace FenraEngineTests
                 Journal.Add("Ints", values.Length.ToString());
             }
 
+            // Does nothing: what a call costs the engine.
+            [RPC]
+            void Nothing(float value)
+            {
+            }
+
             [RPC]
             void Floats(float value)
             {
