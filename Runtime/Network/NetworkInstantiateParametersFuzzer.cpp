@@ -1,4 +1,4 @@
-// Rate floor 50000/s: the reader of "__RPCNetworkInstantiate" parameters over any bytes. Whatever arrives, it
+// The reader of "__RPCNetworkInstantiate" parameters over any bytes. Whatever arrives, it
 // never reserves more view IDs than the stream could hold, and what it accepts writes back to the same fields.
 
 #include "Runtime/Network/NetworkManager.h"

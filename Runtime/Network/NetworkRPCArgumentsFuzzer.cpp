@@ -1,4 +1,4 @@
-// Rate floor 20000/s: the argument reader of an arriving RPC over any bytes, against a declaration the first
+// The argument reader of an arriving RPC over any bytes, against a declaration the first
 // byte picks (one parameter type per 4 bits of the next bytes). Whatever arrives, the reader stays inside the
 // stream, and a byte array it accepts is never longer than the input.
 

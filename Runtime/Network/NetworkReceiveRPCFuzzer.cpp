@@ -1,7 +1,8 @@
-// Rate floor 2000/s: a server's handler of user RPCs over any parameter bits a connected client sends, envelope
-// and arguments. The server knows one view (scene ID 1) and the call's method reads (int, string, byte array,
-// Vector3, message info) as a script would declare it. Whatever arrives, the server stays a server with its one
-// player, its buffer stays within the per-player bound, and nothing is read past the call's bits.
+// Rate floor 500/s: each input runs the server and its client through a step of the in-memory wire.
+// A server's handler of user RPCs over any parameter bits a connected client sends, envelope and arguments. The server
+// knows one view (scene ID 1) and the call's method reads (int, string, byte array, Vector3, message info) as a script
+// would declare it. Whatever arrives, the server stays a server with its one player, one call buffers at most one
+// entry, and nothing is read past the call's bits.
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                    world.client->GetPeer().GetInternalID(), 1234};
     server.ReceiveRPC(call);
     world.Step();
-    if (!server.IsServer() || server.GetConnectionCount() != 1 || server.GetRPCBuffer().size() > 1000)
+    if (!server.IsServer() || server.GetConnectionCount() != 1 || server.GetRPCBuffer().size() > 1)
         std::abort();
+    // Each input starts from an empty buffer (and leaves nothing behind for the leak checks to scan).
+    server.RemoveRPCs(-1, NetworkViewID::Unassigned(), 0xFFFFFFFFu);
     return 0;
 }
