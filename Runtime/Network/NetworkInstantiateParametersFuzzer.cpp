@@ -1,5 +1,5 @@
-// The reader of "__RPCNetworkInstantiate" parameters over any bytes. Whatever arrives, it
-// never reserves more view IDs than the stream could hold, and what it accepts writes back to the same fields.
+// The reader of "__RPCNetworkInstantiate" parameters over any bytes. Whatever arrives, it never reserves more view
+// IDs than the stream could hold, and what it accepts writes back to the same fields.
 
 #include "Runtime/Network/NetworkManager.h"
 

@@ -1,6 +1,6 @@
-// The argument reader of an arriving RPC over any bytes, against a declaration the first
-// byte picks (one parameter type per 4 bits of the next bytes). Whatever arrives, the reader stays inside the
-// stream, and a byte array it accepts is never longer than the input.
+// The argument reader of an arriving RPC over any bytes, against a declaration the first byte picks (one parameter
+// type per 4 bits of the next bytes). Whatever arrives, the reader stays inside the stream, and a byte array it
+// accepts is never longer than the input.
 
 #include "Runtime/Network/NetworkRPCArguments.h"
 
