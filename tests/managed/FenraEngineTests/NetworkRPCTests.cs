@@ -16,7 +16,8 @@ namespace FenraEngineTests
             [RPC]
             void Score(int points, string who, NetworkMessageInfo info)
             {
-                Journal.Add(GetType().Name, "Score " + points + " " + who + " from " + info.sender.ToString() + " view " +
+                string from = info.sender.ToString();
+                Journal.Add(GetType().Name, "Score " + points + " " + who + " from " + from + " view " +
                                                 (info.networkView == networkView));
             }
 
@@ -24,9 +25,11 @@ namespace FenraEngineTests
             void Everything(bool flag, int number, float real, string text, NetworkPlayer player, NetworkViewID id,
                             Vector3 vector, Quaternion rotation, byte[] bytes)
             {
-                Journal.Add("Everything", flag + " " + number + " " + real + " " + text + " " + player.ToString() + " " +
-                                              id.ToString() + " " + vector.x + "," + vector.y + "," + vector.z + " " +
-                                              rotation.w + " " + bytes.Length + ":" + bytes[0] + "," + bytes[2]);
+                string values = flag + " " + number + " " + real + " " + text + " " + player.ToString() + " " +
+                                id.ToString();
+                string rest = vector.x + "," + vector.y + "," + vector.z + " " + rotation.w + " " + bytes.Length + ":" +
+                              bytes[0] + "," + bytes[2];
+                Journal.Add("Everything", values + " " + rest);
             }
 
             [RPC]
@@ -187,7 +190,8 @@ namespace FenraEngineTests
         {
             using (TestScene scene = new TestScene())
             {
-                NetworkView view = Board(scene, typeof(Behaviours.RPCScoreScript), typeof(Behaviours.RPCSecondScoreScript));
+                NetworkView view =
+                    Board(scene, typeof(Behaviours.RPCScoreScript), typeof(Behaviours.RPCSecondScoreScript));
                 WithServer(() => view.RPC("Score", RPCMode.All, 5, "five"));
                 Assert.AreEqual("RPCScoreScript:Score 5 five from 0 view True RPCSecondScoreScript:Score 5 five",
                                 Journal.Text(), scene.LogText());
@@ -235,7 +239,8 @@ namespace FenraEngineTests
         {
             using (TestScene scene = new TestScene())
             {
-                NetworkView view = Board(scene, typeof(Behaviours.RPCScoreScript), typeof(Behaviours.RPCSecondScoreScript));
+                NetworkView view =
+                    Board(scene, typeof(Behaviours.RPCScoreScript), typeof(Behaviours.RPCSecondScoreScript));
                 Behaviours.RPCScoreScript script = view.GetComponent<Behaviours.RPCScoreScript>();
                 WithServer(() => {
                     view.RPC("Later", RPCMode.All, 4);
