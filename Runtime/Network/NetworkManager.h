@@ -107,6 +107,9 @@ bool ReadNetworkInstantiateParameters(NetworkKit::BitStream& stream, NetworkInst
                                       std::string& error);
 void WriteNetworkInstantiateParameters(NetworkKit::BitStream& stream, const NetworkInstantiateParameters& parameters);
 
+/// A named call's parameter bits as a stream to read.
+NetworkKit::BitStream RPCParameterStream(const NetworkKit::RPCCall& call);
+
 /// Script method names that carry the RPC attribute: the script host reports each one when it builds a class's
 /// method table, and every network manager registers them with its kit peer, ReceiveRPC as the handler.
 void RegisterScriptRPCName(const std::string& name);
@@ -131,6 +134,15 @@ namespace NetworkMessageID
     constexpr uint8_t kProxyRelayed = 135;
     constexpr uint8_t kProxyServerInit = 136;
 } // namespace NetworkMessageID
+
+/// The manager's own named calls, beside the user RPCs of scripts.
+namespace NetworkInternalRPC
+{
+    constexpr const char kInstantiate[] = "__RPCNetworkInstantiate";
+    constexpr const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
+    constexpr const char kReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
+    constexpr const char kDestroy[] = "__RPCNetworkDestroy";
+} // namespace NetworkInternalRPC
 
 class NetworkManager : public GlobalGameManager
 {

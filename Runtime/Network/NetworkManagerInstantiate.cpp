@@ -24,20 +24,9 @@ using NetworkKit::SystemAddress;
 
 namespace
 {
-    constexpr const char kInstantiateRPC[] = "__RPCNetworkInstantiate";
-    constexpr const char kDestroyRPC[] = "__RPCNetworkDestroy";
     constexpr int32_t kInstantiateMode = RPCModeBits::kAll | RPCModeBits::kBuffered;
     /// The shortest compact view ID, which bounds how many IDs a stream of a given length can hold.
     constexpr size_t kShortestViewIDBits = 16;
-
-    BitStream CallStream(const RPCCall& call)
-    {
-        BitStream stream;
-        stream.WriteBytes(call.bits, call.bitCount / 8);
-        for (uint32_t bit = call.bitCount - call.bitCount % 8; bit < call.bitCount; ++bit)
-            stream.WriteBit(((call.bits[bit / 8] >> (7 - bit % 8)) & 1u) != 0);
-        return stream;
-    }
 
     /// The prefab's game object, or null.
     Fenra::GameObject* PrefabGameObject(Object& prefab)
@@ -185,7 +174,7 @@ Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, co
 
     BitStream stream;
     WriteNetworkInstantiateParameters(stream, parameters);
-    SendRPC(kInstantiateRPC, kInstantiateMode, stream,
+    SendRPC(NetworkInternalRPC::kInstantiate, kInstantiateMode, stream,
             parameters.viewIDs.empty() ? NetworkViewID::Unassigned() : parameters.viewIDs.front(), group);
     return InstantiateFromParameters(parameters, m_Peer->GetInternalID(), m_Peer->NowMS());
 }
@@ -308,7 +297,7 @@ void NetworkManager::NetworkInstantiateRPC(const RPCCall& call)
     }
     if (!IsClient() && !IsServer())
         return;
-    BitStream stream = CallStream(call);
+    BitStream stream = RPCParameterStream(call);
     NetworkInstantiateParameters parameters;
     std::string error;
     if (!ReadNetworkInstantiateParameters(stream, parameters, error))
@@ -331,8 +320,8 @@ void NetworkManager::NetworkInstantiateRPC(const RPCCall& call)
     }
     InstantiateFromParameters(parameters, call.sender, call.remoteTimestamp);
     stream.ResetReadPointer();
-    RelayRPC(kInstantiateRPC, kInstantiateMode, NetworkViewID::Unassigned(), parameters.group, call.remoteTimestamp,
-             call.sender, stream);
+    RelayRPC(NetworkInternalRPC::kInstantiate, kInstantiateMode, NetworkViewID::Unassigned(), parameters.group,
+             call.remoteTimestamp, call.sender, stream);
 }
 
 // [SECTION] Destroying
@@ -358,15 +347,15 @@ void NetworkManager::DestroyViewID(const NetworkViewID& id)
     if (IsClient())
     {
         if (const NetworkPlayerRecord* server = GetServerRecord())
-            SendRPCToPlayer(kDestroyRPC, *server, stream, group);
+            SendRPCToPlayer(NetworkInternalRPC::kDestroy, *server, stream, group);
     }
     else if (IsServer())
-        BroadcastRPC(kDestroyRPC, stream, NetworkKit::kUnassignedSystemAddress, nullptr, group);
+        BroadcastRPC(NetworkInternalRPC::kDestroy, stream, NetworkKit::kUnassignedSystemAddress, nullptr, group);
 }
 
 void NetworkManager::NetworkDestroyRPC(const RPCCall& call)
 {
-    BitStream stream = CallStream(call);
+    BitStream stream = RPCParameterStream(call);
     NetworkViewID id;
     if (!id.Read(stream))
     {
@@ -407,7 +396,7 @@ void NetworkManager::NetworkDestroyRPC(const RPCCall& call)
     if (IsServer())
     {
         stream.ResetReadPointer();
-        BroadcastRPC(kDestroyRPC, stream, call.sender, nullptr, group);
+        BroadcastRPC(NetworkInternalRPC::kDestroy, stream, call.sender, nullptr, group);
     }
 }
 

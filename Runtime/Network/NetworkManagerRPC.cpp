@@ -22,17 +22,14 @@ using NetworkKit::SystemAddress;
 
 namespace
 {
-    constexpr const char kInstantiateRPC[] = "__RPCNetworkInstantiate";
-    constexpr const char kRequestBatchRPC[] = "__RPCRequestViewIDBatch";
-    constexpr const char kReceiveBatchRPC[] = "__RPCReceiveViewIDBatch";
-    constexpr const char kDestroyRPC[] = "__RPCNetworkDestroy";
     /// What the buffer keeps of one remote player at most.
     constexpr size_t kMaxBufferedCallsPerPlayer = 1000;
     constexpr size_t kMaxBufferedBytesPerPlayer = 256 * 1024;
 
     bool IsInternalRPCName(const std::string& name)
     {
-        return name == kInstantiateRPC || name == kRequestBatchRPC || name == kReceiveBatchRPC || name == kDestroyRPC;
+        return name == NetworkInternalRPC::kInstantiate || name == NetworkInternalRPC::kRequestViewIDBatch ||
+               name == NetworkInternalRPC::kReceiveViewIDBatch || name == NetworkInternalRPC::kDestroy;
     }
 
     std::set<std::string>& ScriptRPCNames()
@@ -51,17 +48,17 @@ namespace
     {
         return group >= 0 && group < 32 && (mask & (1u << group)) != 0;
     }
-
-    /// The call's parameter bits (most significant first, the last byte padded) as a stream to read.
-    BitStream StreamFromBits(const uint8_t* bits, uint32_t bitCount)
-    {
-        BitStream stream;
-        stream.WriteBytes(bits, bitCount / 8);
-        for (uint32_t bit = bitCount - bitCount % 8; bit < bitCount; ++bit)
-            stream.WriteBit(((bits[bit / 8] >> (7 - bit % 8)) & 1u) != 0);
-        return stream;
-    }
 } // namespace
+
+BitStream RPCParameterStream(const RPCCall& call)
+{
+    // The bits go most significant first, the last byte padded.
+    BitStream stream;
+    stream.WriteBytes(call.bits, call.bitCount / 8);
+    for (uint32_t bit = call.bitCount - call.bitCount % 8; bit < call.bitCount; ++bit)
+        stream.WriteBit(((call.bits[bit / 8] >> (7 - bit % 8)) & 1u) != 0);
+    return stream;
+}
 
 void RegisterScriptRPCName(const std::string& name)
 {
@@ -81,10 +78,12 @@ void NetworkManager::RegisterRPCHandlers()
 {
     if (std::find(LiveManagers().begin(), LiveManagers().end(), this) == LiveManagers().end())
         LiveManagers().push_back(this);
-    m_Peer->RegisterRPC(kInstantiateRPC, [this](const RPCCall& call) { NetworkInstantiateRPC(call); });
-    m_Peer->RegisterRPC(kRequestBatchRPC, [this](const RPCCall& call) { RequestViewIDBatchRPC(call); });
-    m_Peer->RegisterRPC(kReceiveBatchRPC, [this](const RPCCall& call) { ReceiveViewIDBatchRPC(call); });
-    m_Peer->RegisterRPC(kDestroyRPC, [this](const RPCCall& call) { NetworkDestroyRPC(call); });
+    m_Peer->RegisterRPC(NetworkInternalRPC::kInstantiate, [this](const RPCCall& call) { NetworkInstantiateRPC(call); });
+    m_Peer->RegisterRPC(NetworkInternalRPC::kRequestViewIDBatch,
+                        [this](const RPCCall& call) { RequestViewIDBatchRPC(call); });
+    m_Peer->RegisterRPC(NetworkInternalRPC::kReceiveViewIDBatch,
+                        [this](const RPCCall& call) { ReceiveViewIDBatchRPC(call); });
+    m_Peer->RegisterRPC(NetworkInternalRPC::kDestroy, [this](const RPCCall& call) { NetworkDestroyRPC(call); });
     for (const std::string& name : ScriptRPCNames())
         RegisterUserRPC(name);
 }
@@ -317,7 +316,7 @@ void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& id, uint32_
 
 void NetworkManager::ReceiveRPC(const RPCCall& call)
 {
-    const BitStream whole = StreamFromBits(call.bits, call.bitCount);
+    const BitStream whole = RPCParameterStream(call);
     BitStream stream = whole;
     NetworkViewID id;
     uint8_t mode = 0;
@@ -415,8 +414,8 @@ NetworkViewID NetworkManager::AllocateViewID()
         const uint64_t now = m_Peer->NowMS();
         for (int32_t i = 0; i < missing; ++i)
         {
-            if (!m_Peer->RPC(kRequestBatchRPC, BitStream(), Priority::High, Reliability::ReliableOrdered, 0,
-                             m_ServerAddress, false, &now))
+            if (!m_Peer->RPC(NetworkInternalRPC::kRequestViewIDBatch, BitStream(), Priority::High,
+                             Reliability::ReliableOrdered, 0, m_ServerAddress, false, &now))
                 LogNetworkError("Failed to request view id batch");
         }
     }
@@ -455,8 +454,8 @@ void NetworkManager::RequestViewIDBatchRPC(const RPCCall& call)
     BitStream answer;
     answer.WriteUInt32(batch);
     const uint64_t now = m_Peer->NowMS();
-    if (!m_Peer->RPC(kReceiveBatchRPC, answer, Priority::High, Reliability::ReliableOrdered, 0, call.sender, false,
-                     &now))
+    if (!m_Peer->RPC(NetworkInternalRPC::kReceiveViewIDBatch, answer, Priority::High, Reliability::ReliableOrdered, 0,
+                     call.sender, false, &now))
         LogNetworkError("Failed to send RPC batch to client!");
     else
         LogNetworkDetail(FormatString("Sent batch %d of size %d to %d\n", static_cast<int>(batch),
@@ -465,7 +464,7 @@ void NetworkManager::RequestViewIDBatchRPC(const RPCCall& call)
 
 void NetworkManager::ReceiveViewIDBatchRPC(const RPCCall& call)
 {
-    BitStream stream = StreamFromBits(call.bits, call.bitCount);
+    BitStream stream = RPCParameterStream(call);
     uint32_t batch = 0;
     if (!IsClient() || !stream.ReadUInt32(batch) || !(call.sender == m_ServerAddress))
     {

@@ -134,7 +134,7 @@ namespace
             manager->DestroyViewID(*viewID);
     }
 
-    void Network_DestroyPlayerObjects(int32_t player)
+    void Network_Internal_DestroyPlayerObjects(int32_t player)
     {
         if (NetworkManager* manager = Manager())
             manager->DestroyPlayerObjects(player);
@@ -490,7 +490,7 @@ void RegisterNetworkBindings()
     Register("FenraEngine.Network::Internal_AllocateViewID", Network_Internal_AllocateViewID);
     Register("FenraEngine.Network::INTERNAL_CALL_Instantiate", Network_INTERNAL_CALL_Instantiate);
     Register("FenraEngine.Network::INTERNAL_CALL_Destroy", Network_INTERNAL_CALL_Destroy);
-    Register("FenraEngine.Network::DestroyPlayerObjects", Network_DestroyPlayerObjects);
+    Register("FenraEngine.Network::Internal_DestroyPlayerObjects", Network_Internal_DestroyPlayerObjects);
     Register("FenraEngine.Network::INTERNAL_CALL_Internal_RemoveRPCs", Network_INTERNAL_CALL_Internal_RemoveRPCs);
     Register("FenraEngine.Network::Internal_SetSendingGlobal", Network_Internal_SetSendingGlobal);
     Register("FenraEngine.Network::Internal_SetSendingSpecific", Network_Internal_SetSendingSpecific);

@@ -155,15 +155,20 @@ namespace FenraEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyPlayerObjects(NetworkPlayer playerID);
+        private static extern void Internal_DestroyPlayerObjects(int playerID);
+
+        public static void DestroyPlayerObjects(NetworkPlayer playerID)
+        {
+            Internal_DestroyPlayerObjects(playerID.index);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void INTERNAL_CALL_Internal_RemoveRPCs(NetworkPlayer playerID, ref NetworkViewID viewID,
+        private static extern void INTERNAL_CALL_Internal_RemoveRPCs(int playerID, ref NetworkViewID viewID,
                                                                      uint channelMask);
 
         private static void Internal_RemoveRPCs(NetworkPlayer playerID, NetworkViewID viewID, uint channelMask)
         {
-            INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref viewID, channelMask);
+            INTERNAL_CALL_Internal_RemoveRPCs(playerID.index, ref viewID, channelMask);
         }
 
         public static void RemoveRPCs(NetworkPlayer playerID)

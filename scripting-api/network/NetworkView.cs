@@ -110,8 +110,7 @@ namespace FenraEngine
         private static extern void Internal_RPC(NetworkView view, string name, RPCMode mode, object[] args);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void Internal_RPC_Target(NetworkView view, string name, NetworkPlayer target,
-                                                       object[] args);
+        private static extern void Internal_RPC_Target(NetworkView view, string name, int target, object[] args);
 
         public void RPC(string name, RPCMode mode, params object[] args)
         {
@@ -120,7 +119,7 @@ namespace FenraEngine
 
         public void RPC(string name, NetworkPlayer target, params object[] args)
         {
-            Internal_RPC_Target(this, name, target, args);
+            Internal_RPC_Target(this, name, target.index, args);
         }
 
         public static NetworkView Find(NetworkViewID viewID)
