@@ -282,6 +282,37 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void TheNetworkCallsReachTheManager()
+        {
+            using (TestScene scene = new TestScene())
+            {
+                NetworkView view = Board(scene, typeof(Behaviours.RPCScoreScript));
+                Assert.IsTrue(Network.Instantiate(view.gameObject, Vector3.zero, Quaternion.identity, 0) == null,
+                              "no clone while disconnected");
+                WithServer(() => {
+                    Assert.IsTrue(Network.Instantiate(view.gameObject, Vector3.zero, Quaternion.identity, 0) == null,
+                                  "no clone of an object outside the prefab map");
+                    NetworkPlayer[] nobody = Network.connections;
+                    Assert.AreEqual(0, nobody.Length, "no players");
+                    view.RPC("Score", NetworkPlayer.unassigned, 1, "one");
+                    // Scene views are the server's: its objects go with them.
+                    Network.DestroyPlayerObjects(Network.player);
+                    Assert.IsTrue(view == null, "the board was destroyed");
+                    Network.DestroyPlayerObjects(Network.player);
+                });
+                string[] expected = {
+                    "Failed Network.Instantiate because we are not connected.",
+                    "The object Board must be a prefab in the project view.",
+                    "Can't send RPC function because the target is not connected to the server.",
+                    "No objects for the given player ID were deleted 0",
+                };
+                foreach (string message in expected)
+                    Assert.AreEqual(1, scene.Count(message), message + " in " + scene.LogText());
+                Assert.AreEqual("", Journal.Text(), "nothing was invoked");
+            }
+        }
+
+        [Test]
         public static void DestroyingAGameObjectWithoutAViewOnlyLogs()
         {
             using (TestScene scene = new TestScene())
