@@ -20,40 +20,55 @@ namespace
 
     void PackValue(const RPCValue& value, NetworkKit::BitStream& stream)
     {
+        // The packer's serializers take their values by reference: small values go through copies, texts and
+        // bytes straight to the stream, as the plain packer writes them.
         BitStreamPacker packer(stream, false);
-        // The packer's serializers take their values by reference; a write leaves them as they are.
-        RPCValue& copy = const_cast<RPCValue&>(value);
         switch (value.type)
         {
             case RPCValueType::Bool:
-                packer.SerializeBool(copy.boolValue);
-                return;
-            case RPCValueType::Int:
-            case RPCValueType::Player:
-                packer.SerializeInt(copy.intValue);
-                return;
-            case RPCValueType::Float:
-                packer.SerializeFloat(copy.floatValue, 0.0f);
-                return;
-            case RPCValueType::String:
-                packer.SerializeString(copy.text);
-                return;
-            case RPCValueType::ViewID:
-                packer.SerializeViewID(copy.viewID);
-                return;
-            case RPCValueType::Vector3:
-                packer.SerializeVector3(copy.vector, 0.0f);
-                return;
-            case RPCValueType::Quaternion:
-                packer.SerializeQuaternion(copy.quaternion, 0.0f);
-                return;
-            case RPCValueType::ByteArray:
             {
-                int32_t length = static_cast<int32_t>(copy.bytes.size());
-                packer.SerializeInt(length);
-                packer.SerializeBytes(copy.bytes.data(), copy.bytes.size());
+                bool flag = value.boolValue;
+                packer.SerializeBool(flag);
                 return;
             }
+            case RPCValueType::Int:
+            case RPCValueType::Player:
+            {
+                int32_t number = value.intValue;
+                packer.SerializeInt(number);
+                return;
+            }
+            case RPCValueType::Float:
+            {
+                float number = value.floatValue;
+                packer.SerializeFloat(number, 0.0f);
+                return;
+            }
+            case RPCValueType::String:
+                stream.WriteString(value.text);
+                return;
+            case RPCValueType::ViewID:
+            {
+                NetworkViewID id = value.viewID;
+                packer.SerializeViewID(id);
+                return;
+            }
+            case RPCValueType::Vector3:
+            {
+                Vector3f vector = value.vector;
+                packer.SerializeVector3(vector, 0.0f);
+                return;
+            }
+            case RPCValueType::Quaternion:
+            {
+                Quaternionf rotation = value.quaternion;
+                packer.SerializeQuaternion(rotation, 0.0f);
+                return;
+            }
+            case RPCValueType::ByteArray:
+                stream.WriteInt32(static_cast<int32_t>(value.bytes.size()));
+                stream.WriteBytes(value.bytes.data(), value.bytes.size());
+                return;
             case RPCValueType::MessageInfo:
             case RPCValueType::Unsupported:
                 return;
