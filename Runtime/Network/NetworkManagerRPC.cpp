@@ -132,7 +132,9 @@ void NetworkManager::SendRPC(const std::string& name, int32_t mode, const BitStr
     if (!IsServer())
         return;
     BroadcastRPC(name, stream, NetworkKit::kUnassignedSystemAddress, &now, group);
-    LogNetworkInfo(FormatString("Sent RPC call '%s' to all connected clients\n", name.c_str()));
+    // Every call passes here: its line is formatted only when it is logged.
+    if (m_DebugLevel >= 1)
+        LogNetworkInfo(FormatString("Sent RPC call '%s' to all connected clients\n", name.c_str()));
     if ((mode & RPCModeBits::kBuffered) != 0)
         AddRPCToBuffer(name, m_PlayerID, id, group, stream);
 }
@@ -211,8 +213,9 @@ void NetworkManager::RelayRPCToPlayer(const std::string& name, const BitStream& 
 void NetworkManager::RelayRPC(const std::string& name, int32_t mode, const NetworkViewID& id, int32_t group,
                               uint64_t timestamp, const SystemAddress& sender, const BitStream& stream)
 {
-    LogNetworkDetail(
-        FormatString("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & 3, sender.ToString().c_str()));
+    if (m_DebugLevel >= 2)
+        LogNetworkDetail(FormatString("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & 3,
+                                      sender.ToString().c_str()));
     if (!IsServer())
         return;
     const int32_t receivers = mode & 3;
@@ -326,8 +329,9 @@ void NetworkManager::ReceiveRPC(const RPCCall& call)
                                      call.sender.ToString().c_str()));
         return;
     }
-    LogNetworkDetail(FormatString("Received RPC '%s'- mode %d - sender %s", call.name.c_str(), mode & 3,
-                                  call.sender.ToString().c_str()));
+    if (m_DebugLevel >= 2)
+        LogNetworkDetail(FormatString("Received RPC '%s'- mode %d - sender %s", call.name.c_str(), mode & 3,
+                                      call.sender.ToString().c_str()));
     if ((mode & 3) == RPCModeBits::kTarget)
     {
         bool relay = false;
