@@ -3,7 +3,7 @@
 
 #include "Runtime/Network/NetworkManager.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
-#include "Tools/ContentBuilder/SourceShortForms.h"
+#include "Tools/ContentBuilder/NetworkPrefabKey.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,8 @@ TEST(NetworkPrefabAuthoringTest, TheKeyIsTheStableHashOfThePrefabsPath)
 {
     // The first 16 bytes of SHA-256("Prefabs/Ball.yaml"), as little-endian words.
     const std::array<uint32_t, 4> expected = {0x75e81d94u, 0xc76b2722u, 0xceb72b09u, 0x3214f7feu};
-    EXPECT_EQ(ShortForms::NetworkPrefabKey("Prefabs/Ball.yaml"), expected);
-    EXPECT_NE(ShortForms::NetworkPrefabKey("Prefabs/Ball2.yaml"), expected);
+    EXPECT_EQ(NetworkPrefabKey("Prefabs/Ball.yaml"), expected);
+    EXPECT_NE(NetworkPrefabKey("Prefabs/Ball2.yaml"), expected);
 }
 
 TEST(NetworkPrefabAuthoringTest, ListedPrefabsBuildIntoTheMapUnderTheirKeys)
@@ -62,7 +62,7 @@ TEST(NetworkPrefabAuthoringTest, ListedPrefabsBuildIntoTheMapUnderTheirKeys)
     NetworkManager* manager = mainData.FindFirst<NetworkManager>();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->GetAssetToPrefab().size(), 1u);
-    const std::array<uint32_t, 4> key = ShortForms::NetworkPrefabKey("Prefabs/Ball.yaml");
+    const std::array<uint32_t, 4> key = NetworkPrefabKey("Prefabs/Ball.yaml");
     const GUID& stored = manager->GetAssetToPrefab().begin()->first;
     for (size_t word = 0; word < 4; ++word)
         EXPECT_EQ(stored.data[word], key[word]) << "word " << word;

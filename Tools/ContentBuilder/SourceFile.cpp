@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/NetworkPrefabKey.h"
 #include "Tools/ContentBuilder/SourceColors.h"
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
@@ -845,7 +846,7 @@ namespace
         }
 
         /// `networkPrefabs: ["Prefabs/Ball.yaml:1", ...]`: each prefab's root game object, keyed by the GUID its
-        /// file's path gives (ShortForms::NetworkPrefabKey), so every data folder built from the same tree agrees.
+        /// file's path gives (NetworkPrefabKey), so every data folder built from the same tree agrees.
         void SetNetworkPrefabs(const YAML::Node& entry, const YAML::Node& prefabs, int32_t line, SourceObject& object)
         {
             const std::string context = ObjectContext(object.className, object.localID, kNetworkPrefabsKey);
@@ -890,7 +891,7 @@ namespace
                 }
                 FieldValue& item = value.items.emplace_back(MakeEmptyValue(map.Element()));
                 item.line = LineOf(prefab, line);
-                const std::array<uint32_t, 4> key = ShortForms::NetworkPrefabKey(path);
+                const std::array<uint32_t, 4> key = NetworkPrefabKey(path);
                 FieldValue& guid = item.items[0];
                 for (size_t word = 0; word < key.size() && word < guid.items.size(); ++word)
                     guid.items[word].bits = key[word];

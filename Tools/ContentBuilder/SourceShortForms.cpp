@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Tools/ContentBuilder/ClassCatalog.h"
-#include "Tools/ContentBuilder/ContentHash.h"
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <string>
 #include <unordered_map>
 
 namespace
@@ -397,19 +395,6 @@ namespace ShortForms
     bool IsNameField(const std::string& className, const std::string& path)
     {
         return className == kGameObject && (path == kTagField || path == kLayerField);
-    }
-
-    std::array<uint32_t, 4> NetworkPrefabKey(const std::string& path)
-    {
-        // The hash's hex text: 32 digits make the 16 bytes, each word taken little-endian.
-        const std::string hex = HashBytes(path.data(), path.size());
-        std::array<uint32_t, 4> words{};
-        for (size_t byte = 0; byte < 16; ++byte)
-        {
-            const uint32_t value = static_cast<uint32_t>(std::stoul(hex.substr(byte * 2, 2), nullptr, 16));
-            words[byte / 4] |= value << (8 * (byte % 4));
-        }
-        return words;
     }
 
     Quaternionf EulerDegreesToRotation(const Vector3f& degrees)

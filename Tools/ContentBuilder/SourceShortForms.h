@@ -19,7 +19,6 @@
 #include "Tools/ContentBuilder/SourceEmitter.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,9 +37,6 @@ namespace ShortForms
     bool IsComponentClassField(const std::string& className, const std::string& path);
     /// `path` is a field that takes a tag or layer name.
     bool IsNameField(const std::string& className, const std::string& path);
-    /// The network manager's key of a prefab listed in `networkPrefabs`: the first 16 bytes of the SHA-256 of its
-    /// file's path below the source root, as four little-endian words.
-    std::array<uint32_t, 4> NetworkPrefabKey(const std::string& path);
     /// What a transform's localEulerAngles setter stores for angles in degrees, to the bit.
     Quaternionf EulerDegreesToRotation(const Vector3f& degrees);
 } // namespace ShortForms
