@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptNetworkRPC.h"
 #include "Runtime/Mono/ScriptNetworkState.h"
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -179,10 +180,12 @@ void MonoBehaviour::InitializeScriptComponents()
     MessageHandler::SetScriptHandler(kClassID, &MonoBehaviour::HandleMessage, &MonoBehaviour::WillHandleMessage);
     InstallScriptComponentHooks();
     InstallScriptNetworkState();
+    InstallScriptNetworkRPC();
 }
 
 void MonoBehaviour::CleanupScriptComponents()
 {
+    UninstallScriptNetworkRPC();
     UninstallScriptComponentHooks();
 }
 

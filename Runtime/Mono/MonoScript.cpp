@@ -238,7 +238,7 @@ bool MonoScript::RebuildMethodTable(MonoClass* klass)
     }
 
     CollectMethodsByName(m_MethodMap, klass, false, monoBehaviour);
-    // Remote-procedure names are handed to the networking layer once it exists; nothing listens yet.
+    ReportRPCMethodNames();
 
     m_Methods.assign(ScriptMethodIndex::kFixedMethodCount + NativeClassTables::GetMessages().size(), nullptr);
     FillFixedEntries();
@@ -284,6 +284,34 @@ bool MonoScript::AcceptsParameters(MonoMethod* method, const char* name, MonoCla
         return false;
     }
     return true;
+}
+
+namespace
+{
+    MonoScript::RPCMethodNameHook g_RPCMethodNameHook = nullptr;
+}
+
+void MonoScript::SetRPCMethodNameHook(RPCMethodNameHook hook)
+{
+    g_RPCMethodNameHook = hook;
+}
+
+void MonoScript::ReportRPCMethodNames() const
+{
+    const CommonMonoClasses* common = Common();
+    MonoClass* rpc = common != nullptr ? common->rpc : nullptr;
+    if (g_RPCMethodNameHook == nullptr || rpc == nullptr)
+        return;
+    for (const auto& [name, method] : m_MethodMap)
+    {
+        MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
+        if (attributes == nullptr)
+            continue;
+        const bool isRPC = mono_custom_attrs_has_attr(attributes, rpc);
+        mono_custom_attrs_free(attributes);
+        if (isRPC)
+            g_RPCMethodNameHook(name);
+    }
 }
 
 void MonoScript::FillFixedEntries()

@@ -106,6 +106,11 @@ public:
     ScriptClassStatus::Value GetStatus() const { return m_Status; }
     MonoClass* GetClass() const { return m_Class; }
 
+    /// Who hears the name of every method that carries the RPC attribute, as each method table is built (the
+    /// networking layer registers them as remote procedures); none by default.
+    using RPCMethodNameHook = void (*)(const std::string& name);
+    static void SetRPCMethodNameHook(RPCMethodNameHook hook);
+
     std::string GetScriptClassName() const override { return m_ClassName; }
     std::string GetScriptFullClassName() const;
     uint32_t GetPropertiesHash() const { return m_PropertiesHash; }
@@ -122,6 +127,7 @@ public:
 private:
     void FillFixedEntries();
     void FillMessageEntries();
+    void ReportRPCMethodNames() const;
     void LogScriptError(const std::string& message) const;
     bool AcceptsParameters(MonoMethod* method, const char* name, MonoClass* first, MonoClass* second,
                            const char* firstName, const char* secondName) const;

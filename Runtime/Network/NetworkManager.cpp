@@ -53,10 +53,12 @@ NetworkManager* GetNetworkManagerIfExists()
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode), m_Peer(std::make_unique<NetworkKit::Peer>())
 {
+    RegisterRPCHandlers();
 }
 
 NetworkManager::~NetworkManager()
 {
+    UnregisterFromRPCNames();
     for (NetworkView* view : m_AllViews)
         view->SetManager(nullptr);
     m_Packet.reset();
@@ -67,12 +69,20 @@ void NetworkManager::UsePeer(std::unique_ptr<NetworkKit::Peer> peer)
 {
     Disconnect(0, true);
     if (peer != nullptr)
+    {
         m_Peer = std::move(peer);
+        RegisterRPCHandlers();
+    }
 }
 
 void NetworkManager::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
+    RebuildPrefabLookup();
+}
+
+void NetworkManager::RebuildPrefabLookup()
+{
     m_PrefabToAsset.clear();
     for (const auto& [guid, prefab] : m_AssetToPrefab)
         m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid);
@@ -285,14 +295,6 @@ int32_t NetworkManager::GetPlayerIndex(const NetworkKit::SystemAddress& address)
 {
     const NetworkPlayerRecord* record = GetPlayerRecord(address);
     return record != nullptr ? record->playerIndex : -1;
-}
-
-NetworkViewID NetworkManager::AllocateViewID()
-{
-    const NetworkViewID id = m_ViewIDAllocator.AllocateViewID();
-    if (id == NetworkViewID::Unassigned())
-        LogNetworkError("Failed to allocate view ID: no free view IDs are left in the received batches.");
-    return id;
 }
 
 int32_t NetworkManager::TakeScopeSlot()

@@ -17,10 +17,14 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/GUID.h"
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +34,7 @@ namespace Fenra
     class GameObject;
 }
 class NetworkView;
+class Transform;
 
 /// The prefab map's keys in the order of the stored map: word by word from data[0], as unsigned numbers.
 struct GUIDWordOrder
@@ -74,6 +79,41 @@ struct NetworkPlayerRecord
     std::string guid;
 };
 
+/// One call kept for the players who join later: the whole parameter stream (envelope and arguments).
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t player = -1;
+    int32_t group = 0;
+    NetworkKit::BitStream stream;
+};
+
+/// What "__RPCNetworkInstantiate" carries, as read from its parameter stream.
+struct NetworkInstantiateParameters
+{
+    int32_t group = 0;
+    GUID asset;
+    /// 255 for the game object itself.
+    uint8_t componentIndex = 255;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<NetworkViewID> viewIDs;
+};
+
+/// Reads the parameters; false (with the reason) when the stream ends early or the ID count is negative or
+/// larger than the stream can hold. Only what the stream holds is ever allocated.
+bool ReadNetworkInstantiateParameters(NetworkKit::BitStream& stream, NetworkInstantiateParameters& parameters,
+                                      std::string& error);
+void WriteNetworkInstantiateParameters(NetworkKit::BitStream& stream, const NetworkInstantiateParameters& parameters);
+
+/// A named call's parameter bits as a stream to read.
+NetworkKit::BitStream RPCParameterStream(const NetworkKit::RPCCall& call);
+
+/// Script method names that carry the RPC attribute: the script host reports each one when it builds a class's
+/// method table, and every network manager registers them with its kit peer, ReceiveRPC as the handler.
+void RegisterScriptRPCName(const std::string& name);
+
 namespace NetworkPeerType
 {
     constexpr int32_t kDisconnected = 0;
@@ -94,6 +134,15 @@ namespace NetworkMessageID
     constexpr uint8_t kProxyRelayed = 135;
     constexpr uint8_t kProxyServerInit = 136;
 } // namespace NetworkMessageID
+
+/// The manager's own named calls, beside the user RPCs of scripts.
+namespace NetworkInternalRPC
+{
+    constexpr const char kInstantiate[] = "__RPCNetworkInstantiate";
+    constexpr const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
+    constexpr const char kReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
+    constexpr const char kDestroy[] = "__RPCNetworkDestroy";
+} // namespace NetworkInternalRPC
 
 class NetworkManager : public GlobalGameManager
 {
@@ -199,6 +248,7 @@ public:
     int32_t GetPlayerIndex(const NetworkKit::SystemAddress& address) const;
     std::vector<NetworkPlayerRecord> GetPlayerTable() const { return m_Players; }
     const std::vector<bool>& GetUsedPlayerSlots() const { return m_UsedPlayerSlots; }
+    /// Tops the batches up to the minimum (a client asks the server) and hands out the next free ID.
     NetworkViewID AllocateViewID();
     int32_t GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
     bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerID; }
@@ -214,6 +264,8 @@ public:
     using AssetToPrefab = std::map<GUID, PPtr<Fenra::GameObject>, GUIDWordOrder>;
     AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<int32_t, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+    /// The reverse map again, after the prefab map changed.
+    void RebuildPrefabLookup();
 
     // [SECTION] Network views (NetworkManagerViews.cpp)
     /// Every loaded view is registered; an enabled one is also filed as synced or unsynced by its mode.
@@ -238,6 +290,47 @@ public:
     /// Reads a state message (127 or 128) from m_BitStream, which holds the packet.
     void MsgStateUpdate(const NetworkKit::SystemAddress& sender);
 
+    /// Among the filed views, without logging a miss.
+    NetworkView* FindView(const NetworkViewID& id);
+
+    // [SECTION] Remote procedure calls, relaying and the buffer (NetworkManagerRPC.cpp)
+    void SendRPC(const std::string& name, int32_t mode, const NetworkKit::BitStream& stream, const NetworkViewID& id,
+                 int32_t group);
+    void SendRPCToPlayer(const std::string& name, const NetworkPlayerRecord& record,
+                         const NetworkKit::BitStream& stream, int32_t group);
+    void BroadcastRPC(const std::string& name, const NetworkKit::BitStream& stream,
+                      const NetworkKit::SystemAddress& excluded, const uint64_t* timestamp, int32_t group);
+    void RelayRPC(const std::string& name, int32_t mode, const NetworkViewID& id, int32_t group, uint64_t timestamp,
+                  const NetworkKit::SystemAddress& sender, const NetworkKit::BitStream& stream);
+    void RelayRPCToPlayer(const std::string& name, const NetworkKit::BitStream& stream, int32_t target);
+    void AddRPCToBuffer(const std::string& name, int32_t player, const NetworkViewID& id, int32_t group,
+                        const NetworkKit::BitStream& stream);
+    void SendBufferedRPCs(const NetworkPlayerRecord& record);
+    /// Player -1 is any player, the unassigned ID any view; bit g of the mask selects group g. A client asks the
+    /// server (message 130).
+    void RemoveRPCs(int32_t player, const NetworkViewID& id, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    /// The one handler of every user RPC: reads the envelope, relays a call to one player, else finds the view
+    /// and, when the sender may reach its group, relays and invokes the call.
+    void ReceiveRPC(const NetworkKit::RPCCall& call);
+    /// The player index of an address; the own address is the own player.
+    int32_t SenderPlayerIndex(const NetworkKit::SystemAddress& address) const;
+    /// The record calls for the server go to: player 0's on a client.
+    const NetworkPlayerRecord* GetServerRecord() const;
+
+    // [SECTION] Network instantiation and destruction (NetworkManagerInstantiate.cpp)
+    /// The prefab is a game object or a component of one; the local clone, or null.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    Object* InstantiateFromStream(NetworkKit::BitStream& stream, const NetworkKit::SystemAddress& sender,
+                                  uint64_t timestampMS);
+    Object* InstantiateFromParameters(const NetworkInstantiateParameters& parameters,
+                                      const NetworkKit::SystemAddress& sender, uint64_t timestampMS);
+    void DestroyViewID(const NetworkViewID& id);
+    void DestroyPlayerObjects(int32_t player);
+    /// Counts (assign false) or hands out (assign true) view IDs to the views of the hierarchy in visiting
+    /// order; count ends at 0 when they matched, -1 when views were left over.
+    static void AssignViewIDs(Transform& root, const NetworkViewID* ids, int32_t& count, bool assign);
+
     /// The kit peer, for tests and the kit's own users.
     NetworkKit::Peer& GetPeer() { return *m_Peer; }
     /// Replaces the kit peer (disconnecting first): tests give the manager one over the in-memory wire.
@@ -247,6 +340,20 @@ public:
     void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
 
 private:
+    void RegisterRPCHandlers();
+    void RegisterUserRPC(const std::string& name);
+    void UnregisterFromRPCNames();
+    friend void RegisterScriptRPCName(const std::string& name);
+    void NetworkInstantiateRPC(const NetworkKit::RPCCall& call);
+    void NetworkDestroyRPC(const NetworkKit::RPCCall& call);
+    void RequestViewIDBatchRPC(const NetworkKit::RPCCall& call);
+    void ReceiveViewIDBatchRPC(const NetworkKit::RPCCall& call);
+    /// A remote player's instantiation: each ID must be the sender's, unused and unrepeated, at most one per view
+    /// of the prefab. False with the refusal logged.
+    bool CheckRemoteInstantiation(const NetworkInstantiateParameters& parameters, int32_t player);
+    /// The player used an ID of one of its batches: that batch no longer counts as held unused.
+    void NoteViewIDUsed(int32_t player, const NetworkViewID& id);
+    int32_t MaxUnusedBatches() const;
     void SendScriptMessage(const MessageIdentifier& message, int32_t argument);
     void SendScriptMessage(const MessageIdentifier& message);
     bool StartPeer(int32_t slots, int32_t port);
@@ -303,6 +410,9 @@ private:
     std::unordered_map<NetworkViewID, NetworkView*, NetworkViewIDHash> m_ViewLookup;
     bool m_ViewLookupDirty = true;
     NetworkKit::BitStream m_SendStream;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    /// On a server, per player: the batches handed out whose IDs the player was not yet seen to use.
+    std::map<int32_t, std::set<uint32_t>> m_UnusedBatches;
 };
 
 NetworkManager& GetNetworkManager();

@@ -135,6 +135,8 @@ void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
     m_PingTargets.clear();
     m_LastSendTime = -1.0;
     m_UsedPlayerSlots.clear();
+    m_RPCBuffer.clear();
+    m_UnusedBatches.clear();
     for (NetworkView* view : m_AllViews)
         view->ResetNetworkState();
     if (resetSecurity)
@@ -370,14 +372,20 @@ void NetworkManager::MsgNewConnection()
     init.WriteInt32(record.playerIndex);
     init.WriteInt32(m_ViewIDAllocator.GetBatchSize());
     init.WriteInt32(batches);
+    std::set<uint32_t>& unused = m_UnusedBatches[record.playerIndex];
     for (int32_t i = 0; i < batches; ++i)
-        init.WriteUInt32(m_ViewIDAllocator.AllocateBatch(record.playerIndex));
+    {
+        const uint32_t batch = m_ViewIDAllocator.AllocateBatch(record.playerIndex);
+        unused.insert(batch);
+        init.WriteUInt32(batch);
+    }
     LogNetworkDetail(FormatString("Allocated %d batches of size %d for player %d", batches,
                                   m_ViewIDAllocator.GetBatchSize(), record.playerIndex));
     if (m_Peer->Send(init, Priority::High, Reliability::ReliableOrdered, 0, record.address, false))
         LogNetworkInfo(FormatString("Sent initalization to player %d", record.playerIndex));
     else
         LogNetworkError("Failed to send initialization message to new client");
+    SendBufferedRPCs(record);
     SendScriptMessage(kPlayerConnected, record.playerIndex);
 }
 
@@ -439,9 +447,21 @@ void NetworkManager::MsgRemoveRPCs()
     m_BitStream.ReadInt32(player);
     viewID.Read(m_BitStream);
     m_BitStream.ReadUInt32(groupMask);
-    // No call is buffered yet, so there is nothing to remove.
-    LogNetworkDetail(FormatString("Removing buffered RPCs of player %d, view %s, groups 0x%x", player,
+    // A client clears only its own calls, whichever player it names.
+    const int32_t sender = GetPlayerIndex(m_Packet->systemAddress);
+    if (sender == -1)
+    {
+        LogNetworkError(
+            FormatString("Ignored a buffered-RPC removal from %s, who is not a player.", PacketSender().c_str()));
+        return;
+    }
+    if (player != sender)
+        LogNetworkInfo(FormatString("A buffered-RPC removal from player %d named player %d: only its own calls are "
+                                    "removed.",
+                                    sender, player));
+    LogNetworkDetail(FormatString("Removing buffered RPCs of player %d, view %s, groups 0x%x", sender,
                                   viewID.ToString().c_str(), groupMask));
+    RemoveRPCs(sender, viewID, groupMask);
 }
 
 void NetworkManager::PlayerDisconnected(const NetworkKit::SystemAddress& address)
@@ -453,6 +473,7 @@ void NetworkManager::PlayerDisconnected(const NetworkKit::SystemAddress& address
         return;
     }
     FindRecord(player)->disconnected = true;
+    m_UnusedBatches.erase(player);
     SendScriptMessage(kPlayerDisconnected, player);
     // The handler may have changed the table: find the record again.
     for (auto record = m_Players.begin(); record != m_Players.end(); ++record)

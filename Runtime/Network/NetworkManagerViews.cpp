@@ -57,6 +57,15 @@ void NetworkManager::UnfileView(NetworkView& view)
 
 NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
 {
+    if (NetworkView* view = FindView(id))
+        return view;
+    LogNetworkError(
+        FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()));
+    return nullptr;
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id)
+{
     if (m_ViewLookupDirty)
     {
         // The first view filed with an ID wins, as a search of the synced list, then the unsynced one, would.
@@ -69,11 +78,7 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
         m_ViewLookupDirty = false;
     }
     auto it = m_ViewLookup.find(id);
-    if (it != m_ViewLookup.end())
-        return it->second;
-    LogNetworkError(
-        FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()));
-    return nullptr;
+    return it != m_ViewLookup.end() ? it->second : nullptr;
 }
 
 NetworkViewID NetworkManager::NextSceneViewID() const

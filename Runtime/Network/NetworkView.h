@@ -11,10 +11,13 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class BitStreamPacker;
 class NetworkManager;
+class NetworkView;
 struct NetworkPlayerRecord;
 
 /// Stored as its number and kind; the level prefix comes from the level that loads it.
@@ -51,6 +54,36 @@ using ObservedStateSerializer = bool (*)(Fenra::Component& observed, BitStreamPa
                                          const NetworkMessageInfo& info);
 /// Layers above this one (bodies, animations, scripts) install the packing of their observed classes here.
 void SetObservedStateSerializer(int32_t classID, ObservedStateSerializer serializer);
+
+/// RPC modes: the low two bits choose the receivers (0 the server, 1 the others, 2 all, also invoked on the
+/// sender at once, 3 one player); the bit of value 4 keeps the call in the server's buffer.
+namespace RPCModeBits
+{
+    constexpr int32_t kServer = 0;
+    constexpr int32_t kOthers = 1;
+    constexpr int32_t kAll = 2;
+    constexpr int32_t kTarget = 3;
+    constexpr int32_t kBuffered = 4;
+} // namespace RPCModeBits
+
+/// How calls reach scripts: the script host installs these; until then no call is packed or invoked.
+struct NetworkScriptHooks
+{
+    /// Tests and packs the arguments (opaque to this layer) against the scripts of the game object; false,
+    /// logged, refuses the call.
+    std::function<bool(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
+                       void* arguments, NetworkView& view)>
+        packRPC;
+    /// Invokes the method on every script of the game object that declares it, each reading the arguments from
+    /// the stream's read position.
+    std::function<bool(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
+                       const NetworkMessageInfo& info, NetworkView& view)>
+        invokeRPC;
+    /// "OnNetworkInstantiate" for the scripts of a clone's hierarchy.
+    std::function<void(Fenra::GameObject& root, const NetworkMessageInfo& info)> instantiated;
+};
+void SetNetworkScriptHooks(NetworkScriptHooks hooks);
+const NetworkScriptHooks& GetNetworkScriptHooks();
 
 class NetworkView : public Behaviour
 {
@@ -93,6 +126,12 @@ public:
     /// Forgets the initial states sent and the owner: the manager disconnected.
     void ResetNetworkState();
 
+    // [SECTION] Remote procedure calls (NetworkViewRPC.cpp)
+    /// Sends the call by mode (the arguments are the script host's); mode 2 invokes it here first.
+    void RPC(const std::string& name, int32_t mode, void* arguments);
+    /// Sends the call to one player; a client reaches a player it has no record of through the server.
+    void RPCToPlayer(const std::string& name, int32_t target, void* arguments);
+
     // [SECTION] State messages
     void SendState(const NetworkKit::SystemAddress& target, bool broadcast);
     void SendToAllButOwner() { SendState(m_OwnerAddress, true); }
@@ -110,6 +149,8 @@ public:
     const std::vector<uint8_t>& GetSendState() const { return m_SendState; }
 
 private:
+    /// The shared checks of both sends; the manager when the call may go on.
+    NetworkManager* ManagerForRPC(const std::string& name) const;
     void LogTruncatedState() const;
     bool SerializeObserved(BitStreamPacker& packer, const NetworkMessageInfo& info, bool reading);
     void SendToRecipients(const NetworkKit::BitStream& stream, const std::vector<const NetworkPlayerRecord*>& players,

@@ -8,6 +8,7 @@
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
@@ -111,6 +112,38 @@ namespace
     {
         NetworkManager* manager = Manager();
         *viewID = manager != nullptr ? manager->AllocateViewID() : NetworkViewID::Unassigned();
+    }
+
+    MonoObject* Network_INTERNAL_CALL_Instantiate(MonoObject* prefab, const Vector3f* position,
+                                                  const Quaternionf* rotation, int32_t group)
+    {
+        Object* original = ManagedWrapperToObject(prefab);
+        if (original == nullptr)
+        {
+            RaiseNullReferenceException(prefab);
+            return nullptr;
+        }
+        NetworkManager* manager = Manager();
+        return manager != nullptr ? ObjectToManagedWrapper(manager->Instantiate(*original, *position, *rotation, group))
+                                  : nullptr;
+    }
+
+    void Network_INTERNAL_CALL_Destroy(NetworkViewID* viewID)
+    {
+        if (NetworkManager* manager = Manager())
+            manager->DestroyViewID(*viewID);
+    }
+
+    void Network_Internal_DestroyPlayerObjects(int32_t player)
+    {
+        if (NetworkManager* manager = Manager())
+            manager->DestroyPlayerObjects(player);
+    }
+
+    void Network_INTERNAL_CALL_Internal_RemoveRPCs(int32_t player, NetworkViewID* viewID, uint32_t groupMask)
+    {
+        if (NetworkManager* manager = Manager())
+            manager->RemoveRPCs(player, *viewID, groupMask);
     }
 
     void Network_Internal_SetSendingGlobal(int32_t group, ScriptingBool enabled)
@@ -455,6 +488,10 @@ void RegisterNetworkBindings()
     Register("FenraEngine.Network::get_isServer", Network_get_isServer);
     Register("FenraEngine.Network::get_peerType", Network_get_peerType);
     Register("FenraEngine.Network::Internal_AllocateViewID", Network_Internal_AllocateViewID);
+    Register("FenraEngine.Network::INTERNAL_CALL_Instantiate", Network_INTERNAL_CALL_Instantiate);
+    Register("FenraEngine.Network::INTERNAL_CALL_Destroy", Network_INTERNAL_CALL_Destroy);
+    Register("FenraEngine.Network::Internal_DestroyPlayerObjects", Network_Internal_DestroyPlayerObjects);
+    Register("FenraEngine.Network::INTERNAL_CALL_Internal_RemoveRPCs", Network_INTERNAL_CALL_Internal_RemoveRPCs);
     Register("FenraEngine.Network::Internal_SetSendingGlobal", Network_Internal_SetSendingGlobal);
     Register("FenraEngine.Network::Internal_SetSendingSpecific", Network_Internal_SetSendingSpecific);
     Register("FenraEngine.Network::Internal_SetReceivingEnabled", Network_Internal_SetReceivingEnabled);

@@ -9,7 +9,10 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 
+#include "Runtime/Scripting/MonoIncludes.h"
+
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -81,6 +84,27 @@ namespace
         NetworkView* view = ResolveView(self);
         return view != nullptr && view->SetScope(player, relevant != 0) ? 1 : 0;
     }
+    std::string RPCName(MonoString* name)
+    {
+        if (name == nullptr)
+            return std::string();
+        char* text = mono_string_to_utf8(name);
+        std::string result = text != nullptr ? text : "";
+        mono_free(text);
+        return result;
+    }
+
+    void NetworkView_Internal_RPC(MonoObject* self, MonoString* name, int32_t mode, MonoArray* arguments)
+    {
+        if (NetworkView* view = ResolveView(self))
+            view->RPC(RPCName(name), mode, arguments);
+    }
+
+    void NetworkView_Internal_RPC_Target(MonoObject* self, MonoString* name, int32_t target, MonoArray* arguments)
+    {
+        if (NetworkView* view = ResolveView(self))
+            view->RPCToPlayer(RPCName(name), target, arguments);
+    }
 } // namespace
 
 void RegisterNetworkViewBindings()
@@ -96,4 +120,6 @@ void RegisterNetworkViewBindings()
     Register("FenraEngine.NetworkView::get_group", NetworkView_get_group);
     Register("FenraEngine.NetworkView::set_group", NetworkView_set_group);
     Register("FenraEngine.NetworkView::Internal_SetScope", NetworkView_Internal_SetScope);
+    Register("FenraEngine.NetworkView::Internal_RPC", NetworkView_Internal_RPC);
+    Register("FenraEngine.NetworkView::Internal_RPC_Target", NetworkView_Internal_RPC_Target);
 }

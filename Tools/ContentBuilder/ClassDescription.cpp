@@ -141,6 +141,9 @@ bool DescribeClass(ClassCatalog& catalog, const std::string& name, std::string& 
     if (layout->root.FindField("m_LocalRotation") >= 0)
         text += "Short forms: `localEulerAngles: {x, y, z}` in degrees instead of m_LocalRotation; m_Children "
                 "follow from the fathers.\n";
+    if (layout->className == "NetworkManager")
+        text += "Short forms: `networkPrefabs: [\"Prefabs/Ball.yaml:1\"]` lists the prefabs (their root game "
+                "objects) instead of m_AssetToPrefab, each keyed by the hash of its file's path.\n";
     if (layout->className == "MonoBehaviour" && classID >= 0)
         text += "Short forms: `script: Class` (or Namespace.Class, or Assembly.dll:Class) instead of m_Script.\n";
     if (const char* options = DescribeImporter(layout->className))

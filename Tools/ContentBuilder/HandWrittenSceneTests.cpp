@@ -413,6 +413,7 @@ namespace
                        "Nothing\n"},
             {"Transform", "`localEulerAngles: {x, y, z}` in degrees"},
             {"GameObject", "`components:` lists the components"},
+            {"NetworkManager", "`networkPrefabs: [\"Prefabs/Ball.yaml:1\"]` lists the prefabs"},
             {"Mesh", "Import: an OBJ file; or in place {primitive: box (size)"},
             {"Texture2D", "Import: a PNG or JPEG file"},
         };

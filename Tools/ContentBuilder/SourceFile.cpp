@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/NetworkPrefabKey.h"
 #include "Tools/ContentBuilder/SourceColors.h"
 #include "Tools/ContentBuilder/SourceEnumNames.h"
 #include "Tools/ContentBuilder/SourceInstances.h"
@@ -13,6 +14,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -31,6 +33,10 @@ namespace
     /// A transform's rotation as Euler angles in degrees, turned into the stored quaternion.
     constexpr const char* kEulerKey = "localEulerAngles";
     constexpr const char* kRotationField = "m_LocalRotation";
+    /// The network manager's prefab map as a list of prefab references, each keyed by its file's path.
+    constexpr const char* kNetworkPrefabsKey = "networkPrefabs";
+    constexpr const char* kNetworkManagerClass = "NetworkManager";
+    constexpr const char* kPrefabMapField = "m_AssetToPrefab";
 
     constexpr const char* kBinaryTag = "tag:yaml.org,2002:binary";
     constexpr const char* kBitsTag = "!bits";
@@ -143,6 +149,8 @@ namespace
                 return root.FindField(kComponentListField) >= 0;
             if (key == kEulerKey)
                 return root.FindField(kRotationField) >= 0;
+            if (key == kNetworkPrefabsKey)
+                return m_Object.className == kNetworkManagerClass && root.FindField(kPrefabMapField) >= 0;
             return false;
         }
 
@@ -765,6 +773,10 @@ namespace
                 if (const YAML::Node euler = entry[kEulerKey];
                     euler.IsDefined() && object.layout->root.FindField(kRotationField) >= 0)
                     SetRotationFromEuler(entry, euler, line, object);
+                if (const YAML::Node prefabs = entry[kNetworkPrefabsKey];
+                    prefabs.IsDefined() && object.className == kNetworkManagerClass &&
+                    object.layout->root.FindField(kPrefabMapField) >= 0)
+                    SetNetworkPrefabs(entry, prefabs, line, object);
             }
             // Kept even when broken, so references to it do not also report it as missing.
             const size_t index = m_File.objects.size();
@@ -884,6 +896,64 @@ namespace
                 reference.isNamedReference = true;
                 reference.pathID = componentID;
                 reference.line = componentLine;
+            }
+        }
+
+        /// `networkPrefabs: ["Prefabs/Ball.yaml:1", ...]`: each prefab's root game object, keyed by the GUID its
+        /// file's path gives (NetworkPrefabKey), so every data folder built from the same tree agrees.
+        void SetNetworkPrefabs(const YAML::Node& entry, const YAML::Node& prefabs, int32_t line, SourceObject& object)
+        {
+            const std::string context = ObjectContext(object.className, object.localID, kNetworkPrefabsKey);
+            if (entry[kPrefabMapField].IsDefined())
+            {
+                ErrorAtNode(prefabs, line, context,
+                            "give the prefab map either as networkPrefabs or as m_AssetToPrefab, not both");
+                return;
+            }
+            if (!prefabs.IsSequence())
+            {
+                ErrorAtNode(prefabs, line, context,
+                            "'networkPrefabs' is a list of prefab references, \"file:id\" of each prefab's root");
+                return;
+            }
+            const int index = object.layout->root.FindField(kPrefabMapField);
+            const FieldLayout& map = object.layout->root.fields[static_cast<size_t>(index)];
+            FieldValue& value = object.value.items[static_cast<size_t>(index)];
+            value.items.clear();
+            value.line = LineOf(prefabs, line);
+            std::set<std::string> seen;
+            for (const YAML::Node& prefab : prefabs)
+            {
+                const std::string text = prefab.IsScalar() ? prefab.Scalar() : std::string();
+                const size_t colon = text.rfind(':');
+                int64_t id = 0;
+                if (colon == std::string::npos || colon == 0 ||
+                    !SourceScalars::ParseWholeNumber(text.substr(colon + 1), id) || id < 1 ||
+                    !SourceScalars::FitsInt32(id))
+                {
+                    ErrorAtNode(
+                        prefab, line, context,
+                        std::string("expected a prefab reference \"file:id\" naming its root game object, found ") +
+                            DescribeNode(prefab));
+                    return;
+                }
+                const std::string path = text.substr(0, colon);
+                if (!seen.insert(path).second)
+                {
+                    ErrorAtNode(prefab, line, context, "the prefab '" + path + "' is listed twice");
+                    return;
+                }
+                FieldValue& item = value.items.emplace_back(MakeEmptyValue(map.Element()));
+                item.line = LineOf(prefab, line);
+                const std::array<uint32_t, 4> key = NetworkPrefabKey(path);
+                FieldValue& guid = item.items[0];
+                for (size_t word = 0; word < key.size() && word < guid.items.size(); ++word)
+                    guid.items[word].bits = key[word];
+                FieldValue& reference = item.items[1];
+                reference.isNamedReference = true;
+                reference.text = path;
+                reference.pathID = static_cast<int32_t>(id);
+                reference.line = item.line;
             }
         }
 

@@ -124,6 +124,74 @@ namespace FenraEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position,
+                                                               ref Quaternion rotation, int group);
+
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+
+        public static void Destroy(NetworkViewID viewID)
+        {
+            INTERNAL_CALL_Destroy(ref viewID);
+        }
+
+        public static void Destroy(GameObject gameObject)
+        {
+            if (gameObject == null)
+                return;
+            NetworkView view = gameObject.networkView;
+            if (view == null)
+            {
+                Debug.Log("Network.Destroy needs a network view on the game object; nothing was destroyed.",
+                          gameObject);
+                return;
+            }
+            Destroy(view.viewID);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_DestroyPlayerObjects(int playerID);
+
+        public static void DestroyPlayerObjects(NetworkPlayer playerID)
+        {
+            Internal_DestroyPlayerObjects(playerID.index);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Internal_RemoveRPCs(int playerID, ref NetworkViewID viewID,
+                                                                     uint channelMask);
+
+        private static void Internal_RemoveRPCs(NetworkPlayer playerID, NetworkViewID viewID, uint channelMask)
+        {
+            INTERNAL_CALL_Internal_RemoveRPCs(playerID.index, ref viewID, channelMask);
+        }
+
+        public static void RemoveRPCs(NetworkPlayer playerID)
+        {
+            Internal_RemoveRPCs(playerID, NetworkViewID.unassigned, 0xFFFFFFFFu);
+        }
+
+        public static void RemoveRPCs(NetworkPlayer playerID, int group)
+        {
+            Internal_RemoveRPCs(playerID, NetworkViewID.unassigned, 1u << (group & 31));
+        }
+
+        public static void RemoveRPCs(NetworkViewID viewID)
+        {
+            Internal_RemoveRPCs(NetworkPlayer.unassigned, viewID, 0xFFFFFFFFu);
+        }
+
+        public static void RemoveRPCsInGroup(int group)
+        {
+            Internal_RemoveRPCs(NetworkPlayer.unassigned, NetworkViewID.unassigned, 1u << (group & 31));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_SetSendingGlobal(int group, bool enabled);
 
         [MethodImpl(MethodImplOptions.InternalCall)]

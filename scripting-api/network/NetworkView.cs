@@ -106,6 +106,22 @@ namespace FenraEngine
             return Internal_SetScope(player.index, relevancy);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_RPC(NetworkView view, string name, RPCMode mode, object[] args);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_RPC_Target(NetworkView view, string name, int target, object[] args);
+
+        public void RPC(string name, RPCMode mode, params object[] args)
+        {
+            Internal_RPC(this, name, mode, args);
+        }
+
+        public void RPC(string name, NetworkPlayer target, params object[] args)
+        {
+            Internal_RPC_Target(this, name, target.index, args);
+        }
+
         public static NetworkView Find(NetworkViewID viewID)
         {
             return INTERNAL_CALL_Find(ref viewID);

@@ -2,6 +2,7 @@
 
 #include "tests/managed/NetworkHooks.h"
 
+#include "Runtime/Mono/ScriptNetworkRPC.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
@@ -67,10 +68,15 @@ namespace
         NetworkMessageInfo info{static_cast<double>(time) / 1000.0, 1, viewID};
         view->ReceiveState(stream, info, id);
     }
+    void NetworkHooks_SetRPCMethodCache(ScriptingBool enabled)
+    {
+        SetRPCMethodCacheEnabled(enabled != 0);
+    }
 } // namespace
 
 void RegisterNetworkHooks()
 {
+    InternalCalls::Register("FenraEngineTests.NetworkHooks::SetRPCMethodCache", NetworkHooks_SetRPCMethodCache);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteState", NetworkHooks_WriteState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveState", NetworkHooks_ReceiveState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteDeltaState", NetworkHooks_WriteDeltaState);

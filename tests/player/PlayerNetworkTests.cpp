@@ -204,3 +204,96 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
     EXPECT_LT(cube[1], 60);
     EXPECT_LT(cube[2], 60);
 }
+
+// Three players of NetworkRPCAssets on the loopback: the server, a client that instantiates the ball over the
+// network and calls SetScore(7) on it for all, buffered, and a client that joins afterwards, gets both from the
+// server's buffer and draws the ball in its last frame. The first client then destroys the ball everywhere.
+TEST(PlayerNetworkTest, ABallInstantiatedOverTheNetworkReachesALatePlayerFromTheBuffer)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    TemporaryFolder home;
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.Path().c_str(), 1);
+    const std::string data = home.Path() + "/Data";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(data, std::string(FENRA_SOURCE_DIR) + "/tests/player/NetworkRPCAssets",
+                                            std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"));
+    for (const char* folder : {"/server", "/instantiator", "/late"})
+        ASSERT_TRUE(std::filesystem::create_directories(home.Path() + folder));
+    const int port = FreeLoopbackUDPPort();
+    ASSERT_NE(port, 0);
+    const std::string go = home.Path() + "/go";
+    setenv("FENRA_TEST_NETWORK_PORT", std::to_string(port).c_str(), 1);
+    setenv("FENRA_TEST_RPC_GO", go.c_str(), 1);
+    const std::vector<std::string> common = {"--data", data, "--headless", "--fixed-clock"};
+    auto arguments = [&](int frames)
+    {
+        std::vector<std::string> all = common;
+        all.insert(all.end(), {"--frames", std::to_string(frames)});
+        return all;
+    };
+
+    BackgroundPlayer server;
+    setenv("FENRA_TEST_RPC_ROLE", "server", 1);
+    ASSERT_TRUE(server.Start(arguments(3000), home.Path() + "/server"));
+    const bool serverUp = server.WaitFor("InitializeServer 0", std::chrono::seconds(15));
+    BackgroundPlayer instantiator;
+    bool instantiated = false;
+    std::string lateOutput;
+    if (serverUp)
+    {
+        setenv("FENRA_TEST_RPC_ROLE", "instantiator", 1);
+        instantiator.Start(arguments(3000), home.Path() + "/instantiator");
+        instantiated = instantiator.WaitFor("instantiated Ball(Clone)", std::chrono::seconds(15));
+    }
+    if (instantiated)
+    {
+        setenv("FENRA_TEST_RPC_ROLE", "late", 1);
+        std::vector<std::string> late = arguments(80);
+        late.insert(late.end(), {"--width", std::to_string(kNetworkShotSize), "--height",
+                                 std::to_string(kNetworkShotSize), "--screenshot", "shot.png"});
+        lateOutput = PlayerTest::RunPlayer(late, home.Path() + "/late").output;
+    }
+    // The late player has drawn its frame: the first client may destroy the ball now.
+    std::FILE* flag = std::fopen(go.c_str(), "w");
+    if (flag != nullptr)
+        std::fclose(flag);
+    const int instantiatorStatus = instantiated ? instantiator.Finish(deadline) : -1;
+    const int serverStatus = server.Finish(deadline);
+    for (const char* name : {"FENRA_TEST_NETWORK_PORT", "FENRA_TEST_RPC_GO", "FENRA_TEST_RPC_ROLE"})
+        unsetenv(name);
+    const std::string serverOutput = server.Output();
+    const std::string instantiatorOutput = instantiator.Output();
+    ASSERT_TRUE(serverUp) << serverOutput;
+    ASSERT_TRUE(instantiated) << instantiatorOutput << serverOutput;
+    EXPECT_EQ(serverStatus, 0) << serverOutput;
+    EXPECT_EQ(instantiatorStatus, 0) << instantiatorOutput;
+
+    // Every peer made the ball with the first client's view ID and ran SetScore once; the server heard it from
+    // player 1, the late player from the server's buffer.
+    EXPECT_TRUE(HasLine(instantiatorOutput, "ball arrived AllocatedID: 50 owner 1")) << instantiatorOutput;
+    EXPECT_TRUE(HasLine(instantiatorOutput, "SetScore 7 from 1")) << instantiatorOutput;
+    EXPECT_TRUE(HasLine(serverOutput, "ball arrived AllocatedID: 50 owner 1")) << serverOutput;
+    EXPECT_TRUE(HasLine(serverOutput, "SetScore 7 from 1")) << serverOutput;
+    EXPECT_TRUE(HasLine(lateOutput, "OnConnectedToServer player 2")) << lateOutput;
+    EXPECT_TRUE(HasLine(lateOutput, "ball arrived AllocatedID: 50 owner 0")) << lateOutput;
+    EXPECT_TRUE(HasLine(lateOutput, "SetScore 7 from 0")) << lateOutput;
+    const size_t lateArrival = lateOutput.find("ball arrived");
+    EXPECT_LT(lateArrival, lateOutput.find("SetScore 7")) << "the buffer keeps the calls' order";
+
+    // The destroy reached the server while the first client was still there.
+    const size_t destroyed = serverOutput.find("\nball destroyed\n");
+    ASSERT_NE(destroyed, std::string::npos) << serverOutput;
+    EXPECT_LT(destroyed, serverOutput.find("\nOnPlayerDisconnected 1\n"));
+    EXPECT_TRUE(HasLine(instantiatorOutput, "ball destroyed")) << instantiatorOutput;
+
+    // The late player drew the red ball on the camera's axis, five ahead, and black beside it.
+    const std::vector<uint8_t> picture = PlayerTest::DecodeRgb(PlayerTest::ReadAll(home.Path() + "/late/shot.png"));
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kNetworkShotSize * kNetworkShotSize * 3));
+    const int middle = kNetworkShotSize / 2;
+    const size_t centre = (static_cast<size_t>(middle) * kNetworkShotSize + static_cast<size_t>(middle)) * 3;
+    EXPECT_GT(picture[centre], 100);
+    EXPECT_LT(picture[centre + 1], 60);
+    EXPECT_LT(picture[centre + 2], 60);
+    EXPECT_EQ(picture[0] + picture[1] + picture[2], 0) << "the corner is empty";
+}

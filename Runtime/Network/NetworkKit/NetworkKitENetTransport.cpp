@@ -68,6 +68,7 @@ namespace NetworkKit
                 if (m_Host == nullptr)
                     return false;
                 m_Host->intercept = &Intercept;
+                m_LocalAddress = BoundAddress();
                 return true;
             }
 
@@ -204,7 +205,13 @@ namespace NetworkKit
                            : -1;
             }
 
+            // The socket's address is read once when it opens; every RPC asks for it.
             SystemAddress LocalAddress() const override
+            {
+                return m_Host != nullptr ? m_LocalAddress : SystemAddress{htonl(INADDR_LOOPBACK), 0};
+            }
+
+            SystemAddress BoundAddress() const
             {
                 SystemAddress address{htonl(INADDR_LOOPBACK), 0};
                 ENetAddress bound{};
@@ -284,6 +291,7 @@ namespace NetworkKit
             }
 
             ENetHost* m_Host = nullptr;
+            SystemAddress m_LocalAddress;
             LinkID m_LastLink = 0;
             std::map<LinkID, ENetPeer*> m_Links;
             std::deque<TransportEvent> m_Datagrams;

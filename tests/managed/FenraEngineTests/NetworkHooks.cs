@@ -16,6 +16,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern byte[] WriteDeltaState(NetworkView view, byte[] previousState, out byte[] newState);
 
+        // Turns the RPC machinery's (class, name) -> method cache on or off (benchmarks).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetRPCMethodCache(bool enabled);
+
         // Reads such a message into the view as an update from player 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveState(NetworkView view, byte[] message);

@@ -1,0 +1,543 @@
+#include "Runtime/Mono/ScriptNetworkRPC.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkRPCArguments.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Scripting/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct ScriptRPCMethod
+{
+    MonoMethod* method = nullptr;
+    bool hasAttribute = false;
+    bool returnsEnumerator = false;
+    std::vector<RPCParameter> parameters;
+};
+
+namespace
+{
+    /// FenraEngine.NetworkMessageInfo as the runtime lays it out: a double, a player index, a view ID.
+    struct ManagedMessageInfo
+    {
+        double timestamp;
+        int32_t sender;
+        uint32_t levelPrefix;
+        uint32_t id;
+        uint32_t type;
+    };
+    static_assert(sizeof(ManagedMessageInfo) == 24);
+
+    const CommonMonoClasses* Common()
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+    }
+
+    bool g_CacheEnabled = true;
+
+    /// Orders (class, name) keys; looks them up by a view of the name, so a call allocates nothing.
+    struct MethodKeyLess
+    {
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const
+        {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    using MethodCacheMap = std::map<std::pair<MonoClass*, std::string>, ScriptRPCMethod, MethodKeyLess>;
+
+    MethodCacheMap& MethodCache()
+    {
+        static MethodCacheMap cache;
+        return cache;
+    }
+
+    bool IsClass(MonoClass* klass, MonoClass* expected)
+    {
+        return expected != nullptr && klass == expected;
+    }
+
+    /// The wire type of a value of this class (a declared parameter's or a supplied argument's).
+    RPCValueType TypeOfClass(MonoClass* klass)
+    {
+        const CommonMonoClasses* c = Common();
+        if (klass == nullptr || c == nullptr)
+            return RPCValueType::Unsupported;
+        if (klass == mono_get_boolean_class())
+            return RPCValueType::Bool;
+        if (klass == mono_get_int32_class())
+            return RPCValueType::Int;
+        if (klass == mono_get_single_class())
+            return RPCValueType::Float;
+        if (klass == mono_get_string_class())
+            return RPCValueType::String;
+        if (IsClass(klass, c->networkPlayer))
+            return RPCValueType::Player;
+        if (IsClass(klass, c->networkViewID))
+            return RPCValueType::ViewID;
+        if (IsClass(klass, c->vector3))
+            return RPCValueType::Vector3;
+        if (IsClass(klass, c->quaternion))
+            return RPCValueType::Quaternion;
+        if (IsClass(klass, c->networkMessageInfo))
+            return RPCValueType::MessageInfo;
+        // Arrays of any other element would carry their memory as it lies: only bytes travel.
+        if (mono_class_get_rank(klass) == 1 && mono_class_get_element_class(klass) == mono_get_byte_class())
+            return RPCValueType::ByteArray;
+        return RPCValueType::Unsupported;
+    }
+
+    std::string ClassName(MonoClass* klass)
+    {
+        return klass != nullptr ? mono_class_get_name(klass) : "null";
+    }
+
+    /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack.
+    RPCValue ArgumentValue(MonoObject* object)
+    {
+        RPCValue value;
+        if (object == nullptr)
+        {
+            value.isNull = true;
+            return value;
+        }
+        MonoClass* klass = mono_object_get_class(object);
+        value.type = TypeOfClass(klass);
+        value.typeName = ClassName(klass);
+        const void* unboxed = mono_class_is_valuetype(klass) ? mono_object_unbox(object) : nullptr;
+        switch (value.type)
+        {
+            case RPCValueType::Bool:
+                value.boolValue = *static_cast<const MonoBoolean*>(unboxed) != 0;
+                break;
+            case RPCValueType::Int:
+            case RPCValueType::Player:
+                std::memcpy(&value.intValue, unboxed, 4);
+                break;
+            case RPCValueType::Float:
+                std::memcpy(&value.floatValue, unboxed, 4);
+                break;
+            case RPCValueType::String:
+            {
+                char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(object));
+                value.text = text != nullptr ? text : "";
+                mono_free(text);
+                break;
+            }
+            case RPCValueType::ViewID:
+            {
+                uint32_t words[3];
+                std::memcpy(words, unboxed, sizeof(words));
+                value.viewID = NetworkViewID{words[0], words[1], words[2]};
+                break;
+            }
+            case RPCValueType::Vector3:
+            {
+                float v[3];
+                std::memcpy(v, unboxed, sizeof(v));
+                value.vector = Vector3f(v[0], v[1], v[2]);
+                break;
+            }
+            case RPCValueType::Quaternion:
+            {
+                float q[4];
+                std::memcpy(q, unboxed, sizeof(q));
+                value.quaternion = Quaternionf(q[0], q[1], q[2], q[3]);
+                break;
+            }
+            case RPCValueType::ByteArray:
+            {
+                MonoArray* array = reinterpret_cast<MonoArray*>(object);
+                const size_t length = mono_array_length(array);
+                const auto* bytes = reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(array, 1, 0));
+                value.bytes.assign(bytes, bytes + length);
+                break;
+            }
+            case RPCValueType::MessageInfo:
+            case RPCValueType::Unsupported:
+                break;
+        }
+        return value;
+    }
+
+    int32_t InstanceIDOf(NetworkView& view)
+    {
+        return view.GetInstanceID();
+    }
+
+    /// 1 found with the attribute, 0 not on this script, -1 refused (logged).
+    const ScriptRPCMethod* LookUpRPCMethod(MonoBehaviour& script, const std::string& name);
+
+    int32_t FindRPCMethod(MonoBehaviour& script, const std::string& name, const ScriptRPCMethod*& found,
+                          NetworkView& view)
+    {
+        found = script.GetInstance() != nullptr ? LookUpRPCMethod(script, name) : nullptr;
+        MonoMethod* method = found != nullptr ? found->method : nullptr;
+        if (method == nullptr)
+        {
+            if (script.GetInstance() != nullptr)
+                return 0;
+            FENRA_ERROR_OBJECT(
+                FormatString("RPC call failed because the script couldn't be loaded. The function was '%s'.",
+                             name.c_str()),
+                InstanceIDOf(view));
+            return -1;
+        }
+        if (!found->hasAttribute)
+        {
+            MonoClass* owner = mono_method_get_class(method);
+            FENRA_ERROR_OBJECT(FormatString("RPC call failed because the function '%s' in '%s' does not have the RPC "
+                                            "attribute. You need to add the RPC attribute in front of the function "
+                                            "declaration",
+                                            name.c_str(), ClassName(owner).c_str()),
+                               InstanceIDOf(view));
+            return -1;
+        }
+        return 1;
+    }
+
+    /// The script components of the game object, in component order, as references that survive a destroy.
+    std::vector<PPtr<MonoBehaviour>> ScriptsOf(Fenra::GameObject& gameObject)
+    {
+        std::vector<PPtr<MonoBehaviour>> scripts;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (gameObject.GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+                scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i)));
+        }
+        return scripts;
+    }
+
+    bool PackScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
+                       void* arguments, NetworkView& view)
+    {
+        MonoArray* array = static_cast<MonoArray*>(arguments);
+        std::vector<RPCValue> values;
+        if (array != nullptr)
+        {
+            const size_t count = mono_array_length(array);
+            values.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                values.push_back(ArgumentValue(mono_array_get(array, MonoObject*, i)));
+        }
+        bool written = false;
+        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        {
+            MonoBehaviour* script = reference.Get();
+            if (script == nullptr)
+                continue;
+            const ScriptRPCMethod* method = nullptr;
+            const int32_t found = FindRPCMethod(*script, name, method, view);
+            if (found == 0)
+                continue;
+            if (found < 0)
+                return false;
+            std::string error;
+            // The first script with the method packs; later ones only test the same arguments.
+            if (!PackRPCArguments(name, method->parameters, values, written ? nullptr : &stream, error))
+            {
+                FENRA_ERROR_OBJECT(error, InstanceIDOf(view));
+                return false;
+            }
+            written = true;
+        }
+        if (!written)
+        {
+            FENRA_ERROR_OBJECT(FormatString("RPC call failed because the function '%s' does not exist in the any "
+                                            "script attached to'%s'",
+                                            name.c_str(), gameObject.GetName()),
+                               InstanceIDOf(view));
+            return false;
+        }
+        return true;
+    }
+
+    bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptRPCMethod& method, NetworkKit::BitStream& stream,
+                            const NetworkMessageInfo& info, NetworkView& view)
+    {
+        std::vector<RPCValue> values;
+        MonoObject* instance = script.GetInstance();
+        if (instance == nullptr || !UnpackRPCArguments(method.parameters, stream, info, values))
+        {
+            FENRA_ERROR_OBJECT(FormatString("Failed to invoke arriving RPC method because the parameters didn't match "
+                                            "the function declaration. '%s' of '%s'.",
+                                            mono_method_get_name(method.method), script.GetScriptClassName().c_str()),
+                               InstanceIDOf(view));
+            return false;
+        }
+        // Each value in scratch memory of its own; reference types go as the reference itself.
+        std::vector<std::array<uint8_t, sizeof(ManagedMessageInfo)>> scratch(values.size());
+        std::vector<void*> arguments(values.size(), nullptr);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const RPCValue& value = values[i];
+            uint8_t* slot = scratch[i].data();
+            switch (value.type)
+            {
+                case RPCValueType::Bool:
+                    *reinterpret_cast<MonoBoolean*>(slot) = value.boolValue ? 1 : 0;
+                    arguments[i] = slot;
+                    break;
+                case RPCValueType::Int:
+                case RPCValueType::Player:
+                    std::memcpy(slot, &value.intValue, 4);
+                    arguments[i] = slot;
+                    break;
+                case RPCValueType::Float:
+                    std::memcpy(slot, &value.floatValue, 4);
+                    arguments[i] = slot;
+                    break;
+                case RPCValueType::String:
+                    arguments[i] = value.isNull ? nullptr
+                                                : mono_string_new_len(mono_domain_get(), value.text.data(),
+                                                                      static_cast<unsigned>(value.text.size()));
+                    break;
+                case RPCValueType::ViewID:
+                {
+                    const uint32_t words[3] = {value.viewID.levelPrefix, value.viewID.id, value.viewID.type};
+                    std::memcpy(slot, words, sizeof(words));
+                    arguments[i] = slot;
+                    break;
+                }
+                case RPCValueType::Vector3:
+                {
+                    const float v[3] = {value.vector.x, value.vector.y, value.vector.z};
+                    std::memcpy(slot, v, sizeof(v));
+                    arguments[i] = slot;
+                    break;
+                }
+                case RPCValueType::Quaternion:
+                {
+                    const float q[4] = {value.quaternion.x, value.quaternion.y, value.quaternion.z, value.quaternion.w};
+                    std::memcpy(slot, q, sizeof(q));
+                    arguments[i] = slot;
+                    break;
+                }
+                case RPCValueType::ByteArray:
+                    arguments[i] =
+                        CreateScriptingArrayCopy(value.bytes.data(), value.bytes.size(), mono_get_byte_class());
+                    break;
+                case RPCValueType::MessageInfo:
+                {
+                    const ManagedMessageInfo managed{value.info.timestamp, value.info.sender,
+                                                     value.info.viewID.levelPrefix, value.info.viewID.id,
+                                                     value.info.viewID.type};
+                    std::memcpy(slot, &managed, sizeof(managed));
+                    arguments[i] = slot;
+                    break;
+                }
+                case RPCValueType::Unsupported:
+                    return false;
+            }
+        }
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments.data(), &exception);
+        if (exception != nullptr)
+        {
+            LogManagedException(exception, script.GetInstanceID(), "");
+            return false;
+        }
+        if (result != nullptr && method.returnsEnumerator)
+            script.CreateCoroutine(result, method.method);
+        return true;
+    }
+
+    bool InvokeScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
+                         const NetworkMessageInfo& info, NetworkView& view)
+    {
+        const std::string objectName = gameObject.GetName();
+        bool found = false;
+        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        {
+            MonoBehaviour* script = reference.Get();
+            if (script == nullptr)
+                continue;
+            const ScriptRPCMethod* method = nullptr;
+            const int32_t result = FindRPCMethod(*script, name, method, view);
+            if (result == 0)
+                continue;
+            if (result < 0)
+                return false;
+            found = true;
+            // Every script reads the same arguments from where they start.
+            NetworkKit::BitStream arguments = stream;
+            if (!UnpackAndInvokeRPC(*script, *method, arguments, info, view))
+                return false;
+        }
+        if (!found)
+        {
+            FENRA_ERROR(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
+                                     "to'%s'",
+                                     name.c_str(), objectName.c_str()));
+            return false;
+        }
+        return true;
+    }
+
+    void SendNetworkInstantiateMessage(Transform& transform, const NetworkMessageInfo& info)
+    {
+        Fenra::GameObject* gameObject = transform.GetGameObject();
+        if (gameObject == nullptr)
+            return;
+        const ManagedMessageInfo managed{info.timestamp, info.sender, info.viewID.levelPrefix, info.viewID.id,
+                                         info.viewID.type};
+        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(*gameObject))
+        {
+            MonoBehaviour* script = reference.Get();
+            if (script == nullptr)
+                continue;
+            if (script->GetScript() == nullptr)
+            {
+                FENRA_ERROR_OBJECT(FormatString("Network instantiated object, %s, has a missing script component "
+                                                "attached",
+                                                gameObject->GetName()),
+                                   gameObject->GetInstanceID());
+                continue;
+            }
+            MonoMethod* method = script->GetMethod(ScriptMethodIndex::OnNetworkInstantiate);
+            MonoObject* instance = script->GetInstance();
+            if (method == nullptr || instance == nullptr)
+                continue;
+            ManagedMessageInfo argument = managed;
+            void* arguments[1] = {&argument};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, instance, arguments, &exception);
+            if (exception != nullptr)
+                LogManagedException(exception, script->GetInstanceID(), "");
+        }
+        // The children as they are now: a handler may have changed the hierarchy.
+        std::vector<PPtr<Transform>> children;
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+            children.emplace_back(transform.GetChild(i));
+        for (const PPtr<Transform>& child : children)
+        {
+            if (Transform* next = child.Get())
+                SendNetworkInstantiateMessage(*next, info);
+        }
+    }
+
+    void InstantiatedHook(Fenra::GameObject& root, const NetworkMessageInfo& info)
+    {
+        if (Transform* transform = root.GetComponent<Transform>())
+            SendNetworkInstantiateMessage(*transform, info);
+    }
+
+    void RPCNameHook(const std::string& name)
+    {
+        RegisterScriptRPCName(name);
+    }
+} // namespace
+
+namespace
+{
+    bool DescribeRPCMethod(MonoMethod* method, ScriptRPCMethod& out)
+    {
+        const CommonMonoClasses* common = Common();
+        if (method == nullptr || common == nullptr)
+            return false;
+        out = ScriptRPCMethod();
+        out.method = method;
+        if (common->rpc != nullptr)
+        {
+            if (MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method))
+            {
+                out.hasAttribute = mono_custom_attrs_has_attr(attributes, common->rpc) != 0;
+                mono_custom_attrs_free(attributes);
+            }
+        }
+        MonoMethodSignature* signature = mono_method_signature(method);
+        MonoType* returned = mono_signature_get_return_type(signature);
+        out.returnsEnumerator = returned != nullptr && common->iEnumerator != nullptr &&
+                                mono_class_from_mono_type(returned) == common->iEnumerator;
+        void* iterator = nullptr;
+        while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        {
+            MonoClass* klass = mono_class_from_mono_type(type);
+            RPCParameter parameter;
+            parameter.type = TypeOfClass(klass);
+            parameter.typeName = ClassName(klass);
+            out.parameters.push_back(std::move(parameter));
+        }
+        return true;
+    }
+} // namespace
+
+namespace
+{
+    /// The method as a call without the cache finds it: by name in the class and its script bases.
+    MonoMethod* FindMethodByName(MonoClass* klass, const std::string& name)
+    {
+        const CommonMonoClasses* common = Common();
+        MonoClass* stop = common != nullptr ? common->monoBehaviour : nullptr;
+        for (; klass != nullptr && klass != stop; klass = mono_class_get_parent(klass))
+        {
+            if (MonoMethod* method = mono_class_get_method_from_name(klass, name.c_str(), -1))
+            {
+                if ((mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) == 0)
+                    return method;
+            }
+        }
+        return nullptr;
+    }
+
+    /// What the script's class offers under the name (the method null when it has none).
+    const ScriptRPCMethod* LookUpRPCMethod(MonoBehaviour& script, const std::string& name)
+    {
+        MonoClass* klass = script.GetClass();
+        if (!g_CacheEnabled || klass == nullptr)
+        {
+            static ScriptRPCMethod fresh;
+            fresh = ScriptRPCMethod();
+            if (MonoMethod* method = FindMethodByName(klass, name))
+                DescribeRPCMethod(method, fresh);
+            return &fresh;
+        }
+        MethodCacheMap& cache = MethodCache();
+        auto found = cache.find(std::pair<MonoClass*, std::string_view>(klass, name));
+        if (found != cache.end())
+            return &found->second;
+        ScriptRPCMethod described;
+        if (MonoMethod* method = script.FindMethod(name.c_str()))
+            DescribeRPCMethod(method, described);
+        return &(cache[std::make_pair(klass, name)] = std::move(described));
+    }
+} // namespace
+
+void SetRPCMethodCacheEnabled(bool enabled)
+{
+    g_CacheEnabled = enabled;
+}
+
+void InstallScriptNetworkRPC()
+{
+    NetworkScriptHooks hooks;
+    hooks.packRPC = &PackScriptRPC;
+    hooks.invokeRPC = &InvokeScriptRPC;
+    hooks.instantiated = &InstantiatedHook;
+    SetNetworkScriptHooks(std::move(hooks));
+    MonoScript::SetRPCMethodNameHook(&RPCNameHook);
+}
+
+void UninstallScriptNetworkRPC()
+{
+    SetNetworkScriptHooks(NetworkScriptHooks());
+    MonoScript::SetRPCMethodNameHook(nullptr);
+    MethodCache().clear();
+}

@@ -1,0 +1,124 @@
+// A network view's side of remote procedure calls: the envelope (view ID, 3 mode bits, for a call to one player a
+// relay bit and, when set, the target), the arguments packed by the script host, and the hand-over to the
+// manager, which sends, relays and buffers.
+
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+
+#include "Runtime/Utilities/StringFormat.h"
+
+using NetworkKit::BitStream;
+
+namespace
+{
+    NetworkScriptHooks& ScriptHooks()
+    {
+        static NetworkScriptHooks hooks;
+        return hooks;
+    }
+
+    void WriteEnvelope(BitStream& stream, const NetworkViewID& id, int32_t mode)
+    {
+        id.Write(stream);
+        const uint8_t bits = static_cast<uint8_t>(mode & 7);
+        stream.WriteBits(&bits, 3);
+    }
+} // namespace
+
+void SetNetworkScriptHooks(NetworkScriptHooks hooks)
+{
+    ScriptHooks() = std::move(hooks);
+}
+
+const NetworkScriptHooks& GetNetworkScriptHooks()
+{
+    return ScriptHooks();
+}
+
+NetworkManager* NetworkView::ManagerForRPC(const std::string& name) const
+{
+    NetworkManager* manager = GetManager();
+    if (manager == nullptr || manager->GetPeerType() == NetworkPeerType::kDisconnected)
+    {
+        if (manager != nullptr)
+            manager->LogNetworkError("Can't send RPC function since no connection was started.");
+        return nullptr;
+    }
+    if (!manager->GetSendingGlobal(static_cast<int32_t>(m_Group)))
+    {
+        manager->LogNetworkInfo(
+            FormatString("RPC %s is ignored since the group of its network view is disabled.", name.c_str()));
+        return nullptr;
+    }
+    return manager;
+}
+
+void NetworkView::RPC(const std::string& name, int32_t mode, void* arguments)
+{
+    NetworkManager* manager = ManagerForRPC(name);
+    Fenra::GameObject* gameObject = GetGameObject();
+    const NetworkScriptHooks& hooks = GetNetworkScriptHooks();
+    if (manager == nullptr || gameObject == nullptr || !hooks.packRPC)
+        return;
+    // Mode 3 means a call to one player, whose envelope carries more; only RPCToPlayer writes it.
+    if ((mode & 3) == RPCModeBits::kTarget)
+    {
+        manager->LogNetworkError(
+            FormatString("RPC '%s' was not sent: a call to one player names its player.", name.c_str()));
+        return;
+    }
+    BitStream stream;
+    WriteEnvelope(stream, m_ViewID, mode);
+    const size_t argumentsStart = stream.GetNumberOfBitsUsed();
+    if (!hooks.packRPC(*gameObject, name, stream, arguments, *this))
+        return;
+    if ((mode & 3) == RPCModeBits::kAll && hooks.invokeRPC)
+    {
+        BitStream local = stream;
+        local.IgnoreBits(argumentsStart);
+        const NetworkMessageInfo info{static_cast<double>(manager->GetPeer().NowMS()) / 1000.0,
+                                      manager->SenderPlayerIndex(manager->GetPeer().GetInternalID()), m_ViewID};
+        const PPtr<NetworkView> self(this);
+        const PPtr<NetworkManager> sender(manager);
+        hooks.invokeRPC(*gameObject, name, local, info, *this);
+        // The script may have destroyed the view or disconnected: send only while both still stand.
+        if (self.Get() == nullptr || sender.Get() == nullptr ||
+            manager->GetPeerType() == NetworkPeerType::kDisconnected)
+            return;
+    }
+    manager->SendRPC(name, mode & 7, stream, m_ViewID, static_cast<int32_t>(m_Group));
+}
+
+void NetworkView::RPCToPlayer(const std::string& name, int32_t target, void* arguments)
+{
+    NetworkManager* manager = ManagerForRPC(name);
+    Fenra::GameObject* gameObject = GetGameObject();
+    const NetworkScriptHooks& hooks = GetNetworkScriptHooks();
+    if (manager == nullptr || gameObject == nullptr || !hooks.packRPC)
+        return;
+    BitStream stream;
+    WriteEnvelope(stream, m_ViewID, RPCModeBits::kTarget);
+    const NetworkPlayerRecord* record = manager->GetPlayerRecord(target);
+    if (record != nullptr)
+        stream.Write0();
+    else if (manager->IsServer())
+    {
+        manager->LogNetworkError("Can't send RPC function because the target is not connected to the server.");
+        return;
+    }
+    else
+    {
+        stream.Write1();
+        stream.WriteInt32(target);
+        record = manager->GetServerRecord();
+        if (record == nullptr)
+            return;
+    }
+    if (!hooks.packRPC(*gameObject, name, stream, arguments, *this))
+        return;
+    // The packer may have run script code: take the record again by its player.
+    const int32_t recordPlayer = record->playerIndex;
+    record = manager->GetPlayerRecord(recordPlayer);
+    if (record != nullptr)
+        manager->SendRPCToPlayer(name, *record, stream, static_cast<int32_t>(m_Group));
+}
