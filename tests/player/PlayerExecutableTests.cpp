@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -325,17 +326,36 @@ TEST_F(PlayerExecutableTest, TheFirstLitFrameShowsEachFaceLitAsItsPassComputesIt
     EXPECT_EQ(PixelAt(rgb, kWidth, kHeight, 5, 5), (std::array<int, 3>{0, 0, 0})) << "the background";
 }
 
-TEST_F(PlayerExecutableTest, AVertexLitCameraAndAForwardCameraSideBySideLightTheCubeEachWithItsOwnLoop)
+TEST_F(PlayerExecutableTest, AVertexLitCameraAndADepthTextureForwardCameraSideBySideLightTheCubeAndATapReachesIt)
 {
     constexpr int kWidth = 240;
     constexpr int kHeight = 120;
     constexpr int kHalf = kWidth / 2;
     const std::string data = m_Home.Path() + "/Data";
     ASSERT_TRUE(PlayerTest::BuildDataFolder(data, LitFrameSources(m_Home.Path() + "/Sources", "SideBySide.yaml")));
+    // A tap on the cube in the vertex-lit camera's half, held one frame.
+    const std::string touches = m_Home.Path() + "/touches.txt";
+    std::ofstream(touches) << "# frame phase x y\n3 began 60 60\n4 moved 60 60\n5 ended 60 60\n";
     const PlayerTest::PlayerRun run =
-        Run({"--data", data, "--headless", "--fixed-clock", "--frames", "2", "--width", std::to_string(kWidth),
-             "--height", std::to_string(kHeight), "--screenshot", "shot.png"});
+        Run({"--data", data, "--headless", "--fixed-clock", "--frames", "8", "--input", touches, "--width",
+             std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(run.output.find("depth texture mode: Depth\n"), std::string::npos) << run.output;
+    std::map<int, std::string> messages;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::string tag, name, message;
+        int frame = 0;
+        if (fields >> tag >> name >> message >> frame && tag == "mouse:" && name == "Cube")
+            messages[frame] += (messages[frame].empty() ? "" : " ") + message;
+    }
+    const std::map<int, std::string> expected = {
+        {3, "Down Enter Over"}, {4, "Drag Over"}, {5, "UpAsButton Up Over"}, {6, "Over"}, {7, "Over"}};
+    for (const auto& [frame, text] : expected)
+        EXPECT_EQ(messages[frame], text) << "frame " << frame << "\n" << run.output;
+    EXPECT_TRUE(messages.empty() || messages.begin()->first == 3) << "nothing before the touch\n" << run.output;
     const std::string png = PlayerTest::ReadAll(m_Home.Path() + "/shot.png");
     std::ofstream(std::string(FENRA_TEST_BINARY_DIR) + "/SideBySide.png", std::ios::binary) << png;
     const std::vector<uint8_t> rgb = PlayerTest::DecodeRgb(png);
