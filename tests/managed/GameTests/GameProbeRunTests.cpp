@@ -230,6 +230,46 @@ TEST_F(GameProbeRunTest, TheBackKeyOpensTheLevelsPausePanel)
     EXPECT_EQ(PlayerTest::ProbeLines(run.output), expected) << run.output << run.errors;
 }
 
+// The first level on the fixed-function device (every camera there takes the vertex-lit loop) looks as it does on
+// OpenGL ES 2.0: its lit tiles and the walker, within the two devices' rounding.
+TEST_F(GameProbeRunTest, TheFirstLevelLooksTheSameOnTheFixedFunctionDevice)
+{
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 160;
+    auto shot = [&](bool gles1, const std::string& name)
+    {
+        std::vector<std::string> extra = {
+            "--scene",      "Board-1", "--width", std::to_string(kWidth), "--height", std::to_string(kHeight),
+            "--screenshot", name};
+        if (gles1)
+            extra.push_back("--gles1");
+        const PlayerTest::PlayerRun run = Play(FENRA_GAME_PROBE_DATA, 30, extra);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(run.output.find("Creating OpenGLES1.x graphics device") != std::string::npos, gles1) << run.output;
+        return PlayerTest::DecodeRgb(PlayerTest::ReadAll(m_Home / name));
+    };
+    const std::vector<uint8_t> programmable = shot(false, "gles2.png");
+    const std::vector<uint8_t> fixedFunction = shot(true, "gles1.png");
+    ASSERT_EQ(programmable.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    ASSERT_EQ(fixedFunction.size(), programmable.size());
+    int close = 0;
+    int background = 0;
+    const int pixels = kWidth * kHeight;
+    for (size_t i = 0; i + 2 < programmable.size(); i += 3)
+    {
+        bool same = true;
+        for (size_t c = 0; c < 3; ++c)
+            same = same && std::abs(programmable[i + c] - fixedFunction[i + c]) <= 12;
+        close += same ? 1 : 0;
+        background += programmable[i] == programmable[0] && programmable[i + 1] == programmable[1] &&
+                              programmable[i + 2] == programmable[2]
+                          ? 1
+                          : 0;
+    }
+    EXPECT_LT(background, pixels * 3 / 4) << "the board covers much of the picture";
+    EXPECT_GT(close, pixels * 97 / 100) << "pixels within the devices' rounding of each other";
+}
+
 namespace
 {
     // The game from its splash screen to its exit, on a probe build of the shipped sources in the scratch folder's
