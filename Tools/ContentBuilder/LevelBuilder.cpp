@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/LevelBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -903,6 +904,16 @@ namespace
 
         // [SECTION] The scene text
 
+        /// True when the intro script is a script asset's reference ("Scripts.yaml:20", a number after the last
+        /// ':'), false when it is a script class ("BoardIntro", "Game.dll:BoardIntro").
+        static bool NamesAScriptAsset(const std::string& script)
+        {
+            const size_t colon = script.rfind(':');
+            return colon != std::string::npos && colon + 1 < script.size() &&
+                   std::all_of(script.begin() + static_cast<std::ptrdiff_t>(colon) + 1, script.end(),
+                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        }
+
         /// A board intro object with the board tag, with the table's intro script and its fields if it names one.
         std::string EmitIntro(int32_t objectID, const std::string& name, const std::vector<std::string>& fields) const
         {
@@ -917,7 +928,8 @@ namespace
             {
                 text += "  - class: MonoBehaviour\n    id: " + std::to_string(objectID + 2) +
                         "\n    m_GameObject: " + std::to_string(objectID) +
-                        "\n    m_Script: " + Quoted(m_Table.introScript) + "\n";
+                        (NamesAScriptAsset(m_Table.introScript) ? "\n    m_Script: " : "\n    script: ") +
+                        Quoted(m_Table.introScript) + "\n";
                 for (const std::string& line : fields)
                     text += "    " + line + "\n";
             }

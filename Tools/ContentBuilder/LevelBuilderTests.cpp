@@ -501,10 +501,21 @@ pieces:
   Reward: {prefab: Prefabs/Arrow.yaml, floor: none, groupFields: [sibling]}
 )";
 
-    TEST(LevelIntroBuildTest, TheBoardAndEachGroupGetAnIntroWithTheirFieldsAndTheirPieces)
+    // The intro script named by its script asset or by its class.
+    class LevelIntroBuildTest : public ::testing::TestWithParam<const char*>
+    {
+    };
+
+    INSTANTIATE_TEST_SUITE_P(ScriptForms, LevelIntroBuildTest,
+                             ::testing::Values("\"Scripts.yaml:1\"", "FenraEngineTests.Fields.EveryKind"));
+
+    TEST_P(LevelIntroBuildTest, TheBoardAndEachGroupGetAnIntroWithTheirFieldsAndTheirPieces)
     {
         LevelProject project;
-        project.Write("Levels/Pieces.yaml", kIntroTable);
+        std::string table = kIntroTable;
+        const std::string assetForm = "introScript: \"Scripts.yaml:1\"";
+        table.replace(table.find(assetForm), assetForm.size(), std::string("introScript: ") + GetParam());
+        project.Write("Levels/Pieces.yaml", table);
         project.Write("Levels/Board-1.level", R"(grid: |
   + + +
    . P 

@@ -4,7 +4,8 @@
 //     boardTag: Tabletop              # the tag of every board intro object
 //     levelPrefix: Board-             # level scenes are named levelPrefix + number
 //     frame: Prefabs/LevelFrame.yaml  # one instance per level: camera, light, board plane...
-//     introScript: "Scripts.yaml:20"  # optional: the script component of every board intro
+//     introScript: BoardIntro         # optional: the script class (or script asset, "Scripts.yaml:20") of
+//                                     # every board intro's script component
 //     introReferences: {watchedPads: StopPad}  # the intro fields that name pieces by id, and their class
 //     pieces:
 //       FloorTile: {prefab: Prefabs/Tile.yaml, glyph: ".", floor: own}
