@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -558,6 +559,9 @@ void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip,
     // The count the player loop releases unseen slots by.
     const int32_t frame = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetCullFrameCount() : 0;
     m_Culler->Cull(position, matrix, mask, distances, m_VisibleRenderers, usePVS, frame & 0xFFFF);
+    Plane planes[FrustumPlane::kCount];
+    ExtractFrustumPlanes(matrix, planes);
+    AppendIntermediateRenderers(*this, planes, mask, m_VisibleRenderers);
 }
 
 void Camera::SetupCurrent()

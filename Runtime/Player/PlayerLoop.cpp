@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
@@ -187,6 +188,8 @@ namespace
                          "Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0);
         else if (batchMode && performRendering)
             RunEndOfFrameCalls();
+        // One-frame renderers live for the frame they were queued in, drawn or not.
+        ClearIntermediateRenderers();
     }
 } // namespace
 
