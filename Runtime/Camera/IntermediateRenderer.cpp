@@ -88,3 +88,9 @@ int GetQueuedIntermediateRendererCount()
 {
     return static_cast<int>(Queue().size());
 }
+
+IntermediateRenderer* GetQueuedIntermediateRenderer(int index)
+{
+    const std::vector<QueuedRenderer>& queue = Queue();
+    return index >= 0 && index < static_cast<int>(queue.size()) ? queue[index].renderer : nullptr;
+}

@@ -54,3 +54,5 @@ void AppendIntermediateRenderers(const Camera& camera, const Plane* planes, uint
 void ClearIntermediateRenderers();
 /// Renderers queued and not yet released (for tests and probes).
 int GetQueuedIntermediateRendererCount();
+/// The queued renderer at a place in the queue, or null.
+IntermediateRenderer* GetQueuedIntermediateRenderer(int index);

@@ -67,6 +67,7 @@ void RegisterAllInternalCalls()
     RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterTerrainDataBindings();
+    RegisterTerrainRendererBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();
