@@ -2,10 +2,10 @@
 Shader "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass" {
 	Properties {
 		_Control ("Control (RGBA)", 2D) = "red" {}
-		_Splat3 ("Layer 3 (A)", 2D) = "white" {}
-		_Splat2 ("Layer 2 (B)", 2D) = "white" {}
-		_Splat1 ("Layer 1 (G)", 2D) = "white" {}
-		_Splat0 ("Layer 0 (R)", 2D) = "white" {}
+		_Splat3 ("Layer 3 (A)", 2D) = "black" {}
+		_Splat2 ("Layer 2 (B)", 2D) = "black" {}
+		_Splat1 ("Layer 1 (G)", 2D) = "black" {}
+		_Splat0 ("Layer 0 (R)", 2D) = "black" {}
 		_MainTex ("BaseMap (RGB)", 2D) = "white" {}
 	}
 	// The control texture's four channels weigh four layers, each tiled by its own scale and offset over the

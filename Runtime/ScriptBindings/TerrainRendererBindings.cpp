@@ -148,6 +148,12 @@ namespace
         return renderer != nullptr ? static_cast<int32_t>(renderer->GetDrawnPatches().size()) : 0;
     }
 
+    int32_t TerrainRenderer_get_nearPatchCount(MonoObject* self)
+    {
+        const TerrainRenderer* renderer = RendererOf(self);
+        return renderer != nullptr ? renderer->GetNearPatchCount() : 0;
+    }
+
     int32_t TerrainRenderer_get_meshesCreated(MonoObject* self)
     {
         const TerrainRenderer* renderer = RendererOf(self);
@@ -174,5 +180,6 @@ void RegisterTerrainRendererBindings()
     Register("FenraEngine.TerrainRenderer::set_lightmapIndex", TerrainRenderer_set_lightmapIndex);
     Register("FenraEngine.TerrainRenderer::SetLightmapSize", TerrainRenderer_SetLightmapSize);
     Register("FenraEngine.TerrainRenderer::get_drawnPatchCount", TerrainRenderer_get_drawnPatchCount);
+    Register("FenraEngine.TerrainRenderer::get_nearPatchCount", TerrainRenderer_get_nearPatchCount);
     Register("FenraEngine.TerrainRenderer::get_meshesCreated", TerrainRenderer_get_meshesCreated);
 }

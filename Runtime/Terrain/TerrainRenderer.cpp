@@ -329,6 +329,7 @@ void TerrainRenderer::ForceSplit(int32_t index)
 void TerrainRenderer::RenderStep3(Camera& camera, int32_t layer, bool castShadows)
 {
     m_DrawnPatches.clear();
+    m_NearPatchCount = 0;
     if (m_Patches.empty() || !m_Selected)
         return;
     m_Camera = &camera;
@@ -383,6 +384,7 @@ void TerrainRenderer::RenderPass(int32_t index)
             CreatePatchMesh(p, mask);
         DrawPatch(p);
         m_DrawnPatches.push_back(index);
+        m_NearPatchCount += p.near ? 1 : 0;
         if (previous == kSplit)
             ReleaseChildren(index);
     }

@@ -80,6 +80,8 @@ public:
     float GetErrorFactor() const { return m_ErrorFactor; }
     /// The patches the last RenderStep3 drew, in drawing order.
     const std::vector<int32_t>& GetDrawnPatches() const { return m_DrawnPatches; }
+    /// Of those, the ones drawn with the splat passes (the others showed the base map).
+    int32_t GetNearPatchCount() const { return m_NearPatchCount; }
     /// Patch meshes made since construction.
     int32_t GetMeshesCreated() const { return m_MeshesCreated; }
     /// The patch's edge mask as RenderStep3 computes it.
@@ -141,4 +143,5 @@ private:
 
     std::vector<int32_t> m_DrawnPatches;
     int32_t m_MeshesCreated = 0;
+    int32_t m_NearPatchCount = 0;
 };

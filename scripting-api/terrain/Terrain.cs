@@ -248,7 +248,7 @@ namespace FenraEngine
         {
             Camera camera = Camera.current;
             if (camera == null || (camera.cullingMask & (1 << (gameObject.layer & 31))) == 0 ||
-                camera.IsFiltered(gameObject))
+                !camera.IsFiltered(gameObject))
                 return null;
             int frame = Time.renderedFrameCount;
             foreach (CameraRenderers renderers in m_CameraRenderers)

@@ -74,14 +74,21 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetLightmapSize(int size);
 
-        // The patches the last RenderStep3 drew, and the patch meshes made since construction (for probes).
-        internal extern int drawnPatchCount
+        // The patches the last RenderStep3 drew, those of them drawn with the splat passes, and the patch meshes
+        // made since construction (for probes).
+        public extern int drawnPatchCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        internal extern int meshesCreated
+        public extern int nearPatchCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int meshesCreated
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
