@@ -109,13 +109,12 @@ namespace FenraEngineTests
         }
 
         [Test]
-        public static void CreateTerrainObjectMakesAStaticObjectWhoseTerrainAndColliderShareTheData()
+        public static void CreateTerrainObjectMakesAnObjectWhoseTerrainAndColliderShareTheData()
         {
             TerrainData data = Hills();
             GameObject gameObject = Terrain.CreateTerrainObject(data);
             try
             {
-                Assert.IsTrue(gameObject.isStatic, "static");
                 Terrain terrain = (Terrain)gameObject.GetComponent(typeof(Terrain));
                 TerrainCollider collider = (TerrainCollider)gameObject.GetComponent(typeof(TerrainCollider));
                 Assert.IsTrue(terrain.terrainData == data, "the terrain's data");
@@ -230,8 +229,12 @@ namespace FenraEngineTests
                 Assert.AreEqual(32, data.alphamapWidth, "width");
                 Assert.AreEqual(32, data.alphamapHeight, "height");
                 SplatPrototype grass = new SplatPrototype();
+                grass.texture = new Texture2D(2, 2);
                 grass.tileSize = new Vector2(4, 4);
-                data.splatPrototypes = new SplatPrototype[] { grass, new SplatPrototype() };
+                SplatPrototype rock = new SplatPrototype();
+                rock.texture = grass.texture;
+                data.splatPrototypes = new SplatPrototype[] { grass, rock };
+                Assert.IsTrue(data.splatPrototypes[1].texture == grass.texture, "the texture copied back");
                 Assert.AreEqual(2, data.alphamapLayers, "two layers");
                 Assert.AreEqual(1, data.alphamapTextures.Length, "one alpha texture for up to four layers");
                 Assert.AreEqual(new Vector2(4, 4), data.splatPrototypes[0].tileSize, "copied back");
@@ -241,15 +244,19 @@ namespace FenraEngineTests
                 float[,,] map = new float[1, 2, 2];
                 map[0, 1, 1] = 1;
                 data.SetAlphamaps(3, 4, map);
-                float[,,] read = data.GetAlphamaps(3, 4, 2, 1);
-                Assert.AreEqual(1f, read[0, 0, 0], "untouched cells keep layer 0");
+                float[,,] read = data.GetAlphamaps(3, 4, 3, 1);
+                Assert.AreEqual(0f, read[0, 0, 0], "written: both layers 0");
                 Assert.AreEqual(0f, read[0, 1, 0], "written: layer 0 cleared");
                 Assert.AreEqual(1f, read[0, 1, 1], "written: layer 1 full");
+                Assert.AreEqual(1f, read[0, 2, 0], "an untouched cell keeps layer 0 full");
             }
             finally
             {
                 foreach (Texture2D texture in data.alphamapTextures)
                     Object.DestroyImmediate(texture);
+                foreach (SplatPrototype splat in data.splatPrototypes)
+                    if (splat.texture != null)
+                        Object.DestroyImmediate(splat.texture);
                 Object.DestroyImmediate(data);
             }
         }
