@@ -118,20 +118,6 @@ namespace
     }
 } // namespace
 
-ColorRGBA32 BlendSplatTexels(const SplatTexel* texels, const uint8_t* weights, int layers)
-{
-    uint32_t r = 0, g = 0, b = 0;
-    for (int j = 0; j < layers; ++j)
-    {
-        const uint32_t w = weights[j];
-        r += (texels[j].r * w) >> 8;
-        g += (texels[j].g * w) >> 8;
-        b += (texels[j].b * w) >> 8;
-    }
-    return ColorRGBA32(static_cast<uint8_t>(std::min(r, 255u)), static_cast<uint8_t>(std::min(g, 255u)),
-                       static_cast<uint8_t>(std::min(b, 255u)), 0);
-}
-
 SplatDatabase::~SplatDatabase()
 {
     if (m_Basemap != nullptr)
@@ -308,65 +294,78 @@ void SplatDatabase::RecalculateBasemap(bool upload)
         for (int32_t j = 0; j < layers; ++j)
             SetupSampler(samplers[j], m_Splats[j].texture.Get(), m_Splats[j], size, R, m_Owner, j);
 
-        // Weights of every alpha cell, layers side by side; missing textures give zeros.
+        // The weights as the alpha textures hold them, alphaRes square each (layer 4i + k in byte k of texture i's
+        // cells); a texture of another size is read at clamped coordinates, a missing one weighs nothing.
         const int32_t alphaRes = ClampResolution(m_AlphamapResolution);
-        std::vector<uint8_t> weights(static_cast<size_t>(alphaRes) * alphaRes * layers, 0);
-        std::vector<ColorRGBA32> pixels;
+        const size_t cells = static_cast<size_t>(alphaRes) * alphaRes;
+        std::vector<std::vector<ColorRGBA32>> alphaPixels(NeededAlphaTextures());
         for (int32_t i = 0; i < NeededAlphaTextures(); ++i)
         {
+            std::vector<ColorRGBA32>& weightsOf = alphaPixels[i];
             Texture2D* texture = GetAlphaTexture(i);
             if (texture == nullptr)
-            {
                 ReportMissingAlphaTexture(i, m_Owner);
+            const int32_t tw = texture != nullptr ? texture->GetDataWidth() : 0;
+            const int32_t th = texture != nullptr ? texture->GetDataHeight() : 0;
+            std::vector<ColorRGBA32> pixels(static_cast<size_t>(std::max(tw, 0)) * std::max(th, 0));
+            if (tw <= 0 || th <= 0 || !texture->GetPixels32(0, pixels.data()))
+            {
+                weightsOf.assign(cells, ColorRGBA32(0, 0, 0, 0));
                 continue;
             }
-            const int32_t tw = texture->GetDataWidth(), th = texture->GetDataHeight();
-            if (tw <= 0 || th <= 0)
+            if (tw == alphaRes && th == alphaRes)
+            {
+                weightsOf.swap(pixels);
                 continue;
-            pixels.assign(static_cast<size_t>(tw) * th, ColorRGBA32(0, 0, 0, 0));
-            if (!texture->GetPixels32(0, pixels.data()))
-                continue;
-            const int32_t channels = std::min(4, layers - 4 * i);
+            }
+            weightsOf.resize(cells);
             for (int32_t row = 0; row < alphaRes; ++row)
                 for (int32_t col = 0; col < alphaRes; ++col)
-                {
-                    // A texture of another size than the alpha map is read at clamped coordinates.
-                    const ColorRGBA32& p =
+                    weightsOf[static_cast<size_t>(row) * alphaRes + col] =
                         pixels[static_cast<size_t>(std::min(row, th - 1)) * tw + std::min(col, tw - 1)];
-                    const uint8_t bytes[4] = {p.r, p.g, p.b, p.a};
-                    uint8_t* cell = &weights[(static_cast<size_t>(row) * alphaRes + col) * layers + 4 * i];
-                    for (int32_t k = 0; k < channels; ++k)
-                        cell[k] = bytes[k];
-                }
         }
 
+        // Layer by layer along each row into per-channel sums: each layer's walk stays in registers, and a
+        // channel saturates on its own instead of carrying into the next.
         const int64_t alphaStep = (static_cast<int64_t>(alphaRes) << 16) / R;
-        std::vector<SplatTexel> texels(layers);
+        std::vector<uint32_t> alphaOffsets(R);
+        for (int32_t x = 0; x < R; ++x)
+            alphaOffsets[x] = static_cast<uint32_t>(((x * alphaStep) >> 16) * 4);
+        std::vector<uint32_t> sums(static_cast<size_t>(R) * 3);
         for (int32_t y = 0; y < R; ++y)
         {
             const int64_t alphaRow = (y * alphaStep) >> 16;
-            for (SplatSampler& sampler : samplers)
-                sampler.BeginRow();
-            uint8_t* pixel = out + static_cast<size_t>(y) * R * 4;
-            for (int32_t x = 0; x < R; ++x, pixel += 4)
+            const size_t rowStart = static_cast<size_t>(alphaRow) * alphaRes;
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int32_t j = 0; j < layers; ++j)
             {
-                const int64_t alphaCol = (x * alphaStep) >> 16;
-                for (int32_t j = 0; j < layers; ++j)
+                SplatSampler& s = samplers[j];
+                s.BeginRow();
+                const ColorRGBA32* texels = s.rowTexels;
+                const uint8_t* w = reinterpret_cast<const uint8_t*>(alphaPixels[j / 4].data() + rowStart) + (j % 4);
+                uint32_t column = s.column;
+                const uint32_t step = s.stepX, mask = s.maskX;
+                uint32_t* sum = sums.data();
+                for (int32_t x = 0; x < R; ++x, sum += 3)
                 {
-                    SplatSampler& s = samplers[j];
-                    const ColorRGBA32& t = s.rowTexels[s.column >> 16];
-                    texels[j] = {t.r, t.g, t.b};
-                    s.column = (s.column + s.stepX) & s.maskX;
+                    const ColorRGBA32& t = texels[column >> 16];
+                    const uint32_t weight = w[alphaOffsets[x]];
+                    sum[0] += (t.r * weight) >> 8;
+                    sum[1] += (t.g * weight) >> 8;
+                    sum[2] += (t.b * weight) >> 8;
+                    column = (column + step) & mask;
                 }
-                const ColorRGBA32 c =
-                    BlendSplatTexels(texels.data(), &weights[(alphaRow * alphaRes + alphaCol) * layers], layers);
-                pixel[0] = c.r;
-                pixel[1] = c.g;
-                pixel[2] = c.b;
+                s.row = (s.row + s.stepZ) & s.maskZ;
+            }
+            uint8_t* pixel = out + static_cast<size_t>(y) * R * 4;
+            const uint32_t* sum = sums.data();
+            for (int32_t x = 0; x < R; ++x, pixel += 4, sum += 3)
+            {
+                pixel[0] = static_cast<uint8_t>(std::min(sum[0], 255u));
+                pixel[1] = static_cast<uint8_t>(std::min(sum[1], 255u));
+                pixel[2] = static_cast<uint8_t>(std::min(sum[2], 255u));
                 pixel[3] = 0;
             }
-            for (SplatSampler& sampler : samplers)
-                sampler.row = (sampler.row + sampler.stepZ) & sampler.maskZ;
         }
     }
     m_Basemap->RebuildMipMaps();

@@ -112,14 +112,6 @@ private:
     bool m_BasemapDirty = true;
 };
 
-/// The weights of one base-map texel's layers blended into a colour: each layer's texel times its weight, shifted
-/// down by 8 and summed per channel, each channel saturating at 255; alpha 0 (255 without layers is the caller's).
-struct SplatTexel
-{
-    uint8_t r, g, b;
-};
-ColorRGBA32 BlendSplatTexels(const SplatTexel* texels, const uint8_t* weights, int layers);
-
 class SplatMaterialSet
 {
 public:

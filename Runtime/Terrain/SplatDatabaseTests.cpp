@@ -126,27 +126,32 @@ namespace
     };
 } // namespace
 
-TEST(SplatBlend, ChannelsSaturateInsteadOfCarryingIntoTheNext)
+TEST_F(SplatDatabaseTest, LayersAddUpPerChannelAndAChannelSaturatesInsteadOfCarryingIntoTheNext)
 {
     const struct
     {
-        std::vector<SplatTexel> texels;
-        std::vector<uint8_t> weights;
-        ColorRGBA32 expected;
+        ColorRGBA32 first, second;
+        float w0, w1;
+        std::vector<uint8_t> expected;
     } cases[] = {
-        {{{255, 255, 255}}, {255}, ColorRGBA32(254, 254, 254, 0)},
-        {{{255, 0, 0}, {255, 0, 0}}, {255, 255}, ColorRGBA32(255, 0, 0, 0)},
-        {{{200, 100, 0}, {0, 100, 200}}, {128, 128}, ColorRGBA32(100, 100, 100, 0)},
-        {{{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}, {255, 255, 255}, ColorRGBA32(255, 255, 255, 0)},
-        {{{10, 20, 30}}, {0}, ColorRGBA32(0, 0, 0, 0)},
+        // Two full reds: 254 + 254 stops at 255, and green stays 0 (a carry would make it 1).
+        {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255), 1.0f, 1.0f, {255, 0, 0, 0}},
+        {ColorRGBA32(200, 100, 0, 255), ColorRGBA32(0, 100, 200, 255), 128 / 255.0f, 128 / 255.0f, {100, 100, 100, 0}},
+        {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), 1.0f, 1.0f, {255, 255, 255, 0}},
+        {ColorRGBA32(10, 20, 30, 255), ColorRGBA32(40, 50, 60, 255), 0.0f, 0.0f, {0, 0, 0, 0}},
     };
     for (const auto& c : cases)
     {
-        const ColorRGBA32 out = BlendSplatTexels(c.texels.data(), c.weights.data(), static_cast<int>(c.texels.size()));
-        EXPECT_EQ(out.r, c.expected.r);
-        EXPECT_EQ(out.g, c.expected.g);
-        EXPECT_EQ(out.b, c.expected.b);
-        EXPECT_EQ(out.a, 0);
+        splats->SetSplatPrototypes({Layer(Texture({c.first})), Layer(Texture({c.second}))});
+        std::vector<float> weights;
+        for (int i = 0; i < 16 * 16; ++i)
+        {
+            weights.push_back(c.w0);
+            weights.push_back(c.w1);
+        }
+        splats->SetAlphamaps(0, 0, 16, 16, weights.data());
+        splats->RecalculateBasemap(false);
+        EXPECT_EQ(Basemap(5, 9), c.expected) << int(c.first.r) << " + " << int(c.second.r);
     }
 }
 
