@@ -13,7 +13,7 @@
 #include <vector>
 
 class Camera;
-struct Plane;
+class Plane;
 
 class IntermediateRenderer : public BaseRenderer
 {
