@@ -372,3 +372,18 @@ TEST_F(TerrainRendererTest, ItsLightmapIndexReachesEveryDraw)
         ClearQueued();
     }
 }
+
+TEST_F(TerrainRendererTest, ATileDestroyedWhileItsPatchesAreQueuedLeavesThemDrawingNothing)
+{
+    renderers.push_back(std::make_unique<TerrainRenderer>(Hills(), Vector3f::zero, -1));
+    PlaceCamera(Vector3f(64.0f, 30.0f, 64.0f));
+    Render({renderers.back().get()}, 0, 2.0f);
+    ASSERT_GT(QueuedCount(), 0);
+    // The tile's patch meshes go with it; the renderers queued on them let them go instead of keeping stale pointers.
+    renderers.pop_back();
+    for (IntermediateRenderer* queued : camera->GetIntermediateRenderers().GetRenderers())
+        EXPECT_EQ(static_cast<MeshIntermediateRenderer*>(queued)->GetMesh(), nullptr);
+    m_World->Frame();
+    EXPECT_TRUE(camera->GetIntermediateRenderers().IsEmpty()) << "emptied by the camera's render";
+    EXPECT_EQ(IntermediateRenderer::GetPoolElementsInUse(), 0);
+}
