@@ -75,6 +75,7 @@ void RegisterAllInternalCalls()
     RegisterVector3Bindings();
     RegisterWWWBindings();
     RegisterTerrainDataBindings();
+    RegisterTerrainRendererBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();

@@ -80,6 +80,7 @@ void RegisterVector3Bindings();
 void RegisterWWWBindings();
 void RegisterYieldInstructionsBindings();
 void RegisterTerrainDataBindings();
+void RegisterTerrainRendererBindings();
 void RegisteriPhoneInputBindings();
 void RegisteriPhoneKeyboardBindings();
 void RegisteriPhoneSettingsBindings();

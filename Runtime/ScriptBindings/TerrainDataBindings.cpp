@@ -3,6 +3,8 @@
 // arrays, element [row, column] for sample (x + column, y + row); the engine refuses a block outside the grid,
 // and so do the bindings, with the scripts' exception.
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -200,6 +203,172 @@ namespace
         if (TerrainCollider* collider = ResolveTerrainCollider(self))
             collider->SetTerrainData(ManagedWrapperToObjectOfClass<TerrainData>(data));
     }
+
+    // [SECTION] Texture layers
+
+    SplatDatabase* ResolveSplats(MonoObject* self)
+    {
+        TerrainData* data = ResolveTerrainData(self);
+        return data != nullptr ? &data->GetSplatDatabase() : nullptr;
+    }
+
+    int32_t TerrainData_get_alphamapLayers(MonoObject* self)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        return splats != nullptr ? splats->GetLayerCount() : 0;
+    }
+
+    int32_t TerrainData_get_alphamapResolution(MonoObject* self)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        return splats != nullptr ? splats->GetAlphamapResolution() : 0;
+    }
+
+    void TerrainData_set_alphamapResolution(MonoObject* self, int32_t resolution)
+    {
+        if (SplatDatabase* splats = ResolveSplats(self))
+            splats->SetAlphamapResolution(resolution);
+    }
+
+    int32_t TerrainData_get_baseMapResolution(MonoObject* self)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        return splats != nullptr ? splats->GetBaseMapResolution() : 0;
+    }
+
+    void TerrainData_set_baseMapResolution(MonoObject* self, int32_t resolution)
+    {
+        if (SplatDatabase* splats = ResolveSplats(self))
+            splats->SetBaseMapResolution(resolution);
+    }
+
+    MonoArray* TerrainData_GetAlphamaps(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        if (splats == nullptr)
+            return nullptr;
+        if (width < 0 || height < 0)
+        {
+            RaiseFenraException("Invalid alphamap size %dx%d", width, height);
+            return nullptr;
+        }
+        const int32_t layers = splats->GetLayerCount();
+        MonoArray* array = CreateManagedArray3D(size_t(height), size_t(width), size_t(layers), mono_get_single_class());
+        if (array != nullptr && width > 0 && height > 0 && layers > 0)
+            splats->GetAlphamaps(x, y, width, height,
+                                 reinterpret_cast<float*>(mono_array_addr_with_size(array, sizeof(float), 0)));
+        return array;
+    }
+
+    void TerrainData_Internal_SetAlphamaps(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                           MonoArray* map)
+    {
+        SplatDatabase* splats = ResolveSplats(self);
+        if (splats == nullptr)
+            return;
+        if (map == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        const size_t needed = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * splats->GetLayerCount();
+        if (width < 0 || height < 0 || GetManagedArrayLength(map) < needed)
+        {
+            RaiseFenraException("Invalid alphamap size %dx%d", width, height);
+            return;
+        }
+        if (needed == 0)
+            return;
+        const float* values = reinterpret_cast<const float*>(mono_array_addr_with_size(map, sizeof(float), 0));
+        const std::vector<float> copy(values, values + needed);
+        splats->SetAlphamaps(x, y, width, height, copy.data());
+    }
+
+    void TerrainData_RecalculateBasemapIfDirty(MonoObject* self)
+    {
+        if (SplatDatabase* splats = ResolveSplats(self))
+            splats->RecalculateBasemapIfDirty();
+    }
+
+    void TerrainData_SetBasemapDirty(MonoObject* self, ScriptingBool dirty)
+    {
+        if (SplatDatabase* splats = ResolveSplats(self))
+            splats->SetBasemapDirty(dirty != 0);
+    }
+
+    int32_t TerrainData_get_alphamapTextureCount(MonoObject* self)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        return splats != nullptr ? splats->GetAlphaTextureCount() : 0;
+    }
+
+    MonoObject* TerrainData_GetAlphamapTexture(MonoObject* self, int32_t index)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        return splats != nullptr ? ObjectToManagedWrapper(splats->GetAlphaTexture(index)) : nullptr;
+    }
+
+    int32_t TerrainData_Internal_GetSplatPrototypeCount(MonoObject* self)
+    {
+        return TerrainData_get_alphamapLayers(self);
+    }
+
+    void TerrainData_Internal_GetSplatPrototype(MonoObject* self, int32_t index, MonoObject** texture,
+                                                Vector2f* tileSize, Vector2f* tileOffset)
+    {
+        const SplatDatabase* splats = ResolveSplats(self);
+        if (splats == nullptr || index < 0 || index >= splats->GetLayerCount())
+            return;
+        const SplatPrototype& splat = splats->GetSplatPrototypes()[index];
+        *texture = ObjectToManagedWrapper(splat.texture.Get());
+        *tileSize = splat.tileSize;
+        *tileOffset = splat.tileOffset;
+    }
+
+    void TerrainData_Internal_SetSplatPrototypes(MonoObject* self, MonoArray* textures, MonoArray* tileSizes,
+                                                 MonoArray* tileOffsets)
+    {
+        SplatDatabase* splats = ResolveSplats(self);
+        if (splats == nullptr)
+            return;
+        const size_t count = GetManagedArrayLengthOrZero(textures);
+        if (GetManagedArrayLengthOrZero(tileSizes) != count || GetManagedArrayLengthOrZero(tileOffsets) != count)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        std::vector<SplatPrototype> layers(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            layers[i].texture =
+                PPtr<Texture2D>(ManagedWrapperToObjectOfClass<Texture2D>(mono_array_get(textures, MonoObject*, i)));
+            layers[i].tileSize = mono_array_get(tileSizes, Vector2f, i);
+            layers[i].tileOffset = mono_array_get(tileOffsets, Vector2f, i);
+        }
+        splats->SetSplatPrototypes(layers);
+        if (TerrainData* data = ResolveTerrainData(self))
+            data->UpdateUsers(TerrainChangedFlags::kRefreshAll);
+    }
+
+    // [SECTION] Users
+
+    void TerrainData_AddUser(MonoObject* self, MonoObject* user)
+    {
+        if (TerrainData* data = ResolveTerrainData(self))
+            data->AddUser(ManagedWrapperToObjectOfClass<Fenra::GameObject>(user));
+    }
+
+    void TerrainData_RemoveUser(MonoObject* self, MonoObject* user)
+    {
+        if (TerrainData* data = ResolveTerrainData(self))
+            data->RemoveUser(ManagedWrapperToObjectOfClass<Fenra::GameObject>(user));
+    }
+
+    ScriptingBool TerrainData_HasUser(MonoObject* self, MonoObject* user)
+    {
+        const TerrainData* data = ResolveTerrainData(self);
+        return data != nullptr && data->HasUser(ManagedWrapperToObjectOfClass<Fenra::GameObject>(user));
+    }
 } // namespace
 
 void RegisterTerrainDataBindings()
@@ -223,6 +392,25 @@ void RegisterTerrainDataBindings()
     Register("FenraEngine.TerrainData::Internal_SetHeights", TerrainData_Internal_SetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeightsDelayLOD", TerrainData_Internal_SetHeightsDelayLOD);
     Register("FenraEngine.TerrainData::ComputeDelayedLod", TerrainData_ComputeDelayedLod);
+    Register("FenraEngine.TerrainData::get_alphamapLayers", TerrainData_get_alphamapLayers);
+    Register("FenraEngine.TerrainData::get_alphamapResolution", TerrainData_get_alphamapResolution);
+    Register("FenraEngine.TerrainData::set_alphamapResolution", TerrainData_set_alphamapResolution);
+    Register("FenraEngine.TerrainData::get_alphamapWidth", TerrainData_get_alphamapResolution);
+    Register("FenraEngine.TerrainData::get_alphamapHeight", TerrainData_get_alphamapResolution);
+    Register("FenraEngine.TerrainData::get_baseMapResolution", TerrainData_get_baseMapResolution);
+    Register("FenraEngine.TerrainData::set_baseMapResolution", TerrainData_set_baseMapResolution);
+    Register("FenraEngine.TerrainData::GetAlphamaps", TerrainData_GetAlphamaps);
+    Register("FenraEngine.TerrainData::Internal_SetAlphamaps", TerrainData_Internal_SetAlphamaps);
+    Register("FenraEngine.TerrainData::RecalculateBasemapIfDirty", TerrainData_RecalculateBasemapIfDirty);
+    Register("FenraEngine.TerrainData::SetBasemapDirty", TerrainData_SetBasemapDirty);
+    Register("FenraEngine.TerrainData::get_alphamapTextureCount", TerrainData_get_alphamapTextureCount);
+    Register("FenraEngine.TerrainData::GetAlphamapTexture", TerrainData_GetAlphamapTexture);
+    Register("FenraEngine.TerrainData::Internal_GetSplatPrototypeCount", TerrainData_Internal_GetSplatPrototypeCount);
+    Register("FenraEngine.TerrainData::Internal_GetSplatPrototype", TerrainData_Internal_GetSplatPrototype);
+    Register("FenraEngine.TerrainData::Internal_SetSplatPrototypes", TerrainData_Internal_SetSplatPrototypes);
+    Register("FenraEngine.TerrainData::AddUser", TerrainData_AddUser);
+    Register("FenraEngine.TerrainData::RemoveUser", TerrainData_RemoveUser);
+    Register("FenraEngine.TerrainData::HasUser", TerrainData_HasUser);
     Register("FenraEngine.TerrainCollider::get_terrainData", TerrainCollider_get_terrainData);
     Register("FenraEngine.TerrainCollider::set_terrainData", TerrainCollider_set_terrainData);
 }

@@ -37,6 +37,10 @@ void TerrainData::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
     m_Heightmap.ValidateAfterRead();
+    // A terrain made at run time has no layers to weigh yet; a loaded one gets any alpha texture it lacks.
+    if ((static_cast<int32_t>(mode) & 4) == 0)
+        m_SplatDatabase.CreateMissingAlphaTextures();
+    m_SplatDatabase.RecalculateBasemapIfDirty();
     m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(TerrainChangedFlags::kRefreshAll);
     m_Heightmap.SetupPhysics();

@@ -1,6 +1,6 @@
 #pragma once
-// The records a terrain asset keeps besides its heights: texture layers (splats), detail layers and their
-// patches, tree kinds and placed trees. They are read, kept and written here as data; what the renderers make of
+// The records a terrain asset keeps besides its heights and texture layers: detail layers and their patches,
+// tree kinds and placed trees. They are read, kept and written here as data; what the renderers make of
 // them is theirs.
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -11,53 +11,12 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Terrain/SplatDatabase.h"
 
 #include <cstdint>
 #include <vector>
 
 class TerrainData;
-
-struct SplatPrototype
-{
-    PPtr<Texture2D> texture;
-    Vector2f tileSize = Vector2f(15.0f, 15.0f);
-    Vector2f tileOffset = Vector2f(0.0f, 0.0f);
-
-    static const char* GetTypeString() { return "SplatPrototype"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(texture, "texture");
-        transfer.Transfer(tileSize, "tileSize");
-        transfer.Transfer(tileOffset, "tileOffset");
-    }
-};
-
-class SplatDatabase
-{
-public:
-    explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
-
-    static const char* GetTypeString() { return "SplatDatabase"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Splats, "m_Splats");
-        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
-        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
-        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
-    }
-
-    TerrainData* GetOwner() const { return m_Owner; }
-    std::vector<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
-    int32_t GetAlphamapResolution() const { return m_AlphamapResolution; }
-    int32_t GetBaseMapResolution() const { return m_BaseMapResolution; }
-
-private:
-    TerrainData* m_Owner;
-    std::vector<SplatPrototype> m_Splats;
-    std::vector<PPtr<Texture2D>> m_AlphaTextures;
-    int32_t m_AlphamapResolution = 512;
-    int32_t m_BaseMapResolution = 512;
-};
 
 struct DetailPatch
 {

@@ -1266,6 +1266,8 @@ namespace
                 {
                     SourceObject resolved = *placed.object;
                     if (placed.entry != nullptr)
+                        ReportTerrainAlphaTextures(placed.entry->file, *placed.object, m_Diagnostics);
+                    if (placed.entry != nullptr)
                         ResolveReferences(*placed.entry, fileIndex, resolved, externals);
                     const SourceFile& source = placed.entry != nullptr ? placed.entry->file : m_Generated;
                     streams = streams || !resolved.streamedField.empty();

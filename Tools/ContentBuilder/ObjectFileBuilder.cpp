@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 #include "Tools/ContentBuilder/StripFieldChecks.h"
+#include "Tools/ContentBuilder/TerrainFieldChecks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -85,6 +86,14 @@ namespace
         return true;
     }
 } // namespace
+
+void ReportTerrainAlphaTextures(const SourceFile& file, const SourceObject& object, BuildDiagnostics& diagnostics)
+{
+    TerrainFieldProblem problem;
+    if (!CheckTerrainAlphaTextures(file, object, problem))
+        diagnostics.Error(file.displayPath, problem.line != 0 ? problem.line : object.line,
+                          ObjectContext(object.className, object.localID, problem.field), problem.error);
+}
 
 bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int32_t pathID, ClassCatalog& catalog,
                         BuildDiagnostics& diagnostics, SerializedFileWriter& writer,
@@ -198,6 +207,7 @@ bool BuildSingleObjectFile(SourceFile& source, ClassCatalog& catalog, BuildDiagn
     {
         if (object.layout == nullptr)
             continue;
+        ReportTerrainAlphaTextures(source, object, diagnostics);
         ForEachReference(object.layout->root, object.value,
                          [&](const FieldLayout& reference, FieldValue& value, const std::string& path)
                          {

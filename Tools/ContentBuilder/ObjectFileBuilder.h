@@ -21,6 +21,10 @@ std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetCla
 /// engine looks for it when it opens the file.
 constexpr const char* kStreamingImageSuffix = ".streamingResourceImage";
 
+/// Reports, as an error on the object, a terrain's alpha texture in `file` whose size is not the terrain's alpha
+/// map resolution. The object's references must still name local IDs.
+void ReportTerrainAlphaTextures(const SourceFile& file, const SourceObject& object, BuildDiagnostics& diagnostics);
+
 /// Encodes an object whose references are resolved and adds it to the writer under `pathID`. The engine's own
 /// read pass must consume exactly the bytes (an error otherwise); a value that the class stores differently
 /// when it reads it is reported as a warning on its field.

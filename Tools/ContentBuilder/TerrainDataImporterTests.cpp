@@ -133,3 +133,47 @@ TEST_F(TerrainDataImporterTest, ColourPicturesAndOtherSidesAreErrorsThatNameTheN
         EXPECT_NE(diagnostics.FormatAll().find(c.message), std::string::npos) << diagnostics.FormatAll();
     }
 }
+
+namespace
+{
+    /// A side x side RGBA PNG painted one weight per channel.
+    std::vector<uint8_t> AlphaMapPNG(int side)
+    {
+        ImageFileTest::PNGFile file;
+        file.width = side;
+        file.height = side;
+        file.bitDepth = 8;
+        file.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        for (int i = 0; i < side * side; ++i)
+            for (uint16_t channel : {255, 0, 0, 0})
+                file.samples.push_back(channel);
+        return ImageFileTest::WritePNG(file);
+    }
+} // namespace
+
+TEST_F(TerrainDataImporterTest, AnAlphaTextureOfAnotherSizeThanTheAlphaMapIsAnErrorNamingBoth)
+{
+    const auto heights = TerrainHeightPNG(33, 8, [](int, int) { return 0; });
+    const std::string splat = "    m_SplatDatabase:\n      m_AlphaTextures: [3]\n      m_AlphamapResolution: 64\n"
+                              "  - class: Texture2D\n    id: 3\n    m_Name: \"Splat-Alpha\"\n"
+                              "    import: Terrain/Splat-Alpha.png\n";
+    for (const int side : {32, 64})
+    {
+        SCOPED_TRACE(side);
+        const auto alpha = AlphaMapPNG(side);
+        sources.Write("Terrain/Splat-Alpha.png", std::string(alpha.begin(), alpha.end()));
+        const bool built = Build(splat, heights);
+        if (side == 64)
+        {
+            EXPECT_TRUE(built) << diagnostics.FormatAll();
+            EXPECT_EQ(diagnostics.FormatAll(), "");
+            continue;
+        }
+        EXPECT_FALSE(built);
+        const std::string message = diagnostics.FormatAll();
+        EXPECT_NE(message.find("m_SplatDatabase.m_AlphaTextures[0]"), std::string::npos) << message;
+        EXPECT_NE(message.find("the alpha texture 3 'Splat-Alpha' is 32 x 32, but the alpha map resolution is 64 x 64"),
+                  std::string::npos)
+            << message;
+    }
+}

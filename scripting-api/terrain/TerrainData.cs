@@ -126,5 +126,169 @@ namespace FenraEngine
         // The patches whose level-of-detail data was computed, finer levels first.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] ComputeDelayedLod();
+        // [SECTION] Texture layers. Alpha maps are [row, column, layer] for cell (x + column, y + row), each weight
+        // 0..1; alphamapWidth, alphamapHeight and alphamapResolution are the one side of the square map.
+
+        public extern int alphamapLayers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Clamped to 16..2048; every weight starts again at layer 0 full.
+        public extern int alphamapResolution
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int alphamapWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int alphamapHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int baseMapResolution
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
+
+        // The third dimension must be the layer count.
+        public void SetAlphamaps(int x, int y, float[,,] map)
+        {
+            if (map == null)
+                throw new System.NullReferenceException();
+            if (map.GetLength(2) != alphamapLayers)
+                throw new System.Exception(string.Format("Float array size wrong (layers should be {0})",
+                                                         alphamapLayers));
+            Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RecalculateBasemapIfDirty();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetBasemapDirty(bool dirty);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture2D GetAlphamapTexture(int index);
+
+        public extern int alphamapTextureCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public Texture2D[] alphamapTextures
+        {
+            get
+            {
+                Texture2D[] textures = new Texture2D[alphamapTextureCount];
+                for (int i = 0; i < textures.Length; ++i)
+                    textures[i] = GetAlphamapTexture(i);
+                return textures;
+            }
+        }
+
+        // Copies both ways: no prototype object stays linked to the asset.
+        public SplatPrototype[] splatPrototypes
+        {
+            get
+            {
+                SplatPrototype[] splats = new SplatPrototype[Internal_GetSplatPrototypeCount()];
+                for (int i = 0; i < splats.Length; ++i)
+                {
+                    SplatPrototype splat = new SplatPrototype();
+                    Texture2D texture;
+                    Vector2 tileSize, tileOffset;
+                    Internal_GetSplatPrototype(i, out texture, out tileSize, out tileOffset);
+                    splat.texture = texture;
+                    splat.tileSize = tileSize;
+                    splat.tileOffset = tileOffset;
+                    splats[i] = splat;
+                }
+                return splats;
+            }
+            set
+            {
+                if (value == null)
+                    throw new System.NullReferenceException();
+                Texture2D[] textures = new Texture2D[value.Length];
+                Vector2[] tileSizes = new Vector2[value.Length];
+                Vector2[] tileOffsets = new Vector2[value.Length];
+                for (int i = 0; i < value.Length; ++i)
+                {
+                    textures[i] = value[i].texture;
+                    tileSizes[i] = value[i].tileSize;
+                    tileOffsets[i] = value[i].tileOffset;
+                }
+                Internal_SetSplatPrototypes(textures, tileSizes, tileOffsets);
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int Internal_GetSplatPrototypeCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_GetSplatPrototype(int index, out Texture2D texture, out Vector2 tileSize,
+                                                       out Vector2 tileOffset);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_SetSplatPrototypes(Texture2D[] textures, Vector2[] tileSizes,
+                                                        Vector2[] tileOffsets);
+
+        // [SECTION] Users: the game objects told of every change with "OnTerrainChanged".
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddUser(GameObject user);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveUser(GameObject user);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool HasUser(GameObject user);
+    }
+
+    // One texture layer of a terrain: its texture repeated every tileSize metres, shifted by tileOffset.
+    public sealed class SplatPrototype
+    {
+        private Texture2D m_Texture;
+        private Vector2 m_TileSize = new Vector2(15, 15);
+        private Vector2 m_TileOffset = new Vector2(0, 0);
+
+        public Texture2D texture
+        {
+            get { return m_Texture; }
+            set { m_Texture = value; }
+        }
+
+        public Vector2 tileSize
+        {
+            get { return m_TileSize; }
+            set { m_TileSize = value; }
+        }
+
+        public Vector2 tileOffset
+        {
+            get { return m_TileOffset; }
+            set { m_TileOffset = value; }
+        }
     }
 }
