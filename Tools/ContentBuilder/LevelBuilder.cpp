@@ -397,19 +397,14 @@ namespace
                     std::copy(m_Pieces[index].position, m_Pieces[index].position + 3, m_Pieces[index].world);
                     m_Pieces[index].worldYaw = m_Pieces[index].yaw;
                 }
+                // Sorted into new lists, never erased in place: assigning one YAML node over another rewrites the
+                // node itself, so shifting the fields down would turn a child list into the field after it.
                 std::vector<PlacedField> lists;
-                std::vector<PlacedField>& fields = m_Pieces[index].fields;
+                std::vector<PlacedField> kept;
                 const LevelPieceType& type = *m_Pieces[index].type;
-                for (auto it = fields.begin(); it != fields.end();)
-                {
-                    if (type.children.count(it->field.name) != 0)
-                    {
-                        lists.push_back(std::move(*it));
-                        it = fields.erase(it);
-                    }
-                    else
-                        ++it;
-                }
+                for (const PlacedField& field : m_Pieces[index].fields)
+                    (type.children.count(field.field.name) != 0 ? lists : kept).push_back(field);
+                m_Pieces[index].fields.swap(kept);
                 for (const PlacedField& list : lists)
                     PlaceMembers(index, list);
                 CheckMemberCounts(index, lists);
