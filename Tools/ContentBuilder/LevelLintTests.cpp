@@ -189,23 +189,33 @@ namespace
             {{"0", "2"}, {"the stages' numbers run 0, 1, 2... without a gap, and 1 is missing"}},
             {{"1"}, {"and 0 is missing"}},
         };
+        // Through fenra_build, a process of its own for each case: the script runtime a process starts keeps the
+        // assemblies it started over, and other tests here start it over the managed tests' assemblies.
         for (const Case& c : cases)
         {
-            ObjectTest::StartClassRegistry();
             TemporaryFolder tree;
             std::map<std::string, std::string> files;
             ContentTest::AddGameSource(files, "Scripts.yaml");
             files["Scenes/Stages.yaml"] = StageScene(c.names);
             ContentTest::WriteTree(tree, files);
-            ClassCatalog catalog;
-            catalog.SetScriptAssemblies(LevelTest::GameAssemblies());
-            BuildDiagnostics diagnostics;
-            const std::string scene = (std::filesystem::path(tree.Path()) / "Scenes/Stages.yaml").string();
-            const std::string label = ::testing::PrintToString(c.names);
-            EXPECT_EQ(LintLevels({scene}, catalog, diagnostics), c.errors.empty()) << label << diagnostics.FormatAll();
-            EXPECT_EQ(diagnostics.ErrorCount(), c.errors.size()) << label << diagnostics.FormatAll();
+            std::vector<std::string> arguments = {"--lint",
+                                                  (std::filesystem::path(tree.Path()) / "Scenes/Stages.yaml").string()};
+            for (const std::string& assembly : LevelTest::GameAssemblies())
+            {
+                arguments.push_back("--assembly");
+                arguments.push_back(assembly);
+            }
+            TemporaryFolder scratch;
+            const PlayerTest::PlayerRun run = PlayerTest::RunProgram(FENRA_BUILD_EXECUTABLE, arguments, scratch.Path());
+            const std::string label = ::testing::PrintToString(c.names) + "\n" + run.errors;
+            EXPECT_EQ(run.exitStatus, c.errors.empty() ? 0 : 1) << label;
+            size_t errors = 0;
+            for (size_t at = run.errors.find(": error: "); at != std::string::npos;
+                 at = run.errors.find(": error: ", at + 1))
+                errors++;
+            EXPECT_EQ(errors, c.errors.size()) << label;
             for (const std::string& words : c.errors)
-                EXPECT_NE(diagnostics.FormatAll().find(words), std::string::npos) << label << diagnostics.FormatAll();
+                EXPECT_NE(run.errors.find(words), std::string::npos) << label;
         }
     }
 
