@@ -179,6 +179,8 @@ namespace
         /// it stands at its piece's place, unturned. -1 for a piece under an intro.
         int parent = -1;
         std::string name;
+        /// The child list it is a member of.
+        std::string list;
         /// Its `cells:`, each a marker child at the cell, and where the level gives each.
         std::vector<LevelCell> markers;
         std::vector<LevelMark> markerMarks;
@@ -222,6 +224,8 @@ namespace
                 return false;
             for (PlacedPiece& piece : m_Pieces)
                 SetFields(piece);
+            for (size_t i = 0; i < m_Pieces.size(); i++)
+                SetChildReferences(i);
             SetParents();
             m_BoardFields = IntroFields(m_Level.board, "board");
             for (const LevelGroup& group : m_Level.groups)
@@ -394,21 +398,40 @@ namespace
                     std::copy(m_Pieces[index].position, m_Pieces[index].position + 3, m_Pieces[index].world);
                     m_Pieces[index].worldYaw = m_Pieces[index].yaw;
                 }
+                // Sorted into new lists, never erased in place: assigning one YAML node over another rewrites the
+                // node itself, so shifting the fields down would turn a child list into the field after it.
                 std::vector<PlacedField> lists;
-                std::vector<PlacedField>& fields = m_Pieces[index].fields;
+                std::vector<PlacedField> kept;
                 const LevelPieceType& type = *m_Pieces[index].type;
-                for (auto it = fields.begin(); it != fields.end();)
-                {
-                    if (type.children.count(it->field.name) != 0)
-                    {
-                        lists.push_back(std::move(*it));
-                        it = fields.erase(it);
-                    }
-                    else
-                        ++it;
-                }
+                for (const PlacedField& field : m_Pieces[index].fields)
+                    (type.children.count(field.field.name) != 0 ? lists : kept).push_back(field);
+                m_Pieces[index].fields.swap(kept);
                 for (const PlacedField& list : lists)
                     PlaceMembers(index, list);
+                CheckMemberCounts(index, lists);
+            }
+        }
+
+        /// A child list with fewer members than the piece table asks for, or missing where it asks for any.
+        void CheckMemberCounts(size_t index, const std::vector<PlacedField>& lists)
+        {
+            const PlacedPiece& piece = m_Pieces[index];
+            for (const auto& [name, least] : piece.type->minChildren)
+            {
+                const PlacedField* given = nullptr;
+                for (const PlacedField& list : lists)
+                {
+                    if (list.field.name == name)
+                        given = &list;
+                }
+                const size_t count =
+                    given != nullptr && given->field.value.IsSequence() ? given->field.value.size() : 0;
+                if (count >= static_cast<size_t>(least))
+                    continue;
+                Error(given != nullptr ? given->field.mark : piece.mark,
+                      given != nullptr ? given->context + ", " + name : piece.context,
+                      "a " + piece.type->name + " needs at least " + std::to_string(least) + " members in '" + name +
+                          "', and " + (given != nullptr ? "this one has " + std::to_string(count) : "none are given"));
             }
         }
 
@@ -436,6 +459,7 @@ namespace
                 child.type = member;
                 child.parent = static_cast<int>(parentIndex);
                 child.name = std::to_string(number);
+                child.list = list.field.name;
                 child.mark = mark;
                 child.context = context;
                 const PlacedPiece& parent = m_Pieces[parentIndex];
@@ -448,6 +472,8 @@ namespace
                         const std::string key = item.first.IsScalar() ? item.first.Scalar() : std::string();
                         if (key == "cells")
                             ReadMarkers(item.second, context + ", cells", child);
+                        else if (key == "cell")
+                            PlaceMemberOnCell(item.second, context + ", cell", child);
                         else if (key == "id")
                         {
                             if (item.second.IsScalar() && !item.second.Scalar().empty())
@@ -462,6 +488,44 @@ namespace
                 m_Pieces.push_back(std::move(child));
                 number++;
             }
+        }
+
+        /// A member given its own cell stands there, still unturned, instead of at its piece's place.
+        void PlaceMemberOnCell(const YAML::Node& node, const std::string& context, PlacedPiece& child)
+        {
+            PlacedPiece scratch;
+            ReadMarkers(YAML::Node(std::vector<YAML::Node>{node}), context, scratch);
+            if (scratch.markers.empty())
+                return;
+            const LevelCell cell = scratch.markers.front();
+            const PlacedPiece& parent = m_Pieces[static_cast<size_t>(child.parent)];
+            const LocalOffset offset = OffsetFrom(parent, cell);
+            child.position[0] = offset.x;
+            child.position[1] = -parent.world[1];
+            child.position[2] = offset.z;
+            child.world[0] = cell.x;
+            child.world[1] = 0;
+            child.world[2] = cell.z;
+            child.onCell = true;
+            child.cell = cell;
+        }
+
+        struct LocalOffset
+        {
+            double x = 0;
+            double z = 0;
+        };
+
+        /// The cell's offset from the piece turned back by the piece's yaw (a multiple of 90, so whole numbers stay
+        /// whole): where the cell lies in the piece's own space.
+        static LocalOffset OffsetFrom(const PlacedPiece& owner, const LevelCell& cell)
+        {
+            const double dx = cell.x - owner.world[0];
+            const double dz = cell.z - owner.world[2];
+            static constexpr int kCos[4] = {1, 0, -1, 0};
+            static constexpr int kSin[4] = {0, 1, 0, -1};
+            const int quarter = (owner.worldYaw / 90) % 4;
+            return {dx * kCos[quarter] - dz * kSin[quarter], dx * kSin[quarter] + dz * kCos[quarter]};
         }
 
         void ReadMarkers(const YAML::Node& node, const std::string& context, PlacedPiece& child)
@@ -738,6 +802,14 @@ namespace
                     continue;
                 if (!CheckValue(*parts, *script, field, value, context))
                     continue;
+                const std::vector<std::string>& nonZero = piece.type->nonZero;
+                if (std::find(nonZero.begin(), nonZero.end(), field.name) != nonZero.end() && AllZero(value))
+                {
+                    Error(field.mark, context,
+                          piece.type->name + "'s " + field.name + " of all zeros means none; leave it out or give " +
+                              "another value");
+                    continue;
+                }
                 const std::vector<std::string>& positive = piece.type->positive;
                 if (std::find(positive.begin(), positive.end(), field.name) != positive.end() &&
                     !(value.IsScalar() && std::atof(value.Scalar().c_str()) > 0))
@@ -746,6 +818,62 @@ namespace
                     continue;
                 }
                 piece.overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));
+            }
+        }
+
+        /// A number 0, or a map or list of numbers that are all 0.
+        static bool AllZero(const YAML::Node& value)
+        {
+            if (value.IsScalar())
+            {
+                char* end = nullptr;
+                const double number = std::strtod(value.Scalar().c_str(), &end);
+                return !value.Scalar().empty() && *end == 0 && number == 0;
+            }
+            if (!value.IsMap() && !value.IsSequence())
+                return false;
+            for (const auto& item : value)
+            {
+                if (!AllZero(value.IsMap() ? item.second : item))
+                    return false;
+            }
+            return value.size() > 0;
+        }
+
+        /// The piece's fields that reference the members of its child lists, as the piece table's childReferences
+        /// ask, in the members' order.
+        void SetChildReferences(size_t index)
+        {
+            PlacedPiece& piece = m_Pieces[index];
+            const PrefabParts* parts = Prefab(piece.type->prefab, piece.mark, piece.context);
+            if (parts == nullptr)
+                return;
+            for (const auto& [list, className] : piece.type->childReferences)
+            {
+                const SourceObject* script = parts->ScriptWithField(list);
+                if (script == nullptr)
+                {
+                    Error(piece.mark, piece.context,
+                          "the prefab of " + piece.type->name + " has no script field '" + list + "' for its members");
+                    continue;
+                }
+                std::string references;
+                for (const PlacedPiece& member : m_Pieces)
+                {
+                    if (member.parent != static_cast<int>(index) || member.list != list)
+                        continue;
+                    const PrefabParts* own = Prefab(member.type->prefab, member.mark, member.context);
+                    const int32_t localID = own != nullptr ? own->Find(className) : 0;
+                    if (localID == 0)
+                    {
+                        Error(member.mark, member.context,
+                              "the member (" + member.type->name + ") has no " + className + " to reference");
+                        continue;
+                    }
+                    references +=
+                        (references.empty() ? "" : ", ") + std::to_string(CopyLocalID(member.instanceID, localID));
+                }
+                piece.overrides.push_back(std::to_string(script->localID) + "." + list + ": [" + references + "]");
             }
         }
 
@@ -940,15 +1068,9 @@ namespace
         static std::string EmitMarker(int32_t objectID, const std::string& name, const PlacedPiece& owner,
                                       const LevelCell& cell)
         {
-            // The cell's offset from the member turned back by the member's yaw (a multiple of 90, so whole numbers
-            // stay whole).
-            const double dx = cell.x - owner.world[0];
-            const double dz = cell.z - owner.world[2];
-            static constexpr int kCos[4] = {1, 0, -1, 0};
-            static constexpr int kSin[4] = {0, 1, 0, -1};
-            const int quarter = (owner.worldYaw / 90) % 4;
-            const double x = dx * kCos[quarter] - dz * kSin[quarter];
-            const double z = dx * kSin[quarter] + dz * kCos[quarter];
+            const LocalOffset offset = OffsetFrom(owner, cell);
+            const double x = offset.x;
+            const double z = offset.z;
             std::string text = "  - class: GameObject\n    id: " + std::to_string(objectID) +
                                "\n    m_Name: " + Quoted(name) + "\n    m_Component: [" + std::to_string(objectID + 1) +
                                "]\n    m_IsActive: 1\n";

@@ -198,6 +198,45 @@ pieces:
         EXPECT_FALSE(script(board[6])["items"]) << "a child list is no field of its piece";
     }
 
+    TEST(LevelBuilderTest, AMemberWithACellStandsThereAndItsPieceReferencesItsMembersInOrder)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + + +
+   . . . 
+  + + + +
+   . . . 
+  + + + +
+pieces:
+  - type: Gateway
+    cell: [1, 0]
+    yaw: 90
+    targets: [{cell: [2, 1]}, {}, {cell: [0, 0], whole: 7}]
+    v3: {x: 0, y: 0, z: 1}
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        const std::vector<YAML::Node> board = scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>());
+        ASSERT_EQ(board.size(), 7u) << ::testing::PrintToString(BoardPieces(scene));
+        const YAML::Node gateway = board[6];
+        const std::vector<YAML::Node> members = scene.Children(gateway["id"].as<int64_t>());
+        std::vector<std::string> names;
+        for (const YAML::Node& member : members)
+            names.push_back(scene.Describe(member));
+        // The gateway on (1, 0) turned 90: (2, 1) is one cell to its local left (-x) and one ahead (+z), (0, 0) one
+        // behind; a member without a cell stands at its piece's place.
+        EXPECT_EQ(names, (std::vector<std::string>{"0(-1,1)", "1(0,0)", "2(0,-1)"}));
+        const std::vector<YAML::Node> scripts =
+            scene.Components(BuiltScene::Reference(gateway["m_GameObject"]), "MonoBehaviour");
+        ASSERT_EQ(scripts.size(), 1u);
+        const YAML::Node targets = scripts[0]["targets"];
+        ASSERT_EQ(targets.size(), 3u);
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_EQ(BuiltScene::Reference(targets[i]), members[i]["id"].as<int64_t>()) << "member " << i;
+        EXPECT_EQ(scripts[0]["v3"]["z"].as<double>(), 1) << "a vector that is not all zeros is taken";
+    }
+
     TEST(LevelBuilderTest, EachLevelHasOneFrameWhoseCameraShowsTheWholeBoardInEveryView)
     {
         LevelProject project;
@@ -640,4 +679,81 @@ groups:
                                        kIntroGrid + "pieces:\n  - {type: Reward, at: [0, 0, 0], sibling: late}\n" +
                                            "groups:\n  late:\n",
                                        "6:35: error: pieces[0], sibling", "no intro script for a group"}));
+
+    TEST(LevelBuilderTest, TheGamesExitsStagesAndTutorialsGetTheirMarkersStagesAndStepsByID)
+    {
+        std::string text;
+        ASSERT_TRUE(BuildGameLevel(R"(grid: |
+  + + + + +
+   . . . . 
+  + + + + +
+   . . . . 
+  + + + + +
+pieces:
+  - type: SceneExit
+    at: [2, 0, 0]
+    markers: [{cell: [2, 0]}, {cell: [3, 0]}]
+  - {type: Goal, cell: [0, 1], id: goal}
+  - type: StageSequencer
+    at: [0, 0, 3]
+    goal: goal
+    finalSeconds: 40
+    stages: [{cells: [[1, 1], [2, 1]], seconds: 20}, {cells: [[3, 1]]}]
+  - {type: HintBlinker, cell: [1, 0], id: hint}
+  - {type: TutorialStep, cell: [1, 0], id: first, arrowToComplete: 0, hintOnShow: hint}
+  - {type: TutorialStep, cell: [2, 1], id: second, walkerPoint: {x: 2, y: 0, z: 1}, hintOnHide: hint}
+  - {type: TutorialSequence, at: [0, 0, 4], steps: [first, second]}
+)",
+                                   text));
+        const BuiltScene scene(text);
+        std::map<std::string, YAML::Node> pieces;
+        for (const YAML::Node& child : scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>()))
+            pieces[scene.Describe(child)] = child;
+        auto script = [&](const YAML::Node& transform)
+        {
+            const std::vector<YAML::Node> found =
+                scene.Components(BuiltScene::Reference(transform["m_GameObject"]), "MonoBehaviour");
+            return found.size() == 1 ? found[0] : YAML::Node();
+        };
+        auto children = [&](const YAML::Node& transform)
+        {
+            std::vector<std::string> found;
+            for (const YAML::Node& child : scene.Children(transform["id"].as<int64_t>()))
+                found.push_back(scene.Describe(child));
+            return found;
+        };
+        ASSERT_TRUE(pieces.count("Scene Exit(2,0)") && pieces.count("Stage Sequencer(0,3)") &&
+                    pieces.count("Tutorial(0,4)") && pieces.count("Tutorial Step(1,0)") &&
+                    pieces.count("Tutorial Step(2,1)") && pieces.count("Hint(1,0)"))
+            << ::testing::PrintToString(BoardPieces(scene));
+
+        const YAML::Node exit = pieces["Scene Exit(2,0)"];
+        EXPECT_EQ(children(exit), (std::vector<std::string>{"0(0,0)", "1(1,0)"})) << "a marker on each cell";
+        const std::vector<YAML::Node> markers = scene.Children(exit["id"].as<int64_t>());
+        ASSERT_EQ(script(exit)["markers"].size(), 2u);
+        EXPECT_EQ(BuiltScene::Reference(script(exit)["markers"][1]), markers[1]["id"].as<int64_t>())
+            << "the exit's second marker";
+
+        const YAML::Node sequencer = pieces["Stage Sequencer(0,3)"];
+        EXPECT_EQ(BuiltScene::Reference(script(sequencer)["goal"]), script(pieces["Goal(0,1)"])["id"].as<int64_t>());
+        EXPECT_EQ(script(sequencer)["finalSeconds"].as<int>(), 40);
+        EXPECT_EQ(children(sequencer), (std::vector<std::string>{"0(0,0)", "1(0,0)"})) << "stages named by number";
+        const std::vector<YAML::Node> stages = scene.Children(sequencer["id"].as<int64_t>());
+        EXPECT_EQ(children(stages[0]), (std::vector<std::string>{"0(1,-2)", "1(2,-2)"})) << "its pads' cells";
+        EXPECT_EQ(script(stages[0])["seconds"].as<int>(), 20);
+        EXPECT_EQ(script(stages[1])["seconds"].as<int>(), 15) << "the stage's own default";
+
+        const YAML::Node tutorial = script(pieces["Tutorial(0,4)"]);
+        ASSERT_EQ(tutorial["steps"].size(), 2u);
+        const YAML::Node first = script(pieces["Tutorial Step(1,0)"]);
+        const YAML::Node second = script(pieces["Tutorial Step(2,1)"]);
+        EXPECT_EQ(BuiltScene::Reference(tutorial["steps"][0]), first["id"].as<int64_t>()) << "steps in their order";
+        EXPECT_EQ(BuiltScene::Reference(tutorial["steps"][1]), second["id"].as<int64_t>());
+        const int64_t hint = script(pieces["Hint(1,0)"])["id"].as<int64_t>();
+        EXPECT_EQ(BuiltScene::Reference(first["hintOnShow"]), hint);
+        EXPECT_EQ(BuiltScene::Reference(second["hintOnHide"]), hint);
+        EXPECT_EQ(first["arrowToComplete"].as<int>(), 0);
+        EXPECT_EQ(second["arrowToComplete"].as<int>(), 4) << "4 leaves the condition off";
+        EXPECT_EQ(second["walkerPoint"]["x"].as<double>(), 2);
+    }
 } // namespace

@@ -1,6 +1,7 @@
 // The level linter: one table of bad levels, each refused by the build with its file, line, column and words
 // (nothing written), and the linter reporting every problem of every level it is given.
 
+#include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/LevelLint.h"
 #include "Tools/ContentBuilder/LevelTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -111,7 +112,24 @@ namespace
             BadLevelCase{"ChildListNotAList", kGrid + "pieces:\n  - {type: Chain, cell: [0, 0], items: 3}\n",
                          "6:33: error: pieces[0], items", "a child list is a list"},
             BadLevelCase{"NameWithALeadingZero", kGrid, " error: ", "named 'Board-' and its number",
-                         "Levels/Board-01.level"}));
+                         "Levels/Board-01.level"},
+            BadLevelCase{"TooFewMembers", kGrid + "pieces:\n  - {type: Gateway, cell: [0, 0], targets: [{}]}\n",
+                         "6:35: error: pieces[0], targets",
+                         "a Gateway needs at least 2 members in 'targets', and this one has 1"},
+            BadLevelCase{"MembersLeftOut", kGrid + "pieces:\n  - {type: Gateway, cell: [0, 0]}\n",
+                         "6:5: error: pieces[0]",
+                         "a Gateway needs at least 2 members in 'targets', and none are given"},
+            BadLevelCase{"MemberCellOutsideTheGrid",
+                         kGrid + "pieces:\n  - {type: Gateway, cell: [0, 0], targets: [{cell: [4, 0]}, {}]}\n",
+                         "6:52: error: pieces[0], targets[0], cell", "cell (4, 0) is outside the 3 x 1 grid"},
+            BadLevelCase{"AllZeroVector",
+                         kGrid +
+                             "pieces:\n  - {type: Gateway, cell: [0, 0], v3: {x: 0, y: 0, z: 0}, targets: [{}, {}]}\n",
+                         "6:35: error: pieces[0], v3", "Gateway's v3 of all zeros means none"},
+            BadLevelCase{"ExitWithStars", kGrid + "exit: Intro\nstars: 3\n", "5:7: error: exit",
+                         "a level that leads out to another scene ends without stars"},
+            BadLevelCase{"ExitThatIsNoSceneName", kGrid + "exit: [Intro]\n", "5:7: error: exit",
+                         "the exit is the name of the scene"}));
 
     TEST(LevelLintTest, ReportsEveryProblemOfEveryLevelGiven)
     {
@@ -138,6 +156,67 @@ namespace
             LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels" / "Board-9.level").string()},
                        project.Catalog(), missing));
         EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
+    }
+
+    /// A hand-written scene of the game's with stage objects of these names, each holding the game's stage script.
+    std::string StageScene(const std::vector<std::string>& names)
+    {
+        std::string text = "objects:\n";
+        int32_t id = 1;
+        for (const std::string& name : names)
+        {
+            text += "  - class: GameObject\n    id: " + std::to_string(id) + "\n    m_Name: \"" + name +
+                    "\"\n    m_IsActive: 1\n    components:\n      - class: Transform\n      - class: MonoBehaviour\n" +
+                    "        m_Script: \"Scripts.yaml:769\"\n";
+            id += 10;
+        }
+        return text;
+    }
+
+    TEST(LevelLintTest, AHandWrittenScenesStagesAreNumberedZeroOneTwoWithoutAGap)
+    {
+        struct Case
+        {
+            std::vector<std::string> names;
+            std::vector<std::string> errors;
+        };
+        const Case cases[] = {
+            {{"0", "1", "2"}, {}},
+            {{"1", "0"}, {}},
+            {{"0", "x"}, {"the stage object 'x' is named by no decimal number"}},
+            {{"0", "-1", " 2"},
+             {"the stage object '-1' is named by no decimal number", "the stage object ' 2' is named by no decimal"}},
+            {{"0", "2"}, {"the stages' numbers run 0, 1, 2... without a gap, and 1 is missing"}},
+            {{"1"}, {"and 0 is missing"}},
+        };
+        // Through fenra_build, a process of its own for each case: the script runtime a process starts keeps the
+        // assemblies it started over, and other tests here start it over the managed tests' assemblies.
+        for (const Case& c : cases)
+        {
+            TemporaryFolder tree;
+            std::map<std::string, std::string> files;
+            ContentTest::AddGameSource(files, "Scripts.yaml");
+            files["Scenes/Stages.yaml"] = StageScene(c.names);
+            ContentTest::WriteTree(tree, files);
+            std::vector<std::string> arguments = {"--lint",
+                                                  (std::filesystem::path(tree.Path()) / "Scenes/Stages.yaml").string()};
+            for (const std::string& assembly : LevelTest::GameAssemblies())
+            {
+                arguments.push_back("--assembly");
+                arguments.push_back(assembly);
+            }
+            TemporaryFolder scratch;
+            const PlayerTest::PlayerRun run = PlayerTest::RunProgram(FENRA_BUILD_EXECUTABLE, arguments, scratch.Path());
+            const std::string label = ::testing::PrintToString(c.names) + "\n" + run.errors;
+            EXPECT_EQ(run.exitStatus, c.errors.empty() ? 0 : 1) << label;
+            size_t errors = 0;
+            for (size_t at = run.errors.find(": error: "); at != std::string::npos;
+                 at = run.errors.find(": error: ", at + 1))
+                errors++;
+            EXPECT_EQ(errors, c.errors.size()) << label;
+            for (const std::string& words : c.errors)
+                EXPECT_NE(run.errors.find(words), std::string::npos) << label;
+        }
     }
 
     /// fenra_build --lint run on paths below the fixture project; its messages are on standard error.

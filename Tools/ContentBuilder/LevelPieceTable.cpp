@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/LevelPieceTable.h"
 
+#include <cstdlib>
+
 namespace
 {
     LevelMark MarkOf(const YAML::Node& node)
@@ -51,6 +53,16 @@ namespace
                     if (m_Table.Find(member) == nullptr)
                         Error(m_ChildMarks[type.name + "." + list], "pieces, " + type.name + ", children, " + list,
                               "child list '" + list + "' names piece type '" + member + "', which the table lacks");
+                }
+                std::vector<std::string> named;
+                for (const auto& entry : type.childReferences)
+                    named.push_back(entry.first);
+                for (const auto& entry : type.minChildren)
+                    named.push_back(entry.first);
+                for (const std::string& list : named)
+                {
+                    if (type.children.count(list) == 0)
+                        Error({}, "pieces, " + type.name, "'" + list + "' is no child list of " + type.name);
                 }
             }
         }
@@ -143,6 +155,30 @@ namespace
                         m_ChildMarks[type.name + "." + (list.first.IsScalar() ? list.first.Scalar() : "")] =
                             MarkOf(list.second);
                 }
+                else if (field == "childReferences" && value.IsMap())
+                    References(value, where, type.childReferences);
+                else if (field == "minChildren" && value.IsMap())
+                {
+                    for (const auto& list : value)
+                    {
+                        std::string name;
+                        const std::string count = list.second.IsScalar() ? list.second.Scalar() : std::string();
+                        char* end = nullptr;
+                        const long least = std::strtol(count.c_str(), &end, 10);
+                        if (Text(list.first, where, name) && !count.empty() && *end == 0 && least >= 0 && least < 10000)
+                            type.minChildren[name] = static_cast<int32_t>(least);
+                        else
+                            Error(MarkOf(list.second), where, "the fewest members of a child list is a whole number");
+                    }
+                }
+                else if (field == "nonZero" && value.IsSequence())
+                {
+                    for (const YAML::Node& name : value)
+                    {
+                        if (Text(name, where, text))
+                            type.nonZero.push_back(text);
+                    }
+                }
                 else if (field == "role" && Text(value, where, text))
                 {
                     if (text == "walker")
@@ -180,6 +216,8 @@ namespace
                 }
                 else if (field == "children")
                     Error(MarkOf(value), where, "expected a map of child lists to the piece types of their members");
+                else if (field == "childReferences" || field == "minChildren" || field == "nonZero")
+                    Error(MarkOf(value), where, "expected a map of child lists or a list of field names");
                 else if (field == "glyph" || field == "floor" || field == "cell" || field == "role")
                     continue;
                 else

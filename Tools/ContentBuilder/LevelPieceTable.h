@@ -23,8 +23,11 @@
 // this piece must place at least one as well, e.g. what registers the piece on the board. children: the child lists of
 // a piece, each by the field name a level gives it under and the piece type of its members; a member becomes a child of
 // the piece named by its place in the list ("0", "1", ...), and the `cells:` it lists become marker children of its
-// own. role: "walker" (it must stand in a spawner's child list) or "spawner" (it must stand directly under a board
-// intro).
+// own; a member's `cell: [x, z]` places it on that cell instead. childReferences: the child lists whose members the
+// piece's script field of the list's name references, with the class of the members' component it takes.
+// minChildren: the child lists a level must give at least that many members. nonZero: the vector fields a level may
+// not set to all zeros (for a script that reads zero as "not set"). role: "walker" (it must stand in a spawner's
+// child list) or "spawner" (it must stand directly under a board intro).
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
 
@@ -73,6 +76,12 @@ struct LevelPieceType
     std::vector<std::string> needsOneOf;
     /// Child list name -> the piece type of its members.
     std::map<std::string, std::string> children;
+    /// Child list name -> the class of the members' component that the piece's field of that name references.
+    std::map<std::string, std::string> childReferences;
+    /// Child list name -> the fewest members a level gives it.
+    std::map<std::string, int32_t> minChildren;
+    /// Vector fields that must not be all zeros.
+    std::vector<std::string> nonZero;
     LevelPieceRole role = LevelPieceRole::None;
 };
 

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/LevelSource.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -68,11 +69,15 @@ namespace
                     ReadStars(value);
                 else if (key == "score")
                     ReadWhole(value, "score", m_Level.score);
+                else if (key == "exit")
+                    ReadExit(value);
                 else
                     Error(MarkOf(entry.first), key, "unknown key of a level");
             }
             if (!hasGrid)
                 Error({1, 1}, "grid", "a level needs a grid");
+            if (!m_Level.exitScene.empty() && m_Level.stars != 0)
+                Error(m_Level.exitMark, "exit", "a level that leads out to another scene ends without stars");
         }
 
     private:
@@ -572,6 +577,22 @@ namespace
                 return false;
             }
             return true;
+        }
+
+        void ReadExit(const YAML::Node& node)
+        {
+            m_Level.exitMark = MarkOf(node);
+            const std::string name = node.IsScalar() ? node.Scalar() : std::string();
+            const bool plain =
+                !name.empty() && name.size() <= 64 &&
+                std::all_of(name.begin(), name.end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+            if (!plain)
+            {
+                Error(MarkOf(node), "exit", "the exit is the name of the scene the level leads out to");
+                return;
+            }
+            m_Level.exitScene = name;
         }
 
         void ReadStars(const YAML::Node& node)

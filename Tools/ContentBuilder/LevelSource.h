@@ -25,6 +25,7 @@
 //       - {t: 4, key: 27}         # a key, by the engine's key code
 //       - {t: 9, close: true}     # the window's close button
 //     stars: 3
+//     exit: Intro                 # instead of stars: the level ends by leading out to this scene, without a result
 //
 // Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
 // its first line, so one that began with a space would shift the whole grid.
@@ -166,6 +167,9 @@ struct LevelSource
     bool solutionHasBareCells = false;
     int32_t stars = 0;
     LevelMark starsMark;
+    /// The scene a level that ends at a scene exit leads out to, which its replay expects instead of stars.
+    std::string exitScene;
+    LevelMark exitMark;
     int64_t score = 0;
 };
 

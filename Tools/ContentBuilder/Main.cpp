@@ -3,7 +3,8 @@
 //       the player's data folder from a source tree, with the built-in resources of the folder given (by default
 //       "BuiltinResources" beside this program)
 //   fenra_build --file <source.yaml> <object file> [--assembly <file>]...   one object file from a single-file source
-//   fenra_build --lint <level or folder>... [--assembly <file>]...   checks level descriptions, writing nothing
+//   fenra_build --lint <level, scene or folder>... [--assembly <file>]...   checks level descriptions (and the
+//       stages of hand-written scenes), writing nothing
 //   fenra_build --probe <assembly> <source folder> <data folder> [...]   the data folder with one more object in
 //       every scene, carrying the script class GameProbe of the assembly (tests only: it reports each scene's
 //       outcome on standard output)
@@ -47,7 +48,7 @@ namespace
         std::fprintf(stderr, "usage: fenra_build <source folder> <data folder> [--builtin <folder>] "
                              "[--assembly <file>]...\n"
                              "       fenra_build --file <source.yaml> <object file> [--assembly <file>]...\n"
-                             "       fenra_build --lint <level or folder>... [--assembly <file>]...\n"
+                             "       fenra_build --lint <level, scene or folder>... [--assembly <file>]...\n"
                              "       fenra_build --probe <assembly> <source folder> <data folder> [--builtin <folder>] "
                              "[--assembly <file>]...\n"
                              "       fenra_build --describe [<class>] [--assembly <file>]...\n");

@@ -145,6 +145,11 @@ std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, 
             "stars " + std::to_string(stars) + " score " + std::to_string(score)};
 }
 
+std::vector<std::string> LevelReplayExitLines(const std::string& sceneName, const std::string& exitScene)
+{
+    return {"scene " + sceneName, "scene " + exitScene};
+}
+
 std::string LevelReplayCompare(const std::vector<std::string>& expected, const std::string& output)
 {
     std::vector<std::string> printed;
@@ -202,13 +207,17 @@ namespace
         bool retried = false;
         /// Asked to end (the system's termination, an orderly forced quit) once its probe told the level's end.
         bool stopped = false;
+        /// A level that leads out to another scene ends when that scene starts.
+        std::string exitScene;
     };
 
     constexpr int kPollMilliseconds = 20;
 
     /// The probe has printed the last line a level gives: its stars, or a result that is no win.
-    bool HasToldTheEnd(const std::string& output)
+    bool HasToldTheEnd(const std::string& output, const std::string& exitScene)
     {
+        if (!exitScene.empty() && output.find("\nprobe: scene " + exitScene + " frame ") != std::string::npos)
+            return true;
         for (const char* end : {"\nprobe: stars ", "\nprobe: result failed", "\nprobe: result timeup"})
         {
             if (output.find(end) != std::string::npos)
@@ -229,7 +238,7 @@ namespace
             result.message = diagnostics.FormatAll();
             return false;
         }
-        if (level.stars == 0)
+        if (level.stars == 0 && level.exitScene.empty())
         {
             result.skipped = true;
             result.message = levelPath + ": no stars: to check, not replayed";
@@ -268,7 +277,9 @@ namespace
                          std::to_string(options.frames)};
         if (level.hasSeed)
             run.arguments.insert(run.arguments.end(), {"--seed", std::to_string(level.seed)});
-        run.expected = LevelReplayExpectedLines(scene, level.stars, level.score);
+        run.exitScene = level.exitScene;
+        run.expected = level.exitScene.empty() ? LevelReplayExpectedLines(scene, level.stars, level.score)
+                                               : LevelReplayExitLines(scene, level.exitScene);
         return true;
     }
 
@@ -373,7 +384,8 @@ std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& leve
             for (const auto& [runningPid, run] : running)
             {
                 PreparedRun& prepared = runs[run.first];
-                if (!prepared.stopped && HasToldTheEnd(ReadWholeText(prepared.folder + "/player.out")))
+                if (!prepared.stopped &&
+                    HasToldTheEnd(ReadWholeText(prepared.folder + "/player.out"), prepared.exitScene))
                 {
                     kill(runningPid, SIGTERM);
                     prepared.stopped = true;

@@ -28,6 +28,10 @@ std::string LevelReplaySceneName(const std::string& levelPath);
 /// The probe lines a won level prints, without their frames: its scene, "result complete" and its stars and score.
 std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t stars, int64_t score);
 
+/// The probe lines a level that leads out through a scene exit prints: its scene, then the exit's scene, and no
+/// result.
+std::vector<std::string> LevelReplayExitLines(const std::string& sceneName, const std::string& exitScene);
+
 /// Compares the "probe: " lines of the player's output with the expected ones, in order, each taken without its
 /// frame (" frame F"); only the lines of the kinds expected (scene, result, stars) count. Empty when they agree,
 /// else a message naming the first probe line that differs (or the one missing).
@@ -57,7 +61,7 @@ struct LevelReplayResult
 
 /// Replays every level, options.jobs players at once; the results in the levels' order. A run ends after its
 /// frames, or sooner, with the system's termination (an orderly quit), once its probe has printed the level's end:
-/// its stars, or a result that is no win.
+/// its stars, a result that is no win, or the start of the scene its exit leads to.
 std::vector<LevelReplayResult> ReplayLevels(const std::vector<std::string>& levelPaths,
                                             const LevelReplayOptions& options);
 

@@ -166,6 +166,19 @@ TEST(LevelReplayCompare, TheFirstProbeLineThatDiffersIsNamed)
         EXPECT_EQ(LevelReplayCompare(expected, c.output), c.difference) << c.output;
 }
 
+TEST(LevelReplayCompare, AnExitLevelExpectsTheSceneItLeadsToAndNoResult)
+{
+    const std::vector<std::string> expected = LevelReplayExitLines("Board-7", "Intro");
+    EXPECT_EQ(expected, (std::vector<std::string>{"scene Board-7", "scene Intro"}));
+    EXPECT_EQ(LevelReplayCompare(expected, "probe: scene Board-7 frame 1\nprobe: scene Intro frame 230\n"), "");
+    EXPECT_EQ(LevelReplayCompare(expected, "probe: scene Board-7 frame 1\nprobe: result failed frame 90\n"),
+              "the probe printed \"result failed frame 90\" where \"scene Intro\" was expected");
+    EXPECT_EQ(LevelReplayCompare(expected, "probe: scene Board-7 frame 1\nprobe: result complete frame 90\n"
+                                           "probe: scene Intro frame 230\n"),
+              "the probe printed \"result complete frame 90\" where \"scene Intro\" was expected")
+        << "an exit level sets no result";
+}
+
 TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNamingTheLevel)
 {
     TemporaryFolder folder;

@@ -131,6 +131,8 @@ public class RescueWalker : Walker, IBreakable
             return;
         }
         director.walkersLost += 1;
+        // A level that ends at a scene exit leads out once the walkers still in play are all there.
+        SceneExit.NoteLoss();
         if (director.walkersSaved + director.walkersLost == director.walkerTotal && LevelMenu.instance != null)
             LevelMenu.instance.Lose();
     }

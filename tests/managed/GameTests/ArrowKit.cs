@@ -75,6 +75,8 @@ namespace GameTests
             sounds.pickupHold = SoundPlayerTests.Clip();
             sounds.bonusCollect = SoundPlayerTests.Clip();
             sounds.chainComplete = SoundPlayerTests.Clip();
+            sounds.plateTrigger = SoundPlayerTests.Clip();
+            sounds.trapCatch = SoundPlayerTests.Clip();
             sounds.gameObject.active = true;
             arrowPrefab = Bank.Asleep(board.scene, "Arrow");
             arrowPrefab.AddComponent<PlayerArrow>();

@@ -559,3 +559,36 @@ TEST_F(GamePlayerRunTest, TapsPressTheBoardAndTheButtonAndTheClickChangesSceneTh
     ASSERT_TRUE(ReadShot(m_Home / "alone.png", rgb));
     ExpectColour(PixelAt(rgb, kWidth / 2, kHeight / 2), kBackground, 1.0, 3, "the target faded in");
 }
+
+// The tutorial level (Levels/Board-9.level) a second and a half in: its first step, on (3, 0), shown from the first
+// frame, has faded its highlight up to the tint's alpha of 0.5, which the tinted look doubles to opaque, so the cell's
+// middle is the highlight's white; the next cell east of the gate is the floor's.
+TEST_F(GamePlayerRunTest, TheTutorialsFirstHighlightHasFadedInOverItsCellAtFrame45)
+{
+    const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
+        {"--data", FENRA_GAME_TEST_DATA, "--scene", "Board-9", "--headless", "--fixed-clock", "--frames", "45",
+         "--width", std::to_string(kWidth), "--height", std::to_string(kHeight), "--screenshot", "shot.png"},
+        m_Home.Path());
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadShot(m_Home / "shot.png", rgb)) << "no PNG was written";
+    const LevelCamera camera = LevelCameraFor(4, 3);
+    const LevelView view{kWidth, kHeight, 12.97};
+    auto at = [&](double x, double z)
+    {
+        const double point[3] = {x, 0, z};
+        double u = 0;
+        double v = 0;
+        EXPECT_TRUE(ProjectToLevelView(camera, view, point, u, v));
+        return PixelAt(rgb, std::clamp(static_cast<int>(u * kWidth), 0, kWidth - 1),
+                       std::clamp(static_cast<int>(v * kHeight), 0, kHeight - 1));
+    };
+    constexpr int kWhite[3] = {255, 255, 255};
+    for (const double dx : {-0.3, 0.0, 0.3})
+    {
+        for (const double dz : {-0.3, 0.0, 0.3})
+            ExpectColour(at(3 + dx, dz), kWhite, 1.0, 3, "the highlight over (3, 0)");
+    }
+    const Rgb floor = at(2, 0);
+    EXPECT_LT(floor.r + floor.g + floor.b, 3 * 255 - 60) << "the floor beside it is not the highlight";
+}
