@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -146,7 +147,16 @@ Texture2D* RenderSettings::GetSpotCookie() const
 
 void RenderSettings::UpdateLightHalosAndFlares()
 {
-    // Lights re-send their halos and flares from here once they exist; no light draws either yet.
+    std::vector<int32_t> lights;
+    Object::FindAllDerivedObjects(Light::kClassID, &lights);
+    for (const int32_t instanceID : lights)
+    {
+        if (auto* light = static_cast<Light*>(InstanceIDToObject(instanceID)))
+        {
+            light->UpdateHalo();
+            light->UpdateFlare();
+        }
+    }
 }
 
 void RenderSettings::SetFog(bool fog)

@@ -18,6 +18,10 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -157,6 +161,12 @@ void RegisterAllClasses()
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
     Texture3D::RegisterClass();
+    Flare::RegisterClass();
+    Halo::RegisterClass();
+    LensFlare::RegisterClass();
+    FlareLayer::RegisterClass();
+    HaloLayer::RegisterClass();
+    HaloManager::RegisterClass();
     Font::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();

@@ -1,0 +1,21 @@
+// Lens flares: the flare texture ("_FlareTexture", set for each run of flares sharing it) times the element's
+// vertex colour, added to what is there. No depth test or write: flares lie over the whole scene.
+Shader "Hidden/Internal-Flare" {
+	SubShader {
+		Tags { "ForceSupported" = "True" "RenderType" = "Overlay" }
+		Pass {
+			Lighting Off
+			Cull Off
+			ZWrite Off
+			ZTest Always
+			Fog { Mode Off }
+			Blend One One
+			BindChannels {
+				Bind "vertex", vertex
+				Bind "color", color
+				Bind "texcoord", texcoord
+			}
+			SetTexture [_FlareTexture] { combine previous * texture, previous * texture }
+		}
+	}
+}
