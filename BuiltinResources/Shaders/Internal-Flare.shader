@@ -1,6 +1,9 @@
 // Lens flares: the flare texture ("_FlareTexture", set for each run of flares sharing it) times the element's
 // vertex colour, added to what is there. No depth test or write: flares lie over the whole scene.
 Shader "Hidden/Internal-Flare" {
+	Properties {
+		_FlareTexture ("Flare", 2D) = "black" {}
+	}
 	SubShader {
 		Tags { "ForceSupported" = "True" "RenderType" = "Overlay" }
 		Pass {

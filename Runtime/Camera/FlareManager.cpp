@@ -224,6 +224,8 @@ void FlareManager::RenderFlares()
         {
             if (globals != nullptr)
                 globals->SetTexture(FlareTextureName(), texture);
+            // The pass samples the material's own entry, which also carries the texture's placement.
+            material->SetTexture(FlareTextureName(), texture);
             channels = material->SetPassWithShader(0, shader, 0);
             lastTexture = texture;
             ++m_LastPassSetups;

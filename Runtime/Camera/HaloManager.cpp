@@ -2,10 +2,14 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -196,6 +200,10 @@ void HaloManager::RenderRenderable()
     const Matrix4x4f savedView = *device->GetViewMatrix();
     const Matrix4x4f savedWorld = *device->GetWorldMatrix();
     device->SetViewMatrix(Matrix4x4f::identity);
+    // The falloff reaches the pass through the material, which also carries the texture's placement.
+    static const FastPropertyName s_Falloff("_HaloFalloff");
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    material->SetTexture(s_Falloff, settings != nullptr ? settings->GetHaloFalloffTexture() : GetBuiltinHaloTexture());
     if (const ChannelAssigns* channels = material->SetPassWithShader(0, shader, 0))
         buffer.DrawChunk(*channels, 19 * drawn);
     device->SetViewMatrix(savedView);

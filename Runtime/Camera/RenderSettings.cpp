@@ -119,8 +119,13 @@ float RenderSettings::CalcFogFactor(float distance) const
 
 void RenderSettings::ApplyHaloTexture()
 {
+    SetGlobalTexture("_HaloFalloff", GetHaloFalloffTexture());
+}
+
+Texture2D* RenderSettings::GetHaloFalloffTexture() const
+{
     Texture2D* halo = m_HaloTexture;
-    SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : GetBuiltinHaloTexture());
+    return halo != nullptr ? halo : GetBuiltinHaloTexture();
 }
 
 Material* RenderSettings::GetSkyboxMaterial() const
