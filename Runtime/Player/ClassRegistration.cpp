@@ -23,6 +23,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
@@ -161,6 +162,7 @@ void RegisterAllClasses()
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
     Texture3D::RegisterClass();
+    Projector::RegisterClass();
     Flare::RegisterClass();
     Halo::RegisterClass();
     LensFlare::RegisterClass();
