@@ -29,6 +29,7 @@ void RegisterAllInternalCalls()
     RegisterInputBindings();
     RegisterJointsBindings();
     RegisterLayerMaskBindings();
+    RegisterLensFlareBindings();
     RegisterLightBindings();
     RegisterMaterialBindings();
     RegisterMaterialPropertyBlockBindings();
@@ -40,6 +41,7 @@ void RegisterAllInternalCalls()
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
     RegisterParticleBindings();
+    RegisterProjectorBindings();
     RegisterNetworkBindings();
     RegisterNetworkViewBindings();
     RegisterBitStreamBindings();
