@@ -1,5 +1,5 @@
 // Lens flares: the flare texture ("_FlareTexture", set for each run of flares sharing it) times the element's
-// vertex colour, added to what is there. No depth test or write: flares lie over the whole scene.
+// vertex colour and the texture's alpha, added to what is there. No depth test or write: flares lie over the whole scene.
 Shader "Hidden/Internal-Flare" {
 	Properties {
 		_FlareTexture ("Flare", 2D) = "black" {}
@@ -18,7 +18,9 @@ Shader "Hidden/Internal-Flare" {
 				Bind "color", color
 				Bind "texcoord", texcoord
 			}
-			SetTexture [_FlareTexture] { combine previous * texture, previous * texture }
+			SetTexture [_FlareTexture] { combine primary * texture, primary * texture }
+			// Textures that fade out in their alpha fade the added colour too; opaque ones keep it.
+			SetTexture [_FlareTexture] { combine previous * texture alpha, previous }
 		}
 	}
 }
