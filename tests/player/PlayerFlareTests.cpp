@@ -1,6 +1,6 @@
 // The real player executable, headless on its fixed clock, playing FlareTestAssets/: a point light's halo left of
 // the centre and a far lens flare whose four elements string from its screen point through the view's centre, over
-// a black sky. The last frame's picture shows both.
+// a black sky, and a projector casting a red square onto a grey floor. The last frame's picture shows all three.
 
 #include "tests/player/PlayerTestSupport.h"
 
@@ -25,6 +25,11 @@ namespace
         {
             const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 3u;
             return std::max({rgb[i], rgb[i + 1], rgb[i + 2]});
+        }
+        std::array<int, 3> Rgb(int x, int y) const
+        {
+            const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 3u;
+            return {rgb[i], rgb[i + 1], rgb[i + 2]};
         }
     };
 
@@ -62,6 +67,18 @@ TEST_F(PlayerFlareTest, AHaloGlowsAroundTheLightAndTheFlareElementsRunThroughThe
     for (const std::array<int, 2>& p : elements)
         EXPECT_GT(picture.At(p[0], p[1]), 100) << p[0] << ", " << p[1];
     // Away from the line the sky stays black.
-    for (const std::array<int, 2> p : {std::array<int, 2>{5, 5}, {150, 10}, {150, 110}, {20, 110}})
+    for (const std::array<int, 2> p : {std::array<int, 2>{5, 60}, {150, 60}, {150, 110}, {20, 110}})
         EXPECT_LT(picture.At(p[0], p[1]), 8) << p[0] << ", " << p[1];
+
+    // The projector above (3, -4, 12) casts its red square onto the grey floor, which stays grey around it.
+    const std::array<int, 3> red = picture.Rgb(106, 25);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1], 40);
+    EXPECT_LT(red[2], 40);
+    for (const std::array<int, 2> p : {std::array<int, 2>{50, 22}, {80, 15}, {130, 20}})
+    {
+        const std::array<int, 3> grey = picture.Rgb(p[0], p[1]);
+        EXPECT_NEAR(grey[0], 128, 12) << p[0] << ", " << p[1];
+        EXPECT_NEAR(grey[1], 128, 12) << p[0] << ", " << p[1];
+    }
 }
