@@ -21,7 +21,7 @@
 namespace
 {
     // A class with no code of its own: its stand-in on a renderer's game object records the messages.
-    constexpr int32_t kListenerClassID = 119;
+    constexpr int32_t kListenerClassID = 182;
 
     std::vector<std::string>& Heard()
     {

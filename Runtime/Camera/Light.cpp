@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Light.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -24,6 +26,15 @@ namespace
     constexpr float kMinimumSpotAngle = 1.0f;
     constexpr float kMaximumSpotAngle = 179.0f;
     constexpr uint32_t kLightKeywordBits = 0x1Fu;
+    /// Flares of lights are not hidden by colliders on layers 1 and 2 ("TransparentFX", "Ignore Raycast").
+    constexpr uint32_t kLightFlareIgnoreLayers = 6;
+
+    uint32_t LayerBitOf(const Light& light)
+    {
+        const Fenra::GameObject* gameObject = light.GetGameObject();
+        const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 32u;
+        return layer < 32 ? 1u << layer : 0u;
+    }
 
     const Transform* TransformOf(const Light& light)
     {
@@ -51,6 +62,9 @@ Light::~Light()
 {
     if (m_LightManagerIndex != -1)
         GetLightManager().RemoveLight(*this, m_LightManagerIndex);
+    m_LightManagerIndex = -1;
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::InitializeLightClass()
@@ -120,6 +134,8 @@ void Light::AfterLoad(AfterLoadMode mode)
         CacheTransform();
         GetLightManager().UpdateLight(*this, m_LightManagerIndex);
         RefreshMainLight();
+        UpdateHalo();
+        UpdateFlare();
     }
     InvalidateFixedFunctionLight();
     UpdateTextureAndKeyword();
@@ -130,6 +146,8 @@ void Light::AddToUpdateLists()
     CacheTransform();
     if (m_LightManagerIndex == -1)
         m_LightManagerIndex = GetLightManager().AddLight(*this);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromUpdateLists()
@@ -139,6 +157,8 @@ void Light::RemoveFromUpdateLists()
     const int index = m_LightManagerIndex;
     m_LightManagerIndex = -1;
     GetLightManager().RemoveLight(*this, index);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::TransformChanged(Fenra::Component* receiver, int32_t, MessageData&)
@@ -150,6 +170,9 @@ void Light::TransformChanged(Fenra::Component* receiver, int32_t, MessageData&)
     light.CacheTransform();
     GetLightManager().UpdateLight(light, light.m_LightManagerIndex);
     light.UpdateTextureAndKeyword();
+    // The halo and the flare follow the light.
+    light.UpdateHalo();
+    light.UpdateFlare();
 }
 
 void Light::CacheTransform()
@@ -180,6 +203,8 @@ void Light::SetType(LightType type)
     InvalidateFixedFunctionLight();
     UpdateTextureAndKeyword();
     RefreshMainLight();
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::SetColor(const ColorRGBAf& color)
@@ -188,6 +213,8 @@ void Light::SetColor(const ColorRGBAf& color)
     InvalidateFixedFunctionLight();
     UpdateTextureAndKeyword();
     RefreshMainLight();
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::SetIntensity(float intensity)
@@ -196,6 +223,8 @@ void Light::SetIntensity(float intensity)
     InvalidateFixedFunctionLight();
     UpdateTextureAndKeyword();
     RefreshMainLight();
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::SetRange(float range)
@@ -204,6 +233,7 @@ void Light::SetRange(float range)
     InvalidateFixedFunctionLight();
     if (m_LightManagerIndex != -1)
         GetLightManager().UpdateLight(*this, m_LightManagerIndex);
+    UpdateHalo();
 }
 
 void Light::SetSpotAngle(float angle)
@@ -211,6 +241,55 @@ void Light::SetSpotAngle(float angle)
     m_SpotAngle = angle;
     InvalidateFixedFunctionLight();
     UpdateTextureAndKeyword();
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    m_DrawHalo = draw;
+    UpdateHalo();
+}
+
+void Light::SetFlare(Flare* flare)
+{
+    m_Flare = flare;
+    UpdateFlare();
+}
+
+void Light::UpdateHalo()
+{
+    HaloManager* manager = GetHaloManagerPtr();
+    if (!m_DrawHalo || m_LightManagerIndex == -1 || manager == nullptr)
+    {
+        if (m_HaloHandle != 0 && manager != nullptr)
+            manager->RemoveHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+        return;
+    }
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
+    if (m_HaloHandle == 0)
+        m_HaloHandle = manager->AddHalo();
+    const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(m_Color * (strength * m_Intensity * m_Color.a));
+    manager->UpdateHalo(m_HaloHandle, m_WorldPosition, color, strength * m_Range, LayerBitOf(*this));
+}
+
+void Light::UpdateFlare()
+{
+    Flare* flare = m_Flare;
+    if (flare == nullptr || m_LightManagerIndex == -1)
+    {
+        if (m_FlareHandle != -1)
+            GetFlareManager().RemoveFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+        return;
+    }
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const bool directional = m_Type == LightType::Directional;
+    if (m_FlareHandle == -1)
+        m_FlareHandle = GetFlareManager().AddFlare();
+    GetFlareManager().UpdateFlare(m_FlareHandle, flare, directional ? GetWorldDirection() : m_WorldPosition,
+                                  directional, settings != nullptr ? settings->GetFlareStrength() : 1.0f,
+                                  m_Color * m_Intensity, LayerBitOf(*this), kLightFlareIgnoreLayers);
 }
 
 void Light::SetCookieSize(float size)

@@ -3,13 +3,14 @@
 // range, an optional cookie and shadow settings. While enabled and active it sits in the scene's light list
 // (LightManager.h), from which the render loops choose the lights of each object. It keeps ready what those loops
 // ask of it: the light-space matrix of its cookie or attenuation, the shader keyword of its type, its colour and
-// texture as shader values, and the fixed-function light record of the vertex-lit path. Halos and lens flares
-// have no managers in this engine, so a light draws neither. Main thread only.
+// texture as shader values, and the fixed-function light record of the vertex-lit path. A light may also draw a
+// halo (HaloManager.h) and a lens flare (FlareManager.h) at its place. Main thread only.
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BitField.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/ShadowSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
@@ -21,13 +22,6 @@
 #include <vector>
 
 class Texture;
-
-/// The lens-flare asset a light names (class "Flare"). Flares have no code in this engine: the reference is only
-/// kept, for the file and for scripts.
-struct FlareAssetReference
-{
-    static constexpr int32_t kClassID = 121;
-};
 
 /// How a light's texture is projected, for GetLightMatrix.
 enum class LightCookieMode : int32_t
@@ -127,7 +121,10 @@ public:
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     bool GetDrawHalo() const { return m_DrawHalo; }
-    void SetDrawHalo(bool draw) { m_DrawHalo = draw; }
+    void SetDrawHalo(bool draw);
+    Flare* GetFlare() const { return m_Flare; }
+    /// Null removes the light's flare.
+    void SetFlare(Flare* flare);
     int32_t GetLightmapping() const { return m_Lightmapping; }
     void SetLightmapping(int32_t mode) { m_Lightmapping = mode; }
     bool GetActuallyLightmapped() const { return m_ActuallyLightmapped; }
@@ -165,6 +162,15 @@ public:
     /// Recomputes the light texture, cookie mode, keyword and cone cotangent.
     void UpdateTextureAndKeyword();
 
+    /// Sends the halo (size halo strength x range) to the halo manager while the light draws one and is in the
+    /// light list, else releases it.
+    void UpdateHalo();
+    /// Sends the flare to the flare manager while the light has one and is in the light list, else releases it.
+    void UpdateFlare();
+    /// The halo manager's handle (0 when none) and the flare manager's (-1 when none).
+    int GetHaloHandle() const { return m_HaloHandle; }
+    int GetFlareHandle() const { return m_FlareHandle; }
+
     static void InitializeLightClass();
 
 private:
@@ -185,7 +191,7 @@ private:
     PPtr<Texture> m_Cookie;
     bool m_DrawHalo = false;
     bool m_ActuallyLightmapped = false;
-    PPtr<FlareAssetReference> m_Flare;
+    PPtr<Flare> m_Flare;
     LightRenderMode m_RenderMode = LightRenderMode::Auto;
     BitField m_CullingMask;
     int32_t m_Lightmapping = 1;
@@ -197,6 +203,8 @@ private:
     LightCookieMode m_CookieMode = LightCookieMode::DirectionalPlain;
     LightKeyword m_KeywordIndex = LightKeyword::Directional;
     int m_LightManagerIndex = -1;
+    int m_HaloHandle = 0;
+    int m_FlareHandle = -1;
     mutable GfxVertexLight m_FixedFunctionLight;
     mutable bool m_FixedFunctionValid = false;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -118,8 +119,13 @@ float RenderSettings::CalcFogFactor(float distance) const
 
 void RenderSettings::ApplyHaloTexture()
 {
+    SetGlobalTexture("_HaloFalloff", GetHaloFalloffTexture());
+}
+
+Texture2D* RenderSettings::GetHaloFalloffTexture() const
+{
     Texture2D* halo = m_HaloTexture;
-    SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : GetBuiltinHaloTexture());
+    return halo != nullptr ? halo : GetBuiltinHaloTexture();
 }
 
 Material* RenderSettings::GetSkyboxMaterial() const
@@ -146,7 +152,16 @@ Texture2D* RenderSettings::GetSpotCookie() const
 
 void RenderSettings::UpdateLightHalosAndFlares()
 {
-    // Lights re-send their halos and flares from here once they exist; no light draws either yet.
+    std::vector<int32_t> lights;
+    Object::FindAllDerivedObjects(Light::kClassID, &lights);
+    for (const int32_t instanceID : lights)
+    {
+        if (auto* light = static_cast<Light*>(InstanceIDToObject(instanceID)))
+        {
+            light->UpdateHalo();
+            light->UpdateFlare();
+        }
+    }
 }
 
 void RenderSettings::SetFog(bool fog)

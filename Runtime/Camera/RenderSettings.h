@@ -80,6 +80,8 @@ public:
     float CalcFogFactor(float distance) const;
     /// The halo texture, else the built-in halo falloff texture, as the global "_HaloFalloff".
     void ApplyHaloTexture();
+    /// The halo texture, else the built-in halo falloff texture.
+    Texture2D* GetHaloFalloffTexture() const;
     /// The cookie of spot lights without their own: the settings', else the built-in "Soft.psd".
     Texture2D* GetSpotCookie() const;
     /// Every light re-sends its halo and flare (their strengths changed).

@@ -28,7 +28,6 @@ namespace
         slot->flags |= SceneSlotFlags::kDirtyAll;
     }
 
-    /// The node's slot brought up to date for this frame; a renderer seen for the first time gets one.
     SceneSlot* UpdateSlot(SceneNode& node, int32_t frame)
     {
         if (SceneSlot* slot = node.m_Slot)
@@ -79,6 +78,21 @@ namespace
         SceneSlot* slot = UpdateSlot(node, parameters.frame);
         if (slot != nullptr && node.m_Slot == slot)
             culler.AddVisible(*slot, slot->wantsWillRender != 0);
+    }
+
+    void VisitList(SceneNodeList& list, CullingParameters& parameters, SceneNodeVisitor visitor, void* context)
+    {
+        for (auto it = list.begin(); it != list.end();)
+        {
+            SceneNode& node = *it->GetData();
+            ++it;
+            const int layer = node.m_Layer;
+            if ((parameters.cullingMask & (1u << layer)) == 0)
+                continue;
+            parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+            if (AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes))
+                visitor(context, node, parameters.planes, parameters.frame, false);
+        }
     }
 
     void TestList(SceneNodeList& list, CullingParameters& parameters, Culler& culler, const VisibilityCell& visibility)
@@ -202,6 +216,23 @@ namespace
         }
     }
 } // namespace
+
+void CullSceneWithVisitor(CullingParameters& parameters, SceneNodeVisitor visitor, void* context)
+{
+    Fenra::Scene* scene = GetScenePtr();
+    if (scene == nullptr || visitor == nullptr)
+        return;
+    scene->RebuildStaticListIfDirty(&ResolveStaticRenderer);
+    const float farDistance = parameters.planes[FrustumPlane::kFar].d;
+    VisitList(scene->GetStaticRenderers(), parameters, visitor, context);
+    VisitList(scene->GetDynamicRenderers(), parameters, visitor, context);
+    parameters.planes[FrustumPlane::kFar].d = farDistance;
+}
+
+SceneSlot* UpdateSceneSlot(SceneNode& node, int32_t frame)
+{
+    return UpdateSlot(node, frame);
+}
 
 void InstallSceneCulling()
 {

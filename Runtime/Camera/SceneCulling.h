@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+class SceneNode;
+struct CullingParameters;
+class Plane;
+struct SceneSlot;
+
 /// Connects the cullers and the scene to each other (once at start-up; tests call it too).
 void InstallSceneCulling();
 
@@ -13,3 +18,13 @@ void InstallSceneCulling();
 void ReleaseInvisibleSlots(int32_t frame);
 /// Gives back every slot; each renderer becomes invisible.
 void ReleaseAllSlots();
+
+/// What a callback cull hands over for every renderer inside the frustum and on a layer of the mask: the node, the
+/// frustum's planes, the frame, and whether the renderer is a one-frame one (it then has no slot to update).
+using SceneNodeVisitor = void (*)(void* context, SceneNode& node, const Plane* planes, int32_t frame,
+                                  bool intermediate);
+/// The scene walk of a cull with a visitor in place of a culler: no slot is touched, no message is sent.
+void CullSceneWithVisitor(CullingParameters& parameters, SceneNodeVisitor visitor, void* context);
+/// The node's slot brought up to date for the frame; a renderer seen for the first time gets one (and hears
+/// "OnBecameVisible"). Null when no slot is left.
+SceneSlot* UpdateSceneSlot(SceneNode& node, int32_t frame);

@@ -18,7 +18,12 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
@@ -161,6 +166,13 @@ void RegisterAllClasses()
     MonoScript::RegisterClass();
     MonoManager::RegisterClass();
     Texture3D::RegisterClass();
+    Projector::RegisterClass();
+    Flare::RegisterClass();
+    Halo::RegisterClass();
+    LensFlare::RegisterClass();
+    FlareLayer::RegisterClass();
+    HaloLayer::RegisterClass();
+    HaloManager::RegisterClass();
     Font::RegisterClass();
     PlayerSettings::RegisterClass();
     NamedObject::RegisterClass();

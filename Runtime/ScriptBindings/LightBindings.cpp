@@ -1,6 +1,7 @@
 // Bindings of FenraEngine.Light (scripting-api/rendering/Light.cs): a light's settings, the pixel-light count of the
 // current quality level, and the active lights that reach a layer.
 
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -137,6 +138,19 @@ namespace
             light->SetCookie(ManagedWrapperToObjectOfClass<Texture>(cookie));
     }
 
+    MonoObject* Light_get_flare(MonoObject* self)
+    {
+        Light* light = Resolve(self);
+        return light != nullptr ? ObjectToManagedWrapper(light->GetFlare()) : nullptr;
+    }
+
+    // Null (or a destroyed flare) removes the light's flare.
+    void Light_set_flare(MonoObject* self, MonoObject* flare)
+    {
+        if (Light* light = Resolve(self))
+            light->SetFlare(ManagedWrapperToObjectOfClass<Flare>(flare));
+    }
+
     int32_t Light_get_renderMode(MonoObject* self)
     {
         Light* light = Resolve(self);
@@ -230,6 +244,8 @@ void RegisterLightBindings()
                             Set<Resolve, &SetShadowValue<&ShadowSettings::m_SoftnessFade>>);
     InternalCalls::Register("FenraEngine.Light::get_cookie", Light_get_cookie);
     InternalCalls::Register("FenraEngine.Light::set_cookie", Light_set_cookie);
+    InternalCalls::Register("FenraEngine.Light::get_flare", Light_get_flare);
+    InternalCalls::Register("FenraEngine.Light::set_flare", Light_set_flare);
     InternalCalls::Register("FenraEngine.Light::get_renderMode", Light_get_renderMode);
     InternalCalls::Register("FenraEngine.Light::set_renderMode", Light_set_renderMode);
     InternalCalls::Register("FenraEngine.Light::get_cullingMask", Light_get_cullingMask);

@@ -33,6 +33,7 @@ void RegisterAllInternalCalls()
     RegisterInputBindings();
     RegisterJointsBindings();
     RegisterLayerMaskBindings();
+    RegisterLensFlareBindings();
     RegisterLightBindings();
     RegisterLightmapSettingsBindings();
     RegisterMaterialBindings();
@@ -45,6 +46,7 @@ void RegisterAllInternalCalls()
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
     RegisterParticleBindings();
+    RegisterProjectorBindings();
     RegisterNetworkBindings();
     RegisterNetworkViewBindings();
     RegisterBitStreamBindings();

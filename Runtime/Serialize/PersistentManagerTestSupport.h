@@ -61,8 +61,8 @@ namespace LoadingTest
         PPtr<Object> m_Mesh;
     };
 
-    /// Stands in for "Flare" (class 121), an asset class without code of its own: an asset that records its AfterLoad
-    /// calls as "<ID>:AfterLoad<mode>".
+    /// Stands in for "Flare" (class 121), an asset class whose code these tests never need: an asset that records its
+    /// AfterLoad calls as "<ID>:AfterLoad<mode>".
     class RecordingAsset : public NamedObject
     {
     public:
@@ -103,16 +103,13 @@ namespace LoadingTest
                                                sizeof(AssetUser), &ProduceTestObject<AssetUser>, false);
                 },
                 nullptr, nullptr);
-            Object::RegisterClassCallbacks(
-                RecordingAsset::kClassID,
-                []
-                {
-                    if (Object::ClassIDToRTTI(NamedObject::kClassID) == nullptr)
-                        NamedObject::InitializeClass();
-                    Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "Flare",
-                                               sizeof(RecordingAsset), &ProduceTestObject<RecordingAsset>, false);
-                },
-                nullptr, nullptr);
+            // Flare has code of its own, whose init would take the class callbacks: the recording asset is entered
+            // into the registry directly, before the engine's classes, so that the engine's registration finds
+            // the ID taken.
+            if (Object::ClassIDToRTTI(NamedObject::kClassID) == nullptr)
+                NamedObject::InitializeClass();
+            Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "Flare", sizeof(RecordingAsset),
+                                       &ProduceTestObject<RecordingAsset>, false);
             ObjectTest::StartClassRegistry();
             MessageHandler::RegisterMessageHandler(
                 AssetUser::kClassID, kLevelWasLoaded,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace
 {
@@ -84,6 +85,56 @@ namespace
         }
         return true;
     }
+
+    /// The flare layouts that have an image rule, and the most images an element may name.
+    constexpr int64_t kMaxFlareLayout = 64;
+    constexpr uint64_t kMaxFlareImageIndex = 4096;
+
+    int64_t SignedValue(const FieldLayout& layout, const FieldValue& value)
+    {
+        if (layout.valueKind != ValueKind::Signed)
+            return static_cast<int64_t>(value.bits);
+        const unsigned shift = 64u - 8u * layout.byteSize;
+        return static_cast<int64_t>(value.bits << shift) >> shift;
+    }
+
+    bool CheckFlare(const SourceObject& object, StripFieldProblem& problem)
+    {
+        const FieldLayout* layout = nullptr;
+        if (const FieldValue* value = FieldAt(object.layout->root, object.value, "m_TextureLayout", &layout))
+        {
+            const int64_t number = SignedValue(*layout, *value);
+            if (number < 0 || number > kMaxFlareLayout)
+            {
+                problem.field = "m_TextureLayout";
+                problem.error = "is " + std::to_string(number) + "; a flare layout is 0 to 64";
+                problem.line = value->line;
+                return false;
+            }
+        }
+        const FieldValue* elements = FieldAt(object.layout->root, object.value, "m_Elements", &layout);
+        if (elements == nullptr || layout->shape != FieldShape::List)
+            return true;
+        const FieldLayout& element = layout->Element();
+        const int imageIndex = element.FindField("m_ImageIndex");
+        if (imageIndex < 0)
+            return true;
+        for (size_t i = 0; i < elements->items.size(); ++i)
+        {
+            const FieldValue& item = elements->items[i];
+            if (static_cast<size_t>(imageIndex) >= item.items.size())
+                continue;
+            const FieldValue& index = item.items[static_cast<size_t>(imageIndex)];
+            if (index.bits > kMaxFlareImageIndex)
+            {
+                problem.field = "m_Elements[" + std::to_string(i) + "].m_ImageIndex";
+                problem.error = "is " + std::to_string(index.bits) + "; an element names an image up to 4096";
+                problem.line = index.line;
+                return false;
+            }
+        }
+        return true;
+    }
 } // namespace
 
 bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
@@ -109,5 +160,9 @@ bool CheckStripFields(const SourceObject& object, StripFieldProblem& problem)
     if (object.className == "EllipsoidParticleEmitter" || object.className == "MeshParticleEmitter")
         return CheckNonNegativeFloats(
             object, {"minSize", "maxSize", "minEnergy", "maxEnergy", "minEmission", "maxEmission"}, problem);
+    if (object.className == "Flare")
+        return CheckFlare(object, problem);
+    if (object.className == "Halo")
+        return CheckNonNegativeFloats(object, {"m_Size"}, problem);
     return true;
 }

@@ -3,6 +3,8 @@
 // that is not a finite number would make every frame's ribbon (and its bounds) meaningless, and a line of more
 // points than one strip of 16-bit vertex numbers holds would never draw. A particle emitter's sizes, energies and
 // emissions must be finite and not negative: they size the particle array and count each frame's particles.
+// A flare's layout must be one with an image rule (0 to 64) and its elements' images at most 4096; a halo's size
+// must be finite and not negative.
 
 #include "Tools/ContentBuilder/SourceFile.h"
 

@@ -130,6 +130,15 @@ namespace FenraEngine
             set;
         }
 
+        // Null removes the light's flare.
+        public extern Flare flare
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         public extern LightRenderMode renderMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -63,6 +64,15 @@ namespace
         texture->SetHeight(height);
         texture->AfterLoad(AfterLoadMode::CreatedOrCopied);
         return ObjectToManagedWrapper(texture);
+    }
+
+    // A flare asset with its one default element.
+    MonoObject* RenderingHooks_CreateFlare()
+    {
+        auto* flare = static_cast<Flare*>(Object::CreateByClassID(Flare::kClassID));
+        flare->Reset();
+        flare->AfterLoad(AfterLoadMode::CreatedOrCopied);
+        return ObjectToManagedWrapper(flare);
     }
 
     // The render queue word as the material stores it, bit 31 included.
@@ -249,6 +259,7 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::UseRenderManager", RenderingHooks_UseRenderManager);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::RenderCameras", RenderingHooks_RenderCameras);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::CreateRenderTexture", RenderingHooks_CreateRenderTexture);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::CreateFlare", RenderingHooks_CreateFlare);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::StoredRenderQueue", RenderingHooks_StoredRenderQueue);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::MaterialOwner", RenderingHooks_MaterialOwner);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::PropertyBlockBytes", RenderingHooks_PropertyBlockBytes);

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -71,6 +72,7 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
         {
             if (shader == nullptr)
             {
+                RenderCameraFlares(*this);
                 if (RenderManager* manager = GetRenderManagerPtr())
                     manager->InvokeOnRenderObjectCallbacks();
             }

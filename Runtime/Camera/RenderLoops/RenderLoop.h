@@ -11,6 +11,7 @@
 // The forward loop draws the forward path, the vertex-lit loop the vertex-lit one.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderable.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -32,14 +33,6 @@ struct SceneSlot;
 constexpr int32_t kLastOpaqueRenderQueue = 2500;
 /// The end of the transparent list's queue range.
 constexpr int32_t kRenderQueueRangeEnd = 5000;
-
-/// Something drawn inside a camera's frame at a render queue without being a renderer (halos, projectors).
-class Renderable
-{
-public:
-    virtual ~Renderable() = default;
-    virtual void RenderRenderable() = 0;
-};
 
 /// One visible renderer with one of its materials.
 struct RenderObjectEntry

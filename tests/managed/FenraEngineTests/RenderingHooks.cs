@@ -17,6 +17,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern RenderTexture CreateRenderTexture(int width, int height);
 
+        // A flare asset with one default element.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Flare CreateFlare();
+
         // The material's queue word as stored, bit 31 included.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int StoredRenderQueue(Material material);
