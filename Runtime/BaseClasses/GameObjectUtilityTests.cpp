@@ -20,7 +20,6 @@ namespace
     constexpr int32_t kMeshRendererClass = 23;
     constexpr int32_t kRendererClass = 25;
     constexpr int32_t kTexture2DClass = 28;
-    constexpr int32_t kFlareLayerClass = 124;
     constexpr int32_t kParticleColliderClass = 76;
     constexpr int32_t kRigidbodyClass = 54;
     constexpr int32_t kColliderClass = 56;
@@ -294,7 +293,7 @@ TEST_F(GameObjectUtilityTest, ComponentDestroyedByItsOwnDeactivationIsNotTouched
 TEST_F(GameObjectUtilityTest, DestroyRequestsAreRefusedWhileForbiddenOrRepeated)
 {
     GameObject& gameObject = MakeGameObject();
-    Component* filter = ::AddComponent(gameObject, kFlareLayerClass);
+    Component* filter = ::AddComponent(gameObject, kTreeClass);
     LogRecorder log;
     Object::SetDestroyForbidden(true);
     EXPECT_FALSE(DestroyObjectOrComponent(filter));
@@ -338,7 +337,7 @@ TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyAndLeavesIts
     EXPECT_EQ(FindRootTransformByPath("Parent/Doomed"), nullptr);
     EXPECT_TRUE(DestroyObjectOrComponent(other)) << "any other object is destroyed at once";
 
-    Component* loose = static_cast<Component*>(ObjectTest::Create(kFlareLayerClass));
+    Component* loose = static_cast<Component*>(ObjectTest::Create(kTreeClass));
     EXPECT_TRUE(DestroyObjectOrComponent(loose)) << "a component without game object";
 }
 
@@ -546,11 +545,11 @@ TEST_F(GameObjectUtilityTest, ScriptRequirementsAreAddedFirstAndGuardRemoval)
 TEST_F(GameObjectUtilityTest, DescriptionsNameTheObjectAndItsType)
 {
     GameObject& gameObject = MakeGameObject("Lamp");
-    Component* filter = ::AddComponent(gameObject, kFlareLayerClass);
-    EXPECT_EQ(GetObjectDescription(filter), "Lamp (FenraEngine.FlareLayer)");
+    Component* filter = ::AddComponent(gameObject, kTreeClass);
+    EXPECT_EQ(GetObjectDescription(filter), "Lamp (FenraEngine.Tree)");
     EXPECT_EQ(GetObjectDescription(&gameObject), "Lamp (FenraEngine.GameObject)");
     EXPECT_EQ(GetObjectDescription(nullptr), "null");
-    EXPECT_EQ(GetComponentOrScriptName(*filter), "FlareLayer");
+    EXPECT_EQ(GetComponentOrScriptName(*filter), "Tree");
 
     ObjectTest::Calls().clear();
     ResetObject(*filter);

@@ -11,7 +11,7 @@ using namespace ObjectTest;
 
 namespace
 {
-    constexpr int32_t kFlareLayerClassID = 124;
+    constexpr int32_t kTreeClassID = 193;
 
     struct Call
     {
@@ -55,7 +55,7 @@ namespace
             DestroyObjectImmediate(m_GameObject);
             DestroyObjectImmediate(m_Manager);
         }
-        Fenra::Component* MakeComponent() { return ObjectTest::AddComponent(*m_GameObject, kFlareLayerClassID); }
+        Fenra::Component* MakeComponent() { return ObjectTest::AddComponent(*m_GameObject, kTreeClassID); }
         void Watch(Watcher& watcher, Object* target)
         {
             m_Manager->AddNotification(kDestroyedComponentNotification, &OnDestroyed, &watcher, target);
