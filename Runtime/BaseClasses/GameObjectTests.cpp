@@ -11,7 +11,6 @@ using Fenra::GameObject;
 namespace
 {
     constexpr int32_t kTransform = 4;
-    constexpr int32_t kFlareLayer = 124;
     constexpr int32_t kMonoBehaviour = 114;
     constexpr int32_t kRigidbody = 54;
     constexpr int32_t kBoxCollider = 65;
@@ -130,7 +129,7 @@ TEST_F(GameObjectTest, FindComponentByClassIDTakesTheFirstDerivedEntry)
 TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kFlareLayer);
+    RecordingComponent* first = Add(*gameObject, kWindZone);
     RecordingComponent* second = Add(*gameObject, kTree);
     Calls().clear();
 
@@ -151,7 +150,7 @@ TEST_F(GameObjectTest, ActivationCallsEachComponentOnceInListOrder)
 TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* first = Add(*gameObject, kFlareLayer, 1);
+    RecordingComponent* first = Add(*gameObject, kWindZone, 1);
     RecordingComponent* second = Add(*gameObject, kTree, 2);
     gameObject->Activate();
     Calls().clear();
@@ -167,14 +166,14 @@ TEST_F(GameObjectTest, DestructionDeactivatesThenTellsEveryComponent)
 TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
 {
     GameObject* inactive = MakeGameObject();
-    Add(*inactive, kFlareLayer, 0x4);
+    Add(*inactive, kWindZone, 0x4);
     EXPECT_EQ(inactive->GetSupportedMessages(), GameObject::kAllMessages);
     EXPECT_EQ(inactive->RecalculateSupportedMessages(), 0x4u);
     EXPECT_EQ(inactive->GetSupportedMessages(), 0x4u) << "recalculation stores the true mask whatever the state";
 
     GameObject* active = MakeGameObject();
     active->Activate();
-    RecordingComponent* filter = Add(*active, kFlareLayer, 0x1);
+    RecordingComponent* filter = Add(*active, kWindZone, 0x1);
     EXPECT_EQ(active->GetSupportedMessages(), 0x1u);
     Calls().clear();
     RecordingComponent* collider = Add(*active, kTree, 0x1);
@@ -191,7 +190,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
 {
     GameObject* gameObject = MakeGameObject();
     gameObject->SetHideFlags(0x5);
-    RecordingComponent* component = Add(*gameObject, kFlareLayer);
+    RecordingComponent* component = Add(*gameObject, kWindZone);
     EXPECT_EQ(component->GetGameObject(), gameObject);
     EXPECT_EQ(component->GetHideFlags(), 0x5u);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(component, "AfterLoad0")}) << "inactive: plain AfterLoad";
@@ -205,7 +204,7 @@ TEST_F(GameObjectTest, AddedComponentIsLinkedAndGivenTheHideFlags)
     gameObject->RemoveComponentAtIndex(0);
     EXPECT_EQ(gameObject->GetComponentCount(), 0);
     EXPECT_EQ(component->GetGameObject(), nullptr);
-    EXPECT_STREQ(component->GetName(), "FlareLayer") << "a detached component answers its class name";
+    EXPECT_STREQ(component->GetName(), "WindZone") << "a detached component answers its class name";
     EXPECT_FALSE(component->IsActive());
 }
 
@@ -237,7 +236,7 @@ TEST_F(GameObjectTest, TagChangesMoveActiveObjectsBetweenTheLists)
 TEST_F(GameObjectTest, ClearAfterCopyForgetsLinksAndFlags)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kFlareLayer);
+    RecordingComponent* component = Add(*gameObject, kWindZone);
     gameObject->SetHideFlags(0x3);
     component->ClearAfterCopy();
     EXPECT_EQ(component->GetGameObject(), nullptr);
@@ -345,7 +344,7 @@ TEST_F(GameObjectTest, ConsistencyDropsEntriesThatAreNoComponents)
 TEST_F(GameObjectTest, FieldDescriptionsNameTheSerializedFields)
 {
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* component = Add(*gameObject, kFlareLayer);
+    RecordingComponent* component = Add(*gameObject, kWindZone);
 
     const RecordingTransfer gameObjectFields = DescribeFields(*gameObject);
     EXPECT_EQ(gameObjectFields.version, 3);
@@ -364,7 +363,7 @@ TEST_F(GameObjectTest, AStoredClassIDTheComponentDoesNotHaveFindsNothing)
 {
     // As a damaged file can leave it before the consistency pass: the entry says Transform, the object is not one.
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* filter = Create<RecordingComponent>(kFlareLayer);
+    RecordingComponent* filter = Create<RecordingComponent>(kWindZone);
     m_Created.push_back(filter->GetInstanceID());
     filter->SetGameObjectInternal(gameObject);
     AddReadEntry(*gameObject, kTransform, filter->GetInstanceID());

@@ -14,7 +14,7 @@ namespace
     constexpr int32_t kRigidbodyID = 54;
     // Script components have a class of their own; a behaviour class without code stands in for them here.
     constexpr int32_t kScriptedBehaviourID = 182;
-    constexpr int32_t kFlareLayerID = 124;
+    constexpr int32_t kTreeID = 193;
 
     struct Delivery
     {
@@ -268,11 +268,11 @@ TEST_F(MessageTest, ComponentAddedDuringDeliveryReceivesTheSameMessage)
 
 TEST_F(MessageTest, AddingAComponentTellsEveryComponentWithTheNewOne)
 {
-    MessageHandler::RegisterMessageHandler(kFlareLayerID, kDidAddComponent, &Handler<1>, Component::kClassID);
+    MessageHandler::RegisterMessageHandler(kTreeID, kDidAddComponent, &Handler<1>, Component::kClassID);
     MessageHandler::BuildTables();
 
     GameObject* gameObject = MakeGameObject();
-    Component* filter = Add(*gameObject, kFlareLayerID);
+    Component* filter = Add(*gameObject, kTreeID);
     Component* collider = Add(*gameObject, kBoxColliderID);
     const std::vector<Delivery> expected = {
         {"native1", filter->GetInstanceID(), 11, Component::kClassID, reinterpret_cast<intptr_t>(filter)},

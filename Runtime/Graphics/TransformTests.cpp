@@ -19,7 +19,7 @@ namespace
 {
     constexpr int32_t kBoxCollider = 65;
     // A component class without code of its own: its stand-in records what it is told.
-    constexpr int32_t kFlareLayer = 124;
+    constexpr int32_t kTree = 193;
     constexpr float kTolerance = 1e-4f;
 
     struct Delivery
@@ -598,7 +598,7 @@ TEST_P(TransformChangeTest, HandlersOfTheSubtreeHearTheChangeMask)
     Transform& root = MakeNode("root");
     Transform& changed = MakeNode("changed", &root, true);
     Transform& silent = MakeNode("silent", &changed);
-    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kFlareLayer)->GetInstanceID());
+    m_Created.push_back(ObjectTest::AddComponent(*silent.GetGameObject(), kTree)->GetInstanceID());
     MakeNode("grandchild", &silent, true);
     Transform& bystander = MakeNode("bystander", &root, true);
     s_Deliveries.clear();
