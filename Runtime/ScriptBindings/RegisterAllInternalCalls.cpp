@@ -50,6 +50,7 @@ void RegisterAllInternalCalls()
     RegisterBitStreamBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
+    RegisterPingBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();
     RegisterQualitySettingsBindings();
