@@ -97,6 +97,7 @@ void NetworkManager::ApplicationWillQuit()
     m_FacilitatorAddress = NetworkKit::SystemAddress{0xFFFFFFFFu, 50005};
     m_ConnectionTesterAddress = NetworkKit::SystemAddress{0xFFFFFFFFu, 10737};
     m_MaxConnections = 0;
+    m_Pings.WaitForThread();
     m_ProxyAddress = NetworkKit::SystemAddress{0xFFFFFFFFu, 10746};
     m_UseProxy = false;
     m_ProxyPassword.clear();

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Network/NetworkKit/NetworkKitPeer.h"
+#include "Runtime/Network/NetworkPingQueue.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -339,6 +340,11 @@ public:
     using MessageSink = std::function<void(const MessageIdentifier&, int32_t argument, bool hasArgument)>;
     void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
 
+    // [SECTION] Pings
+    /// Takes a reference on the ping and runs it on the ping thread, now or from a later frame's update.
+    void StartPing(NetworkUtility::Ping* ping) { m_Pings.Start(ping); }
+    const NetworkPingQueue& GetPingQueue() const { return m_Pings; }
+
 private:
     void RegisterRPCHandlers();
     void RegisterUserRPC(const std::string& name);
@@ -413,6 +419,7 @@ private:
     std::vector<BufferedRPC> m_RPCBuffer;
     /// On a server, per player: the batches handed out whose IDs the player was not yet seen to use.
     std::map<int32_t, std::set<uint32_t>> m_UnusedBatches;
+    NetworkPingQueue m_Pings;
 };
 
 NetworkManager& GetNetworkManager();

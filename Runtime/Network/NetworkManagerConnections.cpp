@@ -172,6 +172,8 @@ void NetworkManager::Update()
         SendScriptMessage(kFailedToConnect, -5);
     }
 
+    m_Pings.StartNextIfIdle();
+
     while (m_Packet != nullptr)
     {
         HandlePacket(std::move(m_Packet));

@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/ScriptBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
@@ -192,6 +193,11 @@ namespace
     {
         if (NetworkManager* manager = Manager())
             manager->InitializeSecurity();
+    }
+
+    ScriptingBool Network_HavePublicAddress()
+    {
+        return NetworkUtility::CheckForPublicAddress() ? 1 : 0;
     }
 
     // [SECTION] Network: settings
@@ -500,6 +506,7 @@ void RegisterNetworkBindings()
     Register("FenraEngine.Network::Internal_GetAveragePing", Network_Internal_GetAveragePing);
     Register("FenraEngine.Network::Internal_GetTime", Network_Internal_GetTime);
     Register("FenraEngine.Network::InitializeSecurity", Network_InitializeSecurity);
+    Register("FenraEngine.Network::HavePublicAddress", Network_HavePublicAddress);
     Register("FenraEngine.Network::get_sendRate", Network_get_sendRate);
     Register("FenraEngine.Network::set_sendRate", Network_set_sendRate);
     Register("FenraEngine.Network::get_isMessageQueueRunning", Network_get_isMessageQueueRunning);

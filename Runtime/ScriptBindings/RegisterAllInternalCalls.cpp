@@ -52,6 +52,7 @@ void RegisterAllInternalCalls()
     RegisterBitStreamBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
+    RegisterPingBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();
     RegisterQualitySettingsBindings();

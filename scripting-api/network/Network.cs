@@ -298,6 +298,11 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void InitializeSecurity();
 
+        // True when one of the machine's own IPv4 addresses is public (outside the private, link-local and
+        // loopback blocks), so that hosts outside can reach it directly.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HavePublicAddress();
+
         public static extern bool useNat
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

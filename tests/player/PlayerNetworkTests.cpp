@@ -3,6 +3,7 @@
 // password is refused first; then a client joins as player 1 and leaves; the server quits when its player has
 // gone. A watchdog ends the server after 30 seconds.
 
+#include "Runtime/Network/NetworkUtility.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -166,6 +168,20 @@ TEST(PlayerNetworkTest, AServerAndItsClientsMeetOnTheLoopback)
     EXPECT_TRUE(HasLine(clientOutput, "OnConnectedToServer")) << clientOutput;
     EXPECT_TRUE(HasLine(clientOutput, "player 1 server 0 isClient True")) << clientOutput;
     EXPECT_TRUE(HasLine(clientOutput, "OnDisconnectedFromServer 19")) << clientOutput;
+    // The client's ping of the loopback ends done where the system allows ICMP datagram sockets; elsewhere the
+    // worker cannot open its socket and the ping stays not done.
+    const std::string pingReason = NetworkUtility::ReasonEchoSocketsAreForbidden();
+    const std::string ping = NetworkLineValue(clientOutput, "ping 127.0.0.1 done ");
+    if (pingReason.empty())
+    {
+        ASSERT_EQ(ping.rfind("True time ", 0), 0u) << clientOutput;
+        EXPECT_GE(std::stoi(ping.substr(10)), 0) << clientOutput;
+    }
+    else
+    {
+        std::printf("[ skipped  ] the live ping: %s\n", pingReason.c_str());
+        EXPECT_EQ(ping, "False time -1") << clientOutput;
+    }
 
     EXPECT_EQ(serverStatus, 0) << "the watchdog ended the server:\n" << serverOutput;
     EXPECT_TRUE(HasLine(serverOutput, "InitializeServer 0")) << serverOutput;

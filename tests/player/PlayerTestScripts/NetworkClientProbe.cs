@@ -8,11 +8,14 @@ namespace FenraPlayerTests
     // FENRA_TEST_NETWORK_PASSWORD and prints what it hears: "OnConnectedToServer" and "player N"; 60 frames
     // later the synchronised "cube x N" and "counter N", then, after Network.Disconnect(),
     // "OnDisconnectedFromServer 19"; or "OnFailedToConnect N". It quits after either ending and sleeps a few
-    // milliseconds a frame while it waits.
+    // milliseconds a frame while it waits. Beside that it pings 127.0.0.1 and prints "ping 127.0.0.1 done D time T"
+    // once the echo is done or 50 frames have passed.
     public class NetworkClientProbe : MonoBehaviour
     {
         private bool m_Connected;
         private int m_FramesConnected;
+        private Ping m_Ping;
+        private int m_PingFrames;
 
         private void Start()
         {
@@ -20,11 +23,18 @@ namespace FenraPlayerTests
             string password = Environment.GetEnvironmentVariable("FENRA_TEST_NETWORK_PASSWORD");
             NetworkConnectionError result = Network.Connect("127.0.0.1", port, password);
             Print("Connect " + (int)result);
+            m_Ping = new Ping("127.0.0.1");
         }
 
         private void Update()
         {
             Thread.Sleep(20);
+            if (m_Ping != null && (m_Ping.isDone || ++m_PingFrames >= 50))
+            {
+                Print("ping " + m_Ping.ip + " done " + m_Ping.isDone + " time " + m_Ping.time);
+                m_Ping.DestroyPing();
+                m_Ping = null;
+            }
             if (!m_Connected || ++m_FramesConnected < 60)
                 return;
             m_Connected = false;
