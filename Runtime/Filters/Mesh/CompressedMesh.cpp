@@ -92,13 +92,15 @@ void CompressedMesh::Compress(const Mesh& mesh, int level)
     if (mesh.GetUse16BitIndices())
     {
         std::vector<uint16_t> indices(indexBytes.size() / 2);
-        std::memcpy(indices.data(), indexBytes.data(), indices.size() * 2);
+        if (!indices.empty())
+            std::memcpy(indices.data(), indexBytes.data(), indices.size() * 2);
         m_Triangles.StoreIntegerItems(indices.data(), static_cast<uint32_t>(indices.size()));
     }
     else
     {
         std::vector<uint32_t> indices(indexBytes.size() / 4);
-        std::memcpy(indices.data(), indexBytes.data(), indices.size() * 4);
+        if (!indices.empty())
+            std::memcpy(indices.data(), indexBytes.data(), indices.size() * 4);
         m_Triangles.StoreIntegerItems(indices.data(), static_cast<uint32_t>(indices.size()));
     }
 
@@ -219,7 +221,8 @@ bool CompressedMesh::DecompressInto(Mesh& mesh, std::string& error) const
     else
     {
         mesh.m_IndexBuffer.resize(static_cast<size_t>(indexCount) * 4);
-        std::memcpy(mesh.m_IndexBuffer.data(), indices.data(), mesh.m_IndexBuffer.size());
+        if (!mesh.m_IndexBuffer.empty())
+            std::memcpy(mesh.m_IndexBuffer.data(), indices.data(), mesh.m_IndexBuffer.size());
     }
 
     std::vector<float> values(positionValues);
