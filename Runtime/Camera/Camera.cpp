@@ -582,11 +582,20 @@ void Camera::PrepareRenderState(int32_t flags)
         manager->SetCurrentCamera(this);
         manager->SetCurrentViewport(viewport);
     }
+    const bool deferred = GetActualRenderingPath() == RenderingPath::Deferred;
+    if ((flags & CameraRenderFlags::kPrepareImageFilters) != 0)
+        m_ImageFilters.Prepare(deferred);
+    if (RendersDirectToScreen(deferred))
+        m_CurrentTargetTexture = nullptr;
+    else if (RenderTexture* filterSource = m_ImageFilters.GetTemporarySource())
+        m_CurrentTargetTexture = filterSource;
+    else
+        m_CurrentTargetTexture = GetTargetTexture();
     GfxDevice& device = GetGfxDevice();
     if ((flags & CameraRenderFlags::kSetupTarget) != 0)
     {
         // The camera's viewport inside its target, not the whole target.
-        RenderTexture::SetActive(GetTargetTexture(), -1, RenderTexture::kKeepViewportFlag);
+        RenderTexture::SetActive(m_CurrentTargetTexture, -1, RenderTexture::kKeepViewportFlag);
         RectInt pixels = viewport;
         FlipRectForDevice(device, pixels);
         device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);

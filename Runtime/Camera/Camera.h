@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -260,6 +261,8 @@ public:
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    /// The script components that post-process this camera's picture, in order.
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
 
     /// The native class's post-init step: the camera's message handlers.
     static void InitializeCameraClass();
@@ -278,6 +281,10 @@ private:
                             const ColorRGBAf& clearColor, const char* propertyName);
     /// The depth textures go back to the pool.
     void CleanupDepthTextures();
+    /// Whether the scene is drawn straight to the screen even with image filters, which then read it back.
+    bool RendersDirectToScreen(bool deferred) const;
+    /// With filters over a camera that drew to the screen: its rectangle of the screen into the filters' source.
+    void GrabScreenForImageFilters(bool deferred);
 
     CameraClearFlags m_ClearFlags = CameraClearFlags::Skybox;
     ColorRGBAf m_BackGroundColor;
@@ -320,6 +327,7 @@ private:
     IntermediateRendererQueue m_IntermediateRenderers;
     std::unique_ptr<Culler> m_Culler;
     RenderLoop* m_RenderLoop = nullptr;
+    ImageFilters m_ImageFilters;
 };
 
 /// What a camera's culling calls above its layer: terrains are culled by scripts, which sit above the cameras.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/DelayedCallManager.h"
@@ -434,6 +435,35 @@ void MonoBehaviour::AfterLoad(AfterLoadMode mode)
     }
 }
 
+namespace
+{
+    void CallImageFilter(Object* object, RenderTexture* source, RenderTexture* destination)
+    {
+        static_cast<MonoBehaviour*>(object)->RenderImageFilter(source, destination);
+    }
+
+    int ImageFilterOrder(Object* object)
+    {
+        const MonoScript* script = static_cast<MonoBehaviour*>(object)->GetScript();
+        return script != nullptr ? script->m_ExecutionOrder : 0;
+    }
+
+    /// The image-filter entry of a behaviour, and the camera of its game object that takes it (null without).
+    ImageFilter ImageFilterOf(MonoBehaviour& behaviour)
+    {
+        ImageFilter filter;
+        filter.object = &behaviour;
+        filter.filter = &CallImageFilter;
+        filter.order = &ImageFilterOrder;
+        return filter;
+    }
+    Camera* FilteredCamera(MonoBehaviour& behaviour)
+    {
+        Fenra::GameObject* gameObject = behaviour.GetGameObject();
+        return gameObject != nullptr ? gameObject->GetComponent<Camera>() : nullptr;
+    }
+} // namespace
+
 void MonoBehaviour::AddToUpdateLists()
 {
     MonoObject* instance = GetInstance();
@@ -469,6 +499,11 @@ void MonoBehaviour::AddToUpdateLists()
     // Awake or OnEnable may have switched the behaviour off again; what follows is only for one in the lists.
     if (!IsAddedToManager())
         return;
+    if (GetMethod(ScriptMethodIndex::OnRenderImage) != nullptr)
+    {
+        if (Camera* camera = FilteredCamera(*this))
+            camera->GetImageFilters().AddImageFilter(ImageFilterOf(*this));
+    }
     if (GetMethod(ScriptMethodIndex::OnGUI) != nullptr)
     {
         GetGUIScripts().push_back(m_GUINode);
@@ -489,6 +524,11 @@ void MonoBehaviour::RemoveFromUpdateLists()
     MonoObject* instance = GetInstance();
     if (instance == nullptr)
         return;
+    if (GetMethod(ScriptMethodIndex::OnRenderImage) != nullptr)
+    {
+        if (Camera* camera = FilteredCamera(*this))
+            camera->GetImageFilters().RemoveImageFilter(ImageFilterOf(*this));
+    }
     if (IsAlive(instance) && m_DidAwake)
         InvokeMethod(GetMethod(ScriptMethodIndex::OnDisable));
     if (IsAlive(instance) && m_DidAwake)
@@ -563,6 +603,22 @@ void MonoBehaviour::CallUpdateMethod(int32_t index)
 void MonoBehaviour::RenderObject()
 {
     CallUpdateMethod(ScriptMethodIndex::OnRenderObject);
+}
+
+void MonoBehaviour::RenderImageFilter(RenderTexture* source, RenderTexture* destination)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    CallStart();
+    MonoMethod* method = GetMethod(ScriptMethodIndex::OnRenderImage);
+    if (!IsAlive(instance) || method == nullptr)
+        return;
+    void* arguments[] = {ObjectToManagedWrapper(source), ObjectToManagedWrapper(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception != nullptr)
+        LogCallException(exception, instance);
 }
 
 void InvokeRenderObjectScripts()

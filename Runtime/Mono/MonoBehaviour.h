@@ -36,6 +36,7 @@ typedef struct _MonoObject MonoObject;
 typedef struct _MonoString MonoString;
 
 class MonoBehaviour;
+class RenderTexture;
 using MonoBehaviourListNode = ListNode<MonoBehaviour>;
 using MonoBehaviourList = List<MonoBehaviour>;
 
@@ -143,6 +144,8 @@ public:
     void RenderObject();
     /// Main and then Start, once.
     void CallStart();
+    /// Start when it has not run yet, then OnRenderImage with the two textures (null destination: the screen).
+    void RenderImageFilter(RenderTexture* source, RenderTexture* destination);
     /// OnDisable and OnDisableINTERNAL of a scriptable object; whether the instance is still alive afterwards.
     bool CallDisableMessages();
     /// Runs an OnGUI method between the GUI layer's begin and end steps; whether the event was used.

@@ -4,6 +4,7 @@
 // them is resolved, and a null or destroyed one takes the documented way out.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -123,6 +124,45 @@ namespace
                        arguments->rightBorder, arguments->topBorder, arguments->bottomBorder, color, material);
     }
 
+    // [SECTION] Blits: a null or destroyed source binds nothing, a null or destroyed destination is the screen.
+
+    void Graphics_Blit(MonoObject* source, MonoObject* destination)
+    {
+        ImageFilters::Blit(ManagedWrapperToObjectOfClass<Texture>(source),
+                           ManagedWrapperToObjectOfClass<RenderTexture>(destination));
+    }
+
+    void Graphics_Internal_BlitMaterial(MonoObject* source, MonoObject* destination, MonoObject* managedMaterial,
+                                        int32_t pass)
+    {
+        Material* material = ManagedWrapperToObjectOfClass<Material>(managedMaterial);
+        if (material == nullptr)
+        {
+            FENRA_ERROR("Graphics.Blit: material is null");
+            return;
+        }
+        ImageFilters::BlitMaterial(ManagedWrapperToObjectOfClass<Texture>(source),
+                                   ManagedWrapperToObjectOfClass<RenderTexture>(destination), *material, pass);
+    }
+
+    void Graphics_Internal_BlitMultiTap(MonoObject* source, MonoObject* destination, MonoObject* managedMaterial,
+                                        MonoArray* managedOffsets)
+    {
+        Material* material = ManagedWrapperToObjectOfClass<Material>(managedMaterial);
+        if (material == nullptr)
+        {
+            FENRA_ERROR("Graphics.BlitMultiTap: material is null");
+            return;
+        }
+        const size_t count = GetManagedArrayLengthOrZero(managedOffsets);
+        std::vector<Vector2f> offsets(count);
+        for (size_t i = 0; i < count; ++i)
+            offsets[i] = mono_array_get(managedOffsets, Vector2f, i);
+        ImageFilters::BlitMultiTap(ManagedWrapperToObjectOfClass<Texture>(source),
+                                   ManagedWrapperToObjectOfClass<RenderTexture>(destination), *material,
+                                   static_cast<int>(count), offsets.data());
+    }
+
     // One entry per element, null where the element is null or destroyed; a null array is an empty list.
     void Graphics_SetupVertexLights(MonoArray* managedLights)
     {
@@ -143,6 +183,9 @@ void RegisterGraphicsBindings()
                             Graphics_INTERNAL_CALL_Internal_DrawMeshNow1);
     InternalCalls::Register("FenraEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
                             Graphics_INTERNAL_CALL_Internal_DrawMeshNow2);
+    InternalCalls::Register("FenraEngine.Graphics::Blit", Graphics_Blit);
     InternalCalls::Register("FenraEngine.Graphics::DrawTexture", Graphics_DrawTexture);
+    InternalCalls::Register("FenraEngine.Graphics::Internal_BlitMaterial", Graphics_Internal_BlitMaterial);
+    InternalCalls::Register("FenraEngine.Graphics::Internal_BlitMultiTap", Graphics_Internal_BlitMultiTap);
     InternalCalls::Register("FenraEngine.Graphics::SetupVertexLights", Graphics_SetupVertexLights);
 }

@@ -263,6 +263,36 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
+        // [SECTION] Blits: a full-target quad into the destination (null: the screen), the source as "_MainTex"
+
+        // A plain copy with the built-in copy material.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Blit(Texture source, RenderTexture dest);
+
+        public static void Blit(Texture source, RenderTexture dest, Material mat)
+        {
+            Blit(source, dest, mat, -1);
+        }
+
+        // Pass -1 draws every pass of the material in order.
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass)
+        {
+            Internal_BlitMaterial(source, dest, mat, pass);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass);
+
+        // Every pass, texture unit t offset by offsets[t] source texels.
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat,
+                                                          Vector2[] offsets);
+
         // [SECTION] Lights and the device
 
         // The lights immediate drawing is lit by (at most 8; null entries are skipped).

@@ -76,6 +76,18 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
                 if (RenderManager* manager = GetRenderManagerPtr())
                     manager->InvokeOnRenderObjectCallbacks();
             }
+            if (!explicitReplacement)
+            {
+                const bool deferred = GetActualRenderingPath() == RenderingPath::Deferred;
+                GrabScreenForImageFilters(deferred);
+                // A filter may destroy the camera: the chain then stops and so does this render.
+                m_ImageFilters.DoRender(GetTargetTexture(), deferred, instanceID);
+                if (InstanceIDToObject(instanceID) != this)
+                {
+                    Tintforge::ReleaseGrabTextures();
+                    return;
+                }
+            }
             m_CurrentTargetTexture = m_TargetTexture;
             if (!explicitReplacement)
                 RenderCameraGUILayer(*this);
@@ -89,6 +101,24 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
     ClearIntermediateRenderers(m_IntermediateRenderers);
     GetRenderLoop().CleanupAfterRendering();
     CleanupDepthTextures();
+}
+
+bool Camera::RendersDirectToScreen(bool deferred) const
+{
+    if (deferred || GetTargetTexture() != nullptr)
+        return false;
+    // Cameras that keep what is under them (depth-only or no clear) draw over the screen itself.
+    return m_ClearFlags != CameraClearFlags::Skybox && m_ClearFlags != CameraClearFlags::SolidColor;
+}
+
+void Camera::GrabScreenForImageFilters(bool deferred)
+{
+    RenderTexture* source = m_ImageFilters.GetTemporarySource();
+    if (source == nullptr || !m_ImageFilters.HasFilters() || !RendersDirectToScreen(deferred))
+        return;
+    const RectInt rect = RoundPixelRect(GetPixelRect());
+    // The scene is still the current target: the screen.
+    source->GrabPixels(rect.x, rect.y, rect.width, rect.height);
 }
 
 void Camera::UpdateDepthTextures()

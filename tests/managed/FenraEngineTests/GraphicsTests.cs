@@ -247,6 +247,42 @@ namespace FenraEngineTests
             });
         }
 
+        // [SECTION] Blits
+
+        // Red, then green added over it: both passes drawn give yellow.
+        private const string kTwoPass = @"Shader ""Test/TwoPassBlit"" { SubShader {
+	Pass { ZTest Always Cull Off ZWrite Off SetTexture [_MainTex] { constantColor (1,0,0,1) combine constant } }
+	Pass { ZTest Always Cull Off ZWrite Off Blend One One
+		SetTexture [_MainTex] { constantColor (0,1,0,1) combine constant } } }
+}";
+
+        [Test]
+        public static void BlitsWithAMaterialDrawEveryPassIntoTheScreenAndRefuseANullMaterial()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                Material twoPass = new Material(kTwoPass);
+                NativeHooks.StepFrames(1);
+                Camera.SetupCurrent(camera);
+                Graphics.Blit(null, null, twoPass);
+                Assert.AreEqual(Hex(0x00FFFF), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
+                                "the three-argument form draws both passes");
+                Graphics.Blit(null, null, twoPass, 0);
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)), "pass 0 only");
+                Graphics.Blit(null, null, twoPass, 5);
+                Assert.AreEqual(1, scene.Count("Invalid pass number for Graphics.Blit"), scene.LogText());
+                Graphics.Blit(null, null, null, 0);
+                Graphics.Blit(null, null, null);
+                Assert.AreEqual(2, scene.Count("Graphics.Blit: material is null"), scene.LogText());
+                Graphics.BlitMultiTap(null, null, null, new Vector2(1, 1));
+                Assert.AreEqual(1, scene.Count("Graphics.BlitMultiTap: material is null"), scene.LogText());
+                Graphics.BlitMultiTap(null, null, twoPass, new Vector2(2, 3), new Vector2(-1, 0));
+                Assert.AreEqual(new Color(2, 3, 0, 0), twoPass.GetColor("_BlurOffsets"), "the first tap's offset");
+                Camera.SetupCurrent(null);
+                Destroy(twoPass);
+            });
+        }
+
         // [SECTION] Textures
 
         [Test]
