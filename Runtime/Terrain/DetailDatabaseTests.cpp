@@ -267,7 +267,7 @@ TEST_F(DetailDatabaseTest, TheAtlasStartsSmallClampedAndHiddenAndIsPackedFromThe
     EXPECT_FALSE(details->ArePrototypesDirty());
 }
 
-TEST_F(DetailDatabaseTest, WithFullDensityEverySampleGetsExactlyItsCountAndHalfDensityFillsHalfTheDither)
+TEST_F(DetailDatabaseTest, WithFullDensityEverySampleGetsItsCountHalfDensityFillsHalfTheDitherAndDensityIsClamped)
 {
     details->SetDetailPrototypes({Grass()});
     details->SetDetailResolution(32, 8);
@@ -277,7 +277,8 @@ TEST_F(DetailDatabaseTest, WithFullDensityEverySampleGetsExactlyItsCountAndHalfD
         int32_t count;
         float density;
         int32_t objects;
-    } const cases[] = {{1, 1.0f, 64}, {3, 1.0f, 192}, {1, 0.5f, 32}, {1, 0.0f, 0}, {2, 0.5f, 64}};
+    } const cases[] = {{1, 1.0f, 64}, {3, 1.0f, 192}, {1, 0.5f, 32}, {1, 0.0f, 0},
+                       {2, 0.5f, 64}, {1, 1.5f, 64},  {1, -1.0f, 0}};
     for (const Case& c : cases)
     {
         Paint(0, 0, 8, 8, 0, c.count);

@@ -28,9 +28,11 @@ namespace
         return (static_cast<float>(kBayer[ly & 7][lx & 7]) + 0.5f) / 64.0f;
     }
 
-    /// The objects on one sample: the count limited to what still fits, scaled by density and dithered.
+    /// The objects on one sample: the count limited to what still fits, scaled by density and dithered. A density
+    /// outside 0 ... 1 (or not a number) is clamped, so no count can leave the vertex ceiling.
     int32_t ObjectsOnSample(int32_t count, int32_t written, int32_t perObject, float density, int32_t lx, int32_t ly)
     {
+        density = density >= 0.0f ? std::min(density, 1.0f) : 0.0f;
         const int32_t fit = (DetailDatabase::kMaxPatchVertices - written) / perObject;
         const float wanted = static_cast<float>(std::min(count, fit)) * density + DitherThreshold(lx, ly);
         return std::max(0, static_cast<int32_t>(wanted));

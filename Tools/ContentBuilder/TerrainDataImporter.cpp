@@ -20,6 +20,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -254,8 +255,10 @@ namespace
                           std::to_string(database.GetDetailPrototypes().size()) + " detail prototypes");
             return false;
         }
+        // The source's grid, made consistent (and its patches empty) by the database's own clamping.
         const int32_t samples = database.GetPatchSamples();
-        database.SetDetailResolution(database.GetPatchCount() * samples, samples);
+        const int64_t resolution = int64_t(std::max(database.GetPatchCount(), 0)) * std::max(samples, 0);
+        database.SetDetailResolution(static_cast<int32_t>(std::min<int64_t>(resolution, INT32_MAX)), samples);
         const int32_t side = database.GetResolution();
         for (size_t layer = 0; layer < paths.size(); ++layer)
         {
