@@ -212,6 +212,123 @@ namespace
         return data != nullptr ? &data->GetSplatDatabase() : nullptr;
     }
 
+    DetailDatabase* ResolveDetails(MonoObject* self)
+    {
+        TerrainData* data = ResolveTerrainData(self);
+        return data != nullptr ? &data->GetDetailDatabase() : nullptr;
+    }
+
+    float TerrainData_get_wavingGrassStrength(MonoObject* self)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? details->GetWavingGrassStrength() : 0.0f;
+    }
+    void TerrainData_set_wavingGrassStrength(MonoObject* self, float value)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->SetWavingGrassStrength(value);
+    }
+    float TerrainData_get_wavingGrassAmount(MonoObject* self)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? details->GetWavingGrassAmount() : 0.0f;
+    }
+    void TerrainData_set_wavingGrassAmount(MonoObject* self, float value)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->SetWavingGrassAmount(value);
+    }
+    float TerrainData_get_wavingGrassSpeed(MonoObject* self)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? details->GetWavingGrassSpeed() : 0.0f;
+    }
+    void TerrainData_set_wavingGrassSpeed(MonoObject* self, float value)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->SetWavingGrassSpeed(value);
+    }
+    void TerrainData_INTERNAL_get_wavingGrassTint(MonoObject* self, ColorRGBAf* value)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        *value = details != nullptr ? details->GetWavingGrassTint() : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    void TerrainData_INTERNAL_set_wavingGrassTint(MonoObject* self, const ColorRGBAf* value)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->SetWavingGrassTint(*value);
+    }
+    int32_t TerrainData_get_detailResolution(MonoObject* self)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? details->GetResolution() : 0;
+    }
+    int32_t TerrainData_get_detailResolutionPerPatch(MonoObject* self)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? details->GetPatchSamples() : 0;
+    }
+    void TerrainData_SetDetailResolution(MonoObject* self, int32_t resolution, int32_t perPatch)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->SetDetailResolution(resolution, perPatch);
+    }
+    void TerrainData_ResetDirtyDetails(MonoObject* self)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->ResetDirtyDetails();
+    }
+    MonoArray* TerrainData_GetSupportedLayers(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        if (details == nullptr)
+            return nullptr;
+        const int32_t count = details->GetSupportedLayers(x, y, width, height, nullptr);
+        MonoArray* array = CreateScriptingArray(mono_get_int32_class(), size_t(count));
+        if (array != nullptr && count > 0)
+            details->GetSupportedLayers(
+                x, y, width, height, reinterpret_cast<int32_t*>(mono_array_addr_with_size(array, sizeof(int32_t), 0)));
+        return array;
+    }
+    MonoArray* TerrainData_GetDetailLayer(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                          int32_t layer)
+    {
+        const DetailDatabase* details = ResolveDetails(self);
+        if (details == nullptr)
+            return nullptr;
+        if (width < 0 || height < 0)
+        {
+            RaiseFenraException("Invalid detail layer size %dx%d", width, height);
+            return nullptr;
+        }
+        MonoArray* array = CreateManagedArray2D(size_t(height), size_t(width), mono_get_int32_class());
+        if (array != nullptr && width > 0 && height > 0)
+            details->GetLayer(x, y, width, height, layer,
+                              reinterpret_cast<int32_t*>(mono_array_addr_with_size(array, sizeof(int32_t), 0)));
+        return array;
+    }
+    void TerrainData_Internal_SetDetailLayer(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                             int32_t layer, MonoArray* map)
+    {
+        DetailDatabase* details = ResolveDetails(self);
+        if (details == nullptr)
+            return;
+        if (map == nullptr)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        const size_t needed = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+        if (width < 0 || height < 0 || GetManagedArrayLength(map) < needed)
+        {
+            RaiseFenraException("Invalid detail layer size %dx%d", width, height);
+            return;
+        }
+        const int32_t* values = reinterpret_cast<const int32_t*>(mono_array_addr_with_size(map, sizeof(int32_t), 0));
+        const std::vector<int32_t> copy(values, values + needed);
+        details->SetLayer(x, y, width, height, layer, copy.data());
+    }
+
     int32_t TerrainData_get_alphamapLayers(MonoObject* self)
     {
         const SplatDatabase* splats = ResolveSplats(self);
@@ -388,6 +505,23 @@ void RegisterTerrainDataBindings()
     Register("FenraEngine.TerrainData::INTERNAL_CALL_GetInterpolatedNormal",
              TerrainData_INTERNAL_CALL_GetInterpolatedNormal);
     Register("FenraEngine.TerrainData::GetSteepness", TerrainData_GetSteepness);
+    Register("FenraEngine.TerrainData::get_wavingGrassStrength", TerrainData_get_wavingGrassStrength);
+    Register("FenraEngine.TerrainData::set_wavingGrassStrength", TerrainData_set_wavingGrassStrength);
+    Register("FenraEngine.TerrainData::get_wavingGrassAmount", TerrainData_get_wavingGrassAmount);
+    Register("FenraEngine.TerrainData::set_wavingGrassAmount", TerrainData_set_wavingGrassAmount);
+    Register("FenraEngine.TerrainData::get_wavingGrassSpeed", TerrainData_get_wavingGrassSpeed);
+    Register("FenraEngine.TerrainData::set_wavingGrassSpeed", TerrainData_set_wavingGrassSpeed);
+    Register("FenraEngine.TerrainData::INTERNAL_get_wavingGrassTint", TerrainData_INTERNAL_get_wavingGrassTint);
+    Register("FenraEngine.TerrainData::INTERNAL_set_wavingGrassTint", TerrainData_INTERNAL_set_wavingGrassTint);
+    Register("FenraEngine.TerrainData::get_detailWidth", TerrainData_get_detailResolution);
+    Register("FenraEngine.TerrainData::get_detailHeight", TerrainData_get_detailResolution);
+    Register("FenraEngine.TerrainData::get_detailResolution", TerrainData_get_detailResolution);
+    Register("FenraEngine.TerrainData::get_detailResolutionPerPatch", TerrainData_get_detailResolutionPerPatch);
+    Register("FenraEngine.TerrainData::SetDetailResolution", TerrainData_SetDetailResolution);
+    Register("FenraEngine.TerrainData::ResetDirtyDetails", TerrainData_ResetDirtyDetails);
+    Register("FenraEngine.TerrainData::GetSupportedLayers", TerrainData_GetSupportedLayers);
+    Register("FenraEngine.TerrainData::GetDetailLayer", TerrainData_GetDetailLayer);
+    Register("FenraEngine.TerrainData::Internal_SetDetailLayer", TerrainData_Internal_SetDetailLayer);
     Register("FenraEngine.TerrainData::GetHeights", TerrainData_GetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeights", TerrainData_Internal_SetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeightsDelayLOD", TerrainData_Internal_SetHeightsDelayLOD);

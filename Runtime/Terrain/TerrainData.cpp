@@ -37,6 +37,8 @@ void TerrainData::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
     m_Heightmap.ValidateAfterRead();
+    m_DetailDatabase.ValidateAfterRead();
+    m_DetailDatabase.SetDirty();
     // A terrain made at run time has no layers to weigh yet; a loaded one gets any alpha texture it lacks.
     if ((static_cast<int32_t>(mode) & 4) == 0)
         m_SplatDatabase.CreateMissingAlphaTextures();

@@ -1,8 +1,10 @@
 // Terrain assets are read from files. Input: the bytes of a terrain asset's binary form. Whatever they hold,
 // reading either fails or, after loading, leaves a heightmap whose grid, errors and ranges agree, that answers
-// height, normal and patch queries everywhere and builds a kit height field that a ray can hit.
+// height, normal and patch queries everywhere and builds a kit height field that a ray can hit; its detail
+// patches hold only known layers with full count blocks, and their meshes build within the vertex ceiling.
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -39,6 +41,35 @@ namespace
         if (updated.size() < size_t(heightmap.GetLevels()) + 1)
             __builtin_trap(); // at least the corner's patch of every level
     }
+
+    void ExerciseTerrainDetails(TerrainData& terrain)
+    {
+        DetailDatabase& details = terrain.GetDetailDatabase();
+        const int32_t n = details.GetPatchCount();
+        const size_t block = size_t(details.GetPatchSamples()) * details.GetPatchSamples();
+        if (details.GetPatches().size() != size_t(n) * n)
+            __builtin_trap();
+        for (const DetailPatch& patch : details.GetPatches())
+        {
+            if (patch.numberOfObjects.size() != patch.layerIndices.size() * block)
+                __builtin_trap();
+            for (uint8_t layer : patch.layerIndices)
+                if (layer >= details.GetDetailPrototypes().size())
+                    __builtin_trap();
+        }
+        if (n == 0)
+            return;
+        (void)details.GetSupportedLayers(-1, -1, details.GetResolution() + 2, details.GetResolution() + 2, nullptr);
+        details.UpdateDetailPrototypesIfDirty();
+        for (int32_t mode = 0; mode < DetailDatabase::kRenderModeCount; ++mode)
+            for (int32_t p : {0, n - 1})
+                if (Mesh* mesh = details.CreatePatchMesh(p, p, terrain.GetHeightmap().GetSize(), mode, 1.0f))
+                {
+                    if (mesh->GetVertexCount() > DetailDatabase::kMaxPatchVertices)
+                        __builtin_trap();
+                    DestroyObjectImmediate(mesh);
+                }
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         terrain->AfterLoad(AfterLoadMode::LoadedOnMainThread);
         ExerciseTerrainHeightmap(terrain->GetHeightmap());
+        ExerciseTerrainDetails(*terrain);
         if (terrain->GetHeightmap().GetNxHeightField() == nullptr)
             __builtin_trap();
     }

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/AssetImporter.h"
 
 #include <algorithm>
+#include <utility>
 
 // The importers, each defined in its own file.
 bool ImportTextAsset(ImportRequest& request);
@@ -129,6 +130,17 @@ void ImportRequest::Error(const std::string& message)
                         ObjectContext(m_Object.className, m_Object.localID, "import"), Subject() + ": " + message);
 }
 
+bool ImportRequest::ReadFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::string problem = CheckImportPath(path);
+    if (problem.empty() && !m_Reader)
+        problem = "no further file can be read here";
+    if (problem.empty() && m_Reader(path, out, problem))
+        return true;
+    Error("'" + path + "': " + (problem.empty() ? "cannot be read" : problem));
+    return false;
+}
+
 void ImportRequest::Warning(const std::string& message)
 {
     m_Diagnostics.Warning(m_File.displayPath, m_Object.importLine,
@@ -169,7 +181,7 @@ std::string ListImportableClasses()
 }
 
 bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
-                 BuildDiagnostics& diagnostics)
+                 BuildDiagnostics& diagnostics, ImportFileReader reader)
 {
     const ImportFunction import = FindImporter(object.className);
     if (import == nullptr)
@@ -181,7 +193,7 @@ bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8
         return false;
     }
     const FieldValue given = object.value;
-    ImportRequest request(file, object, bytes, diagnostics);
+    ImportRequest request(file, object, bytes, diagnostics, std::move(reader));
     const bool imported = import(request) && !request.Failed();
     if (imported)
         KeepGivenFields(object.layout->root, given, object.value);

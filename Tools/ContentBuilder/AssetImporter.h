@@ -23,15 +23,21 @@
 #include "Tools/ContentBuilder/SourceFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+/// Reads a further file below the source folder for an importer (checked like the import's own path and recorded
+/// as a dependency of the source); false with the reason otherwise.
+using ImportFileReader =
+    std::function<bool(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem)>;
 
 class ImportRequest
 {
 public:
     ImportRequest(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
-                  BuildDiagnostics& diagnostics)
-        : bytes(bytes), m_File(file), m_Object(object), m_Diagnostics(diagnostics)
+                  BuildDiagnostics& diagnostics, ImportFileReader reader = {})
+        : bytes(bytes), m_File(file), m_Object(object), m_Diagnostics(diagnostics), m_Reader(std::move(reader))
     {
     }
 
@@ -61,6 +67,9 @@ public:
     void Warning(const std::string& message);
     bool Failed() const { return m_Failed; }
 
+    /// A further file below the source folder (a detail map beside a heightmap); false after an Error naming it.
+    bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+
     /// Puts the bytes of the byte-block field `name` aside for the built file's streaming resource image: the
     /// field itself stays empty, and the object file holds where in the image they went. A build that writes no
     /// image keeps them in the field.
@@ -73,6 +82,7 @@ private:
     SourceFile& m_File;
     SourceObject& m_Object;
     BuildDiagnostics& m_Diagnostics;
+    ImportFileReader m_Reader;
     bool m_Failed = false;
 };
 
@@ -96,4 +106,4 @@ void SetAsideInlineStreamedData(SourceObject& object);
 /// Runs the importer of `object`'s class over `bytes`. False, with the errors reported, when there is no importer
 /// or it fails.
 bool RunImporter(SourceFile& file, SourceObject& object, const std::vector<uint8_t>& bytes,
-                 BuildDiagnostics& diagnostics);
+                 BuildDiagnostics& diagnostics, ImportFileReader reader = {});

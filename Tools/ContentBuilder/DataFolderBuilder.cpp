@@ -370,6 +370,24 @@ namespace
             }
         }
 
+        /// Further files an importer reads below the source's folder (the path is checked by the request), each
+        /// recorded as an import of the source so that a change to it rebuilds the source.
+        static ImportFileReader FurtherFileReader(SourceEntry& entry)
+        {
+            return [&entry](const std::string& name, std::vector<uint8_t>& bytes, std::string& problem)
+            {
+                std::error_code ec;
+                const fs::path path = fs::path(entry.root) / name;
+                if (!fs::is_regular_file(path, ec) || !ReadWholeFile(path.string(), bytes))
+                {
+                    problem = "cannot read the imported file";
+                    return false;
+                }
+                entry.imports[name] = HashBytes(bytes);
+                return true;
+            };
+        }
+
         /// Runs the importers of the file's objects over the outside files they name.
         void Import(SourceEntry& entry)
         {
@@ -381,7 +399,7 @@ namespace
                 {
                     // Part of the source text, so the source's own hash covers it.
                     const std::vector<uint8_t> text(object.importInPlace.begin(), object.importInPlace.end());
-                    RunImporter(entry.file, object, text, m_Diagnostics);
+                    RunImporter(entry.file, object, text, m_Diagnostics, FurtherFileReader(entry));
                     continue;
                 }
                 if (object.importPath.empty())
@@ -400,7 +418,7 @@ namespace
                     continue;
                 }
                 entry.imports[object.importPath] = HashBytes(bytes);
-                RunImporter(entry.file, object, bytes, m_Diagnostics);
+                RunImporter(entry.file, object, bytes, m_Diagnostics, FurtherFileReader(entry));
             }
         }
 

@@ -1,5 +1,7 @@
 // Heightmap pictures come from outside the builder. Input: the file's bytes. The importer must refuse what is not
 // a square greyscale PNG of a heightmap's side with an error, never succeed and fail at once, and never crash.
+// An input whose first byte is odd is imported in place with a detail map as well: every file it names reads
+// the rest of the bytes.
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/ContentBuilder/AssetImporter.h"
@@ -29,10 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object.localID = 1;
     object.layout = layout;
     object.value = MakeEmptyValue(layout->root);
-    const std::vector<uint8_t> bytes(data, data + size);
-    object.importPath = "fuzz.png";
+    const bool inPlace = size > 0 && (data[0] & 1) != 0;
+    const std::vector<uint8_t> rest(inPlace ? data + 1 : data, data + size);
+    static const std::string kInPlace = "{heightmap: fuzz.png, details: [fuzz.png]}";
+    const std::vector<uint8_t> bytes = inPlace ? std::vector<uint8_t>(kInPlace.begin(), kInPlace.end()) : rest;
+    if (inPlace)
+        object.importInPlace = kInPlace;
+    else
+        object.importPath = "fuzz.png";
     BuildDiagnostics diagnostics;
-    ImportRequest request(file, object, bytes, diagnostics);
+    ImportRequest request(file, object, bytes, diagnostics,
+                          [&rest](const std::string&, std::vector<uint8_t>& out, std::string&)
+                          {
+                              out = rest;
+                              return true;
+                          });
     const bool imported = ImportTerrainData(request);
     if (imported == request.Failed())
         __builtin_trap(); // success and an error never come together

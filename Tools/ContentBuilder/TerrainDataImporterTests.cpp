@@ -177,3 +177,103 @@ TEST_F(TerrainDataImporterTest, AnAlphaTextureOfAnotherSizeThanTheAlphaMapIsAnEr
             << message;
     }
 }
+
+namespace
+{
+    class TerrainDetailImportTest : public TerrainDataImporterTest
+    {
+    protected:
+        /// A list element names every field.
+        static std::string Prototype(int renderMode, float minWidth)
+        {
+            return "{prototype: 0, prototypeTexture: 0, minWidth: " + std::to_string(minWidth) +
+                   ", maxWidth: 2, minHeight: 1, maxHeight: 2, noiseSpread: 10, bendFactor: 1, "
+                   "healthyColor: {r: 0.2, g: 0.9, b: 0.1, a: 1}, dryColor: {r: 0.8, g: 0.7, b: 0.1, a: 1}, "
+                   "lightmapFactor: 1, renderMode: " +
+                   std::to_string(renderMode) + ", usePrototypeMesh: 0}";
+        }
+        /// Two prototypes over a 32-sample grid (2 x 2 patches of 16), imported in place with the given files.
+        bool BuildInPlace(const std::string& import,
+                          const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
+        {
+            const std::string scene =
+                "objects:\n  - class: TerrainData\n    id: 2\n    m_Name: \"Meadow\"\n    import: " + import +
+                "\n    m_DetailDatabase:\n      m_PatchCount: 2\n      m_PatchSamples: 16\n"
+                "      m_DetailPrototypes:\n        - " +
+                Prototype(0, 0.5f) + "\n        - " + Prototype(2, 1.0f) + "\n";
+            ContentTest::WriteTree(sources,
+                                   {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", scene}});
+            for (const auto& [name, bytes] : files)
+                sources.Write(name, std::string(bytes.begin(), bytes.end()));
+            DataFolderOptions options;
+            options.sourceRoot = sources.Path();
+            options.dataFolder = data.Path();
+            diagnostics = BuildDiagnostics();
+            ClassCatalog catalog;
+            CommitReport report;
+            return BuildDataFolder(options, catalog, diagnostics, report);
+        }
+    };
+} // namespace
+
+TEST_F(TerrainDetailImportTest, DetailMapsGivenInPlacePaintEachLayerWithTheGreyValueOverSixteen)
+{
+    const auto hills = TerrainHeightPNG(33, 8, [](int, int) { return 0; });
+    // Grass: the bottom half of the picture (the near half, y < 16) at grey 80 = 5 objects; tufts one column.
+    const auto grass = TerrainHeightPNG(32, 8, [](int, int r) { return r >= 16 ? 80 : 0; });
+    const auto tufts = TerrainHeightPNG(32, 8, [](int c, int) { return c == 3 ? 255 : 15; });
+    ASSERT_TRUE(
+        BuildInPlace("{heightmap: Terrain/Hills.png, details: [Terrain/Grass.png, Terrain/Tufts.png]}",
+                     {{"Terrain/Hills.png", hills}, {"Terrain/Grass.png", grass}, {"Terrain/Tufts.png", tufts}}))
+        << diagnostics.FormatAll();
+    const LoadedObjectFile mainData(data / "mainData");
+    TerrainData* terrain = FindTerrain(mainData);
+    ASSERT_NE(terrain, nullptr);
+    DetailDatabase& details = terrain->GetDetailDatabase();
+    ASSERT_EQ(details.GetPatchCount(), 2);
+    ASSERT_EQ(details.GetDetailPrototypes().size(), 2u);
+    EXPECT_EQ(details.GetDetailPrototypes()[0].minWidth, 0.5f);
+    std::vector<int32_t> map(32 * 32, 0);
+    details.GetLayer(0, 0, 32, 32, 0, map.data());
+    EXPECT_EQ(map[0], 5);
+    EXPECT_EQ(map[15 * 32 + 31], 5);
+    EXPECT_EQ(map[16 * 32], 0) << "the far half is bare";
+    std::fill(map.begin(), map.end(), 0);
+    details.GetLayer(0, 0, 32, 32, 1, map.data());
+    EXPECT_EQ(map[3], 15);
+    EXPECT_EQ(map[4], 0) << "15 / 16 is no object";
+    int32_t layers[2] = {};
+    EXPECT_EQ(details.GetSupportedLayers(0, 16, 15, 15, layers), 1) << "only the tufts reach the far half";
+    EXPECT_EQ(layers[0], 1);
+}
+
+TEST_F(TerrainDetailImportTest, AWrongSizeColourTypeOrPathOfADetailMapIsAnErrorNamingIt)
+{
+    const auto hills = TerrainHeightPNG(33, 8, [](int, int) { return 0; });
+    const struct
+    {
+        std::vector<uint8_t> png;
+        const char* import;
+        const char* message;
+    } cases[] = {
+        {TerrainHeightPNG(16, 8, [](int, int) { return 0; }), "[Terrain/Grass.png]",
+         "'Terrain/Grass.png': the picture is 16 x 16 pixels; a detail map's side is the detail resolution, 32"},
+        {TerrainHeightPNG(
+             32, 8, [](int, int) { return 0; }, PNG_COLOR_TYPE_RGB),
+         "[Terrain/Grass.png]", "'Terrain/Grass.png': a detail map must be greyscale of 8 bits"},
+        {TerrainHeightPNG(32, 16, [](int, int) { return 0; }), "[Terrain/Grass.png]",
+         "'Terrain/Grass.png': a detail map must be greyscale of 8 bits"},
+        {{}, "[../Outside.png]", "'../Outside.png'"},
+        {{}, "[Terrain/Missing.png]", "'Terrain/Missing.png': cannot read the imported file"},
+        {{}, "[A.png, B.png, C.png]", "3 detail maps for 2 detail prototypes"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{"Terrain/Hills.png", hills}};
+        if (!c.png.empty())
+            files.emplace_back("Terrain/Grass.png", c.png);
+        EXPECT_FALSE(BuildInPlace(std::string("{heightmap: Terrain/Hills.png, details: ") + c.import + "}", files))
+            << c.import;
+        EXPECT_NE(diagnostics.FormatAll().find(c.message), std::string::npos) << diagnostics.FormatAll();
+    }
+}

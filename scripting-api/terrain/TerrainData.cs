@@ -126,6 +126,99 @@ namespace FenraEngine
         // The patches whose level-of-detail data was computed, finer levels first.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] ComputeDelayedLod();
+        // [SECTION] Detail layers. A layer is [row, column] for detail sample (x + column, y + row), each a count
+        // of objects 0..255; detailWidth, detailHeight and detailResolution are the one side of the square grid.
+
+        public extern float wavingGrassStrength
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float wavingGrassAmount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float wavingGrassSpeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Color wavingGrassTint
+        {
+            get
+            {
+                Color value;
+                INTERNAL_get_wavingGrassTint(out value);
+                return value;
+            }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_wavingGrassTint(out Color value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_wavingGrassTint(ref Color value);
+
+        public extern int detailWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int detailHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int detailResolution
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        internal extern int detailResolutionPerPatch
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Every density is lost; the samples per patch are clamped to 8..1000 before the patch count is taken.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetDetailResolution(int detailResolution, int resolutionPerPatch);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void ResetDirtyDetails();
+
+        // The detail prototypes present in the patches the rectangle touches, ascending.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
+
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new System.NullReferenceException();
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_SetDetailLayer(int xBase, int yBase, int totalWidth, int totalHeight, int layer,
+                                                    int[,] data);
+
         // [SECTION] Texture layers. Alpha maps are [row, column, layer] for cell (x + column, y + row), each weight
         // 0..1; alphamapWidth, alphamapHeight and alphamapResolution are the one side of the square map.
 

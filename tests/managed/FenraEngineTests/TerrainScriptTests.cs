@@ -113,5 +113,41 @@ namespace FenraEngineTests
                                                       "destroyed collider");
             }
         }
+
+        [Test]
+        public static void DetailResolutionsClampTheSamplesPerPatchFirstAndTheWavingGrassSettingsRoundTrip()
+        {
+            TerrainData data = new TerrainData();
+            Assert.AreEqual(0, data.detailResolution, "a new terrain has no detail grid");
+            data.SetDetailResolution(1024, 16);
+            Assert.AreEqual(1024, data.detailWidth, "64 patches of 16");
+            Assert.AreEqual(1024, data.detailHeight, "square");
+            data.SetDetailResolution(1024, 4);
+            Assert.AreEqual(1024, data.detailResolution, "128 patches of 8, not 256 of 8");
+            Assert.AreEqual(0, data.GetSupportedLayers(0, 0, 1024, 1024).Length, "no layer painted");
+            int[,] layer = data.GetDetailLayer(10, 20, 3, 2, 0);
+            Assert.AreEqual(2, layer.GetLength(0), "rows");
+            Assert.AreEqual(3, layer.GetLength(1), "columns");
+
+            data.wavingGrassStrength = 0.25f;
+            data.wavingGrassAmount = 0.75f;
+            data.wavingGrassSpeed = 2.0f;
+            data.wavingGrassTint = new Color(0.1f, 0.2f, 0.3f, 0.4f);
+            Assert.AreEqual(0.25f, data.wavingGrassStrength, "strength");
+            Assert.AreEqual(0.75f, data.wavingGrassAmount, "amount");
+            Assert.AreEqual(2.0f, data.wavingGrassSpeed, "speed");
+            Assert.AreEqual(new Color(0.1f, 0.2f, 0.3f, 0.4f), data.wavingGrassTint, "tint");
+            bool raised = false;
+            try
+            {
+                data.SetDetailLayer(0, 0, 0, null);
+            }
+            catch (NullReferenceException)
+            {
+                raised = true;
+            }
+            Assert.IsTrue(raised, "a null layer raises");
+            Object.DestroyImmediate(data);
+        }
     }
 }
