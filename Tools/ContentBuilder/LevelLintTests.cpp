@@ -167,7 +167,7 @@ namespace
         {
             text += "  - class: GameObject\n    id: " + std::to_string(id) + "\n    m_Name: \"" + name +
                     "\"\n    m_IsActive: 1\n    components:\n      - class: Transform\n      - class: MonoBehaviour\n" +
-                    "        m_Script: \"Scripts.yaml:769\"\n";
+                    "        script: Stage\n";
             id += 10;
         }
         return text;
@@ -195,7 +195,6 @@ namespace
         {
             TemporaryFolder tree;
             std::map<std::string, std::string> files;
-            ContentTest::AddGameSource(files, "Scripts.yaml");
             files["Scenes/Stages.yaml"] = StageScene(c.names);
             ContentTest::WriteTree(tree, files);
             std::vector<std::string> arguments = {"--lint",

@@ -108,7 +108,6 @@ TEST(ShippedAudioTest, EveryFieldOfTheBanksPrefabNamesAClip)
                                      error))
         << error;
     const YAML::Node prefab = YAML::LoadFile(kAssets + "/Prefabs/Banks.yaml");
-    const YAML::Node scripts = YAML::LoadFile(kAssets + "/Scripts.yaml");
     const YAML::Node clips = YAML::LoadFile(kAssets + "/AudioClips.yaml");
     std::set<std::string> clipIDs;
     for (const YAML::Node& clip : clips["objects"])
@@ -120,16 +119,9 @@ TEST(ShippedAudioTest, EveryFieldOfTheBanksPrefabNamesAClip)
     std::set<std::string> banks;
     for (const YAML::Node& object : prefab["objects"])
     {
-        if (!object["m_Script"])
+        if (!object["script"])
             continue;
-        // "Scripts.yaml:<id>" names the script asset, which names the class.
-        const std::string script = object["m_Script"].as<std::string>();
-        std::string className;
-        for (const YAML::Node& asset : scripts["objects"])
-        {
-            if ("Scripts.yaml:" + asset["id"].as<std::string>() == script)
-                className = asset["m_ClassName"].as<std::string>();
-        }
+        const std::string className = object["script"].as<std::string>();
         if (className != "SoundBank" && className != "MusicBank")
             continue;
         banks.insert(className);
