@@ -21,13 +21,13 @@ namespace GameTests
             Remove();
         }
 
-        /// A clip of a few silent samples, loaded as a downloaded WAV file.
-        internal static AudioClip Clip()
+        /// A clip of silent samples at 8 kHz (16 unless told), loaded as a downloaded WAV file.
+        internal static AudioClip Clip(int samples = 16)
         {
             MemoryStream stream = new MemoryStream();
             BinaryWriter writer = new BinaryWriter(stream);
             writer.Write(new char[] {'R', 'I', 'F', 'F'});
-            writer.Write(36 + 32);
+            writer.Write(36 + samples * 2);
             writer.Write(new char[] {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
             writer.Write(16);
             writer.Write((short)1);
@@ -37,8 +37,8 @@ namespace GameTests
             writer.Write((short)2);
             writer.Write((short)16);
             writer.Write(new char[] {'d', 'a', 't', 'a'});
-            writer.Write(32);
-            writer.Write(new byte[32]);
+            writer.Write(samples * 2);
+            writer.Write(new byte[samples * 2]);
             writer.Flush();
             string path = Path.Combine(Path.GetTempPath(), "fenra-sound-" + Guid.NewGuid().ToString("N") + ".wav");
             File.WriteAllBytes(path, stream.ToArray());

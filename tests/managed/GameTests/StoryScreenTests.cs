@@ -186,5 +186,36 @@ namespace GameTests
                 Assert.AreEqual("", SceneFader.PendingState(), "once only");
             });
         }
+
+        [Test]
+        public static void TheStoryJumpsItsMusicToFiveSecondsInOnItsFirstFrame()
+        {
+            // A running audio kit, so that the track's clip has samples and its channel a position.
+            Assert.IsTrue(AudioHooks.StartAudio(44100), "the audio kit starts");
+            AudioClip track = null;
+            try
+            {
+                WithStory(scene => {
+                    MusicBank bank = scene.Add<MusicBank>("Music");
+                    track = SoundPlayerTests.Clip(8 * 8000);
+                    bank.track14 = track;
+                    MusicPlayer.PlayTrack(14);
+                    AudioSource source = MusicPlayer.Instance().GetComponent<AudioSource>();
+                    NativeHooks.StepFrames(1);
+                    Assert.IsTrue(source.isPlaying, "the story's track plays");
+                    Assert.IsTrue(source.time < 1.0f, "from its beginning");
+                    MakeStory(scene, 100.0f);
+                    NativeHooks.StepFrames(1);
+                    Near.Equal(GameConstants.StoryMusicStart, source.time, 0.1f, "5 s in once the story runs");
+                    Assert.AreEqual(14, MusicPlayer.CurrentTrack(), "the same track, not another");
+                });
+            }
+            finally
+            {
+                if (track != null)
+                    Object.DestroyImmediate(track);
+                AudioHooks.RemoveAudio();
+            }
+        }
     }
 }
