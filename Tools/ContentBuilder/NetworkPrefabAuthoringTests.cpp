@@ -4,11 +4,15 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/NetworkPrefabKey.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -94,4 +98,88 @@ TEST(NetworkPrefabAuthoringTest, AMissingOrMalformedPrefabIsABuildError)
         EXPECT_FALSE(built.built);
         EXPECT_NE(built.messages.find(c.message), std::string::npos) << built.messages;
     }
+}
+
+// The dump lists the prefabs again wherever that builds the same map: each named through the external reference of
+// the file its key was derived from. Elsewhere the map stays as stored, and every dump builds back the same bytes.
+TEST(NetworkPrefabAuthoringTest, TheDumpListsThePrefabsWhereTheListBuildsTheSameMap)
+{
+    ObjectTest::StartClassRegistry();
+    struct Case
+    {
+        const char* name;
+        std::string manager;
+        /// The line the hand-written dump gives the map; empty where it stays m_AssetToPrefab.
+        const char* listed;
+    };
+    const std::array<uint32_t, 4> ball = NetworkPrefabKey("Prefabs/Ball.yaml");
+    std::string ballKey;
+    for (size_t word = 0; word < ball.size(); ++word)
+        ballKey += (word == 0 ? "{\"data[" : ", \"data[") + std::to_string(word) + "]\": " + std::to_string(ball[word]);
+    ballKey += "}";
+    const std::string otherKey = "{\"data[0]\": 1, \"data[1]\": 2, \"data[2]\": 3, \"data[3]\": 4}";
+    const Case cases[] = {
+        {"listed", "    networkPrefabs: [\"Prefabs/Ball.yaml:1\", \"Prefabs/Crate.yaml:7\"]\n",
+         "    networkPrefabs: [\"Prefabs/Ball.yaml:1\", \"Prefabs/Crate.yaml:7\"]\n"},
+        {"the map written out with the keys the paths give",
+         "    m_AssetToPrefab:\n      - first: " + ballKey + "\n        second: \"Prefabs/Ball.yaml:1\"\n",
+         "    networkPrefabs: [\"Prefabs/Ball.yaml:1\"]\n"},
+        {"a key its path does not give",
+         "    m_AssetToPrefab:\n      - first: " + otherKey + "\n        second: \"Prefabs/Ball.yaml:1\"\n", ""},
+        {"one of two keys its path does not give",
+         "    m_AssetToPrefab:\n      - first: " + ballKey +
+             "\n        second: \"Prefabs/Ball.yaml:1\"\n"
+             "      - first: " +
+             otherKey + "\n        second: \"Prefabs/Crate.yaml:7\"\n",
+         ""},
+        {"a prefab of this file", "    m_AssetToPrefab:\n      - first: " + ballKey + "\n        second: 1\n", ""},
+        {"an empty map", "    m_AssetToPrefab: []\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string source = "objects:\n  - class: GameObject\n    id: 1\n    m_Name: \"Ball\"\n"
+                                   "  - class: NetworkManager\n    id: 2\n" +
+                                   c.manager;
+        ClassCatalog catalog;
+        BuildDiagnostics diagnostics;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(BuildSingleObjectFileFromText(source, "ProjectSettings.yaml", catalog, diagnostics, bytes))
+            << diagnostics.FormatAll();
+        for (const DumpForm form : {DumpForm::HandWritten, DumpForm::Flat})
+        {
+            std::string text;
+            ASSERT_TRUE(DumpObjectFile(bytes, "mainData", catalog, diagnostics, text, form)) << diagnostics.FormatAll();
+            const bool listed = form == DumpForm::HandWritten && c.listed[0] != '\0';
+            if (listed)
+                EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+            else
+                EXPECT_EQ(text.find("networkPrefabs"), std::string::npos) << text;
+            EXPECT_EQ(text.find("m_AssetToPrefab") == std::string::npos, listed) << text;
+            std::vector<uint8_t> rebuilt;
+            ASSERT_TRUE(BuildSingleObjectFileFromText(text, "dump.yaml", catalog, diagnostics, rebuilt))
+                << diagnostics.FormatAll() << text;
+            EXPECT_EQ(rebuilt, bytes) << text;
+        }
+    }
+}
+
+// A data folder's manager names its prefabs in the built files, whose paths give other keys: the dump keeps the map
+// as stored, and it builds back the same bytes.
+TEST(NetworkPrefabAuthoringTest, ADataFoldersMapIsDumpedAsStored)
+{
+    const BuiltPrefabMap built("    networkPrefabs: [\"Prefabs/Ball.yaml:1\"]\n");
+    ASSERT_TRUE(built.built) << built.messages;
+    const std::vector<uint8_t> bytes = ContentTest::ReadBytes(built.data / "mainData");
+    ClassCatalog catalog;
+    BuildDiagnostics diagnostics;
+    std::string text;
+    ASSERT_TRUE(DumpObjectFile(bytes, built.data / "mainData", catalog, diagnostics, text, DumpForm::HandWritten))
+        << diagnostics.FormatAll();
+    EXPECT_NE(text.find("m_AssetToPrefab"), std::string::npos) << text;
+    EXPECT_EQ(text.find("networkPrefabs"), std::string::npos) << text;
+    std::vector<uint8_t> rebuilt;
+    ASSERT_TRUE(BuildSingleObjectFileFromText(text, "mainData", catalog, diagnostics, rebuilt))
+        << diagnostics.FormatAll() << text;
+    EXPECT_EQ(rebuilt, bytes) << text;
 }

@@ -2,16 +2,19 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/ContentBuilder/NetworkPrefabKey.h"
 #include "Tools/ContentBuilder/ObjectFileBuilder.h"
 #include "Tools/ContentBuilder/SourceEmitter.h"
 #include "Tools/ContentBuilder/SourceScalars.h"
 #include "Tools/ContentBuilder/SourceShortForms.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -107,6 +110,58 @@ namespace
                 object.rewrittenValue = plain ? spelling : SourceScalars::FormatText(spelling);
                 break;
             }
+        }
+    }
+
+    /// A network manager's prefab map as `networkPrefabs`, the list of its prefabs as "file:id", where the builder
+    /// gives back exactly this map: every prefab named through an external reference of its own whose path is the
+    /// one its key was derived from. A map built into a data folder names the built files, whose paths give other
+    /// keys, and stays as it is stored.
+    void PrefabMapAsList(std::vector<EmittedObject>& objects, const std::vector<ExternalReference>& externals)
+    {
+        std::map<std::string, int> uses;
+        for (const ExternalReference& external : externals)
+            uses[external.pathName]++;
+        for (EmittedObject& object : objects)
+        {
+            const int index = object.className == "NetworkManager" ? object.layout->FindField("m_AssetToPrefab") : -1;
+            if (index < 0 || object.rewrittenField >= 0 ||
+                object.layout->fields[static_cast<size_t>(index)].shape != FieldShape::List)
+                continue;
+            const FieldValue& map = object.value->items[static_cast<size_t>(index)];
+            if (map.items.empty())
+                continue;
+            std::set<std::string> listed;
+            size_t accepted = 0;
+            std::string text;
+            for (const FieldValue& entry : map.items)
+            {
+                if (entry.items.size() != 2 || entry.items[0].items.size() != 4)
+                    break;
+                const FieldValue& reference = entry.items[1];
+                const size_t file = static_cast<size_t>(reference.fileID) - 1;
+                if (reference.fileID < 1 || file >= externals.size() || reference.pathID < 1 ||
+                    std::find(object.storedPairs.begin(), object.storedPairs.end(), &reference) !=
+                        object.storedPairs.end())
+                    break;
+                const std::string& path = externals[file].pathName;
+                if (path.empty() || uses[path] != 1 || !listed.insert(path).second)
+                    break;
+                const std::array<uint32_t, 4> key = NetworkPrefabKey(path);
+                bool same = true;
+                for (size_t word = 0; word < key.size(); ++word)
+                    same = same && entry.items[0].items[word].bits == key[word];
+                if (!same)
+                    break;
+                ++accepted;
+                text += (text.empty() ? "" : ", ") +
+                        SourceScalars::FormatText(path + ":" + std::to_string(reference.pathID));
+            }
+            if (accepted != map.items.size())
+                continue;
+            object.rewrittenField = index;
+            object.rewrittenKey = "networkPrefabs";
+            object.rewrittenValue = "[" + text + "]";
         }
     }
 } // namespace
@@ -222,6 +277,8 @@ bool DumpObjectFile(const std::vector<uint8_t>& bytes, const std::string& displa
     ShortenForDump(emitted, names, form == DumpForm::HandWritten);
     if (form == DumpForm::HandWritten && ClassCatalog::ScriptsStarted())
         ScriptsByClass(emitted, catalog);
+    if (form == DumpForm::HandWritten)
+        PrefabMapAsList(emitted, file.GetExternalReferences());
     text = EmitSourceText("object file " + displayPath, file.GetExternalReferences(), emitted);
     return true;
 }

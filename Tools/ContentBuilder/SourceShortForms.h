@@ -14,7 +14,8 @@
 // - A game object's components may be written inside it (`components:`), a transform's rotation as
 //   `localEulerAngles`, whole numbers that stand for an enum by their names (SourceFile.cpp reads these).
 //
-// The dump writes these forms wherever they build back into the same bytes (see ShortenForDump).
+// The dump writes these forms wherever they build back into the same bytes (see ShortenForDump), and a network
+// manager's prefab map as `networkPrefabs` where its keys are those of the files named (ObjectFileDump.cpp).
 
 #include "Runtime/Math/Quaternion.h"
 #include "Tools/ContentBuilder/BuildDiagnostics.h"

@@ -2,7 +2,9 @@
 
 #include "tests/managed/NetworkHooks.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptNetworkRPC.h"
+#include "Runtime/Network/NetworkRPCArguments.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -68,6 +71,29 @@ namespace
         NetworkMessageInfo info{static_cast<double>(time) / 1000.0, 1, viewID};
         view->ReceiveState(stream, info, id);
     }
+    // Hands the view's game object a call carrying one float, as the manager does once a call from player 1 has
+    // arrived and passed its routing.
+    void NetworkHooks_ReceiveRPC(MonoObject* managedView, MonoString* managedName, float value)
+    {
+        NetworkView* view = NetworkHooksView(managedView);
+        Fenra::GameObject* gameObject = view != nullptr ? view->GetGameObject() : nullptr;
+        const NetworkScriptHooks& hooks = GetNetworkScriptHooks();
+        if (gameObject == nullptr || managedName == nullptr || !hooks.invokeRPC)
+            return;
+        char* text = mono_string_to_utf8(managedName);
+        const std::string name = text != nullptr ? text : "";
+        mono_free(text);
+        RPCValue argument;
+        argument.type = RPCValueType::Float;
+        argument.typeName = "Single";
+        argument.floatValue = value;
+        NetworkKit::BitStream stream;
+        std::string error;
+        if (!PackRPCArguments(name, {{RPCValueType::Float, "Single"}}, {argument}, &stream, error))
+            return;
+        const NetworkMessageInfo info{0.0, 1, view->GetViewID()};
+        hooks.invokeRPC(*gameObject, name, stream, info, *view);
+    }
     void NetworkHooks_SetRPCMethodCache(ScriptingBool enabled)
     {
         SetRPCMethodCacheEnabled(enabled != 0);
@@ -79,5 +105,6 @@ void RegisterNetworkHooks()
     InternalCalls::Register("FenraEngineTests.NetworkHooks::SetRPCMethodCache", NetworkHooks_SetRPCMethodCache);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteState", NetworkHooks_WriteState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveState", NetworkHooks_ReceiveState);
+    InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveRPC", NetworkHooks_ReceiveRPC);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteDeltaState", NetworkHooks_WriteDeltaState);
 }

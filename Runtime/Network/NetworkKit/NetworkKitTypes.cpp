@@ -224,11 +224,22 @@ namespace NetworkKit
     void BitStream::WriteBits(const uint8_t* input, size_t bitCount)
     {
         const size_t wholeBytes = bitCount / 8;
+        // Whole bytes a byte at a time: the high bits fill what is left of the last byte, the low ones start the
+        // next, exactly as writing them bit by bit would.
+        const unsigned shift = static_cast<unsigned>(m_WriteBit % 8);
+        m_Data.resize((m_WriteBit + 7) / 8);
+        m_Data.reserve(m_Data.size() + wholeBytes + 1);
         for (size_t i = 0; i < wholeBytes; ++i)
         {
-            for (int bit = 7; bit >= 0; --bit)
-                WriteBit(((input[i] >> bit) & 1u) != 0);
+            if (shift == 0)
+            {
+                m_Data.push_back(input[i]);
+                continue;
+            }
+            m_Data.back() |= static_cast<uint8_t>(input[i] >> shift);
+            m_Data.push_back(static_cast<uint8_t>(input[i] << (8 - shift)));
         }
+        m_WriteBit += wholeBytes * 8;
         const size_t rest = bitCount % 8;
         for (size_t bit = rest; bit-- > 0;)
             WriteBit(((input[wholeBytes] >> bit) & 1u) != 0);
@@ -305,15 +316,15 @@ namespace NetworkKit
             return false;
         const size_t wholeBytes = bitCount / 8;
         bool bit = false;
+        // Whole bytes a byte at a time; off a byte boundary each takes the low bits of one stored byte and the high
+        // bits of the next, which holds written bits because the stream has bitCount of them left.
+        const unsigned shift = static_cast<unsigned>(m_ReadBit % 8);
         for (size_t i = 0; i < wholeBytes; ++i)
         {
-            uint8_t value = 0;
-            for (int b = 0; b < 8; ++b)
-            {
-                ReadBit(bit);
-                value = static_cast<uint8_t>((value << 1) | (bit ? 1u : 0u));
-            }
-            output[i] = value;
+            const size_t at = m_ReadBit / 8;
+            output[i] =
+                shift == 0 ? m_Data[at] : static_cast<uint8_t>((m_Data[at] << shift) | (m_Data[at + 1] >> (8 - shift)));
+            m_ReadBit += 8;
         }
         const size_t rest = bitCount % 8;
         if (rest != 0)

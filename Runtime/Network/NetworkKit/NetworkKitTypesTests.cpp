@@ -95,6 +95,60 @@ TEST(NetworkKitTypesTest, IntegersAreBigEndianAndTheBitFieldWriteIsRightAligned)
     EXPECT_FALSE(field.ReadBits(back, 1));
 }
 
+// Bytes written or read off a byte boundary go a byte at a time: the same bits as one bit after another, at every
+// offset and for whole bytes with and without a partial one after them.
+TEST(NetworkKitTypesTest, BitsOffAByteBoundaryAreTheSameAsWrittenOneByOne)
+{
+    const uint8_t input[4] = {0xA5, 0x3C, 0xFF, 0x05};
+    for (size_t offset = 0; offset < 8; ++offset)
+    {
+        for (const size_t bitCount : {size_t(8), size_t(24), size_t(27), size_t(3)})
+        {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(bitCount) + " bits");
+            BitStream fast;
+            BitStream slow;
+            for (size_t i = 0; i < offset; ++i)
+            {
+                fast.WriteBit(i % 2 == 0);
+                slow.WriteBit(i % 2 == 0);
+            }
+            fast.WriteBits(input, bitCount);
+            // Whole bytes from their top bit, then the partial byte's low bits from its highest.
+            for (size_t i = 0; i < bitCount / 8; ++i)
+            {
+                for (int bit = 7; bit >= 0; --bit)
+                    slow.WriteBit(((input[i] >> bit) & 1u) != 0);
+            }
+            for (size_t bit = bitCount % 8; bit-- > 0;)
+                slow.WriteBit(((input[bitCount / 8] >> bit) & 1u) != 0);
+            ASSERT_EQ(fast.GetNumberOfBitsUsed(), offset + bitCount);
+            EXPECT_EQ(KitTypesBytesOf(fast), KitTypesBytesOf(slow));
+
+            bool bit = false;
+            for (size_t i = 0; i < offset; ++i)
+                ASSERT_TRUE(fast.ReadBit(bit));
+            uint8_t back[4] = {0, 0, 0, 0};
+            ASSERT_TRUE(fast.ReadBits(back, bitCount));
+            for (size_t i = 0; i < bitCount / 8; ++i)
+                EXPECT_EQ(back[i], input[i]) << "byte " << i;
+            if (bitCount % 8 != 0)
+            {
+                EXPECT_EQ(back[bitCount / 8], input[bitCount / 8] & ((1u << (bitCount % 8)) - 1));
+            }
+            EXPECT_FALSE(fast.ReadBit(bit)) << "nothing is left";
+        }
+    }
+    // A read past what was written is refused off a boundary too, and reads nothing.
+    BitStream shortStream;
+    shortStream.WriteBit(true);
+    shortStream.WriteBits(input, 8);
+    bool first = false;
+    ASSERT_TRUE(shortStream.ReadBit(first));
+    uint8_t two[2] = {0, 0};
+    EXPECT_FALSE(shortStream.ReadBits(two, 16));
+    EXPECT_EQ(shortStream.GetNumberOfUnreadBits(), 8u);
+}
+
 TEST(NetworkKitTypesTest, StringsRoundTripUpTo4096BytesAndLongerOnesAreCut)
 {
     const std::string full(4096, 'x');

@@ -20,6 +20,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetRPCMethodCache(bool enabled);
 
+        // Hands the view's game object a call with one float argument, as one from player 1 that has arrived.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReceiveRPC(NetworkView view, string name, float value);
+
         // Reads such a message into the view as an update from player 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveState(NetworkView view, byte[] message);

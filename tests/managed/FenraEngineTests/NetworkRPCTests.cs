@@ -234,6 +234,40 @@ namespace FenraEngineTests
             }
         }
 
+        private struct ArrivalCase
+        {
+            public Type[] scripts;
+            public string journal;
+            public string message;
+        }
+
+        // A call arriving from a client for a method that none of the receiving object's scripts has is logged
+        // with the receiving side's own text, and nothing runs.
+        [Test]
+        public static void AnArrivingCallForAMethodNoScriptHasIsLoggedOnTheReceivingSide()
+        {
+            const string missing = "RPC call failed because the function 'Floats' does not exist in any script " +
+                                   "attached to'Board'";
+            ArrivalCase[] cases = {
+                new ArrivalCase { scripts = new[] { typeof(Behaviours.RPCScoreScript) }, journal = "Floats:2.5",
+                                  message = null },
+                new ArrivalCase { scripts = new[] { typeof(Behaviours.RPCSecondScoreScript) }, journal = "",
+                                  message = missing },
+                new ArrivalCase { scripts = new Type[0], journal = "", message = missing },
+            };
+            foreach (ArrivalCase c in cases)
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    NetworkView view = Board(scene, c.scripts);
+                    WithServer(() => NetworkHooks.ReceiveRPC(view, "Floats", 2.5f));
+                    Assert.AreEqual(c.journal, Journal.Text(), scene.LogText());
+                    Assert.AreEqual(c.message == null ? 0 : 1, scene.Count(missing), scene.LogText());
+                    Assert.IsFalse(scene.LogText().Contains("in the any script"), "not the sender's text");
+                }
+            }
+        }
+
         [Test]
         public static void AReturnedEnumeratorRunsAsACoroutineAndAnExceptionFailsTheCall()
         {
