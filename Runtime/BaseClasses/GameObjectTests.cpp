@@ -16,7 +16,6 @@ namespace
     constexpr int32_t kBoxCollider = 65;
     // Component classes of the table without code here: the registry gives them recording stand-ins.
     constexpr int32_t kTree = 193;
-    constexpr int32_t kOcclusionArea = 192;
     constexpr int32_t kWindZone = 182; // a behaviour
     constexpr int32_t kTexture2D = 28;
 
@@ -179,7 +178,7 @@ TEST_F(GameObjectTest, MaskIsAllOnesWhileInactiveAndComponentsHearOnlyOfChanges)
     RecordingComponent* collider = Add(*active, kTree, 0x1);
     EXPECT_EQ(Calls(), std::vector<std::string>{Call(collider, "AfterLoad8")}) << "the mask did not change";
     Calls().clear();
-    Add(*active, kOcclusionArea, 0x6);
+    Add(*active, kTree, 0x6);
     EXPECT_EQ(active->GetSupportedMessages(), 0x7u);
     ASSERT_EQ(Calls().size(), 4u);
     EXPECT_EQ(Calls()[1], Call(filter, "MaskChanged7"));

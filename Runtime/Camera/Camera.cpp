@@ -734,3 +734,33 @@ void ClearWithClearFlags(CameraClearFlags clearFlags, const Rectf& rect, const C
     device.GetFrameStats().draws.clearTicks += GetGfxClockTicks() - before;
     device.DisableScissor();
 }
+
+void SavedRenderState::Save()
+{
+    camera = 0;
+    if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        Camera* current = manager->GetCurrentCamera();
+        camera = current != nullptr ? current->GetInstanceID() : 0;
+        viewport = manager->GetCurrentViewport();
+    }
+    target = RenderTexture::GetActive();
+    GfxDevice& device = GetGfxDevice();
+    projection = *device.GetProjectionMatrix();
+    view = *device.GetViewMatrix();
+    world = *device.GetWorldMatrix();
+}
+
+void SavedRenderState::Restore() const
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        manager->SetCurrentCamera(ResolveCameraInstanceID(camera));
+        manager->SetCurrentViewport(viewport);
+    }
+    RenderTexture::SetActive(target.Get());
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(projection, false);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}

@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/SerializePPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,9 @@ namespace CameraRenderFlags
     constexpr int32_t kPrepareImageFilters = 4;
 } // namespace CameraRenderFlags
 
+struct CubemapRenderSettings;
 struct RenderLoop;
+class Cubemap;
 class Material;
 class Shader;
 class Transform;
@@ -264,6 +267,20 @@ public:
     /// The script components that post-process this camera's picture, in order.
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
 
+    // [SECTION] Cube maps
+    // Bit i of the face mask selects face i (+X, -X, +Y, -Y, +Z, -Z). Each face is drawn from the camera's
+    // position with a square 90-degree view; the field of view, aspect, rendering path, target, view and render
+    // state are put back afterwards. Both return true when they rendered.
+
+    /// Into the faces of a cube render texture. False with an error for a texture that is not a cube, silently
+    /// on a device that cannot render into cube maps.
+    bool RenderToCubemapRT(RenderTexture* texture, int32_t faceMask);
+    /// Through a temporary render texture into the faces of a cube map, which is uploaded afterwards. ARGB32 and
+    /// RGB24 only.
+    bool RenderToCubemapTexture(Cubemap* cubemap, int32_t faceMask);
+    /// The face a cube-map render is drawing, -1 outside one.
+    int32_t GetCurrentCubeFace() const { return m_CurrentCubeFace; }
+
     /// The native class's post-init step: the camera's message handlers.
     static void InitializeCameraClass();
 
@@ -285,6 +302,15 @@ private:
     bool RendersDirectToScreen(bool deferred) const;
     /// With filters over a camera that drew to the screen: its rectangle of the screen into the filters' source.
     void GrabScreenForImageFilters(bool deferred);
+    /// The camera made current and set up for cube faces (the target, a square 90-degree view, no deferred
+    /// path); what it changed is returned for EndCubemapRender.
+    CubemapRenderSettings BeginCubemapRender(RenderTexture* target);
+    void EndCubemapRender(const CubemapRenderSettings& saved);
+    /// Draws the faces of the mask into the target, binding each face of a cube texture when bindFaces, else the
+    /// whole texture once; afterFace runs after each face. False when a script destroyed the camera during a
+    /// face: nothing of it is touched after that.
+    bool RenderCubeFaces(RenderTexture* target, bool bindFaces, int32_t faceMask,
+                         const std::function<void(int)>& afterFace);
 
     CameraClearFlags m_ClearFlags = CameraClearFlags::Skybox;
     ColorRGBAf m_BackGroundColor;
@@ -328,6 +354,23 @@ private:
     std::unique_ptr<Culler> m_Culler;
     RenderLoop* m_RenderLoop = nullptr;
     ImageFilters m_ImageFilters;
+    int32_t m_CurrentCubeFace = -1;
+};
+
+/// What a render outside the render manager's pass (a script's on-demand or cube-map render) puts back
+/// afterwards: the render manager's current camera and viewport, the active target and the device's matrices.
+struct SavedRenderState
+{
+    int32_t camera = 0;
+    PPtr<RenderTexture> target;
+    RectInt viewport = {0, 0, 0, 0};
+    Matrix4x4f projection;
+    Matrix4x4f view;
+    Matrix4x4f world;
+
+    void Save();
+    /// The saved camera is current again only when it still exists.
+    void Restore() const;
 };
 
 /// What a camera's culling calls above its layer: terrains are culled by scripts, which sit above the cameras.

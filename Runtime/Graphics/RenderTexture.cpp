@@ -362,10 +362,12 @@ bool RenderTexture::SetActive(RenderTexture* texture, int cubeFace, int flags)
     if ((flags & (1 << 1)) != 0)
         deviceFlags += 1u;
     device.SetRenderTargetsWithFlags(color, depth, cubeFace, deviceFlags);
+    // The record follows the request even when the surfaces were bound already (another face of the same cube,
+    // or a target bound behind the record's back).
+    s_Active = texture;
     if (color == previousColor && depth == previousDepth)
         return false;
 
-    s_Active = texture;
     if ((flags & kKeepViewportFlag) == 0)
     {
         if (texture != nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageFileCodecs.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenTargetRects.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDecompression.h"
@@ -231,10 +232,14 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         Report(kNoImageReference, GetInstanceID());
         return;
     }
-    // Without render textures the target is always the back buffer, where coordinates are the window's.
-    const Rectf window = GetScreenWindowRect();
-    x = static_cast<int>(static_cast<float>(x) + window.x);
-    y = static_cast<int>(static_cast<float>(y) + window.y);
+    // A render texture is read at its own pixels; the back buffer at the window's, inside the screen.
+    const RenderTexture* target = RenderTexture::GetActive();
+    if (target == nullptr)
+    {
+        const Rectf window = GetScreenWindowRect();
+        x = static_cast<int>(static_cast<float>(x) + window.x);
+        y = static_cast<int>(static_cast<float>(y) + window.y);
+    }
     if (x < 0)
     {
         width += x;
@@ -260,6 +265,12 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     }
     width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(m_Width) - destX));
     height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(m_Height) - destY));
+    // Nothing is read from beyond the render texture's edges.
+    if (target != nullptr)
+    {
+        width = static_cast<int>(std::min<int64_t>(width, static_cast<int64_t>(target->GetWidth()) - x));
+        height = static_cast<int>(std::min<int64_t>(height, static_cast<int64_t>(target->GetHeight()) - y));
+    }
     if (width <= 0 || height <= 0)
         return;
     GfxDevice* device = GetGfxDevicePointer();

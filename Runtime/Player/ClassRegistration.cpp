@@ -23,6 +23,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -124,6 +125,7 @@ void RegisterAllClasses()
     MeshFilter::RegisterClass();
     Mesh::RegisterClass();
     Skybox::RegisterClass();
+    OcclusionArea::RegisterClass();
     QualitySettings::RegisterClass();
     Shader::RegisterClass();
     Material::RegisterClass();

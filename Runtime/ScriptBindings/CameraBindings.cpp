@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -337,46 +338,6 @@ namespace
 
     // [SECTION] Rendering on request
 
-    /// What a script's render puts back afterwards: the current camera, the target, the viewport and the device's
-    /// matrices.
-    struct SavedRenderState
-    {
-        int32_t camera = 0;
-        PPtr<RenderTexture> target;
-        RectInt viewport = {0, 0, 0, 0};
-        Matrix4x4f projection;
-        Matrix4x4f view;
-        Matrix4x4f world;
-
-        void Save()
-        {
-            if (RenderManager* manager = GetRenderManagerPtr())
-            {
-                Camera* current = manager->GetCurrentCamera();
-                camera = current != nullptr ? current->GetInstanceID() : 0;
-                viewport = manager->GetCurrentViewport();
-            }
-            target = RenderTexture::GetActive();
-            projection = *GetGfxDevice().GetProjectionMatrix();
-            view = *GetGfxDevice().GetViewMatrix();
-            world = *GetGfxDevice().GetWorldMatrix();
-        }
-
-        void Restore() const
-        {
-            if (RenderManager* manager = GetRenderManagerPtr())
-            {
-                manager->SetCurrentCamera(ResolveCameraInstanceID(camera));
-                manager->SetCurrentViewport(viewport);
-            }
-            RenderTexture::SetActive(target.Get());
-            GfxDevice& gfx = GetGfxDevice();
-            gfx.SetProjectionMatrix(projection, false);
-            gfx.SetViewMatrix(view);
-            gfx.SetWorldMatrix(world);
-        }
-    };
-
     /// The camera renders now, disabled or not, culled afresh; without a shader of the call its own replacement
     /// shader and tag apply.
     void StandaloneRender(Camera& camera, int32_t flags, Shader* shader, const std::string& tag)
@@ -419,6 +380,20 @@ namespace
         if (Camera* camera = Resolve(self))
             StandaloneRender(*camera, CameraRenderFlags::kSetupTarget, ManagedWrapperToObjectOfClass<Shader>(shader),
                              MonoStringToStd(tag));
+    }
+
+    // The cube map is looked at first: a null one is an error in the log and false, whatever the camera is.
+    template <class Target, bool (Camera::*Render)(Target*, int32_t)>
+    ScriptingBool Camera_RenderToCubemap(MonoObject* self, MonoObject* target, int32_t faceMask)
+    {
+        Target* resolved = ManagedWrapperToObjectOfClass<Target>(target);
+        if (resolved == nullptr)
+        {
+            FENRA_ERROR("Cubemap must not be null");
+            return 0;
+        }
+        Camera* camera = Resolve(self);
+        return camera != nullptr && (camera->*Render)(resolved, faceMask) ? 1 : 0;
     }
 
     void Camera_SetReplacementShader(MonoObject* self, MonoObject* shader, MonoString* tag)
@@ -532,6 +507,10 @@ void RegisterCameraBindings()
     InternalCalls::Register("FenraEngine.Camera::Render", Camera_Render);
     InternalCalls::Register("FenraEngine.Camera::RenderDontRestore", Camera_RenderDontRestore);
     InternalCalls::Register("FenraEngine.Camera::RenderWithShader", Camera_RenderWithShader);
+    InternalCalls::Register("FenraEngine.Camera::Internal_RenderToCubemapTexture",
+                            Camera_RenderToCubemap<Cubemap, &Camera::RenderToCubemapTexture>);
+    InternalCalls::Register("FenraEngine.Camera::Internal_RenderToCubemapRT",
+                            Camera_RenderToCubemap<RenderTexture, &Camera::RenderToCubemapRT>);
     InternalCalls::Register("FenraEngine.Camera::SetReplacementShader", Camera_SetReplacementShader);
     InternalCalls::Register("FenraEngine.Camera::DoClear", Camera_DoClear);
     InternalCalls::Register("FenraEngine.Camera::CopyFrom", Camera_CopyFrom);

@@ -52,6 +52,7 @@ void RegisterAllInternalCalls()
     RegisterBitStreamBindings();
     RegisterObjectBindings();
     RegisterPhysicsBindings();
+    RegisterOcclusionAreaBindings();
     RegisterPingBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();

@@ -56,6 +56,7 @@ void RegisterNetworkViewBindings();
 void RegisterBitStreamBindings();
 void RegisterObjectBindings();
 void RegisterPhysicsBindings();
+void RegisterOcclusionAreaBindings();
 void RegisterPingBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterProfilerBindings();

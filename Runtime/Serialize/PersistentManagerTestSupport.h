@@ -23,8 +23,8 @@ namespace LoadingTest
 {
     // [SECTION] Test classes
 
-    /// Stands in for "OcclusionArea" (class 192): a component that names one object (strongly, so it is kept
-    /// with the component) and records its calls like every stand-in component.
+    /// Takes the place of "OcclusionArea" (class 192) in the loading tests: a component that names one object
+    /// (strongly, so it is kept with the component) and records its calls like every stand-in component.
     class AssetUser : public ObjectTest::RecordingComponent
     {
     public:
@@ -94,18 +94,13 @@ namespace LoadingTest
     {
         static const bool s_Started = []
         {
-            // Entered by their init callbacks when the registry initialises the classes, before the stand-ins.
-            Object::RegisterClassCallbacks(
-                AssetUser::kClassID,
-                []
-                {
-                    Object::AddClassToRegistry(AssetUser::kClassID, Fenra::Component::kClassID, "OcclusionArea",
-                                               sizeof(AssetUser), &ProduceTestObject<AssetUser>, false);
-                },
-                nullptr, nullptr);
-            // Flare has code of its own, whose init would take the class callbacks: the recording asset is entered
-            // into the registry directly, before the engine's classes, so that the engine's registration finds
-            // the ID taken.
+            // OcclusionArea and Flare have code of their own, whose init would take the class callbacks: the test
+            // classes are entered into the registry directly, before the engine's classes, so that the engine's
+            // registration finds the IDs taken.
+            if (Object::ClassIDToRTTI(Fenra::Component::kClassID) == nullptr)
+                Fenra::Component::InitializeClass();
+            Object::AddClassToRegistry(AssetUser::kClassID, Fenra::Component::kClassID, "OcclusionArea",
+                                       sizeof(AssetUser), &ProduceTestObject<AssetUser>, false);
             if (Object::ClassIDToRTTI(NamedObject::kClassID) == nullptr)
                 NamedObject::InitializeClass();
             Object::AddClassToRegistry(RecordingAsset::kClassID, NamedObject::kClassID, "Flare", sizeof(RecordingAsset),

@@ -124,6 +124,7 @@ namespace
         {"Internal-PrePassLighting.shader", Shader::kClassID, "Hidden/Internal-PrePassLighting"},
         {"Internal-PrePassCollectShadows.shader", Shader::kClassID, "Hidden/Internal-PrePassCollectShadows"},
         {"Internal-CombineDepthNormals.shader", Shader::kClassID, "Hidden/Internal-CombineDepthNormals"},
+        {"Internal-BlitCopy.shader", Shader::kClassID, "Hidden/BlitCopy"},
         {"Decal.shader", Shader::kClassID, "Decal"},
         {"Flare.shader", Shader::kClassID, "FX/Flare"},
         {"Internal-Flare.shader", Shader::kClassID, "Hidden/Internal-Flare"},

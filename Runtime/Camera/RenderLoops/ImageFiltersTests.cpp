@@ -7,10 +7,12 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,6 +131,36 @@ namespace
     };
 
     const ColorRGBAf kRed(1.0f, 0.0f, 0.0f, 1.0f);
+
+    /// A texture whose vertical texel size can be made negative, as a source stored upside down has it.
+    class FlippableTexture : public Texture2D
+    {
+    public:
+        FlippableTexture(BaseAllocator* allocator, ObjectCreationMode mode) : Texture2D(allocator, mode) {}
+        void Flip() { SetTexelSize(GetTexelSizeX(), -std::abs(GetTexelSizeY())); }
+    };
+
+    /// A point-sampled, clamped texture of one row of colours (or one column when vertical), uploaded.
+    FlippableTexture* StripTexture(const std::vector<ColorRGBAf>& colors, bool vertical)
+    {
+        auto* texture = ObjectTest::CreateUnregistered<FlippableTexture>();
+        const int count = static_cast<int>(colors.size());
+        EXPECT_TRUE(texture->InitTexture(vertical ? 1 : count, vertical ? count : 1, TexFormat::ARGB32, 0, 1));
+        for (int i = 0; i < count; ++i)
+            texture->SetPixel(0, vertical ? 0 : i, vertical ? i : 0, colors[i]);
+        texture->SetFilterMode(static_cast<int32_t>(TextureFilterMode::Point));
+        texture->SetWrapMode(static_cast<int32_t>(TextureWrapMode::Clamp));
+        texture->Apply();
+        return texture;
+    }
+
+    // Each unit samples the source with its own coordinates; the second stage replaces the first, so the picture
+    // shows what unit 1's tap reads.
+    const char* const kSecondTapShader =
+        "Shader \"Test/Second Tap\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+        "SubShader { Pass { ZTest Always Cull Off ZWrite Off "
+        "SetTexture [_MainTex] { combine texture } "
+        "SetTexture [_MainTex] { combine texture } } } }";
 } // namespace
 
 TEST(ImageFilterListTest, EqualOrdersKeepTheOrderOfAdditionAndLowerOrdersGoFirst)
@@ -270,6 +302,55 @@ TEST_F(ImageFiltersTest, MultiTapBlitSetsTheFirstOffsetAsBlurOffsets)
     EXPECT_EQ(blur.g, -2.0f);
     EXPECT_EQ(blur.a, 0.0f) << "the source is not flipped";
     EXPECT_EQ(Pixel(5, 60), Rgba(255, 255, 0, 255)) << "every pass drew";
+}
+
+TEST_F(ImageFiltersTest, ASourceWithANegativeVerticalTexelSizeIsDrawnFlipped)
+{
+    FlippableTexture* upright = StripTexture({kRed, ColorRGBAf(0, 1, 0, 1)}, true);
+    FlippableTexture* flipped = StripTexture({kRed, ColorRGBAf(0, 1, 0, 1)}, true);
+    flipped->Flip();
+    struct Case
+    {
+        FlippableTexture* source;
+        std::vector<uint8_t> bottom;
+        std::vector<uint8_t> top;
+    };
+    const Case cases[] = {{upright, Rgba(255, 0, 0, 255), Rgba(0, 255, 0, 255)},
+                          {flipped, Rgba(0, 255, 0, 255), Rgba(255, 0, 0, 255)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source == flipped ? "flipped" : "upright");
+        ImageFilters::Blit(c.source, nullptr);
+        EXPECT_EQ(Pixel(32, 4), c.bottom);
+        EXPECT_EQ(Pixel(32, 60), c.top);
+    }
+    DestroyObjectImmediate(upright);
+    DestroyObjectImmediate(flipped);
+}
+
+TEST_F(ImageFiltersTest, MultiTapBlitGivesEveryTapItsOwnCoordinates)
+{
+    Material& material = m_World->MakeMaterial(kSecondTapShader);
+    FlippableTexture* source =
+        StripTexture({kRed, ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 1, 1, 1)}, false);
+    struct Case
+    {
+        Vector2f taps[2];
+        std::vector<uint8_t> left;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{{0.0f, 0.0f}, {2.0f, 0.0f}}, Rgba(0, 0, 255, 255), "unit 1 two texels to the right"},
+        {{{2.0f, 0.0f}, {0.0f, 0.0f}}, Rgba(255, 0, 0, 255), "unit 1 unmoved whatever unit 0's tap"},
+        {{{0.0f, 0.0f}, {1.0f, 0.0f}}, Rgba(0, 255, 0, 255), "one texel"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ImageFilters::BlitMultiTap(source, nullptr, material, 2, c.taps);
+        EXPECT_EQ(Pixel(5, 32), c.left) << "the first column, read through unit 1's tap";
+    }
+    DestroyObjectImmediate(source);
 }
 
 TEST_F(ImageFiltersTest, WithoutTheCopyShaderACopyDrawsNothing)

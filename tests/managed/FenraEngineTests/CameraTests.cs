@@ -250,6 +250,48 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void RenderToCubemapFillsTheFacesOfTheMaskAndRefusesWhatIsNoCube()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                // The host has no pool of temporary render textures until one is asked for.
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                Cubemap all = new Cubemap(16, TextureFormat.ARGB32, false);
+                Assert.IsTrue(camera.RenderToCubemap(all), scene.LogText());
+                for (int face = 0; face < 6; ++face)
+                    Assert.AreEqual(Color.green, all.GetPixel((CubemapFace)face, 8, 8), "without a mask face " + face);
+
+                Cubemap some = new Cubemap(16, TextureFormat.ARGB32, false);
+                Assert.IsTrue(camera.RenderToCubemap(some, 1 << 3), scene.LogText());
+                Assert.AreEqual(Color.green, some.GetPixel(CubemapFace.NegativeY, 8, 8), "the face of the mask");
+                Assert.AreEqual(new Color(0, 0, 0, 0), some.GetPixel(CubemapFace.PositiveX, 8, 8), "another face");
+                Assert.AreEqual(60.0f, camera.fieldOfView, "the field of view is put back");
+
+                RenderTexture cube = new RenderTexture(16, 16, 16);
+                cube.isPowerOfTwo = true;
+                cube.isCubemap = true;
+                Assert.IsTrue(camera.RenderToCubemap(cube), scene.LogText());
+                RenderTexture flat = new RenderTexture(16, 16, 16);
+                Assert.IsFalse(camera.RenderToCubemap(flat, 63), "a flat render texture");
+                Assert.AreEqual(1, scene.Count("Render texture must be a cubemap"), scene.LogText());
+                Cubemap rgba = new Cubemap(16, TextureFormat.RGBA32, false);
+                Assert.IsFalse(camera.RenderToCubemap(rgba), "an RGBA32 cube map");
+                Assert.AreEqual(1, scene.Count("Unsupported cubemap format - needs to be ARGB32 or RGB24"),
+                                scene.LogText());
+
+                Assert.IsFalse(camera.RenderToCubemap((Cubemap)null), "a null cube map");
+                Assert.IsFalse(camera.RenderToCubemap((RenderTexture)null, 63), "a null render texture");
+                Assert.AreEqual(2, scene.Count("Cubemap must not be null"), scene.LogText());
+                Object.DestroyImmediate(camera);
+                Assert.IsFalse(camera.RenderToCubemap((Cubemap)null), "a null cube map is checked first");
+                Assert.Throws<NullReferenceException>(() => camera.RenderToCubemap(all), "a destroyed camera");
+                foreach (Object texture in new Object[] { all, some, cube, flat, rgba })
+                    Object.DestroyImmediate(texture);
+            });
+        }
+
+        [Test]
         public static void ADestroyedCameraRaisesTheNullReference()
         {
             using (TestScene scene = new TestScene())

@@ -283,6 +283,56 @@ namespace FenraEngineTests
             });
         }
 
+        [Test]
+        public static void ADisabledFilterLeavesTheCamerasListAndRejoinsWhenEnabledAgain()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(1, 0, 0, 1);
+                CountingFilter filter = camera.gameObject.AddComponent<CountingFilter>();
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(1, filter.calls, "an enabled filter runs once a frame");
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)), "copied on");
+
+                filter.enabled = false;
+                NativeHooks.StepFrames(2);
+                Assert.AreEqual(1, filter.calls, "a disabled filter is out of the list");
+                Assert.AreEqual(Hex(kRed), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
+                                "the camera draws unfiltered");
+
+                filter.enabled = true;
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(2, filter.calls, "enabled again, it is back");
+                filter.enabled = false;
+                filter.enabled = true;
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(3, filter.calls, "once, however often it was enabled");
+            });
+        }
+
+        [Test]
+        public static void AFilterThatThrowsIsLoggedAndTheChainGoesOn()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                CountingFilter thrower = camera.gameObject.AddComponent<CountingFilter>();
+                thrower.throws = true;
+                CountingFilter after = camera.gameObject.AddComponent<CountingFilter>();
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(1, thrower.calls, "the throwing filter ran");
+                Assert.AreEqual(1, after.calls, "the next filter still ran");
+                Assert.AreEqual(1, scene.CountOfType(LogType.Exception), scene.LogText());
+                Assert.IsTrue(scene.LogText().Contains("the filter failed"), scene.LogText());
+
+                thrower.throws = false;
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual(2, after.calls, "the next frame filters as before");
+                Assert.AreEqual(Hex(kGreen), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
+                                "the picture reaches the screen through both");
+            });
+        }
+
         // [SECTION] Textures
 
         [Test]
@@ -392,6 +442,21 @@ namespace FenraEngineTests
             Assert.AreEqual(SystemInfo.graphicsDeviceVersion, Graphics.deviceVersion, "version");
             Assert.AreEqual(SystemInfo.supportsVertexPrograms, Graphics.supportsVertexProgram, "vertex programs");
             Assert.IsFalse(string.IsNullOrEmpty(Graphics.deviceName), "the host's device has a name");
+        }
+    }
+
+    // Counts its calls and copies its source on, or throws when asked.
+    public class CountingFilter : MonoBehaviour
+    {
+        public int calls;
+        public bool throws;
+
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            ++calls;
+            if (throws)
+                throw new InvalidOperationException("the filter failed");
+            Graphics.Blit(source, destination);
         }
     }
 }
