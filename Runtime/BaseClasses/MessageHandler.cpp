@@ -10,7 +10,9 @@
 
 namespace
 {
-    // Handlers as the classes registered them, before BuildTables merges them along the hierarchy.
+    // Handlers as the classes registered them, before BuildTables merges them along the hierarchy. Kept after a
+    // build: a class registers once per process, so a later build (another subsystem's start-up, a test's own
+    // handler) must still see every earlier registration.
     std::vector<MessageHandler::ClassRecord>& GetRegisteredRecords()
     {
         static std::vector<MessageHandler::ClassRecord> s_Records;
@@ -177,8 +179,6 @@ void MessageHandler::BuildTables()
             handler.m_Handles[static_cast<size_t>(classID) + slot * static_cast<size_t>(classCount)] = true;
         }
     }
-
-    std::vector<ClassRecord>().swap(registered);
 }
 
 void MessageHandler::SetMessageEnabled(int32_t classID, int32_t messageID, bool enabled)

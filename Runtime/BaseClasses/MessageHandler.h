@@ -47,7 +47,8 @@ public:
     static void RegisterMessageHandler(int32_t classID, const MessageIdentifier& message,
                                        MessageHandlerFunction handler, int32_t parameterType);
     static void SetScriptHandler(int32_t classID, MessageHandlerFunction handler, WillHandleMessageFunction willHandle);
-    /// Merges the registered records along the class hierarchy and sets the handles bits.
+    /// Merges the registered records along the class hierarchy and sets the handles bits. Building again takes
+    /// every handler registered so far, those before the last build included.
     static void BuildTables();
 
     bool HasMessageCallback(int32_t classID, int32_t messageID) const

@@ -201,6 +201,29 @@ TEST_F(MessageTest, BaseClassHandlersServeSubclassesUnlessTheyHaveTheirOwn)
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnTriggerExit));
 }
 
+TEST_F(MessageTest, BuildingTheTablesAgainKeepsTheHandlersRegisteredBeforeTheLastBuild)
+{
+    // As when two subsystems start one after the other in one process: each registers its classes once, then
+    // builds.
+    MessageHandler::RegisterMessageHandler(kColliderID, kOnTriggerEnter, &Handler<1>, 0);
+    MessageHandler::BuildTables();
+    MessageHandler::RegisterMessageHandler(kRigidbodyID, kLayersChanged, &Handler<2>, 0);
+    MessageHandler::BuildTables();
+
+    const MessageHandler& handler = GetMessageHandler();
+    EXPECT_TRUE(handler.HasMessageCallback(kColliderID, kOnTriggerEnter.messageID)) << "registered before";
+    EXPECT_TRUE(handler.HasMessageCallback(kBoxColliderID, kOnTriggerEnter.messageID)) << "and inherited";
+    EXPECT_TRUE(handler.HasMessageCallback(kRigidbodyID, kLayersChanged.messageID)) << "registered since";
+
+    MessageHandler::BuildTables();
+    EXPECT_TRUE(handler.HasMessageCallback(kColliderID, kOnTriggerEnter.messageID)) << "a third build changes nothing";
+    GameObject* gameObject = MakeGameObject();
+    Component* box = Add(*gameObject, kBoxColliderID);
+    gameObject->SendMessage(kOnTriggerEnter, MessageData::FromPointer(box, kColliderID));
+    ASSERT_EQ(s_Deliveries.size(), 1u);
+    EXPECT_EQ(s_Deliveries[0].handler, "native1");
+}
+
 TEST_F(MessageTest, HandlerWithTheWrongParameterTypeLosesOnlyThatMessage)
 {
     LogRecorder log;

@@ -32,7 +32,7 @@ namespace PhysicsTest
             MeshCollider::RegisterMessages();
             RaycastCollider::RegisterMessages();
             RegisterTestHandlers();
-            // Building the tables consumes the registrations: every handler is registered before it.
+            // The tables hold what was registered before they are built.
             MessageHandler::BuildTables();
             manager = ObjectTest::Create<PhysicsManager>(PhysicsManager::kClassID);
             SetGameManager(ManagerSlot::kPhysicsManager, manager);

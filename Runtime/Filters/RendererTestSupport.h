@@ -28,7 +28,6 @@ namespace RendererTestSupport
         SceneFixture()
         {
             ObjectTest::StartClassRegistry();
-            // The tables are built once: building consumes the registered handlers.
             static const bool s_TablesBuilt = []
             {
                 MeshFilter::RegisterMessages();

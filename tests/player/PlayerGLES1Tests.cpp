@@ -166,6 +166,7 @@ TEST_F(PlayerGLES1Test, EverySkyFaceLooksTheSameOnBothDevices)
     const std::string turn = "m_LocalRotation: {x: 0, y: 0.70710678, z: 0, w: 0.70710678}";
     ASSERT_NE(scene.find(turn), std::string::npos);
     std::set<std::vector<int>> corners;
+    int cubePixels = 0;
     for (size_t face = 0; face < rotations.size(); ++face)
     {
         SCOPED_TRACE(rotations[face]);
@@ -183,17 +184,26 @@ TEST_F(PlayerGLES1Test, EverySkyFaceLooksTheSameOnBothDevices)
         const std::vector<uint8_t> picture = SkyShot(data, true, fixedFunction);
         ASSERT_EQ(reference.size(), 48u * 32u * 3u) << programmable.errors;
         ASSERT_EQ(picture.size(), reference.size()) << fixedFunction.errors;
+        // The sky byte for byte; the cube that shows the texture camera's grey (drawn by the vertex-lit loop on the
+        // fixed-function device) within the rounding of the two devices' fog, as in the first sky test.
         int differing = 0;
+        int cubeDiffering = 0;
         for (size_t i = 0; i + 2 < picture.size(); i += 3)
         {
-            // The cube showing the texture camera's grey is drawn by the vertex-lit loop, not there yet.
-            if (reference[i] == 128 && reference[i + 1] == 128 && reference[i + 2] == 128)
-                continue;
+            const bool cube = reference[i] == 128 && reference[i + 1] == 128 && reference[i + 2] == 128;
+            cubePixels += cube ? 1 : 0;
             for (size_t c = 0; c < 3; ++c)
-                differing += picture[i + c] != reference[i + c] ? 1 : 0;
+            {
+                if (cube)
+                    cubeDiffering += std::abs(picture[i + c] - 128) > 3 ? 1 : 0;
+                else
+                    differing += picture[i + c] != reference[i + c] ? 1 : 0;
+            }
         }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differing, 0) << "sky bytes that differ between the two devices' pictures";
+        EXPECT_EQ(cubeDiffering, 0) << "cube bytes the fixed-function device draws other than grey";
         corners.insert({picture[0], picture[1], picture[2]});
     }
     EXPECT_EQ(corners.size(), 6u) << "each turn shows another face";
+    EXPECT_GT(cubePixels, 20) << "the cube showing the texture camera's grey lies in one of the turns";
 }

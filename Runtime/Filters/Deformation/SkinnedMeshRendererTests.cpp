@@ -201,6 +201,20 @@ TEST_F(SkinnedBarFixture, TheListHoldsVisibleOffscreenOrDirtyRenderers)
     EXPECT_FALSE(renderer->IsInSkinList());
 }
 
+TEST_F(SkinnedBarFixture, ARendererBecomingVisibleJoinsTheListAfterTheMessageTablesAreBuiltAgain)
+{
+    // Another subsystem started later in the same process builds the tables again (as the frame benchmarks'
+    // scenes do before the skinning benchmark): the renderer's handlers registered earlier still count.
+    MessageHandler::BuildTables();
+    renderer->SetMesh(mesh);
+    ASSERT_FALSE(renderer->IsInSkinList());
+    renderer->SendMessage(kBecameVisible);
+    EXPECT_TRUE(renderer->IsInSkinList());
+    Bend();
+    UpdateAllSkinnedMeshes();
+    ExpectVectorNear(vbo->Position(4), Vector3f(1, 1, 0));
+}
+
 TEST_F(SkinnedBarFixture, AnInvisibleRendererKeepsItsLastDeformation)
 {
     renderer->SetMesh(mesh);

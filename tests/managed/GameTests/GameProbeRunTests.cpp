@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -231,7 +233,8 @@ TEST_F(GameProbeRunTest, TheBackKeyOpensTheLevelsPausePanel)
 }
 
 // The first level on the fixed-function device (every camera there takes the vertex-lit loop) looks as it does on
-// OpenGL ES 2.0: its lit tiles and the walker, within the two devices' rounding.
+// OpenGL ES 2.0: its lit tiles and the walker, within the two devices' rounding, with a tile's top (turned to the
+// light) brighter than its front side (lit at a slant).
 TEST_F(GameProbeRunTest, TheFirstLevelLooksTheSameOnTheFixedFunctionDevice)
 {
     constexpr int kWidth = 240;
@@ -268,6 +271,30 @@ TEST_F(GameProbeRunTest, TheFirstLevelLooksTheSameOnTheFixedFunctionDevice)
     }
     EXPECT_LT(background, pixels * 3 / 4) << "the board covers much of the picture";
     EXPECT_GT(close, pixels * 97 / 100) << "pixels within the devices' rounding of each other";
+
+    // At 240 x 160, top row first: the top of the board's near left tile has its centre at (50, 109) and its front
+    // side lies below at (50, 135); the walker's top is at (105, 91).
+    const auto pixel = [&](const std::vector<uint8_t>& rgb, int x, int y)
+    {
+        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 3u;
+        return std::array<int, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    const std::array<int, 3> clear = pixel(programmable, 0, 0);
+    for (const auto& [x, y, what] : {std::tuple<int, int, const char*>{50, 109, "the tile centre"},
+                                     std::tuple<int, int, const char*>{105, 91, "the walker"}})
+    {
+        const std::array<int, 3> onES2 = pixel(programmable, x, y);
+        const std::array<int, 3> onES1 = pixel(fixedFunction, x, y);
+        EXPECT_NE(onES2, clear) << what << " is drawn";
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(onES1[c] - onES2[c]), 8) << "channel " << c << " of " << what;
+    }
+    const std::array<int, 3> walker = pixel(fixedFunction, 105, 91);
+    EXPECT_GT(walker[2], std::max(walker[0], walker[1])) << "the walker is blue";
+    const std::array<int, 3> tile = pixel(fixedFunction, 50, 109);
+    const std::array<int, 3> side = pixel(fixedFunction, 50, 135);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_GT(tile[c], side[c]) << "channel " << c << ": the tile's top outshines its side";
 }
 
 namespace
