@@ -149,6 +149,49 @@ TEST_F(AudioClipImporterTest, AFileTheKitCannotReadFailsTheBuildNamingItAndWrite
     }
 }
 
+TEST_F(AudioClipImporterTest, ABadRecipeFailsTheBuildNamingItsFileLineAndWordAndWritesNothing)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"high.music", "rate 8000\ntempo 90\nvoice sine\n notes C4 C8\n",
+         "Sounds/high.music: line 4, 'C8': a note at or above half the sample rate"},
+        {"silent.sound", "voice sine\n pitch 440\n length 0\n", "Sounds/silent.sound: line 3, '0': a length of 0"},
+        {"hollow.music", "tempo 90\nvoice sine\n notes C4 [ ]x2\n",
+         "Sounds/hollow.music: line 3, ']x2': a repeat with no members"},
+        {"wobble.sound", "voice sine\n pitch 440\n length 1\n wobble 3\n",
+         "Sounds/wobble.sound: line 4, 'wobble': not a word of a voice"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        TemporaryFolder data;
+        const std::string text = c.text;
+        EXPECT_FALSE(Build(c.file, std::vector<uint8_t>(text.begin(), text.end()), data));
+        const std::string messages = diagnostics.FormatAll();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Scene.yaml:10"), std::string::npos) << "the line that imports it: " << messages;
+        EXPECT_TRUE(report.written.empty());
+        EXPECT_FALSE(std::filesystem::exists(data / "mainData"));
+    }
+
+    // A recipe spoilt after a good build: the failed build leaves the folder as the good one wrote it.
+    TemporaryFolder data;
+    const std::string good = "voice sine\n pitch 440\n length 0.1\n";
+    ASSERT_TRUE(Build("chime.sound", std::vector<uint8_t>(good.begin(), good.end()), data)) << diagnostics.FormatAll();
+    const std::vector<uint8_t> built = ContentTest::ReadBytes(data / "mainData");
+    const std::string bad = "voice sine\n pitch 440\n length 0\n";
+    EXPECT_FALSE(Build("chime.sound", std::vector<uint8_t>(bad.begin(), bad.end()), data));
+    EXPECT_NE(diagnostics.FormatAll().find("Sounds/chime.sound: line 3, '0'"), std::string::npos)
+        << diagnostics.FormatAll();
+    EXPECT_TRUE(report.written.empty() && report.removed.empty());
+    EXPECT_EQ(ContentTest::ReadBytes(data / "mainData"), built);
+}
+
 namespace
 {
     /// Clips of a built data folder read the way the player reads them, through the persistent manager (which opens

@@ -2,7 +2,7 @@ using System.Globalization;
 using FenraEngine;
 
 // The frame-rate readout: the number of frames in each window of at least one second of game time (not divided
-// by the window's length). LabelText is the label's caption and rate.
+// by the window's length), drawn as a label of its caption and rate at the top of the screen.
 public class FpsDisplay : MonoBehaviour
 {
     private float frameCount;
@@ -17,6 +17,17 @@ public class FpsDisplay : MonoBehaviour
     public string LabelText()
     {
         return GameConstants.FrameRateCaption + shownRate.ToString(CultureInfo.InvariantCulture);
+    }
+
+    private void Awake()
+    {
+        // One plain label: no layout event is needed before the repaint.
+        useGUILayout = false;
+    }
+
+    private void OnGUI()
+    {
+        GUI.Label(GameConstants.FrameRateLabelArea, LabelText());
     }
 
     private void Update()

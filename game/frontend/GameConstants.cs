@@ -113,4 +113,6 @@ public static class GameConstants
     // [SECTION] Object names and captions
     public const string FlashObjectName = "Flash Effect";
     public const string FrameRateCaption = "FPS: ";
+    /// The frame-rate readout's label, in GUI pixels from the screen's top left.
+    public static readonly FenraEngine.Rect FrameRateLabelArea = new FenraEngine.Rect(100, 10, 70, 30);
 }

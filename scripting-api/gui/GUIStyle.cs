@@ -93,6 +93,8 @@ namespace FenraEngine
         private static bool s_ShowFocus = true;
         // The state flags of the last draw (hover 1, active 2, on 4, keyboard focus 8), for the controls' tests.
         internal static int s_LastDrawFlags;
+        // The text, image and rectangle of the last plain draw, for the tests of what scripts draw.
+        internal static Internal_DrawArguments s_LastDrawArguments;
         // The last text selection draw and whether it drew a composition, for the text editing tests.
         internal static Internal_DrawWithTextSelectionArguments s_LastTextSelection;
         internal static bool s_LastDrawnAsComposition;
@@ -458,6 +460,7 @@ namespace FenraEngine
             arguments.image = image;
             arguments.styleHandle = m_Ptr;
             arguments.position = position;
+            s_LastDrawArguments = arguments;
             Internal_Draw(ref arguments, isHover, isActive, on, hasKeyboardFocus);
         }
 

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using Object = FenraEngine.Object;
 using FenraEngine;
 using FenraEngineTests;
@@ -60,19 +61,39 @@ namespace GameTests
         public static void ADisabledButtonOrOneWithoutAHandlerIgnoresPresses()
         {
             WithButtonScene(scene => {
-                ClickLog log = new ClickLog();
-                Button3D button = MakeButton<Button3D>(scene, log);
-                button.disabled = true;
-                PressNow(button);
-                NativeHooks.StepFrames(3);
-                Assert.AreEqual(0, log.count, "a disabled button does not click");
-                Assert.AreEqual(new Vector3(1.0f, 2.0f, 3.0f), button.transform.localScale, "nor stretch");
+                SoundBank bank = scene.Add<SoundBank>("Sounds");
+                bank.buttonPress = SoundPlayerTests.Clip();
+                List<AudioClip> sounds = new List<AudioClip>();
+                SoundPlayer.requested = (clip, interval) => sounds.Add(clip);
+                try
+                {
+                    ClickLog log = new ClickLog();
+                    Button3D button = MakeButton<Button3D>(scene, log);
+                    button.disabled = true;
+                    PressNow(button);
+                    NativeHooks.StepFrames(3);
+                    Assert.AreEqual(0, log.count, "a disabled button does not click");
+                    Assert.AreEqual(0, sounds.Count, "nor sound");
+                    Assert.AreEqual(new Vector3(1.0f, 2.0f, 3.0f), button.transform.localScale, "nor stretch");
 
-                Button3D silent = MakeButton<Button3D>(scene, null);
-                PressNow(silent);
-                NativeHooks.StepFrames(3);
-                Assert.AreEqual(new Vector3(1.0f, 2.0f, 3.0f), silent.transform.localScale,
-                                "a button without a handler is not pressed");
+                    Button3D silent = MakeButton<Button3D>(scene, null);
+                    PressNow(silent);
+                    NativeHooks.StepFrames(3);
+                    Assert.AreEqual(0, sounds.Count, "a button without a handler plays no sound");
+                    Assert.AreEqual(new Vector3(1.0f, 2.0f, 3.0f), silent.transform.localScale,
+                                    "and is not pressed");
+
+                    button.disabled = false;
+                    PressNow(button);
+                    Assert.AreEqual(1, log.count, "enabled again, it clicks");
+                    Assert.AreEqual(1, sounds.Count, "with one sound");
+                    Assert.IsTrue(sounds[0] == bank.buttonPress, "the button sound");
+                }
+                finally
+                {
+                    SoundPlayer.requested = null;
+                    SoundPlayerTests.Fresh();
+                }
             });
         }
 

@@ -1,3 +1,5 @@
+using System;
+using System.Reflection;
 using FenraEngine;
 using FenraEngineTests;
 
@@ -97,6 +99,55 @@ namespace GameTests
                         Assert.IsTrue(shown == 30 || shown == 31, "second " + second + ": " + shown);
                         Assert.AreEqual("FPS: " + shown, display.LabelText(), "the caption and the rate");
                     }
+                }
+            }
+            finally
+            {
+                NativeHooks.SetFrameRate(50);
+            }
+        }
+
+        // The text and rectangle of the GUI's last plain draw, read from the style's record of it.
+        private static object LastDraw(string field)
+        {
+            const BindingFlags statics = BindingFlags.Static | BindingFlags.NonPublic;
+            object arguments = typeof(GUIStyle).GetField("s_LastDrawArguments", statics).GetValue(null);
+            return arguments.GetType().GetField(field).GetValue(arguments);
+        }
+
+        private static void ForgetLastDraw()
+        {
+            const BindingFlags statics = BindingFlags.Static | BindingFlags.NonPublic;
+            FieldInfo record = typeof(GUIStyle).GetField("s_LastDrawArguments", statics);
+            record.SetValue(null, Activator.CreateInstance(record.FieldType));
+        }
+
+        [Test]
+        public static void TheReadoutDrawsItsCaptionAndRateAsALabelAtTheTopOfTheScreen()
+        {
+            NativeHooks.SetFrameRate(30);
+            NativeHooks.MakeGUISkinScript();
+            try
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    FpsDisplay display = scene.Add<FpsDisplay>("Rate");
+                    NativeHooks.StepFrames(31);
+                    string shown = display.LabelText();
+                    Assert.IsTrue(shown == "FPS: 30" || shown == "FPS: 31", "a second counted: " + shown);
+
+                    ForgetLastDraw();
+                    Assert.IsFalse(NativeHooks.SendGUIEvent((int)EventType.MouseDown, 120, 20), "a label uses no press");
+                    Assert.AreEqual(null, LastDraw("text"), "and draws only on a repaint");
+
+                    NativeHooks.RunPass("GUI");
+                    Assert.AreEqual(shown, LastDraw("text"), "the repaint draws the caption and the rate");
+                    Assert.AreEqual(new Rect(100, 10, 70, 30), LastDraw("position"), "in its rectangle");
+
+                    ForgetLastDraw();
+                    display.enabled = false;
+                    NativeHooks.RunPass("GUI");
+                    Assert.AreEqual(null, LastDraw("text"), "a disabled readout draws nothing");
                 }
             }
             finally

@@ -369,5 +369,65 @@ namespace GameTests
                 }
             }
         }
+
+        [Test]
+        public static void TheRetryAndLevelsButtonsShowTheirIconsInFrontOfTheirBlocks()
+        {
+            // (panel, its buttons that carry an icon)
+            object[][] cases = {
+                new object[] {"complete", new string[] {"LevelsButton", "Retry Button"}},
+                new object[] {"failed", new string[] {"Retry Button", "LevelsButton"}},
+                new object[] {"timeup", new string[] {"Retry Button", "LevelsButton"}},
+                new object[] {"pause", new string[] {"LevelsButton"}},
+            };
+            foreach (object[] c in cases)
+            {
+                WithPanels("Board-4", rig => {
+                    Counters(2, 1, 0, 0);
+                    rig.menu.ShowPanel((string)c[0] == "pause" ? PausePanel.Open() : OpenPanel((string)c[0]));
+                    NativeHooks.StepFrames(1);
+                    SlidingPanel panel = rig.Panel<SlidingPanel>();
+                    Frames.StepUntil(() => panel.DistanceToTarget() < 0.05f);
+                    int shown = 0;
+                    foreach (Button3D button in panel.buttons)
+                    {
+                        if (Array.IndexOf((string[])c[1], button.name) < 0)
+                            continue;
+                        shown++;
+                        string what = c[0] + ", " + button.name + ": ";
+                        string mesh = button.name == "Retry Button" ? "Icon Retry" : "Icon Levels";
+                        Transform icon = button.transform.FindChild("Icon");
+                        Assert.IsTrue(icon != null && icon.gameObject.active, what + "an active icon");
+                        Assert.AreEqual(mesh, icon.GetComponent<MeshFilter>().sharedMesh.name, what + "its mesh");
+                        Assert.IsTrue(icon.GetComponent<Collider>() == null, what + "the icon takes no touches");
+                        Assert.IsTrue(button.collider is BoxCollider, what + "the button keeps its box");
+
+                        Bounds face = button.collider.bounds;
+                        Bounds drawn = icon.renderer.bounds;
+                        Assert.IsTrue(icon.renderer.enabled, what + "drawn");
+                        Assert.IsTrue(drawn.max.z < face.min.z, what + "in front of the block: " + drawn.max.z +
+                                                                    " against " + face.min.z);
+                        Assert.IsTrue(drawn.min.x > face.min.x && drawn.max.x < face.max.x &&
+                                          drawn.min.y > face.min.y && drawn.max.y < face.max.y,
+                                      what + "within the button's face");
+                        Near.Equal(drawn.size.x, drawn.size.y, 0.1f * drawn.size.y, what + "about square");
+
+                        Color iconTint = icon.renderer.sharedMaterial.GetColor(GameConstants.TintProperty);
+                        Color blockTint = button.renderer.sharedMaterial.GetColor(GameConstants.TintProperty);
+                        float contrast = Math.Abs(iconTint.r - blockTint.r) + Math.Abs(iconTint.g - blockTint.g) +
+                                         Math.Abs(iconTint.b - blockTint.b);
+                        Assert.IsTrue(contrast > 0.6f, what + "a tint that stands out from the block's: " + contrast);
+
+                        // A touch on the icon's middle still reaches the button.
+                        Vector3 eye = rig.camera.transform.position;
+                        RaycastHit hit;
+                        Assert.IsTrue(Physics.Raycast(new Ray(eye, drawn.center - eye), out hit, 1000.0f),
+                                      what + "a ray through the icon hits");
+                        Assert.IsTrue(hit.transform == button.transform, what + "the button: " + hit.transform.name);
+                    }
+                    Assert.AreEqual(((string[])c[1]).Length, shown, c[0] + ": every button with an icon");
+                });
+            }
+        }
     }
 }

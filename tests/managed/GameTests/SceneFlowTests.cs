@@ -131,6 +131,62 @@ namespace GameTests
         }
 
         [Test]
+        public static void AReloadTheNextLevelAndALoadAllRunInOrderInTheFrameTheScreenTurnsBlack()
+        {
+            WithFlowScene(scene => {
+                // A build of four scenes, playing level 5 (scene 0); its loads are queued, never made.
+                string[] scenes = {"Scenes/Board-5.yaml", "Scenes/Loading.yaml", "Scenes/Select.yaml",
+                                   "Scenes/MainMenu.yaml"};
+                NativeHooks.UseLevels(scenes);
+                NativeHooks.SetLoadedLevel(0);
+                try
+                {
+                    SceneFader fader = MakeFader(scene);
+                    Frames.StepUntil(() => !SceneFader.IsFading());
+                    LoadingScreen.SetTargetForTests("");
+                    SceneFader.LoadScene("MainMenu", false, false);
+                    SceneFader.NextLevelFrom(5);
+                    SceneFader.ReloadLevel();
+                    Assert.AreEqual("reload next load MainMenu", SceneFader.PendingState(), "all three pending");
+                    int frames = 0;
+                    while (true)
+                    {
+                        NativeHooks.StepFrames(1);
+                        frames++;
+                        if (fader.Alpha() == 1.0f || frames > 100)
+                            break;
+                        Assert.AreEqual("reload next load MainMenu", SceneFader.PendingState(),
+                                        "frame " + frames + ": still pending at alpha " + fader.Alpha());
+                        Assert.AreEqual("", NativeHooks.QueuedLevelLoads(), "frame " + frames + ": nothing loaded");
+                    }
+                    Assert.AreEqual(1.0f, fader.Alpha(), "exactly black after " + frames + " frames");
+                    Assert.AreEqual("", SceneFader.PendingState(), "every change ran in that frame");
+                    // The reload and the next level both pass through the loading scene (scene 1, file level0); the
+                    // load goes straight to the main menu (scene 3), last.
+                    string loading = "level0 1 Replace NextFrame";
+                    Assert.AreEqual(loading + "; " + loading + "; level2 3 Replace NextFrame",
+                                    NativeHooks.QueuedLevelLoads(), "three loads in that frame");
+                    // The reload left the level's own name for the loading scene, and the next level replaced it
+                    // after.
+                    Assert.AreEqual("Board-6", LoadingScreen.TargetScene(), "the next level ran after the reload");
+
+                    // A reload alone, on the black screen: the loading scene, then the level itself.
+                    NativeHooks.UseLevels(scenes);
+                    NativeHooks.SetLoadedLevel(0);
+                    SceneFader.ReloadLevel();
+                    NativeHooks.StepFrames(1);
+                    Assert.AreEqual(loading, NativeHooks.QueuedLevelLoads(), "a reload alone");
+                    Assert.AreEqual("Board-5", LoadingScreen.TargetScene(), "comes back to the level");
+                }
+                finally
+                {
+                    NativeHooks.UseLevels(null);
+                    LoadingScreen.SetTargetForTests("");
+                }
+            });
+        }
+
+        [Test]
         public static void WhatFollowsALevel()
         {
             WithFlowScene(scene => {
