@@ -90,9 +90,146 @@ namespace
                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 
-    /// A hand-written scene's stages: every object carrying a stage script is named by a decimal number, and the
-    /// numbers run 0, 1, 2... without a gap, as the stage sequencer plays them. (A level's builder names its stages
-    /// itself.)
+    bool CarriesScript(const SourceObject& object, const char* scriptClass)
+    {
+        if (object.layout == nullptr)
+            return false;
+        const std::vector<std::string>& chain = object.layout->scriptClassChain;
+        return std::find(chain.begin(), chain.end(), scriptClass) != chain.end();
+    }
+
+    std::string NameOf(const SourceObject& gameObject)
+    {
+        const int nameField = gameObject.layout != nullptr ? gameObject.layout->root.FindField("m_Name") : -1;
+        return nameField >= 0 && static_cast<size_t>(nameField) < gameObject.value.items.size()
+                   ? gameObject.value.items[static_cast<size_t>(nameField)].text
+                   : std::string();
+    }
+
+    /// One kind of object that a script of the game finds among others by the number of its name.
+    struct NumberedKind
+    {
+        /// The script an object of the kind carries, and the one whose objects number those below them apart
+        /// from the others (null: the whole scene numbers them together).
+        const char* scriptClass;
+        const char* ownerClass;
+        /// "the stage object", "stages", "stages' numbers"...
+        const char* noun;
+        const char* plural;
+        const char* numbers;
+    };
+
+    /// The game objects of a scene file and how they hang together through their transforms.
+    struct SceneObjects
+    {
+        std::map<int32_t, const SourceObject*> byID;
+        /// A game object's parent game object; absent for a root.
+        std::map<int32_t, int32_t> parents;
+
+        explicit SceneObjects(const SourceFile& file)
+        {
+            for (const SourceObject& object : file.objects)
+                byID[object.localID] = &object;
+            std::map<int32_t, int32_t> ownerOfTransform;
+            for (const SourceObject& object : file.objects)
+            {
+                if (object.className == "Transform")
+                    ownerOfTransform[object.localID] = LocalReference(object, "m_GameObject");
+            }
+            for (const SourceObject& object : file.objects)
+            {
+                if (object.className != "Transform")
+                    continue;
+                const auto father = ownerOfTransform.find(LocalReference(object, "m_Father"));
+                if (father != ownerOfTransform.end())
+                    parents[LocalReference(object, "m_GameObject")] = father->second;
+            }
+        }
+
+        /// The game object a component belongs to, or null.
+        const SourceObject* OwnerOf(const SourceObject& component) const
+        {
+            const auto owner = byID.find(LocalReference(component, "m_GameObject"));
+            return owner != byID.end() && owner->second->layout != nullptr ? owner->second : nullptr;
+        }
+    };
+
+    /// The nearest game object at or above `gameObject` among the carriers; 0 for none.
+    int32_t NearestCarrier(const SceneObjects& scene, int32_t gameObject, const std::set<int32_t>& carriers)
+    {
+        std::set<int32_t> seen;
+        for (int32_t at = gameObject; at != 0 && seen.insert(at).second;)
+        {
+            if (carriers.count(at) != 0)
+                return at;
+            const auto parent = scene.parents.find(at);
+            at = parent != scene.parents.end() ? parent->second : 0;
+        }
+        return 0;
+    }
+
+    /// Every object of the kind is named by a decimal number, and the numbers of the objects one owner numbers run
+    /// 0, 1, 2... without a gap, as the owner brings them out.
+    void LintNumberedObjects(const SourceFile& file, const SceneObjects& scene, const NumberedKind& kind,
+                             BuildDiagnostics& diagnostics)
+    {
+        struct Numbers
+        {
+            std::set<int64_t> numbers;
+            int32_t lastLine = 0;
+        };
+        std::set<int32_t> owners;
+        for (const SourceObject& object : file.objects)
+        {
+            if (kind.ownerClass != nullptr && CarriesScript(object, kind.ownerClass))
+                owners.insert(LocalReference(object, "m_GameObject"));
+        }
+        std::map<int32_t, Numbers> byOwner;
+        for (const SourceObject& object : file.objects)
+        {
+            if (!CarriesScript(object, kind.scriptClass))
+                continue;
+            const SourceObject* gameObject = scene.OwnerOf(object);
+            if (gameObject == nullptr)
+                continue;
+            const std::string name = NameOf(*gameObject);
+            const int32_t owner = NearestCarrier(scene, gameObject->localID, owners);
+            Numbers& numbers = byOwner[owner];
+            numbers.lastLine = std::max(numbers.lastLine, object.line);
+            if (!IsDecimal(name))
+            {
+                diagnostics.ErrorAt(file.displayPath, gameObject->line, 0, kind.scriptClass,
+                                    std::string(kind.noun) + " '" + name + "' is named by no decimal number; " +
+                                        kind.plural + " are named by their numbers 0, 1, 2...");
+                continue;
+            }
+            numbers.numbers.insert(std::stoll(name));
+        }
+        for (const auto& [owner, numbers] : byOwner)
+        {
+            const auto ownerObject = scene.byID.find(owner);
+            const std::string whose = owner != 0 && ownerObject != scene.byID.end()
+                                          ? std::string(" under '") + NameOf(*ownerObject->second) + "'"
+                                          : std::string();
+            int64_t expected = 0;
+            for (const int64_t number : numbers.numbers)
+            {
+                if (number != expected)
+                {
+                    diagnostics.ErrorAt(file.displayPath, numbers.lastLine, 0, kind.scriptClass,
+                                        std::string("the ") + kind.numbers + whose +
+                                            " run 0, 1, 2... without a gap, and " + std::to_string(expected) +
+                                            " is missing");
+                    break;
+                }
+                expected++;
+            }
+        }
+    }
+
+    /// A hand-written scene's numbered objects (a level's builder names its stages and bonus items itself): the
+    /// stage sequencer plays the scene's stages by their numbers, and each bonus chain brings out the items below
+    /// it by theirs.
     bool LintScene(const fs::path& path, ClassCatalog& catalog, BuildDiagnostics& diagnostics)
     {
         const std::string display = path.generic_string();
@@ -109,49 +246,12 @@ namespace
         file.displayPath = display;
         if (!ParseSourceText(text, SourceForm::Project, catalog, file, diagnostics))
             return false;
-        std::map<int32_t, const SourceObject*> objects;
-        for (const SourceObject& object : file.objects)
-            objects[object.localID] = &object;
-        std::set<int64_t> numbers;
-        int32_t lastLine = 0;
-        for (const SourceObject& object : file.objects)
-        {
-            if (object.layout == nullptr)
-                continue;
-            const std::vector<std::string>& chain = object.layout->scriptClassChain;
-            if (std::find(chain.begin(), chain.end(), "Stage") == chain.end())
-                continue;
-            const auto owner = objects.find(LocalReference(object, "m_GameObject"));
-            if (owner == objects.end() || owner->second->layout == nullptr)
-                continue;
-            const int nameField = owner->second->layout->root.FindField("m_Name");
-            const std::string name =
-                nameField >= 0 && static_cast<size_t>(nameField) < owner->second->value.items.size()
-                    ? owner->second->value.items[static_cast<size_t>(nameField)].text
-                    : std::string();
-            lastLine = std::max(lastLine, object.line);
-            if (!IsDecimal(name))
-            {
-                diagnostics.ErrorAt(
-                    display, owner->second->line, 0, "Stage",
-                    "the stage object '" + name +
-                        "' is named by no decimal number; stages are named by their numbers 0, 1, 2...");
-                continue;
-            }
-            numbers.insert(std::stoll(name));
-        }
-        int64_t expected = 0;
-        for (const int64_t number : numbers)
-        {
-            if (number != expected)
-            {
-                diagnostics.ErrorAt(display, lastLine, 0, "Stage",
-                                    "the stages' numbers run 0, 1, 2... without a gap, and " +
-                                        std::to_string(expected) + " is missing");
-                break;
-            }
-            expected++;
-        }
+        const SceneObjects scene(file);
+        LintNumberedObjects(file, scene, {"Stage", nullptr, "the stage object", "stages", "stages' numbers"},
+                            diagnostics);
+        LintNumberedObjects(file, scene,
+                            {"BonusItem", "BonusChain", "the bonus item", "bonus items", "bonus items' numbers"},
+                            diagnostics);
         return diagnostics.ErrorCount() == errorsBefore;
     }
 

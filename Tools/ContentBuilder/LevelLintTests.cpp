@@ -158,6 +158,33 @@ namespace
         EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
     }
 
+    /// fenra_build --lint over one hand-written scene of the game's (with the game's script list beside it): its
+    /// exit status and messages.
+    PlayerTest::PlayerRun LintGameScene(const std::string& scene)
+    {
+        TemporaryFolder tree;
+        std::map<std::string, std::string> files;
+        files["Scenes/Scene.yaml"] = scene;
+        ContentTest::WriteTree(tree, files);
+        std::vector<std::string> arguments = {"--lint",
+                                              (std::filesystem::path(tree.Path()) / "Scenes/Scene.yaml").string()};
+        for (const std::string& assembly : LevelTest::GameAssemblies())
+        {
+            arguments.push_back("--assembly");
+            arguments.push_back(assembly);
+        }
+        TemporaryFolder scratch;
+        return PlayerTest::RunProgram(FENRA_BUILD_EXECUTABLE, arguments, scratch.Path());
+    }
+
+    size_t ErrorCount(const std::string& messages)
+    {
+        size_t errors = 0;
+        for (size_t at = messages.find(": error: "); at != std::string::npos; at = messages.find(": error: ", at + 1))
+            errors++;
+        return errors;
+    }
+
     /// A hand-written scene of the game's with stage objects of these names, each holding the game's stage script.
     std::string StageScene(const std::vector<std::string>& names)
     {
@@ -193,28 +220,104 @@ namespace
         // assemblies it started over, and other tests here start it over the managed tests' assemblies.
         for (const Case& c : cases)
         {
-            TemporaryFolder tree;
-            std::map<std::string, std::string> files;
-            files["Scenes/Stages.yaml"] = StageScene(c.names);
-            ContentTest::WriteTree(tree, files);
-            std::vector<std::string> arguments = {"--lint",
-                                                  (std::filesystem::path(tree.Path()) / "Scenes/Stages.yaml").string()};
-            for (const std::string& assembly : LevelTest::GameAssemblies())
-            {
-                arguments.push_back("--assembly");
-                arguments.push_back(assembly);
-            }
-            TemporaryFolder scratch;
-            const PlayerTest::PlayerRun run = PlayerTest::RunProgram(FENRA_BUILD_EXECUTABLE, arguments, scratch.Path());
+            const PlayerTest::PlayerRun run = LintGameScene(StageScene(c.names));
             const std::string label = ::testing::PrintToString(c.names) + "\n" + run.errors;
             EXPECT_EQ(run.exitStatus, c.errors.empty() ? 0 : 1) << label;
-            size_t errors = 0;
-            for (size_t at = run.errors.find(": error: "); at != std::string::npos;
-                 at = run.errors.find(": error: ", at + 1))
-                errors++;
-            EXPECT_EQ(errors, c.errors.size()) << label;
+            EXPECT_EQ(ErrorCount(run.errors), c.errors.size()) << label;
             for (const std::string& words : c.errors)
                 EXPECT_NE(run.errors.find(words), std::string::npos) << label;
+        }
+    }
+
+    /// A game object of the scene with a transform (under the transform `father` when not 0) and the game's script
+    /// of that class (none when empty); `id` is the object's, `id + 1` its transform's.
+    std::string SceneObject(int32_t id, const std::string& name, int32_t father, const std::string& script)
+    {
+        std::string text =
+            "  - class: GameObject\n    id: " + std::to_string(id) + "\n    m_Name: \"" + name +
+            "\"\n    m_IsActive: 1\n    components:\n      - class: Transform\n        id: " + std::to_string(id + 1) +
+            "\n";
+        if (father != 0)
+            text += "        m_Father: " + std::to_string(father) + "\n";
+        if (!script.empty())
+            text += "      - class: MonoBehaviour\n        script: " + script + "\n";
+        return text;
+    }
+
+    TEST(LevelLintTest, AHandWrittenScenesBonusItemsAreNumberedZeroOneTwoWithoutAGapUnderEachChain)
+    {
+        const std::string kChainScript = "BonusChain";
+        const std::string kItemScript = "BonusItem";
+        const std::string kStageScript = "Stage";
+        struct Chain
+        {
+            /// Empty: the items stand at the scene's root, under no chain.
+            std::string name;
+            std::vector<std::string> items;
+        };
+        struct Case
+        {
+            std::vector<Chain> chains;
+            std::vector<std::string> errors;
+            /// Stage objects of the same scene, numbered apart from the items.
+            std::vector<std::string> stages = {};
+        };
+        const Case cases[] = {
+            {{{"Chain", {"0", "1", "2"}}}, {}},
+            {{{"Chain", {"2", "0", "1"}}}, {}},
+            {{{"Chain", {}}}, {}},
+            {{{"Chain", {"0", "one"}}},
+             {"the bonus item 'one' is named by no decimal number; bonus items are named by their numbers 0, 1, 2..."}},
+            {{{"Chain", {"-1", "0", "1.5"}}},
+             {"the bonus item '-1' is named by no decimal", "the bonus item '1.5' is named by no decimal"}},
+            {{{"Chain", {"0", "2"}}},
+             {"the bonus items' numbers under 'Chain' run 0, 1, 2... without a gap, and 1 is missing"}},
+            {{{"Chain", {"1"}}}, {"under 'Chain' run 0, 1, 2... without a gap, and 0 is missing"}},
+            // Each chain numbers its own items.
+            {{{"North", {"0", "1"}}, {"South", {"0"}}}, {}},
+            {{{"North", {"0", "1"}}, {"South", {"1", "2"}}},
+             {"the bonus items' numbers under 'South' run 0, 1, 2... without a gap, and 0 is missing"}},
+            {{{"", {"0", "2"}}}, {"the bonus items' numbers run 0, 1, 2... without a gap, and 1 is missing"}},
+            // Stages and items are numbered apart: stages 0, 1 and items 0, 1 agree, and each check finds its own.
+            {{{"Chain", {"0", "1"}}}, {}, {"0", "1"}},
+            {{{"Chain", {"1"}}},
+             {"under 'Chain' run 0, 1, 2... without a gap, and 0 is missing",
+              "the stage object 'x' is named by no decimal number"},
+             {"0", "x"}},
+        };
+        // Through fenra_build, a process of its own for each case (see the stages' test above).
+        for (const Case& c : cases)
+        {
+            std::string scene = "objects:\n";
+            int32_t id = 10;
+            for (const Chain& chain : c.chains)
+            {
+                int32_t father = 0;
+                if (!chain.name.empty())
+                {
+                    scene += SceneObject(id, chain.name, 0, kChainScript);
+                    father = id + 1;
+                    id += 10;
+                }
+                for (const std::string& item : chain.items)
+                {
+                    scene += SceneObject(id, item, father, kItemScript);
+                    // A piece of the item, below it.
+                    scene += SceneObject(id + 5, "Piece", id + 1, "");
+                    id += 10;
+                }
+            }
+            for (const std::string& stage : c.stages)
+            {
+                scene += SceneObject(id, stage, 0, kStageScript);
+                id += 10;
+            }
+            const PlayerTest::PlayerRun run = LintGameScene(scene);
+            const std::string label = scene + "\n" + run.errors;
+            EXPECT_EQ(run.exitStatus, c.errors.empty() ? 0 : 1) << label;
+            EXPECT_EQ(ErrorCount(run.errors), c.errors.size()) << label;
+            for (const std::string& words : c.errors)
+                EXPECT_NE(run.errors.find(words), std::string::npos) << words << "\n" << label;
         }
     }
 

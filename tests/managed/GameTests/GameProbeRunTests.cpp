@@ -197,6 +197,35 @@ TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProb
         << "every world point was placed through the level's camera";
 }
 
+// The level-end run (LevelRunAssets/: in the scene's 30th frame its script counts three of three walkers saved and
+// calls Win) on a probe build of its sources: the probe tells the scene, the result panel, the director's counts at
+// that moment and the stars the panel counted, nothing else and in that order; a second run from fresh preferences
+// prints the same lines in the same frames.
+TEST_F(GameProbeRunTest, TheLevelEndRunPrintsItsSceneResultCountsAndStarsInOrderTheSameOnEveryRun)
+{
+    std::vector<std::vector<std::string>> printed;
+    for (const char* home : {"first", "second"})
+    {
+        const std::string folder = m_Home / home;
+        std::filesystem::create_directories(folder);
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            setenv(variable, folder.c_str(), 1);
+        const PlayerTest::PlayerRun run = PlayerTest::RunPlayer(
+            {"--data", FENRA_LEVEL_RUN_PROBE_DATA, "--headless", "--fixed-clock", "--frames", "150", "--seed", "1"},
+            folder);
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_NE(run.output.find("level won in frame 30"), std::string::npos) << run.output;
+        printed.push_back(PlayerTest::ProbeLines(run.output));
+    }
+    std::vector<std::string> withoutFrames;
+    for (const std::string& line : printed[0])
+        withoutFrames.push_back(line.substr(0, line.find(" frame ")));
+    const std::vector<std::string> expected = {"scene Board-1", "result complete", "saved 3/3 bonus 0/0",
+                                               "stars 3 score 0"};
+    EXPECT_EQ(withoutFrames, expected) << ::testing::PrintToString(printed[0]);
+    EXPECT_EQ(printed[1], printed[0]) << "the second run, frame for frame";
+}
+
 TEST_F(GameProbeRunTest, AWorldPointTouchesItsCellAndATapClicksTheButtonOnce)
 {
     // Scenes/TouchCells.yaml: the camera looks straight down at the board, the button stands over cell (4, 0).

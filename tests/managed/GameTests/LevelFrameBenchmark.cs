@@ -12,6 +12,8 @@ namespace GameTests
     // the time of a frame's script passes (fixed step, update, late update; the host draws nothing) with the ratio to
     // the empty frame, and the managed bytes a frame allocates, which the pieces' code keeps at none. Run on demand:
     //     fenra_script_test_host <build>/tests/managed/GameTests/Data --tests=LevelFrameBenchmark
+    // The same level's whole frame in the player, rendering excluded and included, is bench/fenra_level_bench's
+    // (bench/scene/LevelSceneFrameBenchmark.cpp).
     public static class LevelFrameBenchmark
     {
         private const int LevelStripLength = 12;
