@@ -374,10 +374,3 @@ void ResetPlayerLoopState()
     s_PlayerPause = PlayerPause::kRunning;
     ResetFrameTimings();
 }
-
-float SmoothStep(float from, float to, float t)
-{
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const float s = t * t * (3.0f - 2.0f * t);
-    return from * (1.0f - s) + to * s;
-}
