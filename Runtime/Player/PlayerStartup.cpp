@@ -199,8 +199,7 @@ bool StartPlayerWithWindow(const PlayerWindow& window)
         ReportStartup("   engine intialization failed\n");
         return false;
     }
-    if (IsGfxDevice())
-        GetGfxDevice().GetFrameStats().StartFrameTimer();
+    GetGfxDevice().GetFrameStats().StartFrameTimer();
     s_PlayerStarted = true;
     return true;
 }
