@@ -26,7 +26,7 @@ namespace ManagedLoops
         if (!MonoManager::IsRuntimeRunning())
         {
             CurrentThread::RecordAsMainThread();
-            if (!MonoManager::InitializeDomain({}, ""))
+            if (!MonoManager::InitializeDomain({}))
                 return nullptr;
         }
         if (mono_domain_assembly_open(mono_domain_get(), engineAssembly) == nullptr)
@@ -47,7 +47,7 @@ namespace ManagedLoops
             Object::CallPostInitializeClasses();
             MessageHandler::BuildTables();
             NativeClassTables::FillFromEngine();
-            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
+            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}))
                 return nullptr;
             SetBaseDirectory(dataFolder);
             auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));

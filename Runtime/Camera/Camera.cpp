@@ -546,6 +546,9 @@ void Camera::Cull()
 void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip, bool usePVS, bool force)
 {
     m_VisibleRenderers.clear();
+    // The camera's turn begins here: "OnPreCull" and the terrains' culling ask which camera is current.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCamera(this);
     if (!IsValidToRender())
         return;
     RenderingDepthScope depth;
@@ -570,18 +573,17 @@ void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip,
 
 void Camera::SetupCurrent()
 {
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCamera(this);
     PrepareRenderState(CameraRenderFlags::kRenderDisabled | CameraRenderFlags::kSetupTarget);
 }
 
 void Camera::PrepareRenderState(int32_t flags)
 {
-    // The render manager's record of what is being drawn: this camera, over its viewport.
+    // The render manager's record of the viewport being drawn; the camera was made current before.
     const RectInt viewport = RoundPixelRect(GetPixelRect());
     if (RenderManager* manager = GetRenderManagerPtr())
-    {
-        manager->SetCurrentCamera(this);
         manager->SetCurrentViewport(viewport);
-    }
     const bool deferred = GetActualRenderingPath() == RenderingPath::Deferred;
     if ((flags & CameraRenderFlags::kPrepareImageFilters) != 0)
         m_ImageFilters.Prepare(deferred);

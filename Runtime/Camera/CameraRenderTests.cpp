@@ -128,6 +128,29 @@ TEST_F(CameraRenderTest, EachCameraClearsItsPixelRectInDepthOrder)
     EXPECT_EQ(Pixel(48, 16), blue) << "rendered first now, the full-window camera clears over it";
 }
 
+TEST_F(CameraRenderTest, EachCameraIsCurrentFromItsCullOnAndTheLastStaysCurrent)
+{
+    static std::vector<Camera*> s_CurrentWhileCulling;
+    s_CurrentWhileCulling.clear();
+    // The terrains are culled inside the camera's cull, before anything of it is drawn.
+    GetCameraRenderServices().cullAllTerrains = [](uint32_t)
+    { s_CurrentWhileCulling.push_back(GetRenderManager().GetCurrentCamera()); };
+    Camera& first = AddCamera(0.0f, kBackground, CameraClearFlags::SolidColor);
+    Camera& second = AddCamera(1.0f, kBackground, CameraClearFlags::SolidColor);
+    second.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
+    m_Scene.Manager().SetCurrentCamera(nullptr);
+    m_Scene.Manager().RenderCameras();
+    GetCameraRenderServices().cullAllTerrains = nullptr;
+    EXPECT_EQ(s_CurrentWhileCulling, (std::vector<Camera*>{&first, &second}));
+    EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &second);
+    EXPECT_EQ(m_Scene.Manager().GetCurrentViewport().width, 32) << "the viewport of the camera drawn last";
+
+    // A camera drawn on its own, without a cull, makes itself current for its draw.
+    first.Render(CameraRenderFlags::kSetupTarget);
+    EXPECT_EQ(m_Scene.Manager().GetCurrentCamera(), &first);
+    EXPECT_EQ(m_Scene.Manager().GetCurrentViewport().width, 64);
+}
+
 TEST_F(CameraRenderTest, ARenderPublishesTheCamerasShaderValues)
 {
     auto* time = ObjectTest::Create<TimeManager>(TimeManager::kClassID);

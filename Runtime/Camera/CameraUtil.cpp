@@ -91,9 +91,8 @@ void GLLoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool loadIdentityVi
 
 void SetupPixelCorrectCoordinates()
 {
-    // A frame without a device (a headless run that renders nothing) has no viewport to set.
     const RenderManager* manager = GetRenderManagerPtr();
-    if (manager == nullptr || !IsGfxDevice())
+    if (manager == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     const Rectf rect = manager->GetWindowRect();

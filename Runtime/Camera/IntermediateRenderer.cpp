@@ -69,8 +69,7 @@ bool IntermediateRenderer::ApplyCustomProperties(int)
         return false;
     MaterialPropertyBlock::ApplyToMaterial(m_PropertyBlock, *material);
     // The pass about to be set must read the block's values, not what the device remembers of the last one.
-    if (IsGfxDevice())
-        GetGfxDevice().ResetCachedPassState();
+    GetGfxDevice().ResetCachedPassState();
     return true;
 }
 

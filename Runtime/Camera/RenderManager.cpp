@@ -132,7 +132,6 @@ void RenderManager::RenderCameraList(const std::vector<int32_t>& cameras)
     for (size_t i = 0; i < cameras.size(); ++i)
     {
         Camera* camera = ResolveCamera(cameras[i]);
-        SetCurrentCamera(camera);
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         camera->Cull();

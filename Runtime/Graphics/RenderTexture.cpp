@@ -346,8 +346,7 @@ int RenderTexture::BitsFromDepthFormat(int format)
 
 bool RenderTexture::SetActive(RenderTexture* texture, int cubeFace, int flags)
 {
-    if (!IsGfxDevice())
-        return false;
+    // Without a device the caps allow no render texture: the screen stays bound and nothing changes.
     if (!IsEnabled())
         texture = nullptr;
     if (texture != nullptr && !texture->IsCreated() && (!texture->Create() || !texture->IsCreated()))

@@ -39,6 +39,7 @@ const PrimitiveDescription* GetPrimitiveDescription(int32_t type);
 /// The built-in material every primitive's renderer shows.
 constexpr const char* kPrimitiveMaterialFile = "Default-Diffuse.mat";
 
+/// A table because the mesh, material and renderer classes sit on the renderers' floor, above this one.
 struct PrimitiveServices
 {
     /// The built-in resource of the class (a mesh, a material) with the file name, or null.

@@ -54,7 +54,7 @@ namespace
 
 // [SECTION] Runtime start-up and shutdown
 
-bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders, const std::string& configFolder)
+bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders)
 {
     if (s_RuntimeEverStarted)
     {
@@ -66,9 +66,7 @@ bool MonoManager::InitializeDomain(const std::vector<std::string>& searchFolders
         PrintConsole("Mono path[%d] = '%s'\n", static_cast<int>(i), searchFolders[i].c_str());
 
     // The system class library and the runtime's own configuration stay where the runtime installed them;
-    // the assembly folders join the search path instead. The configuration folder is not searched: the data
-    // folder has no runtime configuration of its own.
-    (void)configFolder;
+    // the assembly folders join the search path instead: the data folder has no runtime configuration of its own.
     mono_set_dirs(nullptr, nullptr);
     mono_config_parse(nullptr);
     mono_set_assemblies_path(JoinFolders(searchFolders).c_str());

@@ -39,7 +39,7 @@ class MonoManager : public GlobalGameManager
 public:
     /// Starts the runtime over the given assembly search folders (the first one holds the assemblies) and
     /// registers every internal call. False when the runtime cannot be started; it starts once per process.
-    static bool InitializeDomain(const std::vector<std::string>& searchFolders, const std::string& configFolder);
+    static bool InitializeDomain(const std::vector<std::string>& searchFolders);
     /// The JIT's optimisation list for the next InitializeDomain, in the runtime's own syntax ("-float32" evaluates
     /// float arithmetic in double); empty for the runtime's defaults. For test hosts.
     static void SetJitOptimizations(const std::string& options);

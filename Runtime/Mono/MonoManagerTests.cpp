@@ -32,7 +32,7 @@ namespace
 
     TEST_F(MonoManagerTest, SecondStartFails)
     {
-        EXPECT_FALSE(MonoManager::InitializeDomain({"/nowhere"}, "/nowhere")) << "the runtime starts once per process";
+        EXPECT_FALSE(MonoManager::InitializeDomain({"/nowhere"})) << "the runtime starts once per process";
         EXPECT_TRUE(MonoManager::IsRuntimeRunning()) << "the running runtime is untouched";
     }
 

@@ -51,8 +51,7 @@ namespace ScriptFieldFuzz
         {
             ObjectTest::StartClassRegistry();
             NativeClassTables::SetClasses(FieldScriptNativeClasses());
-            if (!MonoManager::IsRuntimeRunning() &&
-                !MonoManager::InitializeDomain({dataFolder + "/Managed"}, dataFolder + "/Managed"))
+            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({dataFolder + "/Managed"}))
                 return nullptr;
             SetBaseDirectory(dataFolder);
             auto* manager = static_cast<MonoManager*>(Object::CreateByClassID(MonoManager::kClassID));

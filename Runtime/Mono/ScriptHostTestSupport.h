@@ -74,7 +74,7 @@ namespace ScriptHostTesting
         s_Started = true;
         const std::string managed = TestDataFolder() + "/Managed";
         ::testing::internal::CaptureStdout();
-        StartupSucceeded() = MonoManager::InitializeDomain({managed}, managed);
+        StartupSucceeded() = MonoManager::InitializeDomain({managed});
         StartupOutput() = ::testing::internal::GetCapturedStdout();
     }
 

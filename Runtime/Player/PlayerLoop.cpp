@@ -106,8 +106,8 @@ namespace
 
     bool IsDeviceValid()
     {
-        // Without a device (a run that renders nothing) nothing is lost either.
-        return !IsGfxDevice() || GetGfxDevice().IsValidState();
+        // Without a device (a run that renders nothing) the null device has lost nothing either.
+        return GetGfxDevice().IsValidState();
     }
 
     /// The mouse messages to what lies under the mouse, after the immediate-mode GUI had its events this frame.
@@ -133,13 +133,10 @@ namespace
 
     void BeginPlayerFrame(bool batchMode)
     {
-        if (IsGfxDevice())
-        {
-            GfxDevice& device = GetGfxDevice();
-            if (!batchMode)
-                device.PresentFrame();
-            device.GetFrameStats().ClearCounters();
-        }
+        GfxDevice& device = GetGfxDevice();
+        if (!batchMode)
+            device.PresentFrame();
+        device.GetFrameStats().ClearCounters();
         ResetFrameTimings();
     }
 
@@ -236,8 +233,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     if (!s_FirstPlayerLoop)
         BeginPlayerFrame(batchMode);
     s_FirstPlayerLoop = false;
-    if (IsGfxDevice())
-        GetGfxDevice().BeginFrame();
+    GetGfxDevice().BeginFrame();
 
     TimeManager* time = GetTimeManagerPtr();
     if (time != nullptr)
@@ -309,8 +305,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
     // One-frame renderers last one frame, whether or not anything drew them.
     ClearIntermediateRenderersAtFrameEnd();
 
-    if (IsGfxDevice())
-        GetGfxDevice().EndFrame();
+    GetGfxDevice().EndFrame();
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->ApplyPendingChanges();
     if (input != nullptr)
@@ -373,11 +368,4 @@ void ResetPlayerLoopState()
     s_FirstPlayerLoop = true;
     s_PlayerPause = PlayerPause::kRunning;
     ResetFrameTimings();
-}
-
-float SmoothStep(float from, float to, float t)
-{
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const float s = t * t * (3.0f - 2.0f * t);
-    return from * (1.0f - s) + to * s;
 }

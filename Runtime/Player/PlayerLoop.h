@@ -77,6 +77,3 @@ void SetPlayerPauseState(int32_t pause);
 
 /// Back to the state of program start: not inside a frame, the next frame is the first, running, zero timings.
 void ResetPlayerLoopState();
-
-/// Hermite interpolation between from and to, t clamped to [0, 1].
-float SmoothStep(float from, float to, float t);

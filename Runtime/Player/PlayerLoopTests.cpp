@@ -416,21 +416,6 @@ TEST_F(PlayerLoopTest, PauseChangesSendOnApplicationPauseOnce)
     ReleaseScreenManager();
 }
 
-TEST(PlayerSmoothStep, ClampsAndEasesBetweenTheEnds)
-{
-    struct Case
-    {
-        float from, to, t, expected;
-    };
-    const Case cases[] = {
-        {0.0f, 10.0f, -1.0f, 0.0f}, {0.0f, 10.0f, 0.0f, 0.0f},  {0.0f, 10.0f, 0.25f, 1.5625f},
-        {0.0f, 10.0f, 0.5f, 5.0f},  {0.0f, 10.0f, 1.0f, 10.0f}, {0.0f, 10.0f, 2.0f, 10.0f},
-        {4.0f, -4.0f, 0.5f, 0.0f},
-    };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(SmoothStep(c.from, c.to, c.t), c.expected) << c.from << " " << c.to << " " << c.t;
-}
-
 namespace
 {
     int s_Presents = 0;

@@ -153,18 +153,17 @@ namespace
 
 bool StartPlayerBeforeWindow(const std::string& dataFolder)
 {
-    const std::string bundlePath = DeleteLastPathNameComponent(dataFolder);
     const std::string managedFolder = AppendPathComponent(dataFolder, "Managed");
 
     CurrentThread::RecordAsMainThread();
     s_DataFolder = dataFolder;
     InstallPlayerServices();
-    if (!MonoManager::InitializeDomain({managedFolder}, managedFolder))
+    if (!MonoManager::InitializeDomain({managedFolder}))
     {
         ReportStartup("   mono intialization failed\n");
         return false;
     }
-    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+    if (!PlayerInitEngineNoGraphics(dataFolder))
     {
         ReportStartup("   engine intialization failed\n");
         return false;
@@ -200,13 +199,12 @@ bool StartPlayerWithWindow(const PlayerWindow& window)
         ReportStartup("   engine intialization failed\n");
         return false;
     }
-    if (IsGfxDevice())
-        GetGfxDevice().GetFrameStats().StartFrameTimer();
+    GetGfxDevice().GetFrameStats().StartFrameTimer();
     s_PlayerStarted = true;
     return true;
 }
 
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder)
 {
     if (!IsFileCreated(AppendPathComponent(dataFolder, kMainData)))
     {
@@ -218,9 +216,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     // The built-in resources sit in the data folder, wherever the command line put it.
     GetPersistentManager().SetPathRemap(kBuiltinResourcesLogicalPath,
                                         AppendPathComponent(dataFolder, kBuiltinResourcesFile));
-    // The bundle path (the folder holding the data folder) is not read: every file the engine opens is named
-    // against the data folder, which the command line gives whole and may place anywhere.
-    (void)bundlePath;
+    // Every file the engine opens is named against the data folder, which the command line gives whole and may
+    // place anywhere.
 
     if (!InitializeEngine())
     {

@@ -47,7 +47,7 @@ struct PlayerFirstScene
 /// Before start-up.
 void SetPlayerFirstScene(const PlayerFirstScene& scene);
 
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder);
 bool PlayerInitEngineGraphics();
 /// Seeds the scripts' generator and loads the first scene synchronously; false, reported, when the build holds
 /// no scene of the name asked for or the background loader could not load it at all (its thread could not be

@@ -348,8 +348,6 @@ namespace
         if (restore)
             saved.Save();
         const int32_t instanceID = camera.GetInstanceID();
-        if (RenderManager* manager = GetRenderManagerPtr())
-            manager->SetCurrentCamera(&camera);
         camera.UpdateImplicitAspect();
         camera.CustomCull(camera.GetPosition(), nullptr, true, true);
         // "OnPreCull" may have destroyed the camera.

@@ -1,6 +1,7 @@
 // Bindings of FenraEngine.GL (scripting-api/rendering/GL.cs): immediate-mode primitives and the matrices,
 // viewport and clears of the graphics device, meant for the rendering callbacks of scripts. Without a device
-// (a run that renders nothing) every member does nothing.
+// (a run that renders nothing) the members reach the null device: nothing is drawn, and the matrices read back
+// what was set.
 //
 // PushMatrix and PopMatrix save the device's view, world and projection matrices on three stacks of this unit,
 // each fifteen entries deep; what does not fit, or is popped from an empty stack, is logged and ignored.
@@ -21,11 +22,6 @@ namespace
     MatrixStack s_ViewStack;
     MatrixStack s_WorldStack;
     MatrixStack s_ProjectionStack;
-
-    GfxDevice* Device()
-    {
-        return IsGfxDevice() ? &GetGfxDevice() : nullptr;
-    }
 
     /// The OpenGL primitive codes scripts use, as the device's primitive types; false for any other code.
     bool PrimitiveOfMode(int32_t mode, GfxPrimitiveType& type)
@@ -57,20 +53,17 @@ namespace
             RaiseFenraException("Invalid mode for GL.Begin");
             return;
         }
-        if (GfxDevice* device = Device())
-            device->ImmediateBegin(type);
+        GetGfxDevice().ImmediateBegin(type);
     }
 
     void GL_End()
     {
-        if (GfxDevice* device = Device())
-            device->ImmediateEnd();
+        GetGfxDevice().ImmediateEnd();
     }
 
     void GL_Vertex3(float x, float y, float z)
     {
-        if (GfxDevice* device = Device())
-            device->ImmediateVertex(x, y, z);
+        GetGfxDevice().ImmediateVertex(x, y, z);
     }
 
     void GL_INTERNAL_CALL_Vertex(const Vector3f* v)
@@ -81,8 +74,7 @@ namespace
     // The device keeps two coordinates per unit: z is dropped.
     void GL_TexCoord3(float x, float y, float)
     {
-        if (GfxDevice* device = Device())
-            device->ImmediateTexCoordAll(x, y);
+        GetGfxDevice().ImmediateTexCoordAll(x, y);
     }
 
     void GL_TexCoord2(float x, float y)
@@ -98,8 +90,7 @@ namespace
     // The device refuses a unit it does not have.
     void GL_MultiTexCoord3(int32_t unit, float x, float y, float)
     {
-        if (GfxDevice* device = Device())
-            device->ImmediateTexCoord(unit, x, y);
+        GetGfxDevice().ImmediateTexCoord(unit, x, y);
     }
 
     void GL_MultiTexCoord2(int32_t unit, float x, float y)
@@ -114,80 +105,68 @@ namespace
 
     void GL_INTERNAL_CALL_Color(const ColorRGBAf* color)
     {
-        if (GfxDevice* device = Device())
-            device->ImmediateColor(color->r, color->g, color->b, color->a);
+        GetGfxDevice().ImmediateColor(color->r, color->g, color->b, color->a);
     }
 
     // Depth goes with the stencil: a script that asks for depth gets both.
     void GL_INTERNAL_CALL_Clear(ScriptingBool clearDepth, ScriptingBool clearColor, const ColorRGBAf* color)
     {
-        GfxDevice* device = Device();
-        if (device == nullptr)
-            return;
+        GfxDevice& device = GetGfxDevice();
         uint32_t flags = 0;
         if (clearColor != 0)
             flags |= ClearFlags::Color;
         if (clearDepth != 0)
             flags |= ClearFlags::Depth | ClearFlags::Stencil;
-        device->Clear(flags, *color, 1.0f, 0);
+        device.Clear(flags, *color, 1.0f, 0);
     }
 
     void GL_ClearWithSkybox(ScriptingBool clearDepth, MonoObject* managedCamera)
     {
-        if (Device() != nullptr)
-            ClearWithSkybox(clearDepth != 0, ManagedWrapperToObjectOfClass<Camera>(managedCamera));
+        ClearWithSkybox(clearDepth != 0, ManagedWrapperToObjectOfClass<Camera>(managedCamera));
     }
 
     void GL_INTERNAL_CALL_Viewport(const Rectf* rect)
     {
-        if (Device() != nullptr)
-            GLViewport(*rect);
+        GLViewport(*rect);
     }
 
     void GL_LoadOrtho()
     {
-        if (Device() != nullptr)
-            GLLoadOrtho(-1.0f, 100.0f, false);
+        GLLoadOrtho(-1.0f, 100.0f, false);
     }
 
     void GL_LoadPixelMatrix()
     {
-        GfxDevice* device = Device();
         RenderManager* manager = GetRenderManagerPtr();
         Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-        if (device != nullptr && camera != nullptr)
-            GLLoadPixelMatrix(camera->GetPixelRect(), *device, true, false);
+        if (camera != nullptr)
+            GLLoadPixelMatrix(camera->GetPixelRect(), GetGfxDevice(), true, false);
     }
 
     void GL_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
     {
-        if (GfxDevice* device = Device())
-            GLLoadPixelMatrix(Rectf(left, bottom, right - left, top - bottom), *device, true, false);
+        GLLoadPixelMatrix(Rectf(left, bottom, right - left, top - bottom), GetGfxDevice(), true, false);
     }
 
     void GL_LoadIdentity()
     {
-        if (GfxDevice* device = Device())
-            device->SetViewMatrix(Matrix4x4f::identity);
+        GetGfxDevice().SetViewMatrix(Matrix4x4f::identity);
     }
 
     void GL_INTERNAL_get_modelview(Matrix4x4f* matrix)
     {
-        GfxDevice* device = Device();
-        *matrix = device != nullptr ? device->GetWorldViewMatrix() : Matrix4x4f::identity;
+        *matrix = GetGfxDevice().GetWorldViewMatrix();
     }
 
     void GL_INTERNAL_set_modelview(const Matrix4x4f* matrix)
     {
-        if (GfxDevice* device = Device())
-            device->SetViewMatrix(*matrix);
+        GetGfxDevice().SetViewMatrix(*matrix);
     }
 
     // The world matrix is replaced, not multiplied: what scripts have always got from this call.
     void GL_INTERNAL_CALL_MultMatrix(const Matrix4x4f* matrix)
     {
-        if (GfxDevice* device = Device())
-            device->SetWorldMatrix(*matrix);
+        GetGfxDevice().SetWorldMatrix(*matrix);
     }
 
     /// A projection whose last row is (0, 0, 0, 1) keeps w at 1: it is an orthographic one.
@@ -198,8 +177,7 @@ namespace
 
     void GL_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f* matrix)
     {
-        if (GfxDevice* device = Device())
-            device->SetProjectionMatrix(*matrix, IsOrthographicProjection(*matrix));
+        GetGfxDevice().SetProjectionMatrix(*matrix, IsOrthographicProjection(*matrix));
     }
 
     // Both OpenGL ES devices use the OpenGL clip-space convention: nothing to adjust, render texture or not.
@@ -210,44 +188,37 @@ namespace
 
     void GL_PushMatrix()
     {
-        GfxDevice* device = Device();
-        if (device == nullptr)
-            return;
-        s_ViewStack.Push(*device->GetViewMatrix());
-        s_WorldStack.Push(*device->GetWorldMatrix());
-        s_ProjectionStack.Push(*device->GetProjectionMatrix());
+        GfxDevice& device = GetGfxDevice();
+        s_ViewStack.Push(*device.GetViewMatrix());
+        s_WorldStack.Push(*device.GetWorldMatrix());
+        s_ProjectionStack.Push(*device.GetProjectionMatrix());
     }
 
     void GL_PopMatrix()
     {
-        GfxDevice* device = Device();
-        if (device == nullptr)
-            return;
+        GfxDevice& device = GetGfxDevice();
         s_WorldStack.Pop();
         s_ViewStack.Pop();
         s_ProjectionStack.Pop();
         // Setting the view resets the world matrix: the world is loaded after it.
-        device->SetViewMatrix(s_ViewStack.GetTop());
-        device->SetWorldMatrix(s_WorldStack.GetTop());
+        device.SetViewMatrix(s_ViewStack.GetTop());
+        device.SetWorldMatrix(s_WorldStack.GetTop());
         const Matrix4x4f& projection = s_ProjectionStack.GetTop();
-        device->SetProjectionMatrix(projection, IsOrthographicProjection(projection));
+        device.SetProjectionMatrix(projection, IsOrthographicProjection(projection));
     }
 
     // The matrices survive the reset of the device's cached state.
     void GL_InvalidateState()
     {
-        GfxDevice* device = Device();
-        if (device == nullptr)
-            return;
+        GfxDevice& device = GetGfxDevice();
         GL_PushMatrix();
-        device->InvalidateState();
+        device.InvalidateState();
         GL_PopMatrix();
     }
 
     void GL_SetRevertBackfacing(ScriptingBool revert)
     {
-        if (GfxDevice* device = Device())
-            device->SetUserBackfaceMode(revert != 0);
+        GetGfxDevice().SetUserBackfaceMode(revert != 0);
     }
 } // namespace
 

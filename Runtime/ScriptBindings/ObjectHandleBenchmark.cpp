@@ -52,7 +52,7 @@ namespace
             MessageHandler::BuildTables();
             NativeClassTables::FillFromEngine();
             // One runtime per process, shared with the other managed benchmarks.
-            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}, ""))
+            if (!MonoManager::IsRuntimeRunning() && !MonoManager::InitializeDomain({}))
                 return loops;
             InternalCalls::Register("FenraBenchmarks.ObjectHandleLoops::EmptyInternalCall", EmptyInternalCall);
 

@@ -62,11 +62,11 @@ namespace
         Resolve(self);
     }
 
-    // Without a device there are no surfaces to make.
+    // Without a device there are no surfaces to make: the texture stays uncreated.
     ScriptingBool RenderTexture_INTERNAL_CALL_Create(MonoObject* self)
     {
         RenderTexture* texture = Resolve(self);
-        if (texture == nullptr || !IsGfxDevice())
+        if (texture == nullptr)
             return 0;
         return texture->Create() && texture->IsCreated() ? 1 : 0;
     }

@@ -38,7 +38,7 @@ namespace
             if (!MonoManager::IsRuntimeRunning())
             {
                 CurrentThread::RecordAsMainThread();
-                if (!MonoManager::InitializeDomain({}, ""))
+                if (!MonoManager::InitializeDomain({}))
                     return loops;
             }
             InternalCalls::Register("FenraBenchmarks.Calls::EmptyInternalCall", EmptyInternalCall);

@@ -51,6 +51,8 @@ void ShaderInternal::InitializeDefaultParsedShader(const char* source)
     Tintforge::InitializeShaderLibrary();
     Tintforge::SetShaderLookupFunction(&FindShaderForParser);
     std::unique_ptr<Tintforge::IntShader> parsed;
+    // The default is parsed once per process, and its passes keep the device states the parse makes; without a
+    // device the parse makes none, and they would stay missing once a device exists. So it stays empty instead.
     if (IsGfxDevice())
     {
         Tintforge::ShaderErrors errors;

@@ -72,11 +72,6 @@ void ConvertSeparatorsToSlashes(std::string& path)
     std::replace(path.begin(), path.end(), '\\', '/');
 }
 
-void ConvertSeparatorsToPlatform(std::string& path)
-{
-    (void)path;
-}
-
 bool IsPathInFolder(const std::string& path, const std::string& folder)
 {
     if (path.size() < folder.size())

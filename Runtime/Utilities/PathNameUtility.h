@@ -18,8 +18,6 @@ std::string GetPathNameExtension(const std::string& path);
 std::string DeletePathNameExtension(const std::string& path);
 /// Every "\" becomes "/".
 void ConvertSeparatorsToSlashes(std::string& path);
-/// "/" is the platform's own separator: the path stays as it is.
-void ConvertSeparatorsToPlatform(std::string& path);
 /// Ignoring ASCII case: the path is the folder itself or lies below it. Every path is in the empty folder.
 bool IsPathInFolder(const std::string& path, const std::string& folder);
 /// Names that folder listings skip: empty, hidden (leading "."), "cvs", backups ending in "~", and ".tmp" files.

@@ -101,10 +101,6 @@ TEST(PathNameUtility, Separators)
     std::string path = "C:\\data\\level1\\";
     ConvertSeparatorsToSlashes(path);
     EXPECT_EQ(path, "C:/data/level1/");
-
-    std::string platform = "a/b\\c";
-    ConvertSeparatorsToPlatform(platform);
-    EXPECT_EQ(platform, "a/b\\c");
 }
 
 TEST(PathNameUtility, IsPathInFolder)

@@ -62,7 +62,7 @@ namespace
         const int nowhere = open("/dev/null", O_WRONLY);
         if (saved >= 0 && nowhere >= 0)
             dup2(nowhere, STDOUT_FILENO);
-        const bool started = MonoManager::InitializeDomain({managedFolder}, managedFolder);
+        const bool started = MonoManager::InitializeDomain({managedFolder});
         std::fflush(stdout);
         if (saved >= 0 && nowhere >= 0)
             dup2(saved, STDOUT_FILENO);

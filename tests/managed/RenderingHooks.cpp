@@ -128,7 +128,7 @@ namespace
 
     void RenderingHooks_DeviceMatrices(MonoArray* output)
     {
-        if (!IsGfxDevice() || output == nullptr || GetManagedArrayLength(output) < 48)
+        if (output == nullptr || GetManagedArrayLength(output) < 48)
             return;
         GfxDevice& device = GetGfxDevice();
         const Matrix4x4f* matrices[3] = {device.GetViewMatrix(), device.GetWorldMatrix(), device.GetProjectionMatrix()};
@@ -139,9 +139,6 @@ namespace
 
     int32_t RenderingHooks_ImmediateBatch(int32_t* count)
     {
-        *count = 0;
-        if (!IsGfxDevice())
-            return -1;
         GfxDevice& device = GetGfxDevice();
         *count = static_cast<int32_t>(device.GetImmediateVertices().size());
         return static_cast<int32_t>(device.GetImmediateMode());

@@ -1325,7 +1325,7 @@ int main(int argc, char** argv)
 
     // As the player does it: the one search folder is the data folder's "Managed".
     const std::string managedFolder = dataFolder + "/Managed";
-    if (!MonoManager::InitializeDomain({managedFolder}, managedFolder))
+    if (!MonoManager::InitializeDomain({managedFolder}))
     {
         PrintConsole("   mono intialization failed\n");
         return 1;

@@ -54,6 +54,8 @@ void Camera::Render(int32_t flags, Shader* replacementShader, const std::string&
         const float inverseDelta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetInvDeltaTime() : 1.0f;
         m_Velocity = (position - m_LastPosition) * inverseDelta;
         m_LastPosition = position;
+        // The one record of the camera being drawn: its depth textures take their size from it, the scene's
+        // renderers and scripts ask for it.
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->SetCurrentCamera(this);
         UpdateDepthTextures();
