@@ -35,7 +35,7 @@ namespace
         return text + " } }";
     }
 
-    std::string BuiltinShaderText(const std::string& file)
+    std::string CubemapBuiltinShaderText(const std::string& file)
     {
         std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/BuiltinResources/Shaders/" + file);
         std::stringstream text;
@@ -69,12 +69,12 @@ namespace
         }
         ImageFilters::Blit(source, destination);
     }
-    int OrderZero(Object*)
+    int CubemapOrderZero(Object*)
     {
         return 0;
     }
 
-    Shader*& CopyShader()
+    Shader*& CubemapCopyShader()
     {
         static Shader* s_Shader = nullptr;
         return s_Shader;
@@ -90,8 +90,8 @@ namespace
             if (m_Device == nullptr)
                 return;
             InitRenderBufferManager();
-            CopyShader() = m_World->shaders.MakeFromText(BuiltinShaderText("Internal-BlitCopy.shader"));
-            ImageFilters::SetCopyShaderLookup([](const char*) { return CopyShader(); });
+            CubemapCopyShader() = m_World->shaders.MakeFromText(CubemapBuiltinShaderText("Internal-BlitCopy.shader"));
+            ImageFilters::SetCopyShaderLookup([](const char*) { return CubemapCopyShader(); });
             GetRenderSettings().SetSkybox(&m_World->MakeMaterial(SkyShaderText()));
             m_SavedCaps = gGraphicsCaps;
         }
@@ -106,7 +106,7 @@ namespace
                 m_World.reset();
                 CleanupRenderBufferManager();
             }
-            CopyShader() = nullptr;
+            CubemapCopyShader() = nullptr;
             RenderLoopTest::WorldTest::TearDown();
         }
 
@@ -136,7 +136,7 @@ namespace
             m_Textures.push_back(texture);
             return *texture;
         }
-        void AddProbe(Camera& camera) { camera.GetImageFilters().AddImageFilter({&camera, &ProbeFilter, &OrderZero}); }
+        void AddProbe(Camera& camera) { camera.GetImageFilters().AddImageFilter({&camera, &ProbeFilter, &CubemapOrderZero}); }
 
         static size_t Taken() { return GetRenderBufferManager().GetTakenCount(); }
 
