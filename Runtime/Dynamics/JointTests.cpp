@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,35 @@ TEST_F(JointComponentTest, HingeSettingsReachTheKitConverted)
     EXPECT_EQ(KitDesc(*hinge).flags, 5u);
 }
 
+TEST_F(JointComponentTest, NewLimitsSendTheStoredMotorAgain)
+{
+    HingeJoint* hinge = Add<HingeJoint>(BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f)));
+    JointMotor motor;
+    motor.targetVelocity = 90.0f;
+    motor.force = 10.0f;
+    motor.freeSpin = 1;
+    hinge->SetMotor(motor);
+    hinge->SetUseMotor(true);
+    // The kit's motor changed behind the component's back.
+    PhysicsKit::MotorDesc other;
+    other.velTarget = 0.25f;
+    other.maxForce = 3.0f;
+    static_cast<PhysicsKit::RevoluteJoint*>(hinge->GetKitJoint())->SetMotor(other);
+    ASSERT_FLOAT_EQ(KitDesc(*hinge).motor.maxForce, 3.0f);
+
+    JointLimits limits;
+    limits.min = -45.0f;
+    limits.max = 60.0f;
+    hinge->SetLimits(limits);
+    const PhysicsKit::RevoluteJointDesc desc = KitDesc(*hinge);
+    EXPECT_NEAR(desc.limit.low.value, -kPI / 4.0f, 1e-6f);
+    EXPECT_NEAR(desc.limit.high.value, kPI / 3.0f, 1e-6f);
+    EXPECT_NEAR(desc.motor.velTarget, kPI / 2.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(desc.motor.maxForce, 10.0f);
+    EXPECT_TRUE(desc.motor.freeSpin);
+    EXPECT_EQ(desc.flags, 2u) << "the flags stay";
+}
+
 TEST_F(JointComponentTest, FreeSpinReadsOnlyItsLowByte)
 {
     HingeJoint* hinge = Add<HingeJoint>(BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f)));
@@ -260,6 +290,23 @@ TEST_F(JointComponentTest, ResetAndContextPutTheAnchorAndAxis)
     hinge->Reset();
     EXPECT_EQ(hinge->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(hinge->GetBreakForce(), 7.0f);
+
+    // With bounds of centre (1, 2, 3) and extent (4, 5, 6) the anchor goes to the top of the box, on the y axis:
+    // at once when the joint is added, and again when the context is asked for after a change.
+    Fenra::GameObject& shaped = BodyObject("Shaped", Vector3f(10.0f, 0.0f, 0.0f));
+    Add<MeshFilter>(shaped)->SetSharedMesh(NewMesh(
+        "Box", {Vector3f(-3.0f, -3.0f, -3.0f), Vector3f(5.0f, 7.0f, 9.0f), Vector3f(5.0f, -3.0f, -3.0f)}, {0, 1, 2}));
+    HingeJoint* fitted = Add<HingeJoint>(shaped);
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 7.0f, 0.0f));
+    EXPECT_EQ(fitted->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+    fitted->SetAnchor(Vector3f(1.0f, 1.0f, 1.0f));
+    fitted->SetAxis(Vector3f(0.0f, 1.0f, 0.0f));
+    fitted->ResetFromContext();
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 7.0f, 0.0f));
+    EXPECT_EQ(fitted->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+    // Reset alone does not look at the bounds.
+    fitted->Reset();
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(JointComponentTest, AFixedJointHoldsItsBodyWhereItIs)
@@ -737,6 +784,36 @@ TEST_F(JointComponentTest, AConfigurableJointInWorldSpaceIgnoresTheBodysTurn)
     joint->SetConfiguredInWorldSpace(false);
     EXPECT_EQ(joint->GetKitJoint(), nullptr);
     EXPECT_FALSE(joint->GetConfiguredInWorldSpace());
+}
+
+TEST_F(JointComponentTest, ABrokenConfigurableJointTakesSettingsWithoutAKitJointUntilItGoes)
+{
+    // Between the step that breaks a joint and the delivery of the break (where a script's "OnJointBreak" may
+    // still change it), the component holds no kit joint: changes are stored and make none.
+    Fenra::GameObject& box = BodyObject("Weight", Vector3f(0.0f, 3.0f, 0.0f), 2.0f);
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+    // Its linear motions locked, so that it carries the weight.
+    joint->SetXMotion(0);
+    joint->SetYMotion(0);
+    joint->SetZMotion(0);
+    joint->SetBreakForce(10.0f);
+    const int32_t jointID = joint->GetInstanceID();
+    GetPhysicsScene()->Simulate(0.02f);
+    ASSERT_EQ(manager->GetJointBreakQueue().size(), 1u);
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+
+    joint->SetXMotion(1);
+    joint->SetAngularYMotion(0);
+    joint->SetTargetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+    EXPECT_EQ(joint->GetXMotion(), 1);
+    EXPECT_EQ(joint->GetAngularYMotion(), 0);
+
+    manager->DispatchEvents();
+    EXPECT_EQ(InstanceIDToObject(jointID), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
 }
 
 TEST_F(JointComponentTest, RefusedSixDofSettingsMakeNoKitJoint)
