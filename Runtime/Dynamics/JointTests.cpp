@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -462,6 +463,68 @@ TEST_F(JointComponentTest, NonFiniteSettingsMakeNoKitJointAndAreKept)
     door.Deactivate(DeactivateMode::Normal);
     door.Activate();
     EXPECT_NE(hinge->GetKitJoint(), nullptr);
+}
+
+TEST_F(JointComponentTest, ALiveHingeRefusesNonFiniteSettingsAndKeepsItsLastGoodOnes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::function<void(HingeJoint&)> spoil;
+    };
+    const Case cases[] = {
+        {"anchor", [&](HingeJoint& hinge) { hinge.SetAnchor(Vector3f(nan, 0.0f, 0.0f)); }},
+        {"axis", [&](HingeJoint& hinge) { hinge.SetAxis(Vector3f(0.0f, inf, 0.0f)); }},
+        {"limits",
+         [&](HingeJoint& hinge)
+         {
+             JointLimits limits;
+             limits.min = nan;
+             hinge.SetLimits(limits);
+         }},
+        {"motor",
+         [&](HingeJoint& hinge)
+         {
+             JointMotor motor;
+             motor.targetVelocity = inf;
+             hinge.SetMotor(motor);
+         }},
+        {"spring",
+         [&](HingeJoint& hinge) {
+             hinge.SetSpring({nan, 0.0f, 0.0f});
+         }},
+        {"break force", [&](HingeJoint& hinge) { hinge.SetBreakForce(nan); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fenra::GameObject& door = BodyObject("Door", Vector3f(0.0f, 1.0f, 0.0f));
+        HingeJoint* hinge = Add<HingeJoint>(door);
+        hinge->SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+        hinge->SetUseLimits(true);
+        ASSERT_NE(hinge->GetKitJoint(), nullptr);
+        const PhysicsKit::RevoluteJointDesc before = KitDesc(*hinge);
+        {
+            ScopedLogRecorder log;
+            c.spoil(*hinge);
+            EXPECT_EQ(CountErrors(log), 1);
+        }
+        // The kit joint stays, with the description it had.
+        ASSERT_NE(hinge->GetKitJoint(), nullptr);
+        const PhysicsKit::RevoluteJointDesc after = KitDesc(*hinge);
+        EXPECT_EQ(after.localAnchor[0], before.localAnchor[0]);
+        EXPECT_EQ(after.localAnchor[1], before.localAnchor[1]);
+        EXPECT_EQ(after.localAxis[0], before.localAxis[0]);
+        EXPECT_EQ(after.limit.low.value, before.limit.low.value);
+        EXPECT_EQ(after.motor.velTarget, before.motor.velTarget);
+        EXPECT_EQ(after.spring.spring, before.spring.spring);
+        EXPECT_EQ(after.maxForce, before.maxForce);
+        StepJoints(3);
+        EXPECT_TRUE(IsFinite(door.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position));
+        DestroyObjects();
+    }
 }
 
 TEST_F(JointComponentTest, ASpringJointSendsItsResetValuesAndOrderedDistances)
