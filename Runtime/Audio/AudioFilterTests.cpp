@@ -208,6 +208,44 @@ TEST_F(AudioFilterTest, AFilterBesideASourceActsOnThatSourceOnly)
     EXPECT_FALSE(distortion->GetDSP().IsNull());
 }
 
+TEST_F(AudioFilterTest, AFilterWithNeitherSourceNorListenerHasItsUnitInNoChain)
+{
+    AudioListener::RegisterMessages();
+    MessageHandler::BuildTables();
+    NewListener(Vector3f(0, 0, 0));
+    AudioSource* source = NewSource(NewClip(44100, 0.5f));
+    source->Play(0);
+    m_Manager->Update();
+    const float dry = Peak(Render(1024));
+    ASSERT_GT(dry, 0.0f);
+
+    // Only a file can put a filter there: adding one asks for a source or a listener first.
+    Fenra::GameObject& loose = CreateGameObject("Loose", {"Transform"});
+    m_Objects.push_back(&loose);
+    auto* distortion = ObjectTest::Create<AudioDistortionFilter>(AudioDistortionFilter::kClassID);
+    distortion->m_DistortionLevel = 0.75f;
+    loose.AddComponentInternal(distortion);
+    distortion->AfterLoad(AfterLoadMode::Default);
+
+    AudioKit::DSP unit = distortion->GetDSP();
+    ASSERT_FALSE(unit.IsNull()) << "the filter makes its unit";
+    bool bypass = true;
+    unit.GetBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    EXPECT_EQ(Parameters(*distortion), (std::vector<float>{0.75f}));
+    m_Manager->Update();
+    // In the source's chain or the master group, level 0.75 would raise the peak.
+    EXPECT_NEAR(Peak(Render(1024)), dry, 1e-6f) << "the unit is in no chain";
+
+    distortion->SetEnabled(false);
+    unit.GetBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    distortion->SetEnabled(true);
+    unit.GetBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    EXPECT_NEAR(Peak(Render(1024)), dry, 1e-6f);
+}
+
 TEST_F(AudioFilterTest, ALowPassDistanceCurveSetsTheCutoffOfItsSource)
 {
     NewListener(Vector3f(0, 0, 0));

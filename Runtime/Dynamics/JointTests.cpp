@@ -4,12 +4,14 @@
 #include "Runtime/Dynamics/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -164,6 +166,35 @@ TEST_F(JointComponentTest, HingeSettingsReachTheKitConverted)
     EXPECT_EQ(KitDesc(*hinge).flags, 5u);
 }
 
+TEST_F(JointComponentTest, NewLimitsSendTheStoredMotorAgain)
+{
+    HingeJoint* hinge = Add<HingeJoint>(BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f)));
+    JointMotor motor;
+    motor.targetVelocity = 90.0f;
+    motor.force = 10.0f;
+    motor.freeSpin = 1;
+    hinge->SetMotor(motor);
+    hinge->SetUseMotor(true);
+    // The kit's motor changed behind the component's back.
+    PhysicsKit::MotorDesc other;
+    other.velTarget = 0.25f;
+    other.maxForce = 3.0f;
+    static_cast<PhysicsKit::RevoluteJoint*>(hinge->GetKitJoint())->SetMotor(other);
+    ASSERT_FLOAT_EQ(KitDesc(*hinge).motor.maxForce, 3.0f);
+
+    JointLimits limits;
+    limits.min = -45.0f;
+    limits.max = 60.0f;
+    hinge->SetLimits(limits);
+    const PhysicsKit::RevoluteJointDesc desc = KitDesc(*hinge);
+    EXPECT_NEAR(desc.limit.low.value, -kPI / 4.0f, 1e-6f);
+    EXPECT_NEAR(desc.limit.high.value, kPI / 3.0f, 1e-6f);
+    EXPECT_NEAR(desc.motor.velTarget, kPI / 2.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(desc.motor.maxForce, 10.0f);
+    EXPECT_TRUE(desc.motor.freeSpin);
+    EXPECT_EQ(desc.flags, 2u) << "the flags stay";
+}
+
 TEST_F(JointComponentTest, FreeSpinReadsOnlyItsLowByte)
 {
     HingeJoint* hinge = Add<HingeJoint>(BodyObject("Door", Vector3f(0.0f, 0.0f, 0.0f)));
@@ -260,6 +291,23 @@ TEST_F(JointComponentTest, ResetAndContextPutTheAnchorAndAxis)
     hinge->Reset();
     EXPECT_EQ(hinge->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(hinge->GetBreakForce(), 7.0f);
+
+    // With bounds of centre (1, 2, 3) and extent (4, 5, 6) the anchor goes to the top of the box, on the y axis:
+    // at once when the joint is added, and again when the context is asked for after a change.
+    Fenra::GameObject& shaped = BodyObject("Shaped", Vector3f(10.0f, 0.0f, 0.0f));
+    Add<MeshFilter>(shaped)->SetSharedMesh(NewMesh(
+        "Box", {Vector3f(-3.0f, -3.0f, -3.0f), Vector3f(5.0f, 7.0f, 9.0f), Vector3f(5.0f, -3.0f, -3.0f)}, {0, 1, 2}));
+    HingeJoint* fitted = Add<HingeJoint>(shaped);
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 7.0f, 0.0f));
+    EXPECT_EQ(fitted->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+    fitted->SetAnchor(Vector3f(1.0f, 1.0f, 1.0f));
+    fitted->SetAxis(Vector3f(0.0f, 1.0f, 0.0f));
+    fitted->ResetFromContext();
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 7.0f, 0.0f));
+    EXPECT_EQ(fitted->GetAxis(), Vector3f(1.0f, 0.0f, 0.0f));
+    // Reset alone does not look at the bounds.
+    fitted->Reset();
+    EXPECT_EQ(fitted->GetAnchor(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(JointComponentTest, AFixedJointHoldsItsBodyWhereItIs)
@@ -415,6 +463,68 @@ TEST_F(JointComponentTest, NonFiniteSettingsMakeNoKitJointAndAreKept)
     door.Deactivate(DeactivateMode::Normal);
     door.Activate();
     EXPECT_NE(hinge->GetKitJoint(), nullptr);
+}
+
+TEST_F(JointComponentTest, ALiveHingeRefusesNonFiniteSettingsAndKeepsItsLastGoodOnes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::function<void(HingeJoint&)> spoil;
+    };
+    const Case cases[] = {
+        {"anchor", [&](HingeJoint& hinge) { hinge.SetAnchor(Vector3f(nan, 0.0f, 0.0f)); }},
+        {"axis", [&](HingeJoint& hinge) { hinge.SetAxis(Vector3f(0.0f, inf, 0.0f)); }},
+        {"limits",
+         [&](HingeJoint& hinge)
+         {
+             JointLimits limits;
+             limits.min = nan;
+             hinge.SetLimits(limits);
+         }},
+        {"motor",
+         [&](HingeJoint& hinge)
+         {
+             JointMotor motor;
+             motor.targetVelocity = inf;
+             hinge.SetMotor(motor);
+         }},
+        {"spring",
+         [&](HingeJoint& hinge) {
+             hinge.SetSpring({nan, 0.0f, 0.0f});
+         }},
+        {"break force", [&](HingeJoint& hinge) { hinge.SetBreakForce(nan); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fenra::GameObject& door = BodyObject("Door", Vector3f(0.0f, 1.0f, 0.0f));
+        HingeJoint* hinge = Add<HingeJoint>(door);
+        hinge->SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+        hinge->SetUseLimits(true);
+        ASSERT_NE(hinge->GetKitJoint(), nullptr);
+        const PhysicsKit::RevoluteJointDesc before = KitDesc(*hinge);
+        {
+            ScopedLogRecorder log;
+            c.spoil(*hinge);
+            EXPECT_EQ(CountErrors(log), 1);
+        }
+        // The kit joint stays, with the description it had.
+        ASSERT_NE(hinge->GetKitJoint(), nullptr);
+        const PhysicsKit::RevoluteJointDesc after = KitDesc(*hinge);
+        EXPECT_EQ(after.localAnchor[0], before.localAnchor[0]);
+        EXPECT_EQ(after.localAnchor[1], before.localAnchor[1]);
+        EXPECT_EQ(after.localAxis[0], before.localAxis[0]);
+        EXPECT_EQ(after.limit.low.value, before.limit.low.value);
+        EXPECT_EQ(after.motor.velTarget, before.motor.velTarget);
+        EXPECT_EQ(after.spring.spring, before.spring.spring);
+        EXPECT_EQ(after.maxForce, before.maxForce);
+        StepJoints(3);
+        EXPECT_TRUE(IsFinite(door.GetComponent<Rigidbody>()->GetActor()->GetGlobalPose().position));
+        DestroyObjects();
+    }
 }
 
 TEST_F(JointComponentTest, ASpringJointSendsItsResetValuesAndOrderedDistances)
@@ -737,6 +847,36 @@ TEST_F(JointComponentTest, AConfigurableJointInWorldSpaceIgnoresTheBodysTurn)
     joint->SetConfiguredInWorldSpace(false);
     EXPECT_EQ(joint->GetKitJoint(), nullptr);
     EXPECT_FALSE(joint->GetConfiguredInWorldSpace());
+}
+
+TEST_F(JointComponentTest, ABrokenConfigurableJointTakesSettingsWithoutAKitJointUntilItGoes)
+{
+    // Between the step that breaks a joint and the delivery of the break (where a script's "OnJointBreak" may
+    // still change it), the component holds no kit joint: changes are stored and make none.
+    Fenra::GameObject& box = BodyObject("Weight", Vector3f(0.0f, 3.0f, 0.0f), 2.0f);
+    ConfigurableJoint* joint = Add<ConfigurableJoint>(box);
+    // Its linear motions locked, so that it carries the weight.
+    joint->SetXMotion(0);
+    joint->SetYMotion(0);
+    joint->SetZMotion(0);
+    joint->SetBreakForce(10.0f);
+    const int32_t jointID = joint->GetInstanceID();
+    GetPhysicsScene()->Simulate(0.02f);
+    ASSERT_EQ(manager->GetJointBreakQueue().size(), 1u);
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+
+    joint->SetXMotion(1);
+    joint->SetAngularYMotion(0);
+    joint->SetTargetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
+    EXPECT_EQ(joint->GetXMotion(), 1);
+    EXPECT_EQ(joint->GetAngularYMotion(), 0);
+
+    manager->DispatchEvents();
+    EXPECT_EQ(InstanceIDToObject(jointID), nullptr);
+    EXPECT_EQ(KitJoints(), 0);
 }
 
 TEST_F(JointComponentTest, RefusedSixDofSettingsMakeNoKitJoint)

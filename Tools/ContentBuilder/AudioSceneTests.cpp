@@ -13,6 +13,8 @@
 #include "Tools/ContentBuilder/AudioSceneTestSupport.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
 #include "Tools/ContentBuilder/DataFolderBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,13 +112,13 @@ TEST_F(AudioSceneTest, TheBuiltSceneHasAListenerOnTheCameraAndLoopingMusicThatIs
 
 namespace
 {
-    // The music scene with filters on the listener and the source and a reverb zone around the camera, every one
-    // authored as plain fields, the low-pass filter's distance curve in the builder's curve form.
+    // The music scene with filters of every kind on the listener and the source and a reverb zone around the
+    // camera, every one authored as plain fields, the low-pass filter's distance curve in the builder's curve form.
     const char* const kFilterScene = R"(objects:
   - class: GameObject
     id: 1
     m_Name: "Main Camera"
-    m_Component: [2, 3, 4, 9, 10]
+    m_Component: [2, 3, 4, 9, 10, 17]
     m_IsActive: 1
   - class: Transform
     id: 2
@@ -140,11 +142,17 @@ namespace
     m_Room: -500
     m_DecayTime: 2.5
     m_ReflectionsDelay: 0.05
+  - class: AudioChorusFilter
+    id: 17
+    m_GameObject: 1
+    m_WetMix2: 0.25
+    m_Delay: 12
+    m_Rate: 2
 
   - class: GameObject
     id: 5
     m_Name: "Music"
-    m_Component: [6, 7, 11]
+    m_Component: [6, 7, 11, 15, 16]
     m_IsActive: 1
   - class: Transform
     id: 6
@@ -161,6 +169,15 @@ namespace
     m_CutoffFrequency: 500
     m_LowpassResonanceQ: 2
     lowpassLevelCustomCurve: {m_Curve: [{time: 0, value: 0, inSlope: 0, outSlope: 0}, {time: 10, value: 1, inSlope: 0, outSlope: 0}], m_PreInfinity: 2, m_PostInfinity: 2}
+  - class: AudioHighPassFilter
+    id: 15
+    m_GameObject: 5
+    m_CutoffFrequency: 40
+    m_HighpassResonanceQ: 1.5
+  - class: AudioDistortionFilter
+    id: 16
+    m_GameObject: 5
+    m_DistortionLevel: 0.125
   - class: AudioClip
     id: 8
     m_Name: "Music"
@@ -220,6 +237,20 @@ TEST_F(AudioSceneTest, FiltersAndAReverbZoneAuthoredAsTextArriveWithTheirFields)
     ASSERT_EQ(lowPass->m_LowpassLevelCustomCurve.GetKeyCount(), 2u);
     EXPECT_EQ(lowPass->m_LowpassLevelCustomCurve.GetKey(1).time, 10.0f);
 
+    auto* chorus = camera->GetComponent<AudioChorusFilter>();
+    ASSERT_NE(chorus, nullptr);
+    EXPECT_EQ(chorus->m_WetMix2, 0.25f);
+    EXPECT_EQ(chorus->m_Delay, 12.0f);
+    EXPECT_EQ(chorus->m_Rate, 2.0f);
+    EXPECT_EQ(chorus->m_WetMix1, 0.5f) << "an unauthored field keeps its default";
+    auto* highPass = music->GetComponent<AudioHighPassFilter>();
+    ASSERT_NE(highPass, nullptr);
+    EXPECT_EQ(highPass->m_CutoffFrequency, 40.0f);
+    EXPECT_EQ(highPass->m_HighpassResonanceQ, 1.5f);
+    auto* distortion = music->GetComponent<AudioDistortionFilter>();
+    ASSERT_NE(distortion, nullptr);
+    EXPECT_EQ(distortion->m_DistortionLevel, 0.125f);
+
     auto* zone = room->GetComponent<AudioReverbZone>();
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->m_MinDistance, 3.0f);
@@ -230,4 +261,39 @@ TEST_F(AudioSceneTest, FiltersAndAReverbZoneAuthoredAsTextArriveWithTheirFields)
     AudioKit::ReverbProperties sent;
     ASSERT_EQ(zone->GetReverb().GetProperties(&sent), AudioKit::kOk);
     EXPECT_EQ(sent.room, -200);
+}
+
+// What the builder makes of the filters and the zone dumps, in either form, to text that builds the same bytes.
+TEST_F(AudioSceneTest, FiltersAndAReverbZoneDumpToTextThatBuildsTheSameBytes)
+{
+    AudioScene::WriteSources(m_Sources.Path(), kFilterScene);
+    DataFolderOptions options;
+    options.sourceRoot = m_Sources.Path();
+    options.dataFolder = m_Loading.Folder();
+    ClassCatalog catalog;
+    BuildDiagnostics diagnostics;
+    CommitReport report;
+    ASSERT_TRUE(BuildDataFolder(options, catalog, diagnostics, report)) << diagnostics.FormatAll();
+    const std::string path = m_Loading.File("mainData");
+    const std::vector<uint8_t> built = ContentTest::ReadBytes(path);
+    ASSERT_FALSE(built.empty());
+
+    for (const DumpForm form : {DumpForm::Flat, DumpForm::HandWritten})
+    {
+        SCOPED_TRACE(form == DumpForm::Flat ? "flat" : "hand-written");
+        BuildDiagnostics dumped;
+        std::string text;
+        ASSERT_TRUE(DumpObjectFile(built, path, catalog, dumped, text, form)) << dumped.FormatAll();
+        for (const char* line :
+             {"class: AudioEchoFilter", "m_Delay: 250", "class: AudioReverbFilter", "m_ReverbPreset: 27",
+              "class: AudioChorusFilter", "m_WetMix2: 0.25", "class: AudioLowPassFilter",
+              "lowpassLevelCustomCurve:", "class: AudioHighPassFilter", "m_HighpassResonanceQ: 1.5",
+              "class: AudioDistortionFilter", "m_DistortionLevel: 0.125", "class: AudioReverbZone", "m_Diffusion: 150"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        BuildDiagnostics rebuiltDiagnostics;
+        std::vector<uint8_t> rebuilt;
+        ASSERT_TRUE(BuildSingleObjectFileFromText(text, "dump.yaml", catalog, rebuiltDiagnostics, rebuilt))
+            << rebuiltDiagnostics.FormatAll();
+        EXPECT_EQ(rebuilt, built) << text;
+    }
 }

@@ -1,18 +1,24 @@
-// Joints author as plain fields, their records as maps and the connected body by id.
+// Joints author as plain fields, their records as maps and the connected body by id; what the builder makes of
+// them dumps to text that builds the same bytes again.
 
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Tools/ContentBuilder/ContentTestSupport.h"
+#include "Tools/ContentBuilder/ObjectFileBuilder.h"
+#include "Tools/ContentBuilder/ObjectFileDump.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -231,3 +237,77 @@ TEST(JointAuthoringTest, CharacterAndConfigurableJointsBuildFromTheirFields)
     EXPECT_FLOAT_EQ(joint->GetProjectionAngle(), 5.0f);
     EXPECT_EQ(joint->GetYDrive().maximumForce, std::numeric_limits<float>::max());
 }
+
+namespace
+{
+    struct JointDumpCase
+    {
+        const char* name;
+        const char* scene;
+        std::vector<std::string> lines;
+    };
+
+    std::string DumpCaseName(const ::testing::TestParamInfo<JointDumpCase>& info)
+    {
+        return info.param.name;
+    }
+
+    class JointDumpRoundTrip : public ::testing::TestWithParam<JointDumpCase>
+    {
+    protected:
+        void SetUp() override { ObjectTest::StartClassRegistry(); }
+        void TearDown() override { RegisterDefaultTagsAndLayers(); }
+    };
+
+    // gtest prints a case as its name, not its bytes.
+    void PrintTo(const JointDumpCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
+
+    // Every joint kind, with its connected body, its records as maps and the break limits left out (infinite).
+    const JointDumpCase kJointDumpCases[] = {
+        {"HingeAndFixed",
+         kJointScene,
+         {"class: HingeJoint", "m_Motor: {targetVelocity: 90, force: 1000, freeSpin: 1}",
+          "m_Limits: {min: -30, max: 60, minBounce: 0.25, maxBounce: 0.5}", "m_BreakTorque: .inf", "class: FixedJoint",
+          "m_BreakTorque: 25"}},
+        {"Spring", kSpringJointScene, {"class: SpringJoint", "m_MinDistance: 0.25", "m_MaxDistance: 2"}},
+        {"CharacterAndConfigurable",
+         kSixDofJointScene,
+         {"class: CharacterJoint", "m_LowTwistLimit: {limit: -45, bounciness: 0.5, spring: 0, damper: 0}",
+          "class: ConfigurableJoint", "m_XDrive: {mode: 3, positionSpring: 100, positionDamper: 10, maximumForce: 50}",
+          "m_ConfiguredInWorldSpace: true"}},
+    };
+} // namespace
+
+TEST_P(JointDumpRoundTrip, TheBuiltSceneDumpsInBothFormsAndBuildsBackToTheSameBytes)
+{
+    TemporaryFolder sources;
+    TemporaryFolder data;
+    ContentTest::WriteTree(
+        sources, {{"ProjectSettings.yaml", ContentTest::kOneSceneSettings}, {"Scene.yaml", GetParam().scene}});
+    std::string messages;
+    ASSERT_TRUE(ContentTest::BuildData(sources, data, messages)) << messages;
+    const std::vector<uint8_t> built = ContentTest::ReadBytes(data / "mainData");
+    ASSERT_FALSE(built.empty());
+
+    ClassCatalog catalog;
+    for (const DumpForm form : {DumpForm::Flat, DumpForm::HandWritten})
+    {
+        SCOPED_TRACE(form == DumpForm::Flat ? "flat" : "hand-written");
+        BuildDiagnostics diagnostics;
+        std::string text;
+        ASSERT_TRUE(DumpObjectFile(built, data / "mainData", catalog, diagnostics, text, form))
+            << diagnostics.FormatAll();
+        EXPECT_EQ(diagnostics.FormatAll(), "");
+        for (const std::string& line : GetParam().lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        std::vector<uint8_t> rebuilt;
+        ASSERT_TRUE(BuildSingleObjectFileFromText(text, "dump.yaml", catalog, diagnostics, rebuilt))
+            << diagnostics.FormatAll();
+        EXPECT_EQ(rebuilt, built) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Joints, JointDumpRoundTrip, ::testing::ValuesIn(kJointDumpCases), DumpCaseName);
