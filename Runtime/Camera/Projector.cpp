@@ -81,13 +81,9 @@ namespace
         context.cameraPlanes[FrustumPlane::kFar].d = context.cameraFarOffset + context.layerCullDistances[layer];
         if (!AABBIntersectsFrustum(node.m_WorldAABB, context.cameraPlanes))
             return;
-        int transformType = 0;
-        if (!intermediate)
-        {
-            const SceneSlot* slot = UpdateSceneSlot(node, frame);
-            if (slot != nullptr)
-                transformType = slot->transformType;
-        }
+        // A one-frame renderer's slot was filled when it was made; a scene renderer's is brought up to date.
+        const SceneSlot* slot = intermediate ? node.m_Slot : UpdateSceneSlot(node, frame);
+        const int transformType = slot != nullptr ? slot->transformType : 0;
         BaseRenderer& renderer = *node.m_Renderer;
         Matrix4x4f world;
         renderer.GetVisibleWorldMatrix(world);
@@ -217,6 +213,7 @@ void Projector::RenderRenderable()
     parameters.usePVS = false;
     const TimeManager* time = GetTimeManagerPtr();
     parameters.frame = (time != nullptr ? time->GetCullFrameCount() : 0) & 0xFFFF;
+    parameters.cameraIntermediates = &camera->GetIntermediateRenderers();
 
     ProjectionContext context;
     context.projector = this;

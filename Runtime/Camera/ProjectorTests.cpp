@@ -1,10 +1,14 @@
 // Projectors on a real headless OpenGL ES 2.0 device: the queue they register at, which renderers receive the
 // projection (both frusta, the camera's layer distances, ignored layers and sub-meshes), and the matrices the
-// projected material reads.
+// projected material reads, and the one-frame renderers of the scene and of the camera drawing; and in a camera's
+// frame, where among the queues the projection is drawn.
 
 #include "Runtime/Camera/Projector.h"
 
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Filters/Mesh/MeshIntermediateRenderer.h"
 #include "Runtime/Filters/RendererTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/opengles20/GLES20DrawTestFixture.h"
@@ -52,6 +56,7 @@ namespace
         {
             if (m_Device != nullptr)
             {
+                ClearIntermediateRenderers(GetSceneIntermediateRenderers());
                 scene.reset();
                 for (Material* material : m_Materials)
                     DestroyObjectImmediate(material);
@@ -166,6 +171,54 @@ namespace
         EXPECT_EQ(DrawCalls(), 2);
     }
 
+    TEST_F(ProjectorTest, OneFrameRenderersOfTheSceneAndOfTheDrawingCameraReceiveToo)
+    {
+        Mesh* mesh = scene->NewTwoPartMesh();
+        Camera& other = cameras->AddWithTransform();
+        const auto queue = [&](Camera* owner, const Vector3f& position, Material* material, int layer)
+        {
+            Matrix4x4f matrix;
+            matrix.SetTranslate(position);
+            AddIntermediateRenderer(MeshIntermediateRenderer::Create(matrix, mesh, material, layer, true, true, 0),
+                                    owner);
+        };
+        // Each lies in both frusta unless its case says otherwise; one pass over one sub-mesh is one draw.
+        struct Case
+        {
+            const char* what;
+            Camera* owner;
+            Vector3f position;
+            Material* material;
+            int layer;
+            int draws;
+        };
+        const Case cases[] = {
+            {"queued on the drawing camera", camera, Vector3f(-3, 0, 0), receiving, 0, 1},
+            {"queued on the scene", nullptr, Vector3f(-3, 0, 2), receiving, 0, 1},
+            {"queued on another camera", &other, Vector3f(-3, 0, 0), receiving, 0, 0},
+            {"outside the projector's frustum", camera, Vector3f(500, 0, 0), receiving, 0, 0},
+            {"outside the camera's frustum", camera, Vector3f(-3, -80, 0), receiving, 0, 0},
+            {"on an ignored layer", camera, Vector3f(-3, 0, 0), receiving, 5, 0},
+            {"with a material that ignores projectors", camera, Vector3f(-3, 0, 0), ignoring, 0, 0},
+        };
+        projector->SetIgnoreLayers(1u << 5);
+        for (const Case& c : cases)
+        {
+            queue(c.owner, c.position, c.material, c.layer);
+            EXPECT_EQ(DrawCalls(), c.draws) << c.what;
+            EXPECT_EQ(projector->GetLastReceiverCount(), c.material == ignoring ? 1 : c.draws) << c.what;
+            ClearIntermediateRenderers(c.owner != nullptr ? c.owner->GetIntermediateRenderers()
+                                                          : GetSceneIntermediateRenderers());
+        }
+
+        // The receiver's matrix reaches the projected material: its origin lies 10 below the projector.
+        queue(camera, Vector3f(-3, 0, 0), receiving, 0);
+        ASSERT_EQ(DrawCalls(), 1);
+        const Vector3f atOrigin = m_Device->GetBuiltinParamValues().GetMatrix(8).MultiplyPoint3(Vector3f(0, 0, 0));
+        EXPECT_NEAR(atOrigin.x, 10.0f / 100.0f, 1e-5f);
+        ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    }
+
     TEST_F(ProjectorTest, TheDistanceMatrixMeasuresAlongTheProjectorsForwardAxis)
     {
         AddReceiver(Vector3f(-3, 0, 0), receiving, receiving);
@@ -182,5 +235,53 @@ namespace
         const Vector4f centre = values.GetMatrix(7).MultiplyVector4(Vector4f(3, 0, 0, 1));
         EXPECT_NEAR(centre.x / centre.w, 0.5f, 1e-5f);
         EXPECT_NEAR(centre.y / centre.w, 0.5f, 1e-5f);
+    }
+
+    /// Cameras' frames on the headless device: the projection among the opaque and transparent objects.
+    class ProjectorFrameTest : public RenderLoopTest::WorldTest
+    {
+    protected:
+        Material& Solid(const char* name, const char* tags, const char* colour)
+        {
+            return m_World->MakeMaterial(std::string("Shader \"") + name + "\" { SubShader { Tags { " + tags +
+                                         " } Pass { Cull Off ZTest Always ZWrite Off Color " + colour + " } } }");
+        }
+        std::vector<uint8_t> Rgb(int x, int y)
+        {
+            const std::vector<uint8_t> rgba = Pixel(x, y);
+            return {rgba[0], rgba[1], rgba[2]};
+        }
+    };
+
+    TEST_F(ProjectorFrameTest, AnOpaqueMaterialIsProjectedAfterTheOpaqueObjectsAndBeforeTheTransparentOnes)
+    {
+        // Every pass ignores depth, so the last to draw a pixel shows: a grey opaque square 4 ahead filling the
+        // middle of the view, a blue transparent one in front of its left part, and the projector at the camera
+        // casting red onto whatever it reaches.
+        Material& grey = Solid("Test/Grey", "\"Queue\" = \"Geometry\"", "(0.5, 0.5, 0.5, 1)");
+        Material& blue = Solid("Test/Blue", "\"Queue\" = \"Transparent\"", "(0, 0, 1, 1)");
+        Material& red = Solid("Test/Red", "\"Queue\" = \"Geometry\"", "(1, 0, 0, 1)");
+        m_World->AddCamera();
+        m_World->AddRenderer(m_World->Square(2.0f), Vector3f(0, 0, 4), {&grey});
+        m_World->AddRenderer(m_World->Square(1.0f), Vector3f(-0.6f, 0, 3.5f), {&blue});
+        Fenra::GameObject& owner = m_World->renderers.AddGameObject({"Transform", "Projector"});
+        Projector& projector = *owner.GetComponent<Projector>();
+        projector.SetMaterial(&red);
+        projector.SetEnabled(false);
+        projector.SetEnabled(true);
+        ASSERT_EQ(projector.GetRegisteredQueue(), 2501);
+
+        m_World->Frame();
+        EXPECT_EQ(projector.GetLastReceiverCount(), 2);
+        EXPECT_EQ(Rgb(40, 32), (std::vector<uint8_t>{255, 0, 0})) << "projected over the opaque square";
+        EXPECT_EQ(Rgb(22, 32), (std::vector<uint8_t>{0, 0, 255})) << "the transparent square drawn over it";
+        EXPECT_EQ(Rgb(60, 32), (std::vector<uint8_t>{0, 0, 0})) << "no receiver, nothing projected";
+
+        // Without the projector the opaque square shows as it is.
+        projector.SetEnabled(false);
+        m_World->Frame();
+        const std::vector<uint8_t> plain = Rgb(40, 32);
+        EXPECT_NEAR(plain[0], 128, 2);
+        EXPECT_NEAR(plain[2], 128, 2);
     }
 } // namespace

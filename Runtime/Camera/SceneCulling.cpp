@@ -95,6 +95,22 @@ namespace
         }
     }
 
+    /// One-frame renderers carry their filled slot inside them: the visitor hears them as intermediate.
+    void VisitIntermediateRenderers(const IntermediateRendererQueue& queue, CullingParameters& parameters,
+                                    SceneNodeVisitor visitor, void* context)
+    {
+        for (IntermediateRenderer* renderer : queue.GetRenderers())
+        {
+            SceneNode& node = renderer->GetSceneNode();
+            const int layer = node.m_Layer;
+            if ((parameters.cullingMask & (1u << layer)) == 0)
+                continue;
+            parameters.planes[FrustumPlane::kFar].d = parameters.farDistances[layer];
+            if (AABBIntersectsFrustum(node.m_WorldAABB, parameters.planes))
+                visitor(context, node, parameters.planes, parameters.frame, true);
+        }
+    }
+
     void TestList(SceneNodeList& list, CullingParameters& parameters, Culler& culler, const VisibilityCell& visibility)
     {
         // A handler may unlink the node being tested: step on before handing it over.
@@ -219,13 +235,18 @@ namespace
 
 void CullSceneWithVisitor(CullingParameters& parameters, SceneNodeVisitor visitor, void* context)
 {
-    Fenra::Scene* scene = GetScenePtr();
-    if (scene == nullptr || visitor == nullptr)
+    if (visitor == nullptr)
         return;
-    scene->RebuildStaticListIfDirty(&ResolveStaticRenderer);
     const float farDistance = parameters.planes[FrustumPlane::kFar].d;
-    VisitList(scene->GetStaticRenderers(), parameters, visitor, context);
-    VisitList(scene->GetDynamicRenderers(), parameters, visitor, context);
+    if (Fenra::Scene* scene = GetScenePtr())
+    {
+        scene->RebuildStaticListIfDirty(&ResolveStaticRenderer);
+        VisitList(scene->GetStaticRenderers(), parameters, visitor, context);
+        VisitList(scene->GetDynamicRenderers(), parameters, visitor, context);
+    }
+    VisitIntermediateRenderers(GetSceneIntermediateRenderers(), parameters, visitor, context);
+    if (parameters.cameraIntermediates != nullptr)
+        VisitIntermediateRenderers(*parameters.cameraIntermediates, parameters, visitor, context);
     parameters.planes[FrustumPlane::kFar].d = farDistance;
 }
 

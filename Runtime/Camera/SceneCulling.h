@@ -23,7 +23,8 @@ void ReleaseAllSlots();
 /// frustum's planes, the frame, and whether the renderer is a one-frame one (it then has no slot to update).
 using SceneNodeVisitor = void (*)(void* context, SceneNode& node, const Plane* planes, int32_t frame,
                                   bool intermediate);
-/// The scene walk of a cull with a visitor in place of a culler: no slot is touched, no message is sent.
+/// The scene walk of a cull with a visitor in place of a culler: no slot is touched, no message is sent. The
+/// scene's one-frame renderers and the parameters' camera ones are visited after the scene's own, as intermediate.
 void CullSceneWithVisitor(CullingParameters& parameters, SceneNodeVisitor visitor, void* context);
 /// The node's slot brought up to date for the frame; a renderer seen for the first time gets one (and hears
 /// "OnBecameVisible"). Null when no slot is left.
