@@ -136,7 +136,10 @@ namespace
             m_Textures.push_back(texture);
             return *texture;
         }
-        void AddProbe(Camera& camera) { camera.GetImageFilters().AddImageFilter({&camera, &ProbeFilter, &CubemapOrderZero}); }
+        void AddProbe(Camera& camera)
+        {
+            camera.GetImageFilters().AddImageFilter({&camera, &ProbeFilter, &CubemapOrderZero});
+        }
 
         static size_t Taken() { return GetRenderBufferManager().GetTakenCount(); }
 
