@@ -223,6 +223,13 @@ void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle, int64_t 
 
 bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int cubeFace)
 {
+    // A cube surface asked for without a face (a caller binding "the camera's target" again, such as the last blit
+    // of an image filter chain) keeps the face it has bound now, else the first: a cube has no face -1 to attach.
+    if (color != nullptr && color->cube && (cubeFace < 0 || cubeFace > 5))
+    {
+        const bool faceBound = color == m_ActiveColorSurface && m_ActiveCubeFace >= 0 && m_ActiveCubeFace <= 5;
+        cubeFace = faceBound ? m_ActiveCubeFace : 0;
+    }
     if (color == m_ActiveColorSurface && depth == m_ActiveDepthSurface && cubeFace == m_ActiveCubeFace)
         return false;
 

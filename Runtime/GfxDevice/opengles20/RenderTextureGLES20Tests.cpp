@@ -412,3 +412,28 @@ TEST_F(GLES20RenderTextureTest, GrabCopiesARectangleOfTheCurrentTarget)
     m_Device->GrabIntoRenderTexture(nullptr, target.depth, 0, 0, 4, 4);
     EXPECT_EQ(recorder.Count(GLES20Function::CopyTexSubImage2D), 0) << "nothing without a colour surface";
 }
+
+TEST_F(GLES20RenderTextureTest, ACubeSurfaceWithoutAFaceKeepsTheBoundFaceOrTakesTheFirst)
+{
+    Surfaces cube{*m_Device};
+    cube.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::ARGB32,
+                                                    true, true, false, cube.colorSize);
+    cube.depth = m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::Depth16, true, false,
+                                                    cube.depthSize);
+    ASSERT_NE(cube.color, nullptr);
+    ASSERT_NE(cube.depth, nullptr);
+    const GLint kFace = GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE;
+
+    // Not bound yet: no face means the first.
+    ASSERT_TRUE(m_Device->SetRenderTargets(cube.color, cube.depth, -1));
+    EXPECT_EQ(gGLES2.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0, kFace), GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+
+    // Bound at a face: binding it again without one stays at that face, and changes nothing.
+    ASSERT_TRUE(m_Device->SetRenderTargets(cube.color, cube.depth, 3));
+    EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0, kFace), GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3);
+    EXPECT_FALSE(m_Device->SetRenderTargets(cube.color, cube.depth, -1));
+    EXPECT_EQ(gGLES2.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0, kFace), GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3);
+    EXPECT_TRUE(m_Device->SetRenderTargets(nullptr, nullptr, 0));
+}
