@@ -134,6 +134,11 @@ TEST(NetworkPrefabAuthoringTest, TheDumpListsThePrefabsWhereTheListBuildsTheSame
          ""},
         {"a prefab of this file", "    m_AssetToPrefab:\n      - first: " + ballKey + "\n        second: 1\n", ""},
         {"an empty map", "    m_AssetToPrefab: []\n", ""},
+        // A path that is no text is dumped as binary, which a list entry does not read: found by the fuzzer.
+        {"a path that is no text",
+         "    networkPrefabs: [\"Prefabs/Ball.yaml:1\", \"Prefa\xdf\xdf"
+         "bs/Crate.yaml:7\"]\n",
+         ""},
     };
     for (const Case& c : cases)
     {

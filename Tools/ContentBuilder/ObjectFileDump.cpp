@@ -153,9 +153,13 @@ namespace
                     same = same && entry.items[0].items[word].bits == key[word];
                 if (!same)
                     break;
+                // The list's entries are read as plain text: a path that is no text (written as binary) keeps the
+                // map as it is stored.
+                const std::string written = SourceScalars::FormatText(path + ":" + std::to_string(reference.pathID));
+                if (written.rfind("!!binary", 0) == 0)
+                    break;
                 ++accepted;
-                text += (text.empty() ? "" : ", ") +
-                        SourceScalars::FormatText(path + ":" + std::to_string(reference.pathID));
+                text += (text.empty() ? "" : ", ") + written;
             }
             if (accepted != map.items.size())
                 continue;

@@ -416,10 +416,9 @@ TEST_F(GLES20RenderTextureTest, GrabCopiesARectangleOfTheCurrentTarget)
 TEST_F(GLES20RenderTextureTest, ACubeSurfaceWithoutAFaceKeepsTheBoundFaceOrTakesTheFirst)
 {
     Surfaces cube{*m_Device};
-    cube.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::ARGB32,
-                                                    true, true, false, cube.colorSize);
-    cube.depth = m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::Depth16, true, false,
-                                                    cube.depthSize);
+    cube.color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, RenderTexFormat::ARGB32, true,
+                                                    true, false, cube.colorSize);
+    cube.depth = m_Device->CreateRenderDepthSurface(0, 16, 16, DepthBufferFormat::Depth16, true, false, cube.depthSize);
     ASSERT_NE(cube.color, nullptr);
     ASSERT_NE(cube.depth, nullptr);
     const GLint kFace = GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE;
