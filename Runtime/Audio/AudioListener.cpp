@@ -27,26 +27,6 @@ namespace
         return AudioKit::Vector{v.x, v.y, v.z};
     }
 
-    void HookUpdate(AudioListener* listener)
-    {
-        listener->Update();
-    }
-    void HookFixedUpdate(AudioListener* listener)
-    {
-        listener->FixedUpdate();
-    }
-    void HookReattachFilters(AudioListener* listener)
-    {
-        listener->ApplyFilters();
-    }
-    void HookReleaseAllListenerFilters()
-    {
-        std::vector<Object*> listeners;
-        Object::FindAllDerivedObjectPointers(AudioListener::kClassID, listeners);
-        for (Object* listener : listeners)
-            static_cast<AudioListener*>(listener)->Cleanup();
-    }
-
     void OnDidAddComponent(Fenra::Component* receiver, int32_t, MessageData&)
     {
         static_cast<AudioListener*>(receiver)->ApplyFilters();
@@ -60,14 +40,8 @@ void AudioListener::RegisterMessages()
 
 void AudioListener::InitializeAudioListenerClass()
 {
-    // Tests install the hooks again after a manager test cleared them; registering the handler again only
-    // overwrites it.
+    // Tests call this again for scenes of their own; registering the handler again only overwrites it.
     RegisterMessages();
-    AudioClientHooks& hooks = GetAudioClientHooks();
-    hooks.listenerUpdate = &HookUpdate;
-    hooks.listenerFixedUpdate = &HookFixedUpdate;
-    hooks.reattachListenerFilters = &HookReattachFilters;
-    hooks.releaseAllListenerFilters = &HookReleaseAllListenerFilters;
 }
 
 AudioListener::AudioListener(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -33,7 +33,7 @@ public:
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
 
-    /// The message handler and the manager's hooks.
+    /// Class set-up: registers the "OnDidAddComponent" handler.
     static void InitializeAudioListenerClass();
     /// The "OnDidAddComponent" handler, for the message tables built next.
     static void RegisterMessages();

@@ -1,6 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Graphics/Transform.h"
@@ -19,8 +22,6 @@ namespace
     constexpr uint32_t kStreamBufferBytes = 64000;
     constexpr int32_t kRigidbodyClassID = 54;
 
-    AudioClientHooks s_Hooks = {};
-
     /// The platform start data the kit receives with init: an audio-session category, then two bytes.
     struct PlatformStartData
     {
@@ -28,12 +29,16 @@ namespace
         uint8_t reserved;
         uint8_t mixWithOthers;
     };
-} // namespace
 
-AudioClientHooks& GetAudioClientHooks()
-{
-    return s_Hooks;
-}
+    /// Every loaded component of class T lets go of what it holds in the kit (the kit is closing).
+    template <class T> void CleanupAllLoaded()
+    {
+        std::vector<Object*> components;
+        Object::FindAllDerivedObjectPointers(T::kClassID, components);
+        for (Object* component : components)
+            static_cast<T*>(component)->Cleanup();
+    }
+} // namespace
 
 FENRA_IMPLEMENT_CLASS(AudioManager)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
@@ -97,7 +102,7 @@ bool AudioManager::InitAudioSystem()
     result = m_System->SetCallback(&AudioSystemCallback);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup system callbacks ...");
-    result = m_System->Set3DRolloffCallback(s_Hooks.rolloff);
+    result = m_System->Set3DRolloffCallback(&AudioSource::RolloffCallback);
     if (result != AudioKit::kOk)
         return Fail(result, "FMOD failed to setup channel callbacks ...");
     result = m_System->GetMasterChannelGroup(&m_MasterGroup);
@@ -185,12 +190,9 @@ void AudioManager::CloseAudioSystem()
 {
     if (m_System == nullptr)
         return;
-    if (s_Hooks.releaseAllSources != nullptr)
-        s_Hooks.releaseAllSources();
-    if (s_Hooks.releaseAllListenerFilters != nullptr)
-        s_Hooks.releaseAllListenerFilters();
-    if (s_Hooks.releaseAllZoneReverbs != nullptr)
-        s_Hooks.releaseAllZoneReverbs();
+    CleanupAllLoaded<AudioSource>();
+    CleanupAllLoaded<AudioListener>();
+    CleanupAllLoaded<AudioReverbZone>();
     m_SecondGroup.Release();
     m_SecondGroup = AudioKit::ChannelGroup();
     m_MasterGroup.Release();
@@ -215,11 +217,9 @@ void AudioManager::ReloadAudioSystem()
         clip->Reload();
     }
     for (ListNode<AudioListener>& node : m_Listeners)
-        if (s_Hooks.reattachListenerFilters != nullptr)
-            s_Hooks.reattachListenerFilters(node.GetData());
+        node.GetData()->ApplyFilters();
     for (ListNode<AudioReverbZone>& node : m_ReverbZones)
-        if (s_Hooks.recreateZoneReverb != nullptr)
-            s_Hooks.recreateZoneReverb(node.GetData());
+        node.GetData()->Activate();
 }
 
 void AudioManager::AfterLoad(AfterLoadMode mode)
@@ -283,8 +283,7 @@ void AudioManager::Update()
         AudioScheduleNode& node = static_cast<AudioScheduleNode&>(*it);
         ++it;
         AudioSource* source = node.GetData();
-        AudioKit::Channel channel =
-            s_Hooks.sourceMainChannel != nullptr ? s_Hooks.sourceMainChannel(source) : AudioKit::Channel();
+        AudioKit::Channel channel = source->GetMainChannel();
         if (node.delay != 0)
         {
             uint32_t startHigh = high;
@@ -292,26 +291,23 @@ void AudioManager::Update()
             AddDelayToDSPClock(startHigh, startLow, node.delay);
             channel.SetDelay(AudioKit::DelayType::kDSPClockStart, startHigh, startLow);
         }
-        channel.SetPaused(s_Hooks.sourcePaused != nullptr && s_Hooks.sourcePaused(source));
+        channel.SetPaused(source->GetPauseFlag());
         if (node.mainNode != nullptr)
             m_PlayingSources.push_back(*node.mainNode);
     }
     m_System->UnlockDSP();
     m_ScheduledSources.clear();
 
-    if (s_Hooks.listenerUpdate != nullptr)
-        for (ListNode<AudioListener>& node : m_Listeners)
-            s_Hooks.listenerUpdate(node.GetData());
-    if (s_Hooks.sourceUpdate != nullptr)
-        for (auto it = m_PlayingSources.begin(); it != m_PlayingSources.end();)
-        {
-            AudioSource* source = it->GetData();
-            ++it; // a source may leave the list while it updates
-            s_Hooks.sourceUpdate(source);
-        }
-    if (s_Hooks.zoneUpdate != nullptr)
-        for (ListNode<AudioReverbZone>& node : m_ReverbZones)
-            s_Hooks.zoneUpdate(node.GetData());
+    for (ListNode<AudioListener>& node : m_Listeners)
+        node.GetData()->Update();
+    for (auto it = m_PlayingSources.begin(); it != m_PlayingSources.end();)
+    {
+        AudioSource* source = it->GetData();
+        ++it; // a source may leave the list while it updates
+        source->Update();
+    }
+    for (ListNode<AudioReverbZone>& node : m_ReverbZones)
+        node.GetData()->Update();
     m_System->Update();
 }
 
@@ -319,16 +315,14 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
-    if (s_Hooks.listenerFixedUpdate != nullptr)
-        for (ListNode<AudioListener>& node : m_Listeners)
-            s_Hooks.listenerFixedUpdate(node.GetData());
-    if (s_Hooks.sourceFixedUpdate != nullptr)
-        for (auto it = m_PlayingSources.begin(); it != m_PlayingSources.end();)
-        {
-            AudioSource* source = it->GetData();
-            ++it;
-            s_Hooks.sourceFixedUpdate(source);
-        }
+    for (ListNode<AudioListener>& node : m_Listeners)
+        node.GetData()->FixedUpdate();
+    for (auto it = m_PlayingSources.begin(); it != m_PlayingSources.end();)
+    {
+        AudioSource* source = it->GetData();
+        ++it;
+        source->FixedUpdate();
+    }
 }
 
 void AudioManager::SetPause(bool pause)
@@ -341,10 +335,9 @@ void AudioManager::SetPause(bool pause)
             ListNode<AudioSource>& node = *it;
             ++it;
             AudioSource* source = node.GetData();
-            if (s_Hooks.sourceIsPlaying != nullptr && s_Hooks.sourceIsPlaying(source))
+            if (source->IsPlaying())
             {
-                if (s_Hooks.sourcePause != nullptr)
-                    s_Hooks.sourcePause(source);
+                source->Pause();
                 m_PausedSources.push_back(node);
             }
         }
@@ -355,8 +348,7 @@ void AudioManager::SetPause(bool pause)
         {
             AudioSource* source = it->GetData();
             ++it; // playing again moves the source to another list
-            if (s_Hooks.sourcePlay != nullptr)
-                s_Hooks.sourcePlay(source, 0);
+            source->Play(0);
         }
     }
 }

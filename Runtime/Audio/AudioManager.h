@@ -5,8 +5,7 @@
 // It is the one place where the engine creates sounds and channels. Main thread only; the kit mixes on its own
 // thread and calls the roll-off and web-stream callbacks there.
 //
-// What the manager needs of sources, listeners and zones reaches it through AudioClientHooks, installed by
-// those components; until then the lists hold nodes and their per-frame steps do nothing.
+// Sources, listeners and zones live beside the manager in this folder, so it calls them directly.
 
 #include "Runtime/Audio/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -33,34 +32,6 @@ struct AudioScheduleNode : ListNode<AudioSource>
     /// The source's main node, which moves to the playing list once the start is armed.
     ListNode<AudioSource>* mainNode = nullptr;
 };
-
-/// The operations of the audio components that the manager calls. Each member may be null.
-struct AudioClientHooks
-{
-    bool (*sourceIsPlaying)(AudioSource* source);
-    void (*sourcePause)(AudioSource* source);
-    void (*sourcePlay)(AudioSource* source, uint64_t delay);
-    /// The source's main channel (null handle when none) and its pause flag.
-    AudioKit::Channel (*sourceMainChannel)(AudioSource* source);
-    bool (*sourcePaused)(AudioSource* source);
-    void (*sourceUpdate)(AudioSource* source);
-    void (*sourceFixedUpdate)(AudioSource* source);
-    void (*listenerUpdate)(AudioListener* listener);
-    void (*listenerFixedUpdate)(AudioListener* listener);
-    void (*zoneUpdate)(AudioReverbZone* zone);
-    /// Every loaded source releases its channels, groups and effect units (the kit is closing).
-    void (*releaseAllSources)();
-    /// Every loaded listener releases the effect units of its game object's filters.
-    void (*releaseAllListenerFilters)();
-    void (*releaseAllZoneReverbs)();
-    /// After a restart: listeners attach their filters again, zones create their reverbs again.
-    void (*reattachListenerFilters)(AudioListener* listener);
-    void (*recreateZoneReverb)(AudioReverbZone* zone);
-    /// The 3D roll-off function handed to the kit (the sources' roll-off curves).
-    AudioKit::RolloffCallback rolloff;
-};
-
-AudioClientHooks& GetAudioClientHooks();
 
 class AudioManager : public GlobalGameManager
 {

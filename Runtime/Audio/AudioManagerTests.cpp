@@ -34,7 +34,6 @@ namespace
         }
         void TearDown() override
         {
-            GetAudioClientHooks() = AudioClientHooks{};
             SetGameManager(ManagerSlot::kAudioManager, nullptr);
             DestroyObjectImmediate(m_Manager);
             System::ClearInjectedFailures();
@@ -249,6 +248,9 @@ TEST_F(AudioManagerTest, ARestartReadsAClipThatStreamsFromItsFileAgain)
     ASSERT_EQ(m_Manager->GetStartCount(), 2);
     ASSERT_FALSE(clip->GetSound().IsNull()) << "opened from its file again on the new system";
     EXPECT_EQ(clip->GetSampleCount(), 8000u);
+    // A clip's own channel belongs to no source, so the sources' roll-off reads it as silent: the kit's own
+    // roll-off lets it be heard at the listener.
+    ASSERT_EQ(m_Manager->GetSystem()->Set3DRolloffCallback(nullptr), AudioKit::kOk);
     Channel channel = clip->CreateChannel();
     ASSERT_FALSE(channel.IsNull());
     channel.SetPaused(false);

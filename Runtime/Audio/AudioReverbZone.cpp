@@ -9,39 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-FENRA_IMPLEMENT_CLASS_WITH_CALLBACKS(AudioReverbZone, &AudioReverbZone::InitializeAudioReverbZoneClass, nullptr)
+FENRA_IMPLEMENT_CLASS(AudioReverbZone)
 FENRA_IMPLEMENT_OBJECT_SERIALIZE(AudioReverbZone)
 
 namespace
 {
     constexpr const char* kZonePath = "Runtime/Audio/AudioReverbZone";
-
-    void HookUpdate(AudioReverbZone* zone)
-    {
-        zone->Update();
-    }
-    void HookRecreate(AudioReverbZone* zone)
-    {
-        zone->Activate();
-    }
-    void HookReleaseAll()
-    {
-        std::vector<Object*> zones;
-        Object::FindAllDerivedObjectPointers(AudioReverbZone::kClassID, zones);
-        for (Object* zone : zones)
-            static_cast<AudioReverbZone*>(zone)->Cleanup();
-    }
 } // namespace
-
-void AudioReverbZone::InitializeAudioReverbZoneClass()
-{
-    AudioClientHooks& hooks = GetAudioClientHooks();
-    hooks.zoneUpdate = &HookUpdate;
-    hooks.recreateZoneReverb = &HookRecreate;
-    hooks.releaseAllZoneReverbs = &HookReleaseAll;
-}
 
 AudioReverbZone::AudioReverbZone(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_Node(this)

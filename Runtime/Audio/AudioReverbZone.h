@@ -72,9 +72,6 @@ public:
     /// On the audio manager's zone list (enabled and active).
     bool IsListed() const { return m_Node.IsInList(); }
 
-    /// The manager's hooks.
-    static void InitializeAudioReverbZoneClass();
-
     float m_MinDistance = 10.0f;
     float m_MaxDistance = 15.0f;
     int32_t m_ReverbPreset = 1;

@@ -17,12 +17,6 @@ namespace
     class AudioReverbZoneTest : public AudioSourceTestSupport::SceneAudioTest
     {
     protected:
-        void SetUp() override
-        {
-            SceneAudioTest::SetUp();
-            AudioReverbZone::InitializeAudioReverbZoneClass();
-        }
-
         AudioReverbZone* NewZone(const Vector3f& position = Vector3f(0, 0, 0))
         {
             Fenra::GameObject& gameObject = CreateGameObject("Room", {"Transform", "AudioReverbZone"});

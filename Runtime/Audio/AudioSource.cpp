@@ -53,44 +53,6 @@ namespace
         return curve.Evaluate(std::clamp(distance, range.first, std::max(range.first, range.second)));
     }
 
-    // [SECTION] The audio manager's hooks
-
-    bool HookIsPlaying(AudioSource* source)
-    {
-        return source->IsPlaying();
-    }
-    void HookPause(AudioSource* source)
-    {
-        source->Pause();
-    }
-    void HookPlay(AudioSource* source, uint64_t delay)
-    {
-        source->Play(delay);
-    }
-    AudioKit::Channel HookMainChannel(AudioSource* source)
-    {
-        return source->GetMainChannel();
-    }
-    bool HookPaused(AudioSource* source)
-    {
-        return source->GetPauseFlag();
-    }
-    void HookUpdate(AudioSource* source)
-    {
-        source->Update();
-    }
-    void HookFixedUpdate(AudioSource* source)
-    {
-        source->FixedUpdate();
-    }
-    void HookReleaseAllSources()
-    {
-        std::vector<Object*> sources;
-        Object::FindAllDerivedObjectPointers(AudioSource::kClassID, sources);
-        for (Object* source : sources)
-            static_cast<AudioSource*>(source)->Cleanup();
-    }
-
     void OnDidAddComponent(Fenra::Component* receiver, int32_t, MessageData&)
     {
         static_cast<AudioSource*>(receiver)->ApplyFilters();
@@ -123,7 +85,7 @@ AudioFilterDSPFunction GetAudioFilterDSPFunction()
 
 void AudioSource::InitializeAudioSourceClass()
 {
-    // Tests install the hooks again after a manager test cleared them; the handler is registered once.
+    // Tests call this again for scenes of their own; the handler is registered once.
     static bool s_HandlerRegistered = false;
     if (!s_HandlerRegistered)
     {
@@ -131,16 +93,6 @@ void AudioSource::InitializeAudioSourceClass()
         MessageHandler::RegisterMessageHandler(kClassID, kDidAddComponent, &OnDidAddComponent,
                                                Fenra::Component::kClassID);
     }
-    AudioClientHooks& hooks = GetAudioClientHooks();
-    hooks.sourceIsPlaying = &HookIsPlaying;
-    hooks.sourcePause = &HookPause;
-    hooks.sourcePlay = &HookPlay;
-    hooks.sourceMainChannel = &HookMainChannel;
-    hooks.sourcePaused = &HookPaused;
-    hooks.sourceUpdate = &HookUpdate;
-    hooks.sourceFixedUpdate = &HookFixedUpdate;
-    hooks.releaseAllSources = &HookReleaseAllSources;
-    hooks.rolloff = &AudioSource::RolloffCallback;
 }
 
 AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)

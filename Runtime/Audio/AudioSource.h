@@ -165,7 +165,7 @@ public:
     static float RolloffCallback(AudioKit::Channel channel, float distance);
     /// A curve of one key at time 0.
     static void SetConstantCurve(AnimationCurve& curve, float value);
-    /// The message handlers and the manager's hooks.
+    /// Class set-up: registers the "OnDidAddComponent" handler.
     static void InitializeAudioSourceClass();
 
 private:

@@ -206,7 +206,6 @@ namespace
 
 TEST_F(AudioSceneTest, FiltersAndAReverbZoneAuthoredAsTextArriveWithTheirFields)
 {
-    AudioReverbZone::InitializeAudioReverbZoneClass();
     Start(kFilterScene);
     Fenra::GameObject* camera = FindGameObject("Main Camera");
     Fenra::GameObject* music = FindGameObject("Music");
