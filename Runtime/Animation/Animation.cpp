@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationCulling.h"
 #include "Runtime/Animation/AnimationNetworkState.h"
 
 #include "Runtime/Animation/AnimationLayerWeights.h"
@@ -672,24 +673,19 @@ void Animation::SetVisible(bool visible)
 
 void Animation::UpdateVisibleFromRenderers()
 {
-    const AnimationRendererServices& services = GetAnimationRendererServices();
-    SetVisible(services.anyClaimedRendererVisible != nullptr && services.anyClaimedRendererVisible(*this));
+    SetVisible(AnyCullingRendererVisible(*this));
 }
 
 void Animation::CollectCullingRenderers()
 {
-    const AnimationRendererServices& services = GetAnimationRendererServices();
-    if (services.releaseRenderers != nullptr)
-        services.releaseRenderers(*this);
-    const bool claimed = services.claimRenderers == nullptr || services.claimRenderers(*this);
-    if (claimed)
+    ReleaseCullingRenderers(*this);
+    if (ClaimCullingRenderers(*this))
     {
         UpdateVisibleFromRenderers();
         return;
     }
     m_CullingType = kCullAlwaysAnimate;
-    if (services.releaseRenderers != nullptr)
-        services.releaseRenderers(*this);
+    ReleaseCullingRenderers(*this);
     Fenra::GameObject* gameObject = GetGameObject();
     FENRA_LOG_AT(LogMode::Log, kSourceFile, 1758,
                  std::string("Multiple visibility culling animations in the same hierarchy, animation culling for "
@@ -701,22 +697,17 @@ void Animation::CollectCullingRenderers()
 
 void Animation::ReleaseCulling()
 {
-    const AnimationRendererServices& services = GetAnimationRendererServices();
-    if (services.releaseRenderers != nullptr)
-        services.releaseRenderers(*this);
-    if (services.removeBoundsCulled != nullptr)
-        services.removeBoundsCulled(*this);
+    ReleaseCullingRenderers(*this);
+    RemoveFromBoundsCulling(*this);
 }
 
 void Animation::SetUpCulling()
 {
-    const AnimationRendererServices& services = GetAnimationRendererServices();
     if (m_CullingType == kCullBasedOnClipBounds || m_CullingType == kCullBasedOnUserBounds)
     {
         if (m_CullingType == kCullBasedOnClipBounds)
             RecomputeClipBounds();
-        if (services.addBoundsCulled != nullptr)
-            services.addBoundsCulled(*this);
+        AddToBoundsCulling(*this);
     }
     else if (m_CullingType == kCullBasedOnRenderers && !m_States.empty())
         CollectCullingRenderers();

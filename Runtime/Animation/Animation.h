@@ -24,27 +24,6 @@
 
 class Animation;
 
-/// What an animation component reaches beyond the animation system: the renderers below it and the scene's list
-/// of components culled by bounds. Filled when the player starts; an empty table leaves culling types 1 to 3
-/// without a source of visibility (the component then waits, unseen, until SetVisible).
-struct AnimationRendererServices
-{
-    /// Claims the renderers of the hierarchy for culling type 1 (none claimed by another component); false when
-    /// another component claimed one already.
-    bool (*claimRenderers)(Animation& animation) = nullptr;
-    void (*releaseRenderers)(Animation& animation) = nullptr;
-    /// Whether any claimed renderer was seen by the last culling.
-    bool (*anyClaimedRendererVisible)(Animation& animation) = nullptr;
-    /// Joins or leaves the scene's list of components culled by their local bounds (types 2 and 3).
-    void (*addBoundsCulled)(Animation& animation) = nullptr;
-    void (*removeBoundsCulled)(Animation& animation) = nullptr;
-};
-AnimationRendererServices& GetAnimationRendererServices();
-/// Fills the renderer services with the renderers of the hierarchy (culling type 1).
-void InstallAnimationRendererCulling();
-/// Fills the bounds services with the culling scene's list (culling types 2 and 3).
-void InstallAnimationBoundsCulling();
-
 class Animation : public Behaviour
 {
     FENRA_OBJECT(Animation, Behaviour)

@@ -6,6 +6,8 @@
 // The scene keeps a pointer to its entry, so each listed component has one entry here, made when it joins and
 // freed when it leaves (the component leaves when its culling changes and when it is destroyed).
 
+#include "Runtime/Animation/AnimationCulling.h"
+
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
@@ -52,32 +54,25 @@ namespace
         static CullingEntries s_Entries;
         return s_Entries;
     }
-
-    void AddBoundsCulled(Animation& animation)
-    {
-        std::unique_ptr<AnimationCullingEntry>& entry = Entries()[&animation];
-        if (entry == nullptr)
-            entry = std::make_unique<AnimationCullingEntry>(animation);
-        if (Fenra::Scene* scene = GetScenePtr())
-            scene->AddBoundsCulledAnimation(*entry);
-    }
-
-    void RemoveBoundsCulled(Animation& animation)
-    {
-        const auto found = Entries().find(&animation);
-        if (found == Entries().end())
-            return;
-        // Taken out of the map first: the scene's list may be walked by a culling that called us.
-        std::unique_ptr<AnimationCullingEntry> entry = std::move(found->second);
-        Entries().erase(found);
-        if (Fenra::Scene* scene = GetScenePtr())
-            scene->RemoveBoundsCulledAnimation(*entry);
-    }
 } // namespace
 
-void InstallAnimationBoundsCulling()
+void AddToBoundsCulling(Animation& animation)
 {
-    AnimationRendererServices& services = GetAnimationRendererServices();
-    services.addBoundsCulled = &AddBoundsCulled;
-    services.removeBoundsCulled = &RemoveBoundsCulled;
+    std::unique_ptr<AnimationCullingEntry>& entry = Entries()[&animation];
+    if (entry == nullptr)
+        entry = std::make_unique<AnimationCullingEntry>(animation);
+    if (Fenra::Scene* scene = GetScenePtr())
+        scene->AddBoundsCulledAnimation(*entry);
+}
+
+void RemoveFromBoundsCulling(Animation& animation)
+{
+    const auto found = Entries().find(&animation);
+    if (found == Entries().end())
+        return;
+    // Taken out of the map first: the scene's list may be walked by a culling that called us.
+    std::unique_ptr<AnimationCullingEntry> entry = std::move(found->second);
+    Entries().erase(found);
+    if (Fenra::Scene* scene = GetScenePtr())
+        scene->RemoveBoundsCulledAnimation(*entry);
 }

@@ -1,5 +1,5 @@
-// Animation components culled by bounds, with real cameras culling the scene: a component animates while a
-// camera sees its box and waits while none does.
+// Animation components culled by bounds or by their renderers, with real cameras culling the scene: a component
+// animates while a camera sees its box (or one of its renderers) and waits while none does.
 
 #include "Runtime/Animation/Animation.h"
 
@@ -25,16 +25,10 @@ namespace
         {
             ComponentFixture::SetUp();
             InstallSceneCulling();
-            InstallAnimationBoundsCulling();
             m_Body = &m_Hierarchy.Node("Body", m_Root);
             Add(AnimationTest::LineClip("walk", 0.0f, 10.0f, 10.0f, "m_LocalPosition.x", "Body"));
             m_Cameras.AddWithTransform();
             m_Root->SetPosition(Vector3f(0.0f, 0.0f, kAhead));
-        }
-        void TearDown() override
-        {
-            ComponentFixture::TearDown();
-            GetAnimationRendererServices() = AnimationRendererServices();
         }
 
         /// One player frame at the time: the animation step, then the cameras' culling.
@@ -113,4 +107,37 @@ TEST_F(AnimationBoundsCullingTest, TheSceneForgetsAComponentThatCullsOtherwiseOr
     DestroyObjectOrComponent(m_Animation);
     EXPECT_EQ(Listed(), 0u) << "no entry is left pointing at the destroyed component";
     Frame(1.0);
+}
+
+TEST_F(AnimationBoundsCullingTest, ARendererCulledComponentAnimatesWhileACameraSeesItsRenderer)
+{
+    // A unit triangle on the walker's body, which the clip moves along x.
+    Mesh* mesh = m_Scene.NewMesh();
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, false);
+    Fenra::GameObject& body = *m_Body->GetGameObject();
+    ASSERT_NE(::AddComponent(body, MeshFilter::kClassID), nullptr);
+    body.GetComponent<MeshFilter>()->SetSharedMesh(mesh);
+    auto* renderer = static_cast<Renderer*>(::AddComponent(body, MeshRenderer::kClassID));
+    ASSERT_NE(renderer, nullptr);
+    Renderer::UpdateAllDirtyRenderers();
+
+    m_Animation->Play("walk", Animation::kStopSameLayer);
+    m_Animation->SetCullingType(Animation::kCullBasedOnRenderers);
+    EXPECT_EQ(renderer->GetCullingAnimation(), m_Animation);
+    EXPECT_FALSE(m_Animation->GetManagerNode().IsInList()) << "not seen yet";
+
+    Frame(0.5);
+    EXPECT_TRUE(m_Animation->IsVisible()) << "the camera saw the renderer";
+    EXPECT_NEAR(BodyX(), 0.5f, 1e-4f) << "coming into view updates it in that frame";
+
+    m_Root->SetPosition(Vector3f(0.0f, 0.0f, kBehind));
+    Frame(1.0);
+    Frame(2.0);
+    EXPECT_FALSE(m_Animation->IsVisible()) << "no camera saw the renderer in the frame before";
+    const float unseenX = BodyX();
+    Frame(3.0);
+    EXPECT_EQ(BodyX(), unseenX) << "unseen, it is not sampled";
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using AnimationTest::ComponentFixture;
 using ObjectTest::LogRecorder;
 
@@ -21,11 +19,6 @@ namespace
             AddLine("walk", 0.0f, 10.0f, 10.0f);
             m_Animation->Play("walk", Animation::kStopSameLayer);
         }
-        void TearDown() override
-        {
-            GetAnimationRendererServices() = AnimationRendererServices();
-            ComponentFixture::TearDown();
-        }
         /// One frame's animation step at the time.
         void Frame(double time)
         {
@@ -33,10 +26,6 @@ namespace
             m_Manager->Update();
         }
     };
-
-    /// Stands in for the renderers below each component: a component claims them unless one above it did.
-    std::set<int32_t> s_Claimers;
-    bool s_RenderersSeen = false;
 } // namespace
 
 TEST_F(AnimationManagerTest, AlwaysAnimateKeepsGoingUnseen)
@@ -77,25 +66,15 @@ TEST_F(AnimationManagerTest, ACulledComponentWaitsAndComingIntoViewUpdatesInThat
 
 TEST_F(AnimationManagerTest, ANestedRendererCullingComponentFallsBackToAlwaysAnimateAndSaysSoOnce)
 {
-    s_Claimers.clear();
-    s_RenderersSeen = false;
-    AnimationRendererServices& services = GetAnimationRendererServices();
-    // The outer component claims the whole hierarchy, so the inner one finds its renderers taken.
-    services.claimRenderers = [](Animation& animation)
-    {
-        const bool first = s_Claimers.empty() || s_Claimers.count(animation.GetInstanceID()) != 0;
-        if (first)
-            s_Claimers.insert(animation.GetInstanceID());
-        return first;
-    };
-    services.releaseRenderers = [](Animation& animation) { s_Claimers.erase(animation.GetInstanceID()); };
-    services.anyClaimedRendererVisible = [](Animation&) { return s_RenderersSeen; };
-
+    // The outer component claims the whole hierarchy, so the inner one finds its renderer taken.
+    auto* outerRenderer = static_cast<Renderer*>(::AddComponent(*m_Root->GetGameObject(), MeshRenderer::kClassID));
+    ASSERT_NE(outerRenderer, nullptr);
+    Transform& child = m_Hierarchy.Node("Arm", m_Root);
+    ASSERT_NE(::AddComponent(*child.GetGameObject(), MeshRenderer::kClassID), nullptr);
     m_Animation->SetCullingType(Animation::kCullBasedOnRenderers);
     EXPECT_EQ(m_Animation->GetCullingType(), Animation::kCullBasedOnRenderers);
     EXPECT_FALSE(m_Animation->GetManagerNode().IsInList()) << "no renderer seen";
 
-    Transform& child = m_Hierarchy.Node("Arm", m_Root);
     auto* inner = static_cast<Animation*>(::AddComponent(*child.GetGameObject(), Animation::kClassID));
     inner->AddClip(*AnimationTest::LineClip("wave", 0.0f, 1.0f), "wave", Animation::kWholeClipFirst,
                    Animation::kWholeClipLast, false);
@@ -109,10 +88,7 @@ TEST_F(AnimationManagerTest, ANestedRendererCullingComponentFallsBackToAlwaysAni
                         "animation component in Arm will be turned off."),
               1);
     EXPECT_TRUE(inner->GetManagerNode().IsInList()) << "it animates like type 0";
-
-    s_RenderersSeen = true;
-    m_Animation->UpdateVisibleFromRenderers();
-    EXPECT_TRUE(m_Animation->GetManagerNode().IsInList());
+    EXPECT_EQ(outerRenderer->GetCullingAnimation(), m_Animation) << "the first claim stands";
     DestroyObjectOrComponent(inner);
 }
 
@@ -140,7 +116,6 @@ TEST_F(AnimationManagerTest, AnimatePhysicsRunsInFixedStepsOnlyAndTogglingMovesI
 
 TEST_F(AnimationManagerTest, TheHierarchysRenderersAreClaimedOnceAndUnseenRenderersCullTheComponent)
 {
-    InstallAnimationRendererCulling();
     auto* outerRenderer = static_cast<Renderer*>(::AddComponent(*m_Root->GetGameObject(), MeshRenderer::kClassID));
     Transform& child = m_Hierarchy.Node("Arm", m_Root);
     auto* innerRenderer = static_cast<Renderer*>(::AddComponent(*child.GetGameObject(), MeshRenderer::kClassID));

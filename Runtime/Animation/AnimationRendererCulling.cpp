@@ -2,6 +2,8 @@
 // was seen by the last culling, and hears from them when that changes. A renderer belongs to at most one
 // component; a second component that meets a claimed renderer gives culling up.
 
+#include "Runtime/Animation/AnimationCulling.h"
+
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
@@ -28,43 +30,35 @@ namespace
                 return false;
         return true;
     }
-
-    bool ClaimRenderers(Animation& animation)
-    {
-        Renderer::SetCullingAnimationListener([](Animation& claimer) { claimer.UpdateVisibleFromRenderers(); });
-        Fenra::GameObject* gameObject = animation.GetGameObject();
-        Transform* root = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
-        return root == nullptr || ClaimBelow(*root, animation);
-    }
-
-    void ReleaseRenderers(Animation& animation)
-    {
-        for (const int32_t id : animation.GetCullingRenderers())
-        {
-            Object* object = InstanceIDToObject(id);
-            if (Object::IsKindOf(object, Renderer::kClassID) &&
-                static_cast<Renderer*>(object)->GetCullingAnimation() == &animation)
-                static_cast<Renderer*>(object)->SetCullingAnimation(nullptr);
-        }
-        animation.GetCullingRenderers().clear();
-    }
-
-    bool AnyClaimedRendererVisible(Animation& animation)
-    {
-        for (const int32_t id : animation.GetCullingRenderers())
-        {
-            Object* object = InstanceIDToObject(id);
-            if (Object::IsKindOf(object, Renderer::kClassID) && static_cast<Renderer*>(object)->IsVisible())
-                return true;
-        }
-        return false;
-    }
 } // namespace
 
-void InstallAnimationRendererCulling()
+bool ClaimCullingRenderers(Animation& animation)
 {
-    AnimationRendererServices& services = GetAnimationRendererServices();
-    services.claimRenderers = &ClaimRenderers;
-    services.releaseRenderers = &ReleaseRenderers;
-    services.anyClaimedRendererVisible = &AnyClaimedRendererVisible;
+    Renderer::SetCullingAnimationListener([](Animation& claimer) { claimer.UpdateVisibleFromRenderers(); });
+    Fenra::GameObject* gameObject = animation.GetGameObject();
+    Transform* root = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
+    return root == nullptr || ClaimBelow(*root, animation);
+}
+
+void ReleaseCullingRenderers(Animation& animation)
+{
+    for (const int32_t id : animation.GetCullingRenderers())
+    {
+        Object* object = InstanceIDToObject(id);
+        if (Object::IsKindOf(object, Renderer::kClassID) &&
+            static_cast<Renderer*>(object)->GetCullingAnimation() == &animation)
+            static_cast<Renderer*>(object)->SetCullingAnimation(nullptr);
+    }
+    animation.GetCullingRenderers().clear();
+}
+
+bool AnyCullingRendererVisible(Animation& animation)
+{
+    for (const int32_t id : animation.GetCullingRenderers())
+    {
+        Object* object = InstanceIDToObject(id);
+        if (Object::IsKindOf(object, Renderer::kClassID) && static_cast<Renderer*>(object)->IsVisible())
+            return true;
+    }
+    return false;
 }

@@ -136,12 +136,6 @@ namespace
     };
 } // namespace
 
-AnimationRendererServices& GetAnimationRendererServices()
-{
-    static AnimationRendererServices services;
-    return services;
-}
-
 void Animation::Sample()
 {
     Transform* root = GetGameObject() != nullptr ? GetGameObject()->GetComponent<Transform>() : nullptr;

@@ -187,8 +187,6 @@ void InstallPlayerServices()
     GetCameraRenderServices().cullAllTerrains = &CullAllTerrains;
     InstallAnimationEventDelivery();
     InstallScriptFieldLocation();
-    InstallAnimationRendererCulling();
-    InstallAnimationBoundsCulling();
     SetSendMessageToScriptsFunction(&SendQueuedMessageToScripts);
     InstallPrimitiveServices();
 }
