@@ -251,8 +251,10 @@ bool PVSData::Decode(const uint8_t* bytes, size_t size, std::string& error)
     }
 
     const uint32_t idWidth = reader.Read(6);
+    // Ids of no bits can only all be 0, and a list names an object once: without id bits a list holds at most one
+    // object. Otherwise a few bytes could ask for a list of millions.
     if (idWidth > 32 || (idWidth > 0 && staticObjectCount > reader.Remaining() / idWidth) ||
-        (idWidth == 0 && staticObjectCount > kMaxMatrixBits))
+        (idWidth == 0 && staticObjectCount > 1))
     {
         error = "its static object list is damaged";
         return false;

@@ -164,6 +164,35 @@ TEST(PVSData, TreesThatPointBackwardsOrOutsideAreRefused)
     }
 }
 
+namespace
+{
+    /// The two rooms with a static list of the ids given; only 0s are written with ids of no bits.
+    PVSTest::Description WithStaticIds(std::vector<uint32_t> ids)
+    {
+        PVSTest::Description d = PVSTest::TwoRooms();
+        d.staticObjectIds = std::move(ids);
+        return d;
+    }
+} // namespace
+
+TEST(PVSData, AStaticListWhoseIdsTakeNoBitsHoldsOneObjectAtMost)
+{
+    // The count is a 32-bit field: without this bound a few bytes could ask for a list of millions, none of
+    // which the stream pays for.
+    PVSData data;
+    std::string error;
+    const std::vector<uint8_t> one = PVSTest::Encode(WithStaticIds({0}));
+    EXPECT_TRUE(data.Decode(one.data(), one.size(), error)) << error;
+    std::vector<uint32_t> visible;
+    data.GetVisibleObjects(-1, visible);
+    EXPECT_EQ(visible, (std::vector<uint32_t>{0}));
+
+    const std::vector<uint8_t> two = PVSTest::Encode(WithStaticIds({0, 0}));
+    EXPECT_FALSE(data.Decode(two.data(), two.size(), error));
+    EXPECT_EQ(error, "its static object list is damaged");
+    EXPECT_EQ(data.GetCellCount(), 0u);
+}
+
 TEST(PVSData, TheFuzzerSeedsAreCurrent)
 {
     PVSTest::Description nine = PVSTest::TwoRooms();
@@ -177,7 +206,8 @@ TEST(PVSData, TheFuzzerSeedsAreCurrent)
         const char* name;
         std::vector<uint8_t> bytes;
     } seeds[] = {{"two-rooms.bin", PVSTest::Encode(PVSTest::TwoRooms())},
-                 {"three-by-three.bin", PVSTest::Encode(nine)}};
+                 {"three-by-three.bin", PVSTest::Encode(nine)},
+                 {"static-ids-without-bits.bin", PVSTest::Encode(WithStaticIds({0, 0}))}};
     for (const auto& seed : seeds)
     {
         const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Runtime/Camera/FuzzCorpus/PVSData";
