@@ -380,8 +380,8 @@ namespace
     User Layer 9: "Walkers"
 )"},
                                                    {"Levels/Board-1.level", levelText}};
-        for (const char* name :
-             {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml", "GateClips.yaml"})
+        for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml",
+                                 "GateClips.yaml", "CreatureAssets.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             if (tree[name].empty())
@@ -427,6 +427,55 @@ namespace
         EXPECT_EQ(scene.OfClass("Camera").size(), 1u);
         EXPECT_EQ(scene.OfClass("BoxCollider").size(), 3u)
             << "the board plane and the heads-up pause and retry buttons: pieces lie on the layer rays skip";
+    }
+
+    TEST(LevelBuilderTest, TheGamesCreaturesStandAtTheirPointsWithTheirTargetsByIdAndAFlyerOpensAGoal)
+    {
+        std::string text;
+        ASSERT_TRUE(BuildGameLevel(R"(grid: |
+  + + + +
+   . # . 
+  + + + +
+pieces:
+  - {cell: [1, 0], id: block}
+  - {type: Goal, cell: [2, 0]}
+  - {type: WanderingCreature, at: [5, 0, 1], yaw: 270, target: block}
+  - {type: ChasingCreature, at: [-3, 0, 2], target: block}
+  - {type: FlyingCreature, at: [0, 2, 6], yaw: 180}
+)",
+                                   text));
+        const BuiltScene scene(text);
+        const YAML::Node board = scene.TransformNamed("Board");
+        ASSERT_TRUE(board);
+        auto script = [&](const YAML::Node& transform)
+        {
+            const std::vector<YAML::Node> found =
+                scene.Components(BuiltScene::Reference(transform["m_GameObject"]), "MonoBehaviour");
+            return found.size() == 1 ? found[0] : YAML::Node();
+        };
+        std::map<std::string, YAML::Node> pieces;
+        for (const YAML::Node& child : scene.Children(board["id"].as<int64_t>()))
+            pieces[scene.Describe(child)] = child;
+        ASSERT_TRUE(pieces.count("Block(1,0)") && pieces.count("Wandering Creature(5,1)@270") &&
+                    pieces.count("Chasing Creature(-3,2)") && pieces.count("Flying Creature(0,6)y2@180"))
+            << ::testing::PrintToString(BoardPieces(scene));
+        const int64_t blockTransform = pieces["Block(1,0)"]["id"].as<int64_t>();
+        const YAML::Node wandering = script(pieces["Wandering Creature(5,1)@270"]);
+        const YAML::Node chasing = script(pieces["Chasing Creature(-3,2)"]);
+        ASSERT_TRUE(wandering && chasing && script(pieces["Flying Creature(0,6)y2@180"]));
+        EXPECT_EQ(BuiltScene::Reference(wandering["target"]), blockTransform) << "the target is the piece's transform";
+        EXPECT_EQ(BuiltScene::Reference(chasing["target"]), blockTransform);
+        ASSERT_EQ(wandering["indicators"].size(), 4u);
+        for (const YAML::Node& indicator : wandering["indicators"])
+        {
+            const YAML::Node* light = scene.Get(BuiltScene::Reference(indicator));
+            EXPECT_TRUE(light != nullptr && (*light)["m_Enabled"].as<int>() == 0) << "four lamps, all dark at first";
+        }
+        const YAML::Node* home = scene.Get(BuiltScene::Reference(wandering["homeMarker"]));
+        ASSERT_TRUE(home != nullptr);
+        EXPECT_EQ((*home)["m_LocalPosition"]["z"].as<double>(), 4) << "the home marker, 4 ahead along the yaw";
+        EXPECT_EQ(pieces["Flying Creature(0,6)y2@180"]["m_LocalPosition"]["y"].as<double>(), 2)
+            << "a point, height and all";
     }
 
     TEST(LevelBuilderTest, TheGamesBonusChainGetsNumberedItemsWithTheirPiecesGatesAndGoals)

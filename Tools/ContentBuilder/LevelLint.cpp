@@ -227,9 +227,42 @@ namespace
         }
     }
 
+    /// A wandering creature shows the way it heads with one of its four indicators, toward +Z, +X, -Z and -X:
+    /// its list holds exactly four, none of them missing.
+    void LintIndicators(const SourceFile& file, const SceneObjects& scene, BuildDiagnostics& diagnostics)
+    {
+        for (const SourceObject& object : file.objects)
+        {
+            if (!CarriesScript(object, "WanderingCreature"))
+                continue;
+            const int index = object.layout->root.FindField("indicators");
+            const FieldValue* list = index >= 0 && static_cast<size_t>(index) < object.value.items.size()
+                                         ? &object.value.items[static_cast<size_t>(index)]
+                                         : nullptr;
+            size_t given = 0;
+            size_t missing = 0;
+            if (list != nullptr)
+            {
+                for (const FieldValue& item : list->items)
+                {
+                    given++;
+                    if (item.pathID == 0 && item.text.empty())
+                        missing++;
+                }
+            }
+            if (given == 4 && missing == 0)
+                continue;
+            const SourceObject* owner = scene.OwnerOf(object);
+            const std::string name = owner != nullptr ? NameOf(*owner) : std::string();
+            diagnostics.ErrorAt(file.displayPath, object.line, 0, "WanderingCreature",
+                                "the wandering creature '" + name + "' has " + std::to_string(given - missing) +
+                                    " of its four indicators (toward +Z, +X, -Z and -X, in that order)");
+        }
+    }
+
     /// A hand-written scene's numbered objects (a level's builder names its stages and bonus items itself): the
     /// stage sequencer plays the scene's stages by their numbers, and each bonus chain brings out the items below
-    /// it by theirs.
+    /// it by theirs. Its wandering creatures hold their four indicators.
     bool LintScene(const fs::path& path, ClassCatalog& catalog, BuildDiagnostics& diagnostics)
     {
         const std::string display = path.generic_string();
@@ -252,6 +285,7 @@ namespace
         LintNumberedObjects(file, scene,
                             {"BonusItem", "BonusChain", "the bonus item", "bonus items", "bonus items' numbers"},
                             diagnostics);
+        LintIndicators(file, scene, diagnostics);
         return diagnostics.ErrorCount() == errorsBefore;
     }
 
@@ -277,8 +311,26 @@ namespace
         const std::string name = fs::relative(fs::absolute(path, ec), tree.Root(), ec).generic_string();
         const SourceLookup find = [&](const std::string& source) { return tree.Find(source); };
         std::string scene;
-        return BuildLevelSceneFromText(text, name, display, table, tablePath.generic_string(), find, scene,
-                                       diagnostics);
+        if (!BuildLevelSceneFromText(text, name, display, table, tablePath.generic_string(), find, scene, diagnostics))
+            return false;
+        // The prefabs the level places carry what their scripts need of them, checked as a hand-written scene's.
+        const size_t errorsBefore = diagnostics.ErrorCount();
+        std::set<std::string> prefabs;
+        const std::string mark = "  - instance: \"";
+        for (size_t at = scene.find(mark); at != std::string::npos; at = scene.find(mark, at + 1))
+        {
+            const size_t begin = at + mark.size();
+            const size_t end = scene.find('"', begin);
+            if (end != std::string::npos)
+                prefabs.insert(scene.substr(begin, end - begin));
+        }
+        for (const std::string& prefab : prefabs)
+        {
+            const SourceFile* file = tree.Find(prefab);
+            if (file != nullptr)
+                LintIndicators(*file, SceneObjects(*file), diagnostics);
+        }
+        return diagnostics.ErrorCount() == errorsBefore;
     }
 } // namespace
 

@@ -321,6 +321,47 @@ namespace
         }
     }
 
+    TEST(LevelLintTest, AHandWrittenScenesWanderingCreatureHoldsFourIndicators)
+    {
+        struct Case
+        {
+            /// The indicators' list as written, or empty to leave the field out.
+            std::string indicators;
+            std::string error;
+        };
+        const Case cases[] = {
+            {"[12, 22, 32, 42]", ""},
+            {"[12, 22, 32]", "the wandering creature 'Creature' has 3 of its four indicators"},
+            {"[12, 22, 0, 42]", "has 3 of its four indicators"},
+            {"[12, 22, 32, 42, 12]", "has 5 of its four indicators"},
+            {"", "has 0 of its four indicators"},
+        };
+        for (const Case& c : cases)
+        {
+            std::string scene = "objects:\n";
+            for (int32_t lamp = 0; lamp < 4; lamp++)
+            {
+                const int32_t id = 10 * (lamp + 1);
+                scene += "  - class: GameObject\n    id: " + std::to_string(id) + "\n    m_Name: \"Lamp\"\n" +
+                         "    m_IsActive: 1\n    components:\n      - class: Transform\n" +
+                         "      - class: Light\n        id: " + std::to_string(id + 2) + "\n";
+            }
+            scene += "  - class: GameObject\n    id: 100\n    m_Name: \"Creature\"\n    m_IsActive: 1\n"
+                     "    components:\n      - class: Transform\n      - class: MonoBehaviour\n"
+                     "        script: WanderingCreature\n";
+            if (!c.indicators.empty())
+                scene += "        indicators: " + c.indicators + "\n";
+            const PlayerTest::PlayerRun run = LintGameScene(scene);
+            const std::string label = c.indicators + "\n" + run.errors;
+            EXPECT_EQ(run.exitStatus, c.error.empty() ? 0 : 1) << label;
+            EXPECT_EQ(ErrorCount(run.errors), c.error.empty() ? 0u : 1u) << label;
+            if (!c.error.empty())
+            {
+                EXPECT_NE(run.errors.find(c.error), std::string::npos) << label;
+            }
+        }
+    }
+
     /// fenra_build --lint run on paths below the fixture project; its messages are on standard error.
     PlayerTest::PlayerRun LintRun(const std::vector<std::string>& paths)
     {

@@ -64,7 +64,8 @@ namespace
 
     bool IsComparedKind(const std::string& line)
     {
-        return line.rfind("scene ", 0) == 0 || line.rfind("result ", 0) == 0 || line.rfind("stars ", 0) == 0;
+        return line.rfind("scene ", 0) == 0 || line.rfind("result ", 0) == 0 || line.rfind("pace ", 0) == 0 ||
+               line.rfind("stars ", 0) == 0;
     }
 } // namespace
 
@@ -141,7 +142,8 @@ std::string LevelReplaySceneName(const std::string& levelPath)
 
 std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t stars, int64_t score)
 {
-    return {"scene " + sceneName, "result complete",
+    // A won level runs at its normal pace when its result comes: no slow motion outlives what started it.
+    return {"scene " + sceneName, "result complete", "pace 1",
             "stars " + std::to_string(stars) + " score " + std::to_string(score)};
 }
 

@@ -25,7 +25,8 @@ bool LevelReplayInput(const LevelSource& level, std::string& lines, std::string&
 /// "Levels/Board-7.level"); empty when the name ends in no number.
 std::string LevelReplaySceneName(const std::string& levelPath);
 
-/// The probe lines a won level prints, without their frames: its scene, "result complete" and its stars and score.
+/// The probe lines a won level prints, without their frames: its scene, "result complete", "pace 1" (the level ran
+/// at the normal time scale up to its result) and its stars and score.
 std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t stars, int64_t score);
 
 /// The probe lines a level that leads out through a scene exit prints: its scene, then the exit's scene, and no

@@ -141,24 +141,27 @@ TEST(LevelReplaySolution, BadMovesAreReportedWhereTheyAreWritten)
 TEST(LevelReplayCompare, TheFirstProbeLineThatDiffersIsNamed)
 {
     const std::vector<std::string> expected = LevelReplayExpectedLines("Board-4", 3, 120);
-    EXPECT_EQ(expected, (std::vector<std::string>{"scene Board-4", "result complete", "stars 3 score 120"}));
+    EXPECT_EQ(expected, (std::vector<std::string>{"scene Board-4", "result complete", "pace 1", "stars 3 score 120"}));
     struct Case
     {
         const char* output;
         const char* difference;
     };
     const Case cases[] = {
-        {"probe: scene Board-4 frame 1\nnoise\nprobe: result complete frame 95\nprobe: saved 3/3 bonus 0/0\n"
-         "probe: panel pause frame 96\nprobe: stars 3 score 120\n",
+        {"probe: scene Board-4 frame 1\nnoise\nprobe: result complete frame 95\nprobe: pace 1\n"
+         "probe: saved 3/3 bonus 0/0\nprobe: panel pause frame 96\nprobe: stars 3 score 120\n",
          ""},
-        {"probe: scene Board-4 frame 1\nprobe: result complete frame 95\nprobe: stars 2 score 120\n",
+        {"probe: scene Board-4 frame 1\nprobe: result complete frame 95\nprobe: pace 1\nprobe: stars 2 score 120\n",
          "the probe printed \"stars 2 score 120\" where \"stars 3 score 120\" was expected"},
+        // A slow motion left running when the level was won.
+        {"probe: scene Board-4 frame 1\nprobe: result complete frame 95\nprobe: pace 0.5\nprobe: stars 3 score 120\n",
+         "the probe printed \"pace 0.5\" where \"pace 1\" was expected"},
         {"probe: scene Board-4 frame 1\nprobe: result failed frame 95\n",
          "the probe printed \"result failed frame 95\" where \"result complete\" was expected"},
         {"probe: scene Board-4 frame 1\n", "the probe printed nothing where \"result complete\" was expected"},
         {"probe: scene Board-2 frame 1\n",
          "the probe printed \"scene Board-2 frame 1\" where \"scene Board-4\" was expected"},
-        {"probe: scene Board-4 frame 1\nprobe: result complete frame 9\nprobe: stars 3 score 120\n"
+        {"probe: scene Board-4 frame 1\nprobe: result complete frame 9\nprobe: pace 1\nprobe: stars 3 score 120\n"
          "probe: scene Board-5 frame 200\n",
          "the probe printed \"scene Board-5 frame 200\" after the lines expected"},
     };
@@ -206,6 +209,7 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
                                "echo '==1==LeakSanitizer has encountered a fatal error.' >&2; exit 1; fi\n"
                                "echo \"probe: scene $scene frame 1\"\n"
                                "echo \"probe: result complete frame 40\"\n"
+                               "echo \"probe: pace 1\"\n"
                                "echo \"probe: stars 3 score 120\"\n"
                                // Frames it would play on, which the runner does not wait for once the stars are out.
                                "sleep 60 & frames=$!; wait $frames\n";

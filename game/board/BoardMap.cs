@@ -120,6 +120,27 @@ public sealed class BoardMap<T>
         return list;
     }
 
+    /// The number of slots, used or not: a walk over slots 0 to SlotCount - 1 with TryGetSlot visits the entries in
+    /// enumeration order without making a list.
+    public int SlotCount
+    {
+        get { return keys.Count; }
+    }
+
+    /// The entry in the slot; false for a free one.
+    public bool TryGetSlot(int slot, out Vector3 key, out T value)
+    {
+        if (slot < 0 || slot >= keys.Count || !used[slot])
+        {
+            key = Vector3.zero;
+            value = default(T);
+            return false;
+        }
+        key = keys[slot];
+        value = values[slot];
+        return true;
+    }
+
     // [SECTION] Counted marks
 
     /// Adds one mark on the key.

@@ -79,6 +79,17 @@ public static class GameConstants
     // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
     // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
+    // [SECTION] Creatures
+    /// The wandering creature's pose clips, each played once: a pose toward +X or +Z is raised, held and lowered.
+    public const string CreatureRaiseX = "raiseX";
+    public const string CreatureHoldX = "holdX";
+    public const string CreatureLowerX = "lowerX";
+    public const string CreatureRaiseZ = "raiseZ";
+    public const string CreatureHoldZ = "holdZ";
+    public const string CreatureLowerZ = "lowerZ";
+    /// The flying creature's looping default clip.
+    public const string CreatureFlapClip = "flap";
+
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";

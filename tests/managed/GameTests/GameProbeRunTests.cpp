@@ -198,9 +198,9 @@ TEST_F(GameProbeRunTest, TheReplayRunnerPlaysALevelsSolutionAndNamesTheFirstProb
 }
 
 // The level-end run (LevelRunAssets/: in the scene's 30th frame its script counts three of three walkers saved and
-// calls Win) on a probe build of its sources: the probe tells the scene, the result panel, the director's counts at
-// that moment and the stars the panel counted, nothing else and in that order; a second run from fresh preferences
-// prints the same lines in the same frames.
+// calls Win) on a probe build of its sources: the probe tells the scene, the result panel, the time scale the level
+// ran at, the director's counts at that moment and the stars the panel counted, nothing else and in that order; a
+// second run from fresh preferences prints the same lines in the same frames.
 TEST_F(GameProbeRunTest, TheLevelEndRunPrintsItsSceneResultCountsAndStarsInOrderTheSameOnEveryRun)
 {
     std::vector<std::vector<std::string>> printed;
@@ -220,7 +220,7 @@ TEST_F(GameProbeRunTest, TheLevelEndRunPrintsItsSceneResultCountsAndStarsInOrder
     std::vector<std::string> withoutFrames;
     for (const std::string& line : printed[0])
         withoutFrames.push_back(line.substr(0, line.find(" frame ")));
-    const std::vector<std::string> expected = {"scene Board-1", "result complete", "saved 3/3 bonus 0/0",
+    const std::vector<std::string> expected = {"scene Board-1", "result complete", "pace 1", "saved 3/3 bonus 0/0",
                                                "stars 3 score 0"};
     EXPECT_EQ(withoutFrames, expected) << ::testing::PrintToString(printed[0]);
     EXPECT_EQ(printed[1], printed[0]) << "the second run, frame for frame";

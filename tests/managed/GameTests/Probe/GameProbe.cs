@@ -8,6 +8,7 @@ using Object = FenraEngine.Object;
 //
 //     scene NAME frame F                  in its Start
 //     result complete|failed|timeup frame F   when the level menu has opened a result panel
+//     pace P                              the time scale the level ran at in the last frame before its result
 //     saved S/T bonus B/N                 the director's counts at that moment
 //     stars K score X                     once the complete panel has revealed its stars
 //     panel pause|closed frame F          the pause panel opening, and any panel of the menu sliding away
@@ -29,6 +30,9 @@ public class GameProbe : MonoBehaviour
     private int shownSelection;
     private FieldInfo menuInstance;
     private FieldInfo menuPanelOpen;
+    private FieldInfo menuResult;
+    // The time scale of the last frame in which the level had no result yet: a result panel pauses the game.
+    private float pace = 1.0f;
     private FieldInfo starCountField;
     private FieldInfo revealedCountField;
 
@@ -53,6 +57,7 @@ public class GameProbe : MonoBehaviour
         {
             menuInstance = menuType.GetField("instance", kFields);
             menuPanelOpen = menuType.GetField("panelOpen", kFields);
+            menuResult = menuType.GetField("result", kFields);
         }
         completeType = game.GetType("LevelCompletePanel");
         failedType = game.GetType("LevelFailedPanel");
@@ -94,6 +99,8 @@ public class GameProbe : MonoBehaviour
         if (menu == null)
             return;
         int frame = Time.frameCount;
+        if (menuResult != null && IntField(menuResult, menu) == 0)
+            pace = Time.timeScale;
         if (!resultShown)
             ShowResult(frame);
         if (completePanel != null && !starsShown)
@@ -145,6 +152,7 @@ public class GameProbe : MonoBehaviour
         resultShown = true;
         completePanel = complete;
         Print("result " + result + " frame " + frame);
+        Print("pace " + pace.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
         LevelDirector director = LevelDirector.Instance;
         Print("saved " + director.walkersSaved + "/" + director.walkerTotal + " bonus " + director.bonusCollected + "/" +
               director.bonusTotal);
