@@ -79,6 +79,13 @@ public static class GameConstants
     // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
     // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
+    // [SECTION] Predators, alarm pads and launchers
+    /// Predators go for an object with PreyFirstTag before any other; otherwise for the nearest untargeted object
+    /// with PreyTag.
+    public const string PreyTag = "Prey";
+    public const string PreyFirstTag = "PreyFirst";
+    /// The alarm pad's clip, played once when its alarm is raised.
+    public const string AlarmClip = "alarm";
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";

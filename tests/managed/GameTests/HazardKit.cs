@@ -146,6 +146,18 @@ namespace GameTests
             return found;
         }
 
+        public static List<Predator> Predators()
+        {
+            List<Predator> found = new List<Predator>();
+            foreach (Object each in Object.FindObjectsOfType(typeof(Predator)))
+            {
+                Predator predator = each as Predator;
+                if (predator != null)
+                    found.Add(predator);
+            }
+            return found;
+        }
+
         /// A started test prey at the position with the tag, its x scale given.
         public TestPrey Prey(Vector3 position, string tag, float scale)
         {
