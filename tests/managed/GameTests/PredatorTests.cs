@@ -236,5 +236,128 @@ namespace GameTests
                 Assert.AreEqual(0, HazardKit.Predators().Count, "nothing made");
             });
         }
+
+        // [SECTION] Alarm pads
+
+        private static AlarmPad Pad(HazardKit kit, float x, float z)
+        {
+            GameObject holder = kit.board.At("Alarm", x, z, 0);
+            holder.transform.position = new Vector3(x, 0.05f, z);
+            holder.transform.localScale = new Vector3(0.9f, 1, 0.9f);
+            GameObject lamp = Bank.Square(kit.board.scene, "Lamp");
+            lamp.transform.parent = holder.transform;
+            lamp.transform.localPosition = Vector3.up;
+            Animation clips = holder.AddComponent<Animation>();
+            AnimationClip alarm = new AnimationClip();
+            alarm.name = GameConstants.AlarmClip;
+            alarm.SetCurve("Lamp", typeof(Transform), "localPosition.y", AnimationCurve.Linear(0f, 1f, 1f, 1.2f));
+            clips.AddClip(alarm, GameConstants.AlarmClip);
+            clips.playAutomatically = false;
+            AlarmPad pad = holder.AddComponent<AlarmPad>();
+            BoardScene.Steps(1);
+            return pad;
+        }
+
+        [Test]
+        public static void AnAlarmPadIsFloorFromItsStartAndWhileSolid()
+        {
+            HazardKit.Run(kit => {
+                AlarmPad pad = Pad(kit, 2.4f, 1.0f);
+                Assert.AreEqual(new Vector3(2, 0.05f, 1), pad.transform.position, "on its cell, its height kept");
+                Assert.IsTrue(Board.Instance.GetUnit(2, 1) == (IUnit)pad, "registered");
+                Assert.AreEqual(21, pad.GetKind(), "kind");
+                Assert.IsTrue(LevelDirector.Instance.breakables.Contains(pad), "breakable");
+                Assert.IsTrue(pad.GetTransform() == pad.transform, "its transform");
+                Assert.AreEqual("1 1 True", pad.GetPopStyle() + " " + pad.GetPopGroup() + " " + pad.GetPopFlag(),
+                                "pops uniformly in group 1 and stays");
+                Assert.AreEqual(new Vector3(0.9f, 1, 0.9f), pad.GetBaseScale(), "its scale at start");
+                Assert.IsTrue(FloorTile.IsFloor(2, 1) && !pad.IsSolid(), "floor from the start, not yet solid");
+                pad.SetSolid(true);
+                Assert.IsTrue(FloorTile.IsFloor(2, 1), "floor while solid");
+                pad.SetSolid(false);
+                Assert.IsFalse(FloorTile.IsFloor(2, 1), "made not solid: no floor");
+                Renderer lamp = pad.transform.Find("Lamp").renderer;
+                pad.SetVisible(false);
+                Assert.IsTrue(!pad.IsVisible() && !lamp.enabled, "hidden with its parts");
+                pad.SetVisible(true);
+                Assert.IsTrue(pad.IsVisible() && lamp.enabled, "shown");
+            });
+        }
+
+        [Test]
+        public static void TheFirstWalkerOnASolidPadSpawnsOnePredatorOnce()
+        {
+            HazardKit.Run(kit => {
+                AlarmPad pad = Pad(kit, 2, 0);
+                RescueWalker scout = kit.board.Walker<RescueWalker>(2, 0, 90, GameConstants.RescueWalkerTag);
+                pad.OnEnter(scout);
+                Assert.IsFalse(pad.triggered, "before it is solid nothing happens");
+                Assert.AreEqual(0, HazardKit.Predators().Count, "no predator");
+                pad.SetSolid(true);
+                GridMover mover = kit.board.At("Mover", 2, 0, 0).AddComponent<GridMover>();
+                pad.OnEnter(mover);
+                Assert.IsFalse(pad.triggered, "a mover that is no walker counts for nothing");
+                pad.OnEnter(scout);
+                Assert.IsTrue(pad.triggered, "raised");
+                List<Predator> predators = HazardKit.Predators();
+                Assert.AreEqual(1, predators.Count, "one predator");
+                Assert.AreEqual(new Vector3(2, 0.5f, 0), predators[0].transform.position, "above the pad");
+                Assert.AreEqual(1, kit.Heard(kit.sounds.gate), "the alarm sound");
+                Assert.IsTrue(pad.animation.IsPlaying(GameConstants.AlarmClip), "the alarm clip");
+                pad.OnEnter(kit.board.Walker<RescueWalker>(2, 0, 90, GameConstants.RescueWalkerTag));
+                Assert.AreEqual(1, HazardKit.Predators().Count, "a later walker calls none");
+                Assert.AreEqual(1, kit.Heard(kit.sounds.gate), "nor sounds it");
+                Assert.IsTrue(FloorTile.IsFloor(2, 0), "a raised pad stays floor");
+            });
+        }
+
+        [Test]
+        public static void OnlyWalkersThatReactToAlarmPadsRaiseTheAlarm()
+        {
+            Assert.IsTrue(Array.IndexOf(RescueWalker.kReactsTo, UnitKind.AlarmPad) >= 0, "rescue walkers do");
+            HazardKit.Run(kit => {
+                kit.board.Row(0, 4, 0);
+                AlarmPad pad = Pad(kit, 2, 0);
+                pad.SetSolid(true);
+                PlainStepWalker plain = kit.board.Released(0, 0, 90, 1.0f);
+                Frames.StepUntil(() => plain.PosX() > 3.0f);
+                Assert.IsFalse(pad.triggered, "a walker without kind 21 in its list walks over it");
+                RescueWalker scout = kit.board.Walker<RescueWalker>(0, 0, 90, GameConstants.RescueWalkerTag);
+                scout.Release();
+                Frames.StepUntil(() => scout.PosX() > 2.5f);
+                Assert.IsTrue(pad.triggered, "a rescue walker raises it");
+                Assert.AreEqual(1, HazardKit.Predators().Count, "one predator");
+            });
+        }
+
+        [Test]
+        public static void ABreakRemovesThePadsFloorInAnyStateAndLeavesAFlyingPredatorAlone()
+        {
+            // (state before the break)
+            foreach (string state in new[] {"started", "solid", "triggered"})
+            {
+                HazardKit.Run(kit => {
+                    TestPrey prey = kit.Prey(new Vector3(30, 0.5f, 0), GameConstants.PreyTag, 1);
+                    AlarmPad pad = Pad(kit, 0, 0);
+                    if (state != "started")
+                        pad.SetSolid(true);
+                    if (state == "triggered")
+                        pad.OnEnter(kit.board.Walker<RescueWalker>(0, 0, 90, GameConstants.RescueWalkerTag));
+                    Predator predator = state == "triggered" ? HazardKit.Predators()[0] : null;
+                    if (predator != null)
+                        Frames.StepUntil(() => predator.state == predator.Hunt);
+                    Creature.Break(pad);
+                    Assert.IsFalse(FloorTile.IsFloor(0, 0), state + ": no floor");
+                    Assert.IsFalse(LevelDirector.Instance.breakables.Contains(pad), state + ": off the list");
+                    BoardScene.Steps(1);
+                    Assert.IsTrue(pad == null, state + ": destroyed");
+                    if (predator == null)
+                        return;
+                    Assert.IsTrue(predator != null && predator.state == predator.Hunt, "the predator flies on");
+                    UntilGone(predator);
+                    Assert.AreEqual(1, prey.kills, "and hits its prey");
+                });
+            }
+        }
     }
 }
