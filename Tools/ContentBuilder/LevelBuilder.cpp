@@ -817,8 +817,26 @@ namespace
                     Error(field.mark, context, piece.type->name + "'s " + field.name + " must be above 0");
                     continue;
                 }
+                const std::vector<std::string>& quarterTurns = piece.type->quarterTurns;
+                if (std::find(quarterTurns.begin(), quarterTurns.end(), field.name) != quarterTurns.end() &&
+                    !IsQuarterTurn(value))
+                {
+                    Error(field.mark, context,
+                          piece.type->name + "'s " + field.name + " must be 0, 90, 180 or 270 degrees");
+                    continue;
+                }
                 piece.overrides.push_back(std::to_string(script->localID) + "." + field.name + ": " + Flow(value));
             }
+        }
+
+        /// A number that is one of 0, 90, 180 and 270.
+        static bool IsQuarterTurn(const YAML::Node& value)
+        {
+            if (!value.IsScalar() || value.Scalar().empty())
+                return false;
+            char* end = nullptr;
+            const double number = std::strtod(value.Scalar().c_str(), &end);
+            return *end == 0 && (number == 0 || number == 90 || number == 180 || number == 270);
         }
 
         /// A number 0, or a map or list of numbers that are all 0.

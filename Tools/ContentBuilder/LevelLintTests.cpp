@@ -126,10 +126,34 @@ namespace
                          kGrid +
                              "pieces:\n  - {type: Gateway, cell: [0, 0], v3: {x: 0, y: 0, z: 0}, targets: [{}, {}]}\n",
                          "6:35: error: pieces[0], v3", "Gateway's v3 of all zeros means none"},
+            BadLevelCase{"NotAboveZero", kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], real: 0}\n",
+                         "6:34: error: pieces[0], real", "Turret's real must be above 0"},
+            BadLevelCase{"NoQuarterTurn", kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], precise: 45}\n",
+                         "6:34: error: pieces[0], precise", "Turret's precise must be 0, 90, 180 or 270 degrees"},
+            BadLevelCase{"QuarterTurnPastTheLast", kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], precise: 360}\n",
+                         "6:34: error: pieces[0], precise", "must be 0, 90, 180 or 270"},
+            BadLevelCase{"QuarterTurnBelowZero", kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], precise: -90}\n",
+                         "6:34: error: pieces[0], precise", "must be 0, 90, 180 or 270"},
+            BadLevelCase{"QuarterTurnThatIsNoNumber",
+                         kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], precise: 90deg}\n",
+                         "6:34: error: pieces[0], precise", "expected"},
             BadLevelCase{"ExitWithStars", kGrid + "exit: Intro\nstars: 3\n", "5:7: error: exit",
                          "a level that leads out to another scene ends without stars"},
             BadLevelCase{"ExitThatIsNoSceneName", kGrid + "exit: [Intro]\n", "5:7: error: exit",
                          "the exit is the name of the scene"}));
+
+    TEST(LevelLintTest, QuarterTurnFieldsTakeTheFourQuarterTurnsAndPositiveFieldsAnythingAboveZero)
+    {
+        for (const char* fields :
+             {"precise: 0, real: 0.01", "precise: 90, real: 1.5", "precise: 180.0, real: 3", "precise: 270, real: 100"})
+        {
+            LevelProject project;
+            project.Write("Levels/Board-1.level",
+                          kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], " + fields + "}\n");
+            BuildDiagnostics diagnostics;
+            EXPECT_TRUE(project.Build(diagnostics)) << fields << ": " << diagnostics.FormatAll();
+        }
+    }
 
     TEST(LevelLintTest, ReportsEveryProblemOfEveryLevelGiven)
     {

@@ -198,6 +198,14 @@ namespace
                             type.positive.push_back(text);
                     }
                 }
+                else if (field == "quarterTurns" && value.IsSequence())
+                {
+                    for (const YAML::Node& name : value)
+                    {
+                        if (Text(name, where, text))
+                            type.quarterTurns.push_back(text);
+                    }
+                }
                 else if (field == "needsOneOf" && value.IsSequence())
                 {
                     for (const YAML::Node& name : value)

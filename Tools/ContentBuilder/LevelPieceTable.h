@@ -19,7 +19,8 @@
 // floor itself) or "none". cell: "register" (it registers on its cell, one per cell), "close" (it closes its cell)
 // or "none". references: the fields that name other pieces by id, with the class of the component they take.
 // groupFields: the fields that name a group of the level (its `groups:` entry), which take that group's intro script.
-// positive: the number fields a level may set only above 0. needsOneOf: piece types of which a level that places
+// positive: the number fields a level may set only above 0. quarterTurns: the angle fields a level may set only to 0,
+// 90, 180 or 270 degrees. needsOneOf: piece types of which a level that places
 // this piece must place at least one as well, e.g. what registers the piece on the board. children: the child lists of
 // a piece, each by the field name a level gives it under and the piece type of its members; a member becomes a child of
 // the piece named by its place in the list ("0", "1", ...), and the `cells:` it lists become marker children of its
@@ -72,6 +73,8 @@ struct LevelPieceType
     std::vector<std::string> groupFields;
     /// Number fields that must be above 0.
     std::vector<std::string> positive;
+    /// Angle fields that must be 0, 90, 180 or 270.
+    std::vector<std::string> quarterTurns;
     /// Types of which a level placing this piece must place one too (what registers it on the board).
     std::vector<std::string> needsOneOf;
     /// Child list name -> the piece type of its members.

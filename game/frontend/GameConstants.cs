@@ -79,6 +79,7 @@ public static class GameConstants
     // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
     // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
+
     // [SECTION] Creatures
     /// The wandering creature's pose clips, each played once: a pose toward +X or +Z is raised, held and lowered.
     public const string CreatureRaiseX = "raiseX";
@@ -89,6 +90,14 @@ public static class GameConstants
     public const string CreatureLowerZ = "lowerZ";
     /// The flying creature's looping default clip.
     public const string CreatureFlapClip = "flap";
+
+    // [SECTION] Predators, alarm pads and launchers
+    /// Predators go for an object with PreyFirstTag before any other; otherwise for the nearest untargeted object
+    /// with PreyTag.
+    public const string PreyTag = "Prey";
+    public const string PreyFirstTag = "PreyFirst";
+    /// The alarm pad's clip, played once when its alarm is raised.
+    public const string AlarmClip = "alarm";
 
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.

@@ -46,7 +46,7 @@ public class SoundBank : MonoBehaviour
     public AudioClip creatureCall;
     /// A bonus pickup acts.
     public AudioClip pickupHold;
-    /// A flying creature dives, a plate triggers, a predator is spawned, a snap trap catches.
+    /// A flying creature dives, a plate triggers, a predator vanishes, a snap trap catches.
     public AudioClip trapCatch;
     /// A walker starts to fall.
     public AudioClip walkerFall;
