@@ -126,6 +126,10 @@ namespace
                          kGrid +
                              "pieces:\n  - {type: Gateway, cell: [0, 0], v3: {x: 0, y: 0, z: 0}, targets: [{}, {}]}\n",
                          "6:35: error: pieces[0], v3", "Gateway's v3 of all zeros means none"},
+            BadLevelCase{"RequiredReferenceLeftOut",
+                         kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], id: a}\n"
+                                 "  - {type: Hunter, at: [0, 1, 0], target: a}\n",
+                         "7:5: error: pieces[1]", "the Hunter sets no 'sibling'; every Hunter needs one"},
             BadLevelCase{"ExitWithStars", kGrid + "exit: Intro\nstars: 3\n", "5:7: error: exit",
                          "a level that leads out to another scene ends without stars"},
             BadLevelCase{"ExitThatIsNoSceneName", kGrid + "exit: [Intro]\n", "5:7: error: exit",
