@@ -195,6 +195,9 @@ namespace GameTests
                 Until(() => !nest.IsClosed(), 260, "the first take-off");
                 int raid = 0;
                 bool hovered = false;
+                int hoverFrames = 0;
+                int scans = 0;
+                float lastScan = 0.0f;
                 float farthest = 0.0f;
                 while (!thief.IsIn(thief.ReturnToNest))
                 {
@@ -202,6 +205,12 @@ namespace GameTests
                     {
                         hovered = true;
                         Assert.IsTrue(thief.transform.position.y >= 1.0f, "hover begins at height 1");
+                    }
+                    if (hovered)
+                    {
+                        hoverFrames++;
+                        scans += thief.scanTimer < lastScan ? 1 : 0;
+                        lastScan = thief.scanTimer;
                     }
                     Assert.IsTrue(thief.IsIn(hovered ? (ThiefState)thief.Hover : thief.TakeOff),
                                   "take-off, then only hover on an empty board, frame " + raid);
@@ -212,6 +221,8 @@ namespace GameTests
                     Assert.IsTrue(raid < 2000, "the raid ends");
                 }
                 Assert.IsTrue(raid >= 1749 && raid <= 1752, "home at the first hover frame after 35 s: " + raid);
+                Assert.IsTrue(scans >= hoverFrames / 153 - 1 && scans <= hoverFrames / 150 + 1,
+                              "a scan every three seconds of hover: " + scans + " in " + hoverFrames + " frames");
                 Assert.IsTrue(farthest > 1.0f && farthest < ArrowThief.WanderRange + 2.0f,
                               "it circles about the nest: " + farthest);
 
