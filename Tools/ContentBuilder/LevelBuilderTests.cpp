@@ -380,8 +380,8 @@ namespace
     User Layer 9: "Walkers"
 )"},
                                                    {"Levels/Board-1.level", levelText}};
-        for (const char* name :
-             {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml", "GateClips.yaml"})
+        for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml",
+                                 "GateClips.yaml", "ThiefAssets.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             if (tree[name].empty())

@@ -1,6 +1,6 @@
 // The arrow thief's level (Levels/Board-15.level of the game tests) in the player, played by its solution's input on
-// the probe build: by 23 seconds the thief has spun the arrow laid on (7, 3) and let it go, and the screenshot shows
-// that arrow lying at the yaw of one new direction, nothing in between.
+// the probe build: by 47 seconds the thief's first raid is over, in which it spun the arrow laid on (7, 3) and let it
+// go, and the screenshot shows that arrow lying at the yaw of one new direction, nothing in between.
 
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelBuilder.h"
@@ -24,8 +24,9 @@ namespace
     constexpr int kRows = 4;
     constexpr double kArrowX = 7.0;
     constexpr double kArrowZ = 3.0;
-    // The frame of the screenshot: 23 s in, after the first release and before any walker is out.
-    constexpr int kShotFrame = 691;
+    // The frame of the screenshot: 47 s in, after the first raid (the thief is back in its nest) and before any
+    // walker is out.
+    constexpr int kShotFrame = 1411;
 
     struct Rgb
     {

@@ -118,8 +118,10 @@ namespace GameTests
                 int given = arrow.GetDirection();
                 Assert.IsTrue(given != 0 && !arrow.IsLocked(), "in a new direction: " + given);
                 PressurePlate plate = thief.triggerPlate;
+                Until(() => thief.IsIn(thief.Land) && thief.nest.IsClosed(), 2000, "the raid ends in the nest");
                 Assert.IsFalse(plate.IsTriggered() || thief.downed, "before any walker is out");
-                Until(() => plate.IsTriggered(), 1500, "a walker presses the plate");
+                Assert.AreEqual(given, arrow.GetDirection(), "the turned arrow was passed over for the rest of it");
+                Until(() => plate.IsTriggered(), 800, "a walker presses the plate");
                 Assert.IsTrue(thief.downed, "downed in the frame the walker's step pressed the plate");
                 Assert.AreEqual(given, arrow.GetDirection(), "the turned arrow stays turned");
                 GameObject body = thief.gameObject;
