@@ -624,6 +624,7 @@ namespace
             }
             CheckGroups();
             CheckNeeds();
+            CheckRequired();
             for (PlacedPiece& piece : m_Pieces)
             {
                 if (!piece.id.empty())
@@ -653,6 +654,23 @@ namespace
                     names += (names.empty() ? "" : ", ") + name;
                 Error(piece.mark, piece.context,
                       "nothing in the level would register the " + piece.type->name + ": it needs one of " + names);
+            }
+        }
+
+        /// A piece that leaves out a field its type requires (what its script cannot do without) is refused; each
+        /// missing field is reported on its own.
+        void CheckRequired()
+        {
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                for (const std::string& name : piece.type->required)
+                {
+                    if (std::none_of(piece.fields.begin(), piece.fields.end(),
+                                     [&](const PlacedField& placed) { return placed.field.name == name; }))
+                        Error(piece.mark, piece.context,
+                              "the " + piece.type->name + " sets no '" + name + "'; every " + piece.type->name +
+                                  " needs one");
+                }
             }
         }
 

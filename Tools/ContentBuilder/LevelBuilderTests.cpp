@@ -381,7 +381,7 @@ namespace
 )"},
                                                    {"Levels/Board-1.level", levelText}};
         for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml",
-                                 "GateClips.yaml", "CreatureAssets.yaml", "HazardAssets.yaml"})
+                                 "GateClips.yaml", "CreatureAssets.yaml", "HazardAssets.yaml", "ThiefAssets.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             if (tree[name].empty())

@@ -137,6 +137,10 @@ namespace
             BadLevelCase{"QuarterTurnThatIsNoNumber",
                          kGrid + "pieces:\n  - {type: Turret, cell: [0, 0], precise: 90deg}\n",
                          "6:34: error: pieces[0], precise", "expected"},
+            BadLevelCase{"RequiredReferenceLeftOut",
+                         kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], id: a}\n"
+                                 "  - {type: Hunter, at: [0, 1, 0], target: a}\n",
+                         "7:5: error: pieces[1]", "the Hunter sets no 'sibling'; every Hunter needs one"},
             BadLevelCase{"ExitWithStars", kGrid + "exit: Intro\nstars: 3\n", "5:7: error: exit",
                          "a level that leads out to another scene ends without stars"},
             BadLevelCase{"ExitThatIsNoSceneName", kGrid + "exit: [Intro]\n", "5:7: error: exit",

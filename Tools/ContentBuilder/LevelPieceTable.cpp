@@ -206,6 +206,14 @@ namespace
                             type.quarterTurns.push_back(text);
                     }
                 }
+                else if (field == "required" && value.IsSequence())
+                {
+                    for (const YAML::Node& name : value)
+                    {
+                        if (Text(name, where, text))
+                            type.required.push_back(text);
+                    }
+                }
                 else if (field == "needsOneOf" && value.IsSequence())
                 {
                     for (const YAML::Node& name : value)
@@ -224,7 +232,8 @@ namespace
                 }
                 else if (field == "children")
                     Error(MarkOf(value), where, "expected a map of child lists to the piece types of their members");
-                else if (field == "childReferences" || field == "minChildren" || field == "nonZero")
+                else if (field == "childReferences" || field == "minChildren" || field == "nonZero" ||
+                         field == "required")
                     Error(MarkOf(value), where, "expected a map of child lists or a list of field names");
                 else if (field == "glyph" || field == "floor" || field == "cell" || field == "role")
                     continue;

@@ -27,7 +27,8 @@
 // own; a member's `cell: [x, z]` places it on that cell instead. childReferences: the child lists whose members the
 // piece's script field of the list's name references, with the class of the members' component it takes.
 // minChildren: the child lists a level must give at least that many members. nonZero: the vector fields a level may
-// not set to all zeros (for a script that reads zero as "not set"). role: "walker" (it must stand in a spawner's
+// not set to all zeros (for a script that reads zero as "not set"). required: the fields every piece of the type
+// must set, e.g. the references its script cannot do without. role: "walker" (it must stand in a spawner's
 // child list) or "spawner" (it must stand directly under a board intro).
 #include "Tools/ContentBuilder/BuildDiagnostics.h"
 #include "Tools/ContentBuilder/LevelSource.h"
@@ -85,6 +86,8 @@ struct LevelPieceType
     std::map<std::string, int32_t> minChildren;
     /// Vector fields that must not be all zeros.
     std::vector<std::string> nonZero;
+    /// Fields every piece of the type must set.
+    std::vector<std::string> required;
     LevelPieceRole role = LevelPieceRole::None;
 };
 

@@ -99,6 +99,21 @@ public static class GameConstants
     /// The alarm pad's clip, played once when its alarm is raised.
     public const string AlarmClip = "alarm";
 
+    // [SECTION] Thief and nest clips
+    /// The thief's clips, each played once: sinking onto an arrow, taking hold of it, flying off again. It takes an
+    /// arrow only once the descent has played out, so these lengths are rules of the game.
+    public const string ThiefDescendClip = "descend";
+    public const float ThiefDescendLength = 0.5f;
+    public const string ThiefGrabClip = "grab";
+    public const float ThiefGrabLength = 0.4f;
+    public const string ThiefFlyClip = "fly";
+    public const float ThiefFlyLength = 0.6f;
+    /// The nest's lid, each played once.
+    public const string NestOpenClip = "open";
+    public const float NestOpenLength = 0.5f;
+    public const string NestCloseClip = "close";
+    public const float NestCloseLength = 0.5f;
+
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
