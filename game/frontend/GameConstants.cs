@@ -79,6 +79,12 @@ public static class GameConstants
     // Walkers, pieces and effects lie on layer 2, the one ray casts ignore (their prefabs say so), so that a touch's
     // ray reaches the board plane below them.
     public const string BoardObjectName = "Board Registry";
+    // [SECTION] Traps
+    /// The snap trap's clips: the trigger when it springs, then the armed one, each played once and started again
+    /// whenever it ends.
+    public const string TrapTriggerClip = "trigger";
+    public const string TrapArmedClip = "armed";
+
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
