@@ -85,6 +85,49 @@ public static class GameConstants
     public const string TrapTriggerClip = "trigger";
     public const string TrapArmedClip = "armed";
 
+    // [SECTION] Clips the rules read
+    /// A clip whose length a rule waits on (a piece acts only while no clip plays, or once it ended): its role, the
+    /// clip's name on its animation, its length in seconds and how it continues past its end.
+    public struct RuleClip
+    {
+        public readonly string role;
+        public readonly string name;
+        public readonly float length;
+        public readonly FenraEngine.WrapMode wrap;
+
+        public RuleClip(string role, string name, float length, FenraEngine.WrapMode wrap)
+        {
+            this.role = role;
+            this.name = name;
+            this.length = length;
+            this.wrap = wrap;
+        }
+    }
+
+    private const FenraEngine.WrapMode Once = FenraEngine.WrapMode.Once;
+
+    /// Every clip the rules read. Roles are unique; names are unique per animation only (gate and nest both open).
+    public static readonly RuleClip[] RuleClips = {
+        new RuleClip("walk", WalkClip, 0.4f, FenraEngine.WrapMode.Loop),
+        new RuleClip("startGate", "Sink", 0.5f, Once),
+        new RuleClip("gateOpen", "open", 0.4f, Once),
+        new RuleClip("gateClose", "close", 0.4f, Once),
+        new RuleClip("plate", "press", 0.3f, Once),
+        new RuleClip("alarm", "alarm", 1.0f, Once),
+        new RuleClip("launcher", "launch", 0.3f, Once),
+        new RuleClip("creaturePose1", "pose1", 0.4f, Once),
+        new RuleClip("creaturePose2", "pose2", 0.6f, Once),
+        new RuleClip("creaturePose3", "pose3", 0.4f, Once),
+        new RuleClip("flap", "flap", 1.0f, FenraEngine.WrapMode.Loop),
+        new RuleClip("trapTrigger", TrapTriggerClip, 0.5f, Once),
+        new RuleClip("trapArmed", TrapArmedClip, 0.8f, Once),
+        new RuleClip("thiefDescend", "descend", 0.5f, Once),
+        new RuleClip("thiefGrab", "grab", 0.4f, Once),
+        new RuleClip("thiefFly", "fly", 0.6f, Once),
+        new RuleClip("nestOpen", "open", 0.5f, Once),
+        new RuleClip("nestClose", "close", 0.5f, Once),
+    };
+
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
