@@ -237,6 +237,35 @@ pieces:
         EXPECT_EQ(scripts[0]["v3"]["z"].as<double>(), 1) << "a vector that is not all zeros is taken";
     }
 
+    TEST(LevelBuilderTest, APieceWhoseFieldTakesOneReferenceTakesItsOnlyMemberThroughTheFieldTheTableNames)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + + +
+   . . . 
+  + + + +
+   . . . 
+  + + + +
+pieces:
+  - {type: Portal, cell: [0, 0], exit: [{cell: [2, 1]}]}
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        const YAML::Node portal = scene.TransformNamed("Board");
+        const std::vector<YAML::Node> board = scene.Children(portal["id"].as<int64_t>());
+        const YAML::Node& piece = board.back();
+        const std::vector<YAML::Node> members = scene.Children(piece["id"].as<int64_t>());
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(scene.Describe(members[0]), "0(2,1)") << "on its own cell";
+        const std::vector<YAML::Node> scripts =
+            scene.Components(BuiltScene::Reference(piece["m_GameObject"]), "MonoBehaviour");
+        ASSERT_EQ(scripts.size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(scripts[0]["target"]), members[0]["id"].as<int64_t>())
+            << "the field the table names holds the member itself, not a list";
+        EXPECT_FALSE(scripts[0]["exit"]) << "the list's own name is no field";
+    }
+
     TEST(LevelBuilderTest, EachLevelHasOneFrameWhoseCameraShowsTheWholeBoardInEveryView)
     {
         LevelProject project;
