@@ -625,10 +625,30 @@ namespace
             CheckGroups();
             CheckNeeds();
             CheckRequired();
+            CheckMemberFloor();
             for (PlacedPiece& piece : m_Pieces)
             {
                 if (!piece.id.empty())
                     m_ByID.emplace(piece.id, &piece);
+            }
+        }
+
+        /// A member whose type needs floor (where a vortex or a teleporter puts its walkers out) stands on a floor
+        /// cell: on its own `cell:`, or else at its piece's cell.
+        void CheckMemberFloor()
+        {
+            for (const PlacedPiece& piece : m_Pieces)
+            {
+                if (piece.parent < 0 || piece.type->floor != LevelFloorRule::NeedsTile)
+                    continue;
+                const PlacedPiece& owner = m_Pieces[static_cast<size_t>(piece.parent)];
+                if (!piece.onCell && !owner.onCell)
+                    continue;
+                const LevelCell cell = piece.onCell ? piece.cell : owner.cell;
+                if (m_Floor.count(cell) == 0)
+                    Error(piece.mark, piece.context,
+                          "the " + piece.type->name + " of the " + owner.type->name + " needs floor, and cell " +
+                              CellText(cell) + " is a hole");
             }
         }
 
@@ -877,7 +897,7 @@ namespace
         }
 
         /// The piece's fields that reference the members of its child lists, as the piece table's childReferences
-        /// ask, in the members' order.
+        /// ask, in the members' order. A field that holds one reference takes the list's only member.
         void SetChildReferences(size_t index)
         {
             PlacedPiece& piece = m_Pieces[index];
@@ -886,13 +906,20 @@ namespace
                 return;
             for (const auto& [list, className] : piece.type->childReferences)
             {
-                const SourceObject* script = parts->ScriptWithField(list);
+                const auto named = piece.type->childFields.find(list);
+                const std::string field = named != piece.type->childFields.end() ? named->second : list;
+                const SourceObject* script = parts->ScriptWithField(field);
                 if (script == nullptr)
                 {
                     Error(piece.mark, piece.context,
-                          "the prefab of " + piece.type->name + " has no script field '" + list + "' for its members");
+                          "the prefab of " + piece.type->name + " has no script field '" + field + "' for its members");
                     continue;
                 }
+                const int fieldIndex = script->layout->root.FindField(field);
+                const bool single =
+                    fieldIndex >= 0 &&
+                    script->layout->root.fields[static_cast<size_t>(fieldIndex)].shape == FieldShape::Reference;
+                size_t count = 0;
                 std::string references;
                 for (const PlacedPiece& member : m_Pieces)
                 {
@@ -908,8 +935,16 @@ namespace
                     }
                     references +=
                         (references.empty() ? "" : ", ") + std::to_string(CopyLocalID(member.instanceID, localID));
+                    count++;
                 }
-                piece.overrides.push_back(std::to_string(script->localID) + "." + list + ": [" + references + "]");
+                if (!single)
+                    piece.overrides.push_back(std::to_string(script->localID) + "." + field + ": [" + references + "]");
+                else if (count == 1)
+                    piece.overrides.push_back(std::to_string(script->localID) + "." + field + ": " + references);
+                else
+                    Error(piece.mark, piece.context,
+                          "a " + piece.type->name + " takes one member in '" + list + "', and this one has " +
+                              std::to_string(count));
             }
         }
 

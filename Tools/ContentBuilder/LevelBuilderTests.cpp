@@ -237,6 +237,35 @@ pieces:
         EXPECT_EQ(scripts[0]["v3"]["z"].as<double>(), 1) << "a vector that is not all zeros is taken";
     }
 
+    TEST(LevelBuilderTest, APieceWhoseFieldTakesOneReferenceTakesItsOnlyMemberThroughTheFieldTheTableNames)
+    {
+        LevelProject project;
+        project.Write("Levels/Board-1.level", R"(grid: |
+  + + + +
+   . . . 
+  + + + +
+   . . . 
+  + + + +
+pieces:
+  - {type: Portal, cell: [0, 0], exit: [{cell: [2, 1]}]}
+)");
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(project.Build(diagnostics)) << diagnostics.FormatAll();
+        const BuiltScene scene(project.Dump("level0"));
+        const YAML::Node portal = scene.TransformNamed("Board");
+        const std::vector<YAML::Node> board = scene.Children(portal["id"].as<int64_t>());
+        const YAML::Node& piece = board.back();
+        const std::vector<YAML::Node> members = scene.Children(piece["id"].as<int64_t>());
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(scene.Describe(members[0]), "0(2,1)") << "on its own cell";
+        const std::vector<YAML::Node> scripts =
+            scene.Components(BuiltScene::Reference(piece["m_GameObject"]), "MonoBehaviour");
+        ASSERT_EQ(scripts.size(), 1u);
+        EXPECT_EQ(BuiltScene::Reference(scripts[0]["target"]), members[0]["id"].as<int64_t>())
+            << "the field the table names holds the member itself, not a list";
+        EXPECT_FALSE(scripts[0]["exit"]) << "the list's own name is no field";
+    }
+
     TEST(LevelBuilderTest, EachLevelHasOneFrameWhoseCameraShowsTheWholeBoardInEveryView)
     {
         LevelProject project;
@@ -380,8 +409,9 @@ namespace
     User Layer 9: "Walkers"
 )"},
                                                    {"Levels/Board-1.level", levelText}};
-        for (const char* name : {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml",
-                                 "GateClips.yaml", "CreatureAssets.yaml", "HazardAssets.yaml", "ThiefAssets.yaml"})
+        for (const char* name :
+             {"Levels/Pieces.yaml", "Materials.yaml", "BoardAssets.yaml", "AudioClips.yaml", "GateClips.yaml",
+              "CreatureAssets.yaml", "HazardAssets.yaml", "ThiefAssets.yaml", "TrapAssets.yaml"})
         {
             ContentTest::AddGameSource(tree, name);
             if (tree[name].empty())
@@ -804,5 +834,56 @@ pieces:
         EXPECT_EQ(first["arrowToComplete"].as<int>(), 0);
         EXPECT_EQ(second["arrowToComplete"].as<int>(), 4) << "4 leaves the condition off";
         EXPECT_EQ(second["walkerPoint"]["x"].as<double>(), 2);
+    }
+
+    TEST(LevelBuilderTest, TheGamesTrapsStandOnTheirCellsAndItsPassagesReferenceTheirExits)
+    {
+        std::string text;
+        ASSERT_TRUE(BuildGameLevel(R"(grid: |
+  + + + + +
+   . . . . 
+  + + + + +
+   . . T ~ 
+  + + + + +
+pieces:
+  - {type: Vortex, cell: [0, 0], exit: [{cell: [3, 1]}]}
+  - {type: Teleporter, cell: [1, 1], exit: [{cell: [0, 1]}]}
+)",
+                                   text));
+        const BuiltScene scene(text);
+        std::map<std::string, YAML::Node> pieces;
+        for (const YAML::Node& child : scene.Children(scene.TransformNamed("Board")["id"].as<int64_t>()))
+            pieces[scene.Describe(child)] = child;
+        ASSERT_TRUE(pieces.count("Snap Trap(2,0)") && pieces.count("Tile(2,0)") &&
+                    pieces.count("Crumbling Floor(3,0)") && !pieces.count("Tile(3,0)") && pieces.count("Vortex(0,0)") &&
+                    pieces.count("Teleporter(1,1)"))
+            << "a trap on a tile of its own, a crumbling floor its own floor: "
+            << ::testing::PrintToString(BoardPieces(scene));
+        // The trap plays its clips itself, each once: "not playing" must come between them.
+        const std::vector<YAML::Node> clips =
+            scene.Components(BuiltScene::Reference(pieces["Snap Trap(2,0)"]["m_GameObject"]), "Animation");
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_FALSE(clips[0]["m_PlayAutomatically"].as<bool>());
+        EXPECT_EQ(clips[0]["m_Animations"].size(), 2u);
+        struct Passage
+        {
+            const char* name;
+            const char* exit;
+        };
+        for (const Passage& passage : {Passage{"Vortex(0,0)", "0(3,1)"}, Passage{"Teleporter(1,1)", "0(-1,0)"}})
+        {
+            SCOPED_TRACE(passage.name);
+            const YAML::Node piece = pieces[passage.name];
+            std::map<std::string, int64_t> children;
+            for (const YAML::Node& child : scene.Children(piece["id"].as<int64_t>()))
+                children[scene.Describe(child)] = BuiltScene::Reference(child["m_GameObject"]);
+            ASSERT_TRUE(children.count("Entry(0,0)") && children.count(passage.exit))
+                << "the entry where the piece stands, the exit on its cell";
+            const std::vector<YAML::Node> scripts =
+                scene.Components(BuiltScene::Reference(piece["m_GameObject"]), "MonoBehaviour");
+            ASSERT_EQ(scripts.size(), 1u);
+            EXPECT_EQ(BuiltScene::Reference(scripts[0]["entryObject"]), children["Entry(0,0)"]);
+            EXPECT_EQ(BuiltScene::Reference(scripts[0]["exitObject"]), children[passage.exit]);
+        }
     }
 } // namespace

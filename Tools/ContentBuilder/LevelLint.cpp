@@ -260,6 +260,29 @@ namespace
         }
     }
 
+    /// A crumbling floor is its cell's floor only once a board intro above it makes it solid: one under no intro is a
+    /// hole for the whole level.
+    void LintCrumblingFloors(const SourceFile& file, const SceneObjects& scene, BuildDiagnostics& diagnostics)
+    {
+        std::set<int32_t> intros;
+        for (const SourceObject& object : file.objects)
+        {
+            if (CarriesScript(object, "BoardIntro"))
+                intros.insert(LocalReference(object, "m_GameObject"));
+        }
+        for (const SourceObject& object : file.objects)
+        {
+            if (!CarriesScript(object, "CrumblingFloor"))
+                continue;
+            const SourceObject* gameObject = scene.OwnerOf(object);
+            if (gameObject == nullptr || NearestCarrier(scene, gameObject->localID, intros) != 0)
+                continue;
+            diagnostics.ErrorAt(file.displayPath, gameObject->line, 0, "CrumblingFloor",
+                                "the crumbling floor '" + NameOf(*gameObject) +
+                                    "' is under no board intro, which alone would make it floor: it would stay a hole");
+        }
+    }
+
     /// A hand-written scene's numbered objects (a level's builder names its stages and bonus items itself): the
     /// stage sequencer plays the scene's stages by their numbers, and each bonus chain brings out the items below
     /// it by theirs. Its wandering creatures hold their four indicators.
@@ -286,6 +309,7 @@ namespace
                             {"BonusItem", "BonusChain", "the bonus item", "bonus items", "bonus items' numbers"},
                             diagnostics);
         LintIndicators(file, scene, diagnostics);
+        LintCrumblingFloors(file, scene, diagnostics);
         return diagnostics.ErrorCount() == errorsBefore;
     }
 

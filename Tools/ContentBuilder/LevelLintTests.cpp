@@ -141,6 +141,13 @@ namespace
                          kGrid + "pieces:\n  - {type: Arrow, cell: [0, 0], id: a}\n"
                                  "  - {type: Hunter, at: [0, 1, 0], target: a}\n",
                          "7:5: error: pieces[1]", "the Hunter sets no 'sibling'; every Hunter needs one"},
+            BadLevelCase{"MemberThatNeedsFloorOnAHole",
+                         kGrid + "pieces:\n  - {type: Portal, cell: [0, 0], exit: [{cell: [1, 0]}]}\n",
+                         "6:41: error: pieces[0], exit[0]",
+                         "the Landing of the Portal needs floor, and cell (1, 0) is a hole"},
+            BadLevelCase{"TwoMembersForAFieldOfOne",
+                         kGrid + "pieces:\n  - {type: Portal, cell: [0, 0], exit: [{cell: [2, 0]}, {cell: [2, 0]}]}\n",
+                         "6:5: error: pieces[0]", "a Portal takes one member in 'exit', and this one has 2"},
             BadLevelCase{"ExitWithStars", kGrid + "exit: Intro\nstars: 3\n", "5:7: error: exit",
                          "a level that leads out to another scene ends without stars"},
             BadLevelCase{"ExitThatIsNoSceneName", kGrid + "exit: [Intro]\n", "5:7: error: exit",
@@ -386,6 +393,36 @@ namespace
             if (!c.error.empty())
             {
                 EXPECT_NE(run.errors.find(c.error), std::string::npos) << label;
+    TEST(LevelLintTest, AHandWrittenScenesCrumblingFloorsStandUnderABoardIntro)
+    {
+        struct Case
+        {
+            const char* name;
+            std::string scene;
+            size_t errors;
+        };
+        const Case cases[] = {
+            {"under an intro",
+             SceneObject(10, "Board", 0, "BoardIntro") + SceneObject(20, "Floor", 11, "CrumblingFloor"), 0},
+            {"deeper under one",
+             SceneObject(10, "Board", 0, "BoardIntro") + SceneObject(20, "Row", 11, "") +
+                 SceneObject(30, "Floor", 21, "CrumblingFloor"),
+             0},
+            {"at the root", SceneObject(10, "Board", 0, "BoardIntro") + SceneObject(20, "Floor", 0, "CrumblingFloor"),
+             1},
+            {"under another object", SceneObject(10, "Row", 0, "") + SceneObject(20, "Floor", 11, "CrumblingFloor"), 1},
+        };
+        // Through fenra_build, a process of its own for each case (see the stages' test above).
+        for (const Case& c : cases)
+        {
+            const PlayerTest::PlayerRun run = LintGameScene("objects:\n" + c.scene);
+            const std::string label = std::string(c.name) + "\n" + run.errors;
+            EXPECT_EQ(run.exitStatus, c.errors == 0 ? 0 : 1) << label;
+            EXPECT_EQ(ErrorCount(run.errors), c.errors) << label;
+            if (c.errors != 0)
+            {
+                EXPECT_NE(run.errors.find("the crumbling floor 'Floor' is under no board intro"), std::string::npos)
+                    << label;
             }
         }
     }

@@ -59,6 +59,8 @@ namespace
                     named.push_back(entry.first);
                 for (const auto& entry : type.minChildren)
                     named.push_back(entry.first);
+                for (const auto& entry : type.childFields)
+                    named.push_back(entry.first);
                 for (const std::string& list : named)
                 {
                     if (type.children.count(list) == 0)
@@ -157,6 +159,8 @@ namespace
                 }
                 else if (field == "childReferences" && value.IsMap())
                     References(value, where, type.childReferences);
+                else if (field == "childFields" && value.IsMap())
+                    References(value, where, type.childFields);
                 else if (field == "minChildren" && value.IsMap())
                 {
                     for (const auto& list : value)
@@ -232,8 +236,8 @@ namespace
                 }
                 else if (field == "children")
                     Error(MarkOf(value), where, "expected a map of child lists to the piece types of their members");
-                else if (field == "childReferences" || field == "minChildren" || field == "nonZero" ||
-                         field == "required")
+                else if (field == "childReferences" || field == "childFields" || field == "minChildren" ||
+                         field == "nonZero" || field == "required")
                     Error(MarkOf(value), where, "expected a map of child lists or a list of field names");
                 else if (field == "glyph" || field == "floor" || field == "cell" || field == "role")
                     continue;

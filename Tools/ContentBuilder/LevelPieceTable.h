@@ -25,7 +25,8 @@
 // a piece, each by the field name a level gives it under and the piece type of its members; a member becomes a child of
 // the piece named by its place in the list ("0", "1", ...), and the `cells:` it lists become marker children of its
 // own; a member's `cell: [x, z]` places it on that cell instead. childReferences: the child lists whose members the
-// piece's script field of the list's name references, with the class of the members' component it takes.
+// piece's script field of the list's name references, with the class of the members' component it takes; childFields
+// names another script field for a list. A field that takes one reference, not a list, takes the list's one member.
 // minChildren: the child lists a level must give at least that many members. nonZero: the vector fields a level may
 // not set to all zeros (for a script that reads zero as "not set"). required: the fields every piece of the type
 // must set, e.g. the references its script cannot do without. role: "walker" (it must stand in a spawner's
@@ -82,6 +83,8 @@ struct LevelPieceType
     std::map<std::string, std::string> children;
     /// Child list name -> the class of the members' component that the piece's field of that name references.
     std::map<std::string, std::string> childReferences;
+    /// Child list name -> the script field that references its members, when not the list's own name.
+    std::map<std::string, std::string> childFields;
     /// Child list name -> the fewest members a level gives it.
     std::map<std::string, int32_t> minChildren;
     /// Vector fields that must not be all zeros.

@@ -114,6 +114,58 @@ public static class GameConstants
     public const string NestCloseClip = "close";
     public const float NestCloseLength = 0.5f;
 
+    // [SECTION] Traps
+    /// The snap trap's clips: the trigger when it springs, then the armed one, each played once and started again
+    /// whenever it ends.
+    public const string TrapTriggerClip = "trigger";
+    public const string TrapArmedClip = "armed";
+
+    // [SECTION] Clips the rules read
+    /// A clip whose length a rule waits on (a piece acts only while no clip plays, or once it ended): its role, the
+    /// clip's name on its animation, its length in seconds and how it continues past its end.
+    public struct RuleClip
+    {
+        public readonly string role;
+        public readonly string name;
+        public readonly float length;
+        public readonly FenraEngine.WrapMode wrap;
+
+        public RuleClip(string role, string name, float length, FenraEngine.WrapMode wrap)
+        {
+            this.role = role;
+            this.name = name;
+            this.length = length;
+            this.wrap = wrap;
+        }
+    }
+
+    private const FenraEngine.WrapMode Once = FenraEngine.WrapMode.Once;
+
+    /// Every clip the rules read. Roles are unique; names are unique per animation only (gate and nest both open).
+    public static readonly RuleClip[] RuleClips = {
+        new RuleClip("walk", WalkClip, 0.4f, FenraEngine.WrapMode.Loop),
+        new RuleClip("startGate", "Sink", 0.5f, Once),
+        new RuleClip("gateOpen", "open", 0.4f, Once),
+        new RuleClip("gateClose", "close", 0.4f, Once),
+        new RuleClip("plate", "press", 0.3f, Once),
+        new RuleClip("alarm", AlarmClip, 1.0f, Once),
+        new RuleClip("launcher", "recoil", 0.3f, Once),
+        new RuleClip("creatureRaiseX", CreatureRaiseX, 0.4f, Once),
+        new RuleClip("creatureHoldX", CreatureHoldX, 0.6f, Once),
+        new RuleClip("creatureLowerX", CreatureLowerX, 0.4f, Once),
+        new RuleClip("creatureRaiseZ", CreatureRaiseZ, 0.4f, Once),
+        new RuleClip("creatureHoldZ", CreatureHoldZ, 0.6f, Once),
+        new RuleClip("creatureLowerZ", CreatureLowerZ, 0.4f, Once),
+        new RuleClip("flap", CreatureFlapClip, 1.0f, FenraEngine.WrapMode.Loop),
+        new RuleClip("trapTrigger", TrapTriggerClip, 0.5f, Once),
+        new RuleClip("trapArmed", TrapArmedClip, 0.8f, Once),
+        new RuleClip("thiefDescend", ThiefDescendClip, ThiefDescendLength, Once),
+        new RuleClip("thiefGrab", ThiefGrabClip, ThiefGrabLength, Once),
+        new RuleClip("thiefFly", ThiefFlyClip, ThiefFlyLength, Once),
+        new RuleClip("nestOpen", NestOpenClip, NestOpenLength, Once),
+        new RuleClip("nestClose", NestCloseClip, NestCloseLength, Once),
+    };
+
     // [SECTION] Level panels
     /// The panels' prefabs, as resource paths.
     public const string CompletePanelPath = "Prefabs/LevelPanels/LevelCompletePanel";
