@@ -393,6 +393,10 @@ namespace
             if (!c.error.empty())
             {
                 EXPECT_NE(run.errors.find(c.error), std::string::npos) << label;
+            }
+        }
+    }
+
     TEST(LevelLintTest, AHandWrittenScenesCrumblingFloorsStandUnderABoardIntro)
     {
         struct Case
