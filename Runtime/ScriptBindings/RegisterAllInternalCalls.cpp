@@ -16,6 +16,7 @@ void RegisterAllInternalCalls()
     RegisterComponentsBindings();
     RegisterCubemapBindings();
     RegisterDebugBindings();
+    RegisterDetailRendererBindings();
     RegisterFenraLogWriterBindings();
     RegisterGeometryUtilityBindings();
     RegisterGizmosBindings();

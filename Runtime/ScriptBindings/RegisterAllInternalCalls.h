@@ -20,6 +20,7 @@ void RegisterCameraBindings();
 void RegisterComponentsBindings();
 void RegisterCubemapBindings();
 void RegisterDebugBindings();
+void RegisterDetailRendererBindings();
 void RegisterFenraLogWriterBindings();
 void RegisterGeometryUtilityBindings();
 void RegisterGizmosBindings();

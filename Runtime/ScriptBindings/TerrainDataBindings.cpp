@@ -329,6 +329,85 @@ namespace
         details->SetLayer(x, y, width, height, layer, copy.data());
     }
 
+    // Detail prototypes cross as parallel arrays: per prototype the object and the texture, the healthy and the
+    // dry colour, six sizes (widths, heights, noise spread, bend factor), the render mode and the mesh flag.
+    constexpr size_t kDetailSizeCount = 6;
+
+    int32_t TerrainData_Internal_GetDetailPrototypeCount(MonoObject* self)
+    {
+        DetailDatabase* details = ResolveDetails(self);
+        return details != nullptr ? static_cast<int32_t>(details->GetDetailPrototypes().size()) : 0;
+    }
+
+    void TerrainData_Internal_GetDetailPrototype(MonoObject* self, int32_t index, MonoObject** prototype,
+                                                 MonoObject** texture, ColorRGBAf* healthyColor, ColorRGBAf* dryColor,
+                                                 MonoArray* sizes, int32_t* renderMode, int32_t* usePrototypeMesh)
+    {
+        DetailDatabase* details = ResolveDetails(self);
+        if (details == nullptr || index < 0 || index >= static_cast<int32_t>(details->GetDetailPrototypes().size()))
+            return;
+        if (GetManagedArrayLengthOrZero(sizes) < kDetailSizeCount)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        const DetailPrototype& p = details->GetDetailPrototypes()[static_cast<size_t>(index)];
+        *prototype = ObjectToManagedWrapper(p.prototype.Get());
+        *texture = ObjectToManagedWrapper(p.prototypeTexture.Get());
+        *healthyColor = p.healthyColor;
+        *dryColor = p.dryColor;
+        const float values[kDetailSizeCount] = {p.minWidth,  p.maxWidth,    p.minHeight,
+                                                p.maxHeight, p.noiseSpread, p.bendFactor};
+        for (size_t i = 0; i < kDetailSizeCount; ++i)
+            mono_array_set(sizes, float, i, values[i]);
+        *renderMode = p.renderMode;
+        *usePrototypeMesh = p.usePrototypeMesh != 0 ? 1 : 0;
+    }
+
+    void TerrainData_Internal_SetDetailPrototypes(MonoObject* self, MonoArray* prototypes, MonoArray* textures,
+                                                  MonoArray* colors, MonoArray* sizes, MonoArray* modes)
+    {
+        DetailDatabase* details = ResolveDetails(self);
+        if (details == nullptr)
+            return;
+        const size_t count = GetManagedArrayLengthOrZero(prototypes);
+        if (GetManagedArrayLengthOrZero(textures) != count || GetManagedArrayLengthOrZero(colors) != 2 * count ||
+            GetManagedArrayLengthOrZero(sizes) != kDetailSizeCount * count ||
+            GetManagedArrayLengthOrZero(modes) != 2 * count)
+        {
+            RaiseNullReferenceException();
+            return;
+        }
+        // Every field but the lightmap factor, which keeps the native default.
+        std::vector<DetailPrototype> layers(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            DetailPrototype& p = layers[i];
+            p.prototype = PPtr<Fenra::GameObject>(
+                ManagedWrapperToObjectOfClass<Fenra::GameObject>(mono_array_get(prototypes, MonoObject*, i)));
+            p.prototypeTexture =
+                PPtr<Texture2D>(ManagedWrapperToObjectOfClass<Texture2D>(mono_array_get(textures, MonoObject*, i)));
+            p.healthyColor = mono_array_get(colors, ColorRGBAf, 2 * i);
+            p.dryColor = mono_array_get(colors, ColorRGBAf, 2 * i + 1);
+            const size_t at = kDetailSizeCount * i;
+            p.minWidth = mono_array_get(sizes, float, at);
+            p.maxWidth = mono_array_get(sizes, float, at + 1);
+            p.minHeight = mono_array_get(sizes, float, at + 2);
+            p.maxHeight = mono_array_get(sizes, float, at + 3);
+            p.noiseSpread = mono_array_get(sizes, float, at + 4);
+            p.bendFactor = mono_array_get(sizes, float, at + 5);
+            p.renderMode = mono_array_get(modes, int32_t, 2 * i);
+            p.usePrototypeMesh = mono_array_get(modes, int32_t, 2 * i + 1) != 0 ? 1 : 0;
+        }
+        details->SetDetailPrototypes(layers);
+    }
+
+    void TerrainData_RemoveDetailPrototype(MonoObject* self, int32_t index)
+    {
+        if (DetailDatabase* details = ResolveDetails(self))
+            details->RemoveDetailPrototype(index);
+    }
+
     int32_t TerrainData_get_alphamapLayers(MonoObject* self)
     {
         const SplatDatabase* splats = ResolveSplats(self);
@@ -522,6 +601,10 @@ void RegisterTerrainDataBindings()
     Register("FenraEngine.TerrainData::GetSupportedLayers", TerrainData_GetSupportedLayers);
     Register("FenraEngine.TerrainData::GetDetailLayer", TerrainData_GetDetailLayer);
     Register("FenraEngine.TerrainData::Internal_SetDetailLayer", TerrainData_Internal_SetDetailLayer);
+    Register("FenraEngine.TerrainData::Internal_GetDetailPrototypeCount", TerrainData_Internal_GetDetailPrototypeCount);
+    Register("FenraEngine.TerrainData::Internal_GetDetailPrototype", TerrainData_Internal_GetDetailPrototype);
+    Register("FenraEngine.TerrainData::Internal_SetDetailPrototypes", TerrainData_Internal_SetDetailPrototypes);
+    Register("FenraEngine.TerrainData::RemoveDetailPrototype", TerrainData_RemoveDetailPrototype);
     Register("FenraEngine.TerrainData::GetHeights", TerrainData_GetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeights", TerrainData_Internal_SetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeightsDelayLOD", TerrainData_Internal_SetHeightsDelayLOD);

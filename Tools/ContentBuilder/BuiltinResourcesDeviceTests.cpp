@@ -1,11 +1,13 @@
 // The engine's built-in resources in a project of its own, started on the headless device: its cube lit by the
 // built-in "Diffuse", every entry of the built-in list found by class and name, every built-in shader compiled and
-// found by its name, and the older names of the built-in shaders finding their current ones.
+// found by its name, the older names of the built-in shaders finding their current ones, and the terrain's shaders
+// found by their names.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/ContentBuilder/StartedDataTestSupport.h"
 
@@ -209,6 +211,7 @@ namespace
     using BuiltinCubeProjectTest = BuiltinResourcesProjectTest;
     using BuiltinListTest = BuiltinResourcesProjectTest;
     using BuiltinOlderNamesTest = BuiltinResourcesProjectTest;
+    using BuiltinTerrainShadersTest = BuiltinResourcesProjectTest;
 
     bool Near(int value, int expected)
     {
@@ -267,4 +270,38 @@ TEST_F(BuiltinOlderNamesTest, EachOlderNameFindsItsCurrentShader)
         ASSERT_NE(found, nullptr) << old;
         EXPECT_EQ(std::string(found->GetName()), current) << old;
     }
+}
+
+// The terrain's shaders, which the terrain code finds by name alone: each compiles to something the device runs.
+// The three detail shaders take the atlas as "_MainTex" and start with the cutoff the detail renderer sets.
+TEST_F(BuiltinTerrainShadersTest, EachTerrainShaderCompilesAndTheDetailShadersCutAtTheirCutoff)
+{
+    ObjectTest::LogRecorder log;
+    const struct
+    {
+        const char* name;
+        bool detail;
+    } shaders[] = {
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", false},
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", false},
+        {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", true},
+        {"Hidden/TerrainEngine/Details/Vertexlit", true},
+        {"Hidden/TerrainEngine/Details/WavingDoublePass", true},
+    };
+    for (const auto& entry : shaders)
+    {
+        Shader* shader = GetScriptMapper().FindShader(entry.name);
+        ASSERT_NE(shader, nullptr) << entry.name;
+        EXPECT_EQ(std::string(shader->GetName()), entry.name);
+        EXPECT_TRUE(shader->IsSupported()) << entry.name;
+        EXPECT_FALSE(Shader::IsDefaultParsedShader(shader->GetParsedShader())) << entry.name;
+        if (!entry.detail)
+            continue;
+        Material* material = Material::CreateMaterialFromShader(shader, 13);
+        ASSERT_NE(material, nullptr) << entry.name;
+        EXPECT_TRUE(material->HasProperty(FastPropertyName("_MainTex"))) << entry.name;
+        EXPECT_FLOAT_EQ(material->GetFloat(FastPropertyName("_Cutoff")), 0.375f) << entry.name;
+        DestroyObjectImmediate(material);
+    }
+    EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{});
 }

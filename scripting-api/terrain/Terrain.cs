@@ -5,7 +5,7 @@ namespace FenraEngine
     // The component that puts a terrain tile into a scene. For every camera that sees it, it keeps a set of native
     // renderers, made on first sight and dropped after 100 rendered frames without use; every camera cull draws
     // all enabled terrains through CullAllTerrains. Changes of the terrain data arrive as "OnTerrainChanged" and
-    // are applied at the next cull. Trees and details have no renderers yet: only the height field is drawn.
+    // are applied at the next cull. Trees have no renderer yet: the height field and the details are drawn.
     public sealed class Terrain : MonoBehaviour
     {
         // The renderers of one camera.
@@ -13,6 +13,7 @@ namespace FenraEngine
         {
             public Camera camera;
             public TerrainRenderer terrainRenderer;
+            public DetailRenderer detailRenderer;
             public int lastUsedFrame;
         }
 
@@ -20,6 +21,8 @@ namespace FenraEngine
         private const int kDrawTrees = 2;
         private const int kDrawDetails = 4;
         private const int kRendererIdleFrames = 100;
+        // A detail distance of this or less draws no details at all.
+        private const float kMinimumDetailDistance = 0.001f;
 
         [SerializeField] private TerrainData m_TerrainData;
         [SerializeField] private float m_TreeDrawDistance = 5000.0f;
@@ -85,11 +88,19 @@ namespace FenraEngine
             set { m_DetailDrawDistance = value; }
         }
 
-        // Clamped to 0..1.
+        // Clamped to 0..1; a change rebuilds the detail meshes of every camera.
         public float detailDensity
         {
             get { return m_DetailDensity; }
-            set { m_DetailDensity = Mathf.Clamp(value, 0.0f, 1.0f); }
+            set
+            {
+                float density = Mathf.Clamp(value, 0.0f, 1.0f);
+                if (density == m_DetailDensity)
+                    return;
+                m_DetailDensity = density;
+                foreach (CameraRenderers renderers in m_CameraRenderers)
+                    renderers.detailRenderer.ReloadAllDetails();
+            }
         }
 
         public float heightPixelError
@@ -163,7 +174,10 @@ namespace FenraEngine
         {
             m_LightmapIndex = index;
             foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
                 renderers.terrainRenderer.lightmapIndex = index;
+                renderers.detailRenderer.lightmapIndex = index;
+            }
         }
 
         public void ShiftLightmapIndex(int offset)
@@ -228,7 +242,10 @@ namespace FenraEngine
         public void DisposeRenderers()
         {
             foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
                 renderers.terrainRenderer.Dispose();
+                renderers.detailRenderer.Dispose();
+            }
             m_CameraRenderers = new List<CameraRenderers>();
         }
 
@@ -271,6 +288,7 @@ namespace FenraEngine
             made.terrainRenderer =
                 new TerrainRenderer(gameObject.GetInstanceID(), m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.terrainRenderer.SetLightmapSize(m_LightmapSize);
+            made.detailRenderer = new DetailRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.lastUsedFrame = frame;
             m_CameraRenderers.Add(made);
             return made;
@@ -286,6 +304,7 @@ namespace FenraEngine
                 if (age > kRendererIdleFrames || age < 0 || renderers.camera == null)
                 {
                     renderers.terrainRenderer.Dispose();
+                    renderers.detailRenderer.Dispose();
                     m_CameraRenderers.RemoveAt(i);
                 }
             }
@@ -296,6 +315,9 @@ namespace FenraEngine
             if ((m_PendingChanges & 4) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.terrainRenderer.ReloadPrecomputedError();
+            if ((m_PendingChanges & 1) != 0)
+                foreach (CameraRenderers renderers in m_CameraRenderers)
+                    renderers.detailRenderer.ReloadAllDetails();
             if ((m_PendingChanges & 1) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.terrainRenderer.ReloadAll();
@@ -311,11 +333,16 @@ namespace FenraEngine
             {
                 renderers.terrainRenderer.ReloadPrecomputedError();
                 renderers.terrainRenderer.ReloadBounds();
+                renderers.detailRenderer.ReloadAllDetails();
             }
         }
 
         private void OnTerrainChanged(int flags)
         {
+            // The dirty marks of the detail patches last only while the users are told: reload them now.
+            if ((flags & 16) != 0)
+                foreach (CameraRenderers renderers in m_CameraRenderers)
+                    renderers.detailRenderer.ReloadDirtyDetails();
             if ((flags & 8) != 0)
                 DisposeRenderers();
             else
@@ -398,6 +425,10 @@ namespace FenraEngine
                 if ((terrain.m_DrawFlags & kDrawHeightmap) != 0)
                     renderers.terrainRenderer.RenderStep3(renderers.camera, terrain.gameObject.layer,
                                                           terrain.m_CastShadows);
+                if ((terrain.m_DrawFlags & kDrawDetails) != 0 && terrain.m_DrawTreesAndDetails &&
+                    terrain.m_DetailDrawDistance > kMinimumDetailDistance)
+                    renderers.detailRenderer.Render(renderers.camera, terrain.m_DetailDrawDistance,
+                                                    terrain.gameObject.layer, terrain.m_DetailDensity);
             }
         }
 

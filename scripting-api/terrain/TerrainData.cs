@@ -219,6 +219,90 @@ namespace FenraEngine
         private extern void Internal_SetDetailLayer(int xBase, int yBase, int totalWidth, int totalHeight, int layer,
                                                     int[,] data);
 
+        // Copies both ways: no prototype object stays linked to the asset. Setting rebuilds the prototypes'
+        // geometry and atlas and tells the users to start again.
+        public DetailPrototype[] detailPrototypes
+        {
+            get
+            {
+                DetailPrototype[] prototypes = new DetailPrototype[Internal_GetDetailPrototypeCount()];
+                float[] sizes = new float[kDetailSizeCount];
+                for (int i = 0; i < prototypes.Length; ++i)
+                {
+                    DetailPrototype prototype = new DetailPrototype();
+                    GameObject gameObject;
+                    Texture2D texture;
+                    Color healthy, dry;
+                    int renderMode, usePrototypeMesh;
+                    Internal_GetDetailPrototype(i, out gameObject, out texture, out healthy, out dry, sizes,
+                                                out renderMode, out usePrototypeMesh);
+                    prototype.prototype = gameObject;
+                    prototype.prototypeTexture = texture;
+                    prototype.healthyColor = healthy;
+                    prototype.dryColor = dry;
+                    prototype.minWidth = sizes[0];
+                    prototype.maxWidth = sizes[1];
+                    prototype.minHeight = sizes[2];
+                    prototype.maxHeight = sizes[3];
+                    prototype.noiseSpread = sizes[4];
+                    prototype.bendFactor = sizes[5];
+                    prototype.renderMode = (DetailDrawMode)renderMode;
+                    prototype.usePrototypeMesh = usePrototypeMesh != 0;
+                    prototypes[i] = prototype;
+                }
+                return prototypes;
+            }
+            set
+            {
+                if (value == null)
+                    throw new System.NullReferenceException();
+                int count = value.Length;
+                GameObject[] objects = new GameObject[count];
+                Texture2D[] textures = new Texture2D[count];
+                Color[] colors = new Color[2 * count];
+                float[] sizes = new float[kDetailSizeCount * count];
+                int[] modes = new int[2 * count];
+                for (int i = 0; i < count; ++i)
+                {
+                    DetailPrototype prototype = value[i];
+                    if (prototype == null)
+                        throw new System.NullReferenceException();
+                    objects[i] = prototype.prototype;
+                    textures[i] = prototype.prototypeTexture;
+                    colors[2 * i] = prototype.healthyColor;
+                    colors[2 * i + 1] = prototype.dryColor;
+                    sizes[kDetailSizeCount * i] = prototype.minWidth;
+                    sizes[kDetailSizeCount * i + 1] = prototype.maxWidth;
+                    sizes[kDetailSizeCount * i + 2] = prototype.minHeight;
+                    sizes[kDetailSizeCount * i + 3] = prototype.maxHeight;
+                    sizes[kDetailSizeCount * i + 4] = prototype.noiseSpread;
+                    sizes[kDetailSizeCount * i + 5] = prototype.bendFactor;
+                    modes[2 * i] = (int)prototype.renderMode;
+                    modes[2 * i + 1] = prototype.usePrototypeMesh ? 1 : 0;
+                }
+                Internal_SetDetailPrototypes(objects, textures, colors, sizes, modes);
+            }
+        }
+
+        // Widths, heights, noise spread and bend factor of one detail prototype.
+        private const int kDetailSizeCount = 6;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int Internal_GetDetailPrototypeCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_GetDetailPrototype(int index, out GameObject prototype, out Texture2D texture,
+                                                        out Color healthyColor, out Color dryColor, float[] sizes,
+                                                        out int renderMode, out int usePrototypeMesh);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_SetDetailPrototypes(GameObject[] prototypes, Texture2D[] textures,
+                                                         Color[] colors, float[] sizes, int[] modes);
+
+        // Only the content tools remove prototypes; at run time this logs an error.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveDetailPrototype(int index);
+
         // [SECTION] Texture layers. Alpha maps are [row, column, layer] for cell (x + column, y + row), each weight
         // 0..1; alphamapWidth, alphamapHeight and alphamapResolution are the one side of the square map.
 

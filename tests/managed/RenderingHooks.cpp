@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -249,6 +250,18 @@ namespace
     {
         return RenderSettings::GetGlobalFogMode();
     }
+
+    // The native lightmap factor of a terrain's detail prototype, which scripts cannot see; -1 without one.
+    float RenderingHooks_DetailLightmapFactor(MonoObject* terrainData, int32_t index)
+    {
+        TerrainData* data = ManagedWrapperToObjectOfClass<TerrainData>(terrainData);
+        if (data == nullptr)
+            return -1.0f;
+        const std::vector<DetailPrototype>& prototypes = data->GetDetailDatabase().GetDetailPrototypes();
+        return index >= 0 && index < static_cast<int32_t>(prototypes.size())
+                   ? prototypes[static_cast<size_t>(index)].lightmapFactor
+                   : -1.0f;
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -277,4 +290,6 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::TextMeshVertexCount", RenderingHooks_TextMeshVertexCount);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::DeviceMatrices", RenderingHooks_DeviceMatrices);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ImmediateBatch", RenderingHooks_ImmediateBatch);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::DetailLightmapFactor",
+                            RenderingHooks_DetailLightmapFactor);
 }

@@ -92,5 +92,9 @@ namespace FenraEngineTests
         // lines 3) as the result, the vertex count into count.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int ImmediateBatch(out int count);
+
+        // The native lightmap factor of the terrain data's detail prototype; -1 without one.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float DetailLightmapFactor(TerrainData terrainData, int index);
     }
 }
