@@ -33,7 +33,7 @@ namespace NetworkServices
         return true;
     }
 
-    void ConnectionTesterService::Update()
+    void ConnectionTesterService::Serve()
     {
         while (std::unique_ptr<NetworkKit::Packet> packet = m_Peer->Receive())
             HandlePacket(*packet);

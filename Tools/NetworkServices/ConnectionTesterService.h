@@ -23,7 +23,8 @@ namespace NetworkServices
         ConnectionTesterService& operator=(const ConnectionTesterService&) = delete;
 
         bool Start(uint16_t port, const std::string& bindAddress = "127.0.0.1");
-        void Update();
+        /// Handles everything that arrived since the last call.
+        void Serve();
         NetworkKit::SystemAddress GetAddress() const { return m_Peer->GetInternalID(); }
         /// The kit's NAT type to report: 1 full cone, 2 address restricted, 3 port restricted, 4 symmetric.
         void SetNATType(uint8_t type) { m_NATType = type; }

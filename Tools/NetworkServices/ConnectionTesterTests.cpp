@@ -16,7 +16,7 @@ namespace
             World::SetUp();
             tester = std::make_unique<NetworkServices::ConnectionTesterService>(MakePeer("10.0.0.9"));
             ASSERT_TRUE(tester->Start(10737));
-            AddStepper([this] { tester->Update(); });
+            AddStepper([this] { tester->Serve(); });
             host = AddManager("10.0.0.1");
             host->SetConnectionTesterAddress(Address("10.0.0.9:10737"));
         }

@@ -23,7 +23,7 @@ namespace NetworkServices
         return true;
     }
 
-    void Facilitator::Update()
+    void Facilitator::Serve()
     {
         while (std::unique_ptr<NetworkKit::Packet> packet = m_Peer->Receive())
         {

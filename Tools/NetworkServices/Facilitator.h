@@ -37,8 +37,8 @@ namespace NetworkServices
         /// Listens on the port (0: any free one) of the address.
         bool Start(uint16_t port, const std::string& bindAddress = "127.0.0.1");
         void Stop() { m_Peer->Shutdown(0); }
-        /// Handles everything that arrived.
-        void Update();
+        /// Handles everything that arrived since the last call.
+        void Serve();
         NetworkKit::SystemAddress GetAddress() const { return m_Peer->GetInternalID(); }
         void SetAnswer(Answer answer) { m_Answer = answer; }
         /// How many introductions it made.

@@ -29,7 +29,7 @@ namespace
             EXPECT_TRUE(added->Start(50005));
             NetworkServices::Facilitator* raw = added.get();
             facilitators.push_back(std::move(added));
-            AddStepper([raw] { raw->Update(); });
+            AddStepper([raw] { raw->Serve(); });
             return raw;
         }
 

@@ -73,7 +73,7 @@ namespace NetworkServices
         return found != m_Servers.end() ? found->second : 0;
     }
 
-    void RelayProxy::Update()
+    void RelayProxy::Serve()
     {
         while (std::unique_ptr<NetworkKit::Packet> packet = m_Peer->Receive())
             HandlePacket(*packet);

@@ -45,7 +45,8 @@ namespace NetworkServices
         /// Listens on the port (0: any free one) of the address; a non-empty password is asked of everyone.
         bool Start(uint16_t port, const std::string& password = std::string(),
                    const std::string& bindAddress = "127.0.0.1");
-        void Update();
+        /// Handles everything that arrived since the last call.
+        void Serve();
         NetworkKit::SystemAddress GetAddress() const { return m_Peer->GetInternalID(); }
         /// Off: every server is told 0, no relay port available.
         void SetGrantPorts(bool grant) { m_GrantPorts = grant; }

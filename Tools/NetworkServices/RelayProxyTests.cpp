@@ -25,7 +25,7 @@ namespace
         {
             proxy = std::make_unique<NetworkServices::RelayProxy>(MakePeer("10.0.0.5"));
             ASSERT_TRUE(proxy->Start(10746, "proxy-pw"));
-            AddStepper([this] { proxy->Update(); });
+            AddStepper([this] { proxy->Serve(); });
         }
 
         /// A bare peer at the proxy's address that keeps every packet it receives.

@@ -344,7 +344,7 @@ TEST(PlayerNetworkTest, AClientJoinsTheServerThroughTheRelayProxy)
         {
             while (!stop)
             {
-                proxy.Update();
+                proxy.Serve();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
