@@ -2,6 +2,7 @@
 // per-frame update and packet dispatch are in NetworkManagerConnections.cpp.
 
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkView.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -62,7 +63,9 @@ NetworkManager::~NetworkManager()
     for (NetworkView* view : m_AllViews)
         view->SetManager(nullptr);
     m_Packet.reset();
+    m_ConnectionTester.reset();
     m_Peer->Shutdown(0);
+    m_Peer->DetachPlugin(&m_Punchthrough);
 }
 
 void NetworkManager::UsePeer(std::unique_ptr<NetworkKit::Peer> peer)
@@ -70,6 +73,7 @@ void NetworkManager::UsePeer(std::unique_ptr<NetworkKit::Peer> peer)
     Disconnect(0, true);
     if (peer != nullptr)
     {
+        m_Peer->DetachPlugin(&m_Punchthrough);
         m_Peer = std::move(peer);
         RegisterRPCHandlers();
     }
@@ -101,6 +105,8 @@ void NetworkManager::ApplicationWillQuit()
     m_ProxyAddress = NetworkKit::SystemAddress{0xFFFFFFFFu, 10746};
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    m_ConnectionTester.reset();
+    m_ConnectionTestResult = -1;
 }
 
 NetworkKit::SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
@@ -181,20 +187,27 @@ int32_t NetworkManager::GetExternalPort() const
     return m_Peer->GetExternalID(NetworkKit::kUnassignedSystemAddress).port;
 }
 
+// Player -2 is this server as clients reach it through the proxy.
 std::string NetworkManager::GetIPAddress(int32_t player) const
 {
+    if (player == -2)
+        return m_ProxyAddress.ToString(false);
     const NetworkPlayerRecord* record = GetPlayerRecord(player);
     return record != nullptr ? record->address.ToString(false) : std::string();
 }
 
 int32_t NetworkManager::GetPort(int32_t player) const
 {
+    if (player == -2)
+        return m_RelayPort;
     const NetworkPlayerRecord* record = GetPlayerRecord(player);
     return record != nullptr ? record->address.port : 0;
 }
 
 std::string NetworkManager::GetGUID(int32_t player) const
 {
+    if (player == -2)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     const NetworkPlayerRecord* record = GetPlayerRecord(player);
     return record != nullptr ? record->guid : std::string();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Network/NetworkKit/NetworkKitPeer.h"
+#include "Runtime/Network/NetworkKit/NetworkKitPlugins.h"
 #include "Runtime/Network/NetworkPingQueue.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeObject.h"
@@ -34,6 +35,7 @@ namespace Fenra
 {
     class GameObject;
 }
+class ConnectionTester;
 class NetworkView;
 class Transform;
 
@@ -227,12 +229,36 @@ public:
     /// is asked (an error when that fails).
     NetworkKit::SystemAddress& GetFacilitatorAddress(bool resolve);
     const NetworkKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
-    void SetConnectionTesterAddress(const NetworkKit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    /// Stores the address and points the tester at it (made when there is none): a running test ends and the
+    /// result is unknown again.
+    void SetConnectionTesterAddress(const NetworkKit::SystemAddress& address);
     NetworkKit::SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
+    /// An unset proxy address takes the default host (an error when that fails).
+    void ResolveProxyAddress();
     bool GetUseProxy() const { return m_UseProxy; }
     void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
     const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    /// The port the proxy relays this server on; 0 while it granted none.
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+
+    // [SECTION] NAT punch-through and the connection test (NetworkManagerServices.cpp)
+    /// Connects to a server behind an address translator through the facilitator; 0, or -2.
+    int32_t ConnectByGUID(const NetworkKit::GUID64& server, int32_t localPort, const std::string& password);
+    /// The master server moved the facilitator: a connection to the old one moves to the new one.
+    void ChangeFacilitator(const NetworkKit::SystemAddress& address);
+    /// The master server's replaced address, whose disconnection a server then ignores.
+    void SetOldMasterServerAddress(const NetworkKit::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    /// The cached result unless forced or unknown; otherwise a test starts (Connection tester results in
+    /// ConnectionTester.h).
+    int32_t TestConnection(bool forceNATTest, bool forceTest);
+    int32_t GetConnectionTestResult() const { return m_ConnectionTestResult; }
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
+    const NetworkKit::GUID64& GetNATTargetGUID() const { return m_NATTargetGUID; }
+    /// Makes the kit peers of the services' own connections (the connection tester's); ENet ones by default. Tests
+    /// give peers over the in-memory wire.
+    using PeerFactory = std::function<std::unique_ptr<NetworkKit::Peer>()>;
+    void SetServicePeerFactory(PeerFactory factory) { m_ServicePeerFactory = std::move(factory); }
 
     // [SECTION] Groups
     void SetSendingGlobal(int32_t group, bool enabled);
@@ -364,8 +390,19 @@ private:
     void SendScriptMessage(const MessageIdentifier& message);
     bool StartPeer(int32_t slots, int32_t port);
     int32_t ConnectInternal(const std::string& ip, int32_t port, const std::string& password);
-    void MsgNewConnection();
+    void MsgNewConnection(const NetworkKit::SystemAddress* relayed);
     void MsgClientDidConnect();
+    void MsgProxyRelayed();
+    void MsgProxyServerInit();
+    void OnNewIncomingConnection();
+    void OnDisconnected(uint8_t messageID);
+    void OnNATEvent(uint8_t messageID);
+    /// Whether proxy traffic may come from this sender: the proxy is on and it is the configured proxy.
+    bool AcceptProxyMessage(const char* what);
+    /// Sends a message to a player: directly, or wrapped in 134 through the proxy for a relayed one.
+    bool SendToPlayer(const NetworkKit::BitStream& message, const NetworkPlayerRecord& record);
+    void ConnectToFacilitatorForServer();
+    void ConnectToProxyForServer();
     void MsgRemoveRPCs();
     void OnConnectionAccepted();
     void OnPong();
@@ -406,6 +443,14 @@ private:
     NetworkKit::SystemAddress m_ProxyAddress{0xFFFFFFFFu, 10746};
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    NetworkKit::GUID64 m_NATTargetGUID;
+    NetworkKit::SystemAddress m_OldFacilitatorAddress;
+    NetworkKit::SystemAddress m_OldMasterServerAddress;
+    NetworkKit::NatPunchthroughClient m_Punchthrough;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int32_t m_ConnectionTestResult = -1;
+    PeerFactory m_ServicePeerFactory;
     AssetToPrefab m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
     MessageSink m_MessageSink;

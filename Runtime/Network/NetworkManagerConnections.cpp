@@ -1,6 +1,9 @@
 // The network manager's connections: starting a server or a client, the handshake (131 from the client, 129 from
 // the server), players joining and leaving, the kit's events and the per-frame update that dispatches packets.
+// The ways through the facilitator and the relay proxy, and the connection test, are in
+// NetworkManagerServices.cpp.
 
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 
@@ -54,7 +57,16 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_ViewIDAllocator.FeedAvailableBatchOnServer(m_ViewIDAllocator.AllocateBatch(0));
     m_PeerType = NetworkPeerType::kServer;
     LogNetworkInfo("Running as server. Player ID is 0.");
-    SendScriptMessage(kServerInitialized, 0);
+    if (useNat)
+    {
+        m_Peer->AttachPlugin(&m_Punchthrough);
+        ConnectToFacilitatorForServer();
+    }
+    // Behind the proxy the server is ready only once the proxy has granted it a relay port.
+    if (m_UseProxy)
+        ConnectToProxyForServer();
+    else
+        SendScriptMessage(kServerInitialized, 0);
     return 0;
 }
 
@@ -73,6 +85,30 @@ int32_t NetworkManager::Connect(const std::string& ip, int32_t remotePort, int32
 int32_t NetworkManager::ConnectInternal(const std::string& ip, int32_t port, const std::string& password)
 {
     m_UseNat = false;
+    if (m_UseProxy)
+    {
+        ResolveProxyAddress();
+        NetworkKit::SystemAddress server;
+        if (port < 0 || port > 0xFFFF || !server.FromString(ip))
+        {
+            LogNetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                            "many existing connections.");
+            return -3;
+        }
+        server.port = static_cast<uint16_t>(port);
+        // The proxy's own password goes only to the proxy's connection; the server's travels inside 132.
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword, 12, 500))
+        {
+            LogNetworkError(
+                FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+            return -2;
+        }
+        LogNetworkInfo(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        m_ServerAddress = server;
+        if (!password.empty())
+            m_ServerPassword = password;
+        return 0;
+    }
     if (port < 0 || port > 0xFFFF || !m_Peer->Connect(ip, static_cast<uint16_t>(port), password, 12, 500))
     {
         LogNetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
@@ -137,6 +173,7 @@ void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
     m_UsedPlayerSlots.clear();
     m_RPCBuffer.clear();
     m_UnusedBatches.clear();
+    m_RelayPort = 0;
     for (NetworkView* view : m_AllViews)
         view->ResetNetworkState();
     if (resetSecurity)
@@ -173,6 +210,8 @@ void NetworkManager::Update()
     }
 
     m_Pings.StartNextIfIdle();
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestResult = m_ConnectionTester->Update();
 
     while (m_Packet != nullptr)
     {
@@ -237,7 +276,13 @@ void NetworkManager::ProcessPacket(uint8_t messageID)
                                              sender.ToString().c_str()));
                 return;
             }
-            MsgNewConnection();
+            MsgNewConnection(nullptr);
+            return;
+        case NetworkMessageID::kProxyRelayed:
+            MsgProxyRelayed();
+            return;
+        case NetworkMessageID::kProxyServerInit:
+            MsgProxyServerInit();
             return;
         case KitID::kInternalPing:
             return;
@@ -264,32 +309,14 @@ void NetworkManager::ProcessPacket(uint8_t messageID)
                                              sender.ToString().c_str()));
             return;
         case KitID::kNewIncomingConnection:
-            if (IsServer())
-                LogNetworkInfo(FormatString("New connection established (%s)", sender.ToString().c_str()));
-            else
-            {
-                m_Peer->CloseConnection(sender, true);
-                LogNetworkError("New incoming connection but not a server.");
-            }
+            OnNewIncomingConnection();
             return;
         case KitID::kNoFreeIncomingConnections:
             FailedToConnect(18, "The system we attempted to connect to is not accepting new connections.");
             return;
         case KitID::kDisconnectionNotification:
         case KitID::kConnectionLost:
-            if (IsServer())
-            {
-                LogNetworkInfo(FormatString("A client has disconnected from this server. Player ID %d, IP %s",
-                                            GetPlayerIndex(sender), sender.ToString().c_str()));
-                PlayerDisconnected(sender);
-            }
-            else
-            {
-                FENRA_LOG_ENTRY(::LogMode::Log,
-                                "The server has disconnected from the client. Most likely the server has shut down.",
-                                GetInstanceID());
-                ServerDisconnected(messageID);
-            }
+            OnDisconnected(messageID);
             return;
         case KitID::kPublicKeyMismatch:
             FailedToConnect(21, "We preset an RSA public key which does not match what the system we connected to is "
@@ -299,14 +326,24 @@ void NetworkManager::ProcessPacket(uint8_t messageID)
             FailedToConnect(22, "We are banned from the system we attempted to connect to.");
             return;
         case KitID::kInvalidPassword:
-            FailedToConnect(23, "The remote system is using a password and has refused our connection because we did "
-                                "not set the correct password.");
+            if (!m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress)
+                FailedToConnect(23, "The proxy server is using a password and has refused our connection because we "
+                                    "did not set it correctly.");
+            else
+                FailedToConnect(23, "The remote system is using a password and has refused our connection because we "
+                                    "did not set the correct password.");
             return;
         case KitID::kModifiedPacket:
             LogNetworkError("A packet has been tampered with in transit.");
             return;
         case KitID::kPong:
             OnPong();
+            return;
+        case KitID::kNATTargetNotConnected:
+        case KitID::kNATTargetConnectionLost:
+        case KitID::kNATPunchthroughFailed:
+        case KitID::kNATPunchthroughSucceeded:
+            OnNATEvent(messageID);
             return;
         default:
             LogNetworkError(FormatString("Unhandled message %d from %s", m_Packet->data[0], sender.ToString().c_str()));
@@ -318,15 +355,129 @@ void NetworkManager::ProcessPacket(uint8_t messageID)
 
 void NetworkManager::OnConnectionAccepted()
 {
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    const bool fromFacilitator = !m_FacilitatorAddress.IsUnassigned() && sender == m_FacilitatorAddress;
+    const bool fromProxy = !m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress;
+    if (fromFacilitator && (m_UseNat || IsServer()))
+    {
+        LogNetworkInfo(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        if (IsServer())
+            return;
+        LogNetworkInfo(FormatString("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
+                                    sender.ToString().c_str()));
+        m_Punchthrough.OpenNAT(*m_Peer, m_NATTargetGUID, sender);
+        return;
+    }
+    if (fromProxy && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            LogNetworkError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        BitStream init;
+        init.WriteUInt8(NetworkMessageID::kProxyServerInit);
+        init.WriteInt32(1);
+        if (!m_Peer->Send(init, Priority::High, Reliability::ReliableOrdered, 0, sender, false))
+            LogNetworkError("Failed to send server init to proxy server.");
+        else
+            LogNetworkInfo(FormatString("Sending init req. to proxy server at %s", sender.ToString().c_str()));
+        return;
+    }
     if (IsServer())
         return;
-    m_ServerAddress = m_Packet->systemAddress;
-    BitStream request;
-    request.WriteUInt8(NetworkMessageID::kRequestConnect);
-    request.WriteInt32(kProtocolVersion);
-    if (!m_Peer->Send(request, Priority::High, Reliability::ReliableOrdered, 0, m_ServerAddress, false))
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        // The proxy hands the server's password on to the server's side as the relay requires: it travels in
+        // the clear inside 132, so it is only as private as the connection to the proxy.
+        BitStream request;
+        request.WriteUInt8(NetworkMessageID::kProxyClientInit);
+        request.WriteInt32(1);
+        request.WriteAddress(m_ServerAddress);
+        request.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            request.WriteUInt32(static_cast<uint32_t>(m_ServerPassword.size()));
+            request.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+        }
+        request.WriteBit(m_UseNat);
+        request.WriteInt32(1);
+        sent = m_Peer->Send(request, Priority::High, Reliability::ReliableOrdered, 0, sender, false);
+        LogNetworkInfo(
+            FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+    }
+    else
+    {
+        m_ServerAddress = sender;
+        BitStream request;
+        request.WriteUInt8(NetworkMessageID::kRequestConnect);
+        request.WriteInt32(kProtocolVersion);
+        sent = m_Peer->Send(request, Priority::High, Reliability::ReliableOrdered, 0, m_ServerAddress, false);
+    }
+    if (!sent)
         LogNetworkError("Failed to send client init to server.");
-    LogNetworkInfo(FormatString("Connected to %s\n", m_ServerAddress.ToString().c_str()));
+    LogNetworkInfo(FormatString("Connected to %s\n", sender.ToString().c_str()));
+}
+
+void NetworkManager::OnNewIncomingConnection()
+{
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    if (!m_ConnectionTesterAddress.IsUnassigned() && sender == m_ConnectionTesterAddress)
+    {
+        // The tester server reached our listen port: this host can be connected to from outside.
+        if (m_ConnectionTester != nullptr)
+        {
+            m_ConnectionTestResult = 2;
+            m_ConnectionTester->ReportReachable();
+        }
+        return;
+    }
+    if (IsServer())
+        LogNetworkInfo(FormatString("New connection established (%s)", sender.ToString().c_str()));
+    else
+    {
+        m_Peer->CloseConnection(sender, true);
+        LogNetworkError("New incoming connection but not a server.");
+    }
+}
+
+void NetworkManager::OnDisconnected(uint8_t messageID)
+{
+    const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
+    auto is = [&](const NetworkKit::SystemAddress& address) { return !address.IsUnassigned() && sender == address; };
+    if (IsServer() && (is(m_OldMasterServerAddress) || is(m_OldFacilitatorAddress)))
+        return;
+    if (is(m_ConnectionTesterAddress))
+        return;
+    if (IsServer() && is(m_FacilitatorAddress))
+    {
+        LogNetworkInfo("Connection lost to NAT facilitator, reconnecting.\n");
+        if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, std::string(), 12, 500))
+            LogNetworkError(FormatString("Failed to reconnect to NAT facilitator at %s\n",
+                                         m_FacilitatorAddress.ToString().c_str()));
+        return;
+    }
+    if (is(m_ProxyAddress))
+    {
+        LogNetworkDetail(FormatString("Lost connection to proxy server at %s", sender.ToString().c_str()));
+        if (!IsServer())
+            ServerDisconnected(messageID);
+        return;
+    }
+    if (IsServer())
+    {
+        LogNetworkInfo(FormatString("A client has disconnected from this server. Player ID %d, IP %s",
+                                    GetPlayerIndex(sender), sender.ToString().c_str()));
+        PlayerDisconnected(sender);
+    }
+    else
+    {
+        FENRA_LOG_ENTRY(::LogMode::Log,
+                        "The server has disconnected from the client. Most likely the server has shut down.",
+                        GetInstanceID());
+        ServerDisconnected(messageID);
+    }
 }
 
 void NetworkManager::OnPong()
@@ -348,10 +499,14 @@ void NetworkManager::OnPong()
 
 // [SECTION] Players joining and leaving
 
-void NetworkManager::MsgNewConnection()
+void NetworkManager::MsgNewConnection(const NetworkKit::SystemAddress* relayed)
 {
-    m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
-    m_BitStream.IgnoreBytes(1);
+    // A relayed connect comes inside 135, whose reader leaves the stream at the protocol version.
+    if (relayed == nullptr)
+    {
+        m_BitStream.SetData(m_Packet->data.data(), m_Packet->data.size());
+        m_BitStream.IgnoreBytes(1);
+    }
     int32_t version = 0;
     m_BitStream.ReadInt32(version);
     LogNetworkDetail(FormatString("Network protocol version %d connected", version));
@@ -361,8 +516,17 @@ void NetworkManager::MsgNewConnection()
     record.scopeSlot = TakeScopeSlot();
     for (NetworkView* view : m_AllViews)
         view->ResetSlot(record.scopeSlot);
-    record.address = m_Packet->systemAddress;
-    record.guid = m_Packet->guid.ToString();
+    if (relayed != nullptr)
+    {
+        // A relayed player keeps its own address; everything for it goes through the proxy.
+        record.address = *relayed;
+        record.relayed = true;
+    }
+    else
+    {
+        record.address = m_Packet->systemAddress;
+        record.guid = m_Packet->guid.ToString();
+    }
     m_Players.push_back(record);
 
     const int32_t minimum = m_MinimumAllocatableViewIDs;
@@ -383,7 +547,7 @@ void NetworkManager::MsgNewConnection()
     }
     LogNetworkDetail(FormatString("Allocated %d batches of size %d for player %d", batches,
                                   m_ViewIDAllocator.GetBatchSize(), record.playerIndex));
-    if (m_Peer->Send(init, Priority::High, Reliability::ReliableOrdered, 0, record.address, false))
+    if (SendToPlayer(init, record))
         LogNetworkInfo(FormatString("Sent initalization to player %d", record.playerIndex));
     else
         LogNetworkError("Failed to send initialization message to new client");
@@ -394,7 +558,10 @@ void NetworkManager::MsgNewConnection()
 void NetworkManager::MsgClientDidConnect()
 {
     const NetworkKit::SystemAddress sender = m_Packet->systemAddress;
-    if (m_PeerType != NetworkPeerType::kDisconnected || m_ServerAddress.IsUnassigned() || !(sender == m_ServerAddress))
+    // Through the proxy the init comes from the proxy, which stands for the server from then on.
+    const NetworkKit::SystemAddress& expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (m_PeerType != NetworkPeerType::kDisconnected || m_ServerAddress.IsUnassigned() || expected.IsUnassigned() ||
+        !(sender == expected))
     {
         LogNetworkError(FormatString("Ignored an init message from %s: only the server this peer is connecting to "
                                      "sends one.",
@@ -414,6 +581,7 @@ void NetworkManager::MsgClientDidConnect()
     m_BitStream.ReadInt32(batchSize);
     m_BitStream.ReadInt32(batchCount);
 
+    m_ServerAddress = sender;
     m_PlayerID = ownPlayer;
     m_ViewIDAllocator.Initialize(batchSize, m_MinimumAllocatableViewIDs, serverPlayer, ownPlayer);
     // The count comes from the remote system: only the batches the packet really holds are read.

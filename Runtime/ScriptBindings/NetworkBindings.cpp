@@ -200,6 +200,30 @@ namespace
         return NetworkUtility::CheckForPublicAddress() ? 1 : 0;
     }
 
+    int32_t Network_TestConnection(ScriptingBool force)
+    {
+        NetworkManager* manager = Manager();
+        return manager != nullptr ? manager->TestConnection(false, force != 0) : -2;
+    }
+
+    int32_t Network_TestConnectionNAT()
+    {
+        NetworkManager* manager = Manager();
+        return manager != nullptr ? manager->TestConnection(true, true) : -2;
+    }
+
+    int32_t Network_Internal_ConnectToGuid(MonoString* guid, MonoString* password)
+    {
+        NetworkManager* manager = Manager();
+        if (manager == nullptr)
+            return -2;
+        // Text that is no GUID number connects to GUID 0, which the facilitator does not know.
+        NetworkKit::GUID64 server;
+        if (!server.FromString(MonoStringToStd(guid)))
+            server.value = 0;
+        return manager->ConnectByGUID(server, 0, MonoStringToStd(password));
+    }
+
     // [SECTION] Network: settings
 
     float Network_get_sendRate()
@@ -507,6 +531,9 @@ void RegisterNetworkBindings()
     Register("FenraEngine.Network::Internal_GetTime", Network_Internal_GetTime);
     Register("FenraEngine.Network::InitializeSecurity", Network_InitializeSecurity);
     Register("FenraEngine.Network::HavePublicAddress", Network_HavePublicAddress);
+    Register("FenraEngine.Network::TestConnection", Network_TestConnection);
+    Register("FenraEngine.Network::TestConnectionNAT", Network_TestConnectionNAT);
+    Register("FenraEngine.Network::Internal_ConnectToGuid", Network_Internal_ConnectToGuid);
     Register("FenraEngine.Network::get_sendRate", Network_get_sendRate);
     Register("FenraEngine.Network::set_sendRate", Network_set_sendRate);
     Register("FenraEngine.Network::get_isMessageQueueRunning", Network_get_isMessageQueueRunning);

@@ -60,6 +60,20 @@ namespace FenraEngine
             return Internal_ConnectToIPs(ips, remotePort, 0, password);
         }
 
+        // A server behind an address translator, by its GUID text, through the NAT facilitator.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern NetworkConnectionError Internal_ConnectToGuid(string guid, string password);
+
+        public static NetworkConnectionError Connect(string guid)
+        {
+            return Connect(guid, "");
+        }
+
+        public static NetworkConnectionError Connect(string guid, string password)
+        {
+            return Internal_ConnectToGuid(guid, password);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Disconnect(int timeout);
 
@@ -302,6 +316,20 @@ namespace FenraEngine
         // loopback blocks), so that hosts outside can reach it directly.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool HavePublicAddress();
+
+        // The connection test through the connection tester: the last result unless forced, Unknown while a test
+        // runs.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ConnectionTestResult TestConnection(bool forceTest);
+
+        public static ConnectionTestResult TestConnection()
+        {
+            return TestConnection(false);
+        }
+
+        // The test of the address translator in the way, always run anew.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ConnectionTestResult TestConnectionNAT();
 
         public static extern bool useNat
         {

@@ -35,6 +35,22 @@ namespace FenraEngine
         Detail = 2,
     }
 
+    // What the connection test found: Error (a new test only after 11 seconds), Unknown while a test runs, a
+    // public address that outside hosts reached, could not reach or had no server to reach, or the kind of
+    // address translator in the way.
+    public enum ConnectionTestResult
+    {
+        Error = -2,
+        Unknown = -1,
+        PublicReachable = 2,
+        PublicPortBlocked = 3,
+        PublicNoServer = 4,
+        NATPortRestricted = 5,
+        NATSymmetric = 6,
+        NATFullCone = 7,
+        NATAddressRestricted = 8,
+    }
+
     public enum NetworkPeerType
     {
         Disconnected = 0,

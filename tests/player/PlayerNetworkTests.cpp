@@ -1,9 +1,10 @@
 // Two player executables on the loopback, headless on their fixed clocks: the server of NetworkTestAssets/Server
 // and the client of NetworkTestAssets/Client, on a free UDP port the test hands them. A client with the wrong
 // password is refused first; then a client joins as player 1 and leaves; the server quits when its player has
-// gone. A watchdog ends the server after 30 seconds.
+// gone. A watchdog ends the server after 30 seconds. A second run goes through our relay proxy.
 
 #include "Runtime/Network/NetworkUtility.h"
+#include "Tools/NetworkServices/RelayProxy.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/player/PlayerTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -312,4 +314,94 @@ TEST(PlayerNetworkTest, ABallInstantiatedOverTheNetworkReachesALatePlayerFromThe
     EXPECT_LT(picture[centre + 1], 60);
     EXPECT_LT(picture[centre + 2], 60);
     EXPECT_EQ(picture[0] + picture[1] + picture[2], 0) << "the corner is empty";
+}
+
+// The second run, through our relay proxy on the loopback (in this process): the server of
+// NetworkTestAssets/Server registers with the proxy, which grants it a relay port ("OnServerInitialized -2"); the
+// client connects to that port of the proxy and joins as player 1, gets the synchronised state through the proxy
+// and leaves, and the server quits once its player has gone. A watchdog ends the server after 30 seconds.
+TEST(PlayerNetworkTest, AClientJoinsTheServerThroughTheRelayProxy)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    TemporaryFolder home;
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.Path().c_str(), 1);
+    const std::string assets = std::string(FENRA_SOURCE_DIR) + "/tests/player/NetworkTestAssets";
+    const std::string serverData = home.Path() + "/ServerData";
+    const std::string clientData = home.Path() + "/ClientData";
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(serverData, assets + "/Server"));
+    ASSERT_TRUE(PlayerTest::BuildDataFolder(clientData, assets + "/Client",
+                                            std::string(FENRA_SOURCE_DIR) + "/BuiltinResources"));
+    for (const char* folder : {"/server", "/client"})
+        ASSERT_TRUE(std::filesystem::create_directories(home.Path() + folder));
+
+    NetworkServices::RelayProxy proxy(std::make_unique<NetworkKit::Peer>());
+    ASSERT_TRUE(proxy.Start(0));
+    std::atomic<bool> stop{false};
+    std::thread relay(
+        [&]
+        {
+            while (!stop)
+            {
+                proxy.Serve();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+
+    const int port = FreeLoopbackUDPPort();
+    ASSERT_NE(port, 0);
+    setenv("FENRA_TEST_NETWORK_PORT", std::to_string(port).c_str(), 1);
+    setenv("FENRA_TEST_NETWORK_PROXY_PORT", std::to_string(proxy.GetAddress().port).c_str(), 1);
+    setenv("FENRA_TEST_NETWORK_PASSWORD", "let me in", 1);
+    const std::vector<std::string> common = {"--headless", "--fixed-clock", "--frames", "600"};
+    auto arguments = [&](const std::string& data)
+    {
+        std::vector<std::string> all = {"--data", data};
+        all.insert(all.end(), common.begin(), common.end());
+        return all;
+    };
+
+    BackgroundPlayer server;
+    bool serverUp = server.Start(arguments(serverData), home.Path() + "/server") &&
+                    server.WaitFor("relay 127.0.0.1 ", std::chrono::seconds(15));
+    std::string clientOutput;
+    int clientStatus = -1;
+    const std::string relayPort = NetworkLineValue(server.Output(), "relay 127.0.0.1 ");
+    serverUp = serverUp && !relayPort.empty() && relayPort != "0";
+    if (serverUp)
+    {
+        // The client reaches the server at the proxy's relay port, never at the server's own.
+        setenv("FENRA_TEST_NETWORK_PORT", relayPort.c_str(), 1);
+        const PlayerTest::PlayerRun client = PlayerTest::RunPlayer(arguments(clientData), home.Path() + "/client");
+        clientOutput = client.output;
+        clientStatus = client.exitStatus;
+    }
+    const int serverStatus = server.Finish(deadline);
+    stop = true;
+    relay.join();
+    for (const char* name : {"FENRA_TEST_NETWORK_PORT", "FENRA_TEST_NETWORK_PROXY_PORT", "FENRA_TEST_NETWORK_PASSWORD"})
+        unsetenv(name);
+    const std::string serverOutput = server.Output();
+    ASSERT_TRUE(serverUp) << serverOutput << PlayerTest::ReadAll(home.Path() + "/server/player.err");
+
+    EXPECT_TRUE(HasLine(serverOutput, "OnServerInitialized -2")) << serverOutput;
+    EXPECT_EQ(serverOutput.find("OnServerInitialized 0"), std::string::npos) << serverOutput;
+    EXPECT_EQ(clientStatus, 0) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "OnConnectedToServer")) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "player 1 server 0 isClient True")) << clientOutput;
+    EXPECT_TRUE(HasLine(clientOutput, "OnDisconnectedFromServer 19")) << clientOutput;
+    EXPECT_EQ(serverStatus, 0) << "the watchdog ended the server:\n" << serverOutput;
+    const size_t connected = serverOutput.find("\nOnPlayerConnected 1\n");
+    const size_t disconnected = serverOutput.find("\nOnPlayerDisconnected 1\n");
+    ASSERT_NE(connected, std::string::npos) << serverOutput;
+    ASSERT_NE(disconnected, std::string::npos) << serverOutput;
+    EXPECT_LT(connected, disconnected);
+    // The state came through the proxy: the counter the server counted, the cube where it slid it.
+    EXPECT_EQ(NetworkLineValue(clientOutput, "counter "), NetworkLineValue(serverOutput, "counter "));
+    const std::string serverX = NetworkLineValue(serverOutput, "cube x ");
+    const std::string clientX = NetworkLineValue(clientOutput, "cube x ");
+    ASSERT_FALSE(serverX.empty()) << serverOutput;
+    ASSERT_FALSE(clientX.empty()) << clientOutput;
+    EXPECT_NEAR(std::stod(clientX), std::stod(serverX), 1e-3) << clientOutput;
 }

@@ -130,7 +130,7 @@ namespace NetworkKit::Framing
         if (size != kDatagramSize || std::memcmp(data, kDatagramMark, 4) != 0)
             return DatagramKind::None;
         const uint8_t kind = data[4];
-        if (kind != static_cast<uint8_t>(DatagramKind::Ping) && kind != static_cast<uint8_t>(DatagramKind::Pong))
+        if (kind < static_cast<uint8_t>(DatagramKind::Ping) || kind > static_cast<uint8_t>(DatagramKind::PunchAnswer))
             return DatagramKind::None;
         uint64_t value = 0;
         for (int i = 0; i < 8; ++i)

@@ -55,13 +55,17 @@ namespace NetworkKit::Framing
     bool ReadRPC(const uint8_t* data, size_t size, RPCRecord& record);
 
     /// Unconnected datagrams, sent beside ENet's traffic on the same socket: a 4-byte mark that no ENet header
-    /// starts with in practice, the kind, and the sender's 64-bit clock, echoed back by the pong.
+    /// starts with in practice, the kind, and 64 bits: for a ping the sender's clock, echoed back by the pong; for
+    /// the punch-through probes the sender's GUID.
     constexpr size_t kDatagramSize = 13;
     enum class DatagramKind : uint8_t
     {
         None = 0,
         Ping = 1,
         Pong = 2,
+        /// Opens the way to a system the facilitator introduced; answered by PunchAnswer.
+        Punch = 3,
+        PunchAnswer = 4,
     };
 
     void WriteDatagram(DatagramKind kind, uint64_t time, uint8_t (&out)[kDatagramSize]);

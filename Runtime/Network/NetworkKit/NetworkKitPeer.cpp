@@ -104,6 +104,8 @@ namespace NetworkKit
         m_Connections.clear();
         m_Queue.clear();
         m_MaxPeers = 0;
+        for (Plugin* plugin : m_Plugins)
+            plugin->Reset();
     }
 
     bool Peer::Connect(const std::string& host, uint16_t port, const std::string& password, uint32_t attempts,
@@ -210,6 +212,13 @@ namespace NetworkKit
         TransportEvent event;
         while (m_Transport->IsOpen() && m_Transport->Poll(event))
             HandleEvent(event);
+        // A copy: a plugin may detach itself or another while it runs.
+        const std::vector<Plugin*> plugins = m_Plugins;
+        for (Plugin* plugin : plugins)
+        {
+            if (HasPlugin(plugin) && m_Transport->IsOpen())
+                plugin->Update(*this);
+        }
 
         // An incoming connection that never sends its request only holds a slot: drop it.
         const uint64_t now = m_Transport->NowMS();
@@ -278,7 +287,20 @@ namespace NetworkKit
                 const size_t size = event.data.size();
                 if (connection.state == ConnectionState::Connected)
                 {
-                    if (!IsForgedKitPacket(data, size))
+                    if (size > 0 && MessageID::IsPluginMessage(data[0]))
+                    {
+                        Packet packet;
+                        packet.systemAddress = connection.address;
+                        packet.guid = connection.guid;
+                        packet.data = std::move(event.data);
+                        const std::vector<Plugin*> plugins = m_Plugins;
+                        for (Plugin* plugin : plugins)
+                        {
+                            if (HasPlugin(plugin) && plugin->OnMessage(*this, packet))
+                                break;
+                        }
+                    }
+                    else if (!IsForgedKitPacket(data, size))
                     {
                         auto packet = std::make_unique<Packet>();
                         packet->systemAddress = connection.address;
@@ -389,6 +411,17 @@ namespace NetworkKit
         const Framing::DatagramKind kind = Framing::ReadDatagram(data, size, time);
         if (kind == Framing::DatagramKind::None)
             return;
+        if (kind == Framing::DatagramKind::Punch || kind == Framing::DatagramKind::PunchAnswer)
+        {
+            const std::vector<Plugin*> plugins = m_Plugins;
+            for (Plugin* plugin : plugins)
+            {
+                if (HasPlugin(plugin) &&
+                    plugin->OnPunchDatagram(*this, kind == Framing::DatagramKind::PunchAnswer, GUID64{time}, sender))
+                    return;
+            }
+            return;
+        }
         if (kind == Framing::DatagramKind::Ping)
         {
             uint8_t pong[Framing::kDatagramSize];
@@ -527,5 +560,55 @@ namespace NetworkKit
                            record.hasTimestamp ? record.timestamp : 0};
         handler->second(call);
         return std::string();
+    }
+
+    void Peer::AttachPlugin(Plugin* plugin)
+    {
+        if (plugin != nullptr && !HasPlugin(plugin))
+            m_Plugins.push_back(plugin);
+    }
+
+    void Peer::DetachPlugin(Plugin* plugin)
+    {
+        for (auto it = m_Plugins.begin(); it != m_Plugins.end(); ++it)
+        {
+            if (*it == plugin)
+            {
+                m_Plugins.erase(it);
+                plugin->Reset();
+                return;
+            }
+        }
+    }
+
+    bool Peer::HasPlugin(const Plugin* plugin) const
+    {
+        for (const Plugin* attached : m_Plugins)
+        {
+            if (attached == plugin)
+                return true;
+        }
+        return false;
+    }
+
+    void Peer::QueueEvent(std::vector<uint8_t> data, const SystemAddress& address, const GUID64& guid)
+    {
+        if (data.empty())
+            return;
+        auto packet = std::make_unique<Packet>();
+        packet->systemAddress = address;
+        packet->guid = guid;
+        packet->data = std::move(data);
+        m_Queue.push_back(std::move(packet));
+    }
+
+    bool Peer::SendPunchDatagram(const SystemAddress& address, bool answer)
+    {
+        if (!m_Transport->IsOpen())
+            return false;
+        uint8_t probe[Framing::kDatagramSize];
+        Framing::WriteDatagram(answer ? Framing::DatagramKind::PunchAnswer : Framing::DatagramKind::Punch, m_Guid.value,
+                               probe);
+        return m_Transport->SendDatagram(address, probe, sizeof(probe));
     }
 } // namespace NetworkKit

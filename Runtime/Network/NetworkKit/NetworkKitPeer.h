@@ -63,6 +63,29 @@ namespace NetworkKit
     };
     using RPCHandler = std::function<void(const RPCCall&)>;
 
+    class Peer;
+
+    /// Work the kit does on top of a peer (punch-through, NAT type detection, the services' halves of them): an
+    /// attached plugin sees the plugin messages of connected systems and the punch probes, and runs on every
+    /// service of the peer. It reports to the kit's caller by queueing events.
+    class Plugin
+    {
+    public:
+        virtual ~Plugin() = default;
+        /// A plugin message from a connected system; true when this plugin took it.
+        virtual bool OnMessage(Peer& peer, const Packet& packet) = 0;
+        /// A punch probe (or its answer) from anyone; true when this plugin took it.
+        virtual bool OnPunchDatagram(Peer& peer, bool answer, const GUID64& sender, const SystemAddress& from)
+        {
+            (void)peer, (void)answer, (void)sender, (void)from;
+            return false;
+        }
+        /// Each service of the peer, after the socket was read.
+        virtual void Update(Peer& peer) { (void)peer; }
+        /// The peer shuts down or the plugin is detached: forget every attempt.
+        virtual void Reset() {}
+    };
+
     class Peer
     {
     public:
@@ -135,6 +158,15 @@ namespace NetworkKit
         /// Runs the handler of an id-11 packet the caller got from Receive. Empty on success, else why not.
         std::string HandleRPCPacket(const uint8_t* data, size_t size, const SystemAddress& sender);
 
+        // Plugins. An attached plugin is not owned; it must be detached before it goes.
+        void AttachPlugin(Plugin* plugin);
+        void DetachPlugin(Plugin* plugin);
+        bool HasPlugin(const Plugin* plugin) const;
+        /// For plugins: an event for the caller, as if the kit reported it from that system.
+        void QueueEvent(std::vector<uint8_t> data, const SystemAddress& address, const GUID64& guid);
+        /// For plugins: a punch probe (or its answer) carrying this peer's GUID.
+        bool SendPunchDatagram(const SystemAddress& address, bool answer);
+
     private:
         struct Connection;
 
@@ -156,5 +188,6 @@ namespace NetworkKit
         std::map<LinkID, std::unique_ptr<Connection>> m_Connections;
         std::deque<std::unique_ptr<Packet>> m_Queue;
         std::map<std::string, RPCHandler> m_RPCs;
+        std::vector<Plugin*> m_Plugins;
     };
 } // namespace NetworkKit

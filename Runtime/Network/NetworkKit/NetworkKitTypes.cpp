@@ -12,6 +12,11 @@
 
 namespace NetworkKit
 {
+    bool MessageID::IsPluginMessage(uint8_t id)
+    {
+        return id >= kNATOpenRequest && id <= kNATTypeAnswer;
+    }
+
     bool MessageID::IsKitEvent(uint8_t id)
     {
         switch (id)

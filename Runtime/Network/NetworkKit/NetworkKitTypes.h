@@ -43,6 +43,25 @@ namespace NetworkKit
 
         /// Whether the kit itself reports events with this id; a remote system may never send one.
         bool IsKitEvent(uint8_t id);
+
+        // The plugins' own traffic between a peer and a service (facilitator, connection tester). It never
+        // reaches the kit's caller: an attached plugin takes it, or it is dropped.
+        /// Client to facilitator: the target's GUID (64 bits).
+        constexpr uint8_t kNATOpenRequest = 90;
+        /// Facilitator to client: the target's GUID; the target is not connected to the facilitator.
+        constexpr uint8_t kNATTargetMissing = 91;
+        /// Facilitator to both sides: the other side's GUID and address, and a byte, 1 for the side that asked.
+        constexpr uint8_t kNATConnectTo = 92;
+        /// Facilitator to client: the target's GUID; the facilitator lost the target during the attempt.
+        constexpr uint8_t kNATTargetLost = 93;
+        /// Facilitator to client: the target's GUID; the facilitator gave up the attempt.
+        constexpr uint8_t kNATAttemptFailed = 94;
+        /// Client to connection tester: which kind of address translator lies between them?
+        constexpr uint8_t kNATTypeRequest = 95;
+        /// Connection tester to client: the type as one byte.
+        constexpr uint8_t kNATTypeAnswer = 96;
+
+        bool IsPluginMessage(uint8_t id);
     } // namespace MessageID
 
     // [SECTION] Addresses and GUIDs

@@ -90,5 +90,23 @@ namespace FenraEngineTests
             Assert.AreEqual("hidden", Network.incomingPassword, "'hidden' Network.incomingPassword");
             Network.incomingPassword = "";
         }
+    
+        [Test]
+        public static void AGUIDTextConnectsThroughTheFacilitator()
+        {
+            // Not a number: GUID 0, which no facilitator knows; the connect itself starts and turns NAT use on.
+            Network.useNat = false;
+            try
+            {
+                Assert.AreEqual(NetworkConnectionError.Succeeded, Network.Connect("abc"), "Connect(\"abc\")");
+                Assert.IsTrue(Network.useNat, "Network.useNat");
+                Assert.AreEqual(NetworkPeerType.Disconnected, Network.peerType, "not connected yet");
+            }
+            finally
+            {
+                Network.Disconnect();
+                Network.useNat = false;
+            }
+        }
     }
 }

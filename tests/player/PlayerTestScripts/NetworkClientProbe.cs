@@ -9,7 +9,8 @@ namespace FenraPlayerTests
     // later the synchronised "cube x N" and "counter N", then, after Network.Disconnect(),
     // "OnDisconnectedFromServer 19"; or "OnFailedToConnect N". It quits after either ending and sleeps a few
     // milliseconds a frame while it waits. Beside that it pings 127.0.0.1 and prints "ping 127.0.0.1 done D time T"
-    // once the echo is done or 50 frames have passed.
+    // once the echo is done or 50 frames have passed. With FENRA_TEST_NETWORK_PROXY_PORT set it connects through
+    // the relay proxy, to the relay port the port variable then holds.
     public class NetworkClientProbe : MonoBehaviour
     {
         private bool m_Connected;
@@ -21,6 +22,7 @@ namespace FenraPlayerTests
         {
             int port = int.Parse(Environment.GetEnvironmentVariable("FENRA_TEST_NETWORK_PORT"));
             string password = Environment.GetEnvironmentVariable("FENRA_TEST_NETWORK_PASSWORD");
+            NetworkProbeProxy.UseWhenAsked();
             NetworkConnectionError result = Network.Connect("127.0.0.1", port, password);
             Print("Connect " + (int)result);
             m_Ping = new Ping("127.0.0.1");
