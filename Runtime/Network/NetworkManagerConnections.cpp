@@ -1,6 +1,7 @@
 // The network manager's connections: starting a server or a client, the handshake (131 from the client, 129 from
 // the server), players joining and leaving, the kit's events and the per-frame update that dispatches packets.
 
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 
@@ -119,6 +120,11 @@ int32_t NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int32_
 
 void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists())
+    {
+        masterServer->UnregisterHost();
+        masterServer->CloseQueryConnection();
+    }
     m_Peer->Shutdown(timeoutMS < 0 ? 0 : static_cast<uint32_t>(timeoutMS));
     const bool wasConnected = m_PeerType == NetworkPeerType::kServer || m_PeerType == NetworkPeerType::kClient;
     // The state is reset before scripts hear of it, so a handler sees a disconnected manager.
@@ -190,7 +196,10 @@ void NetworkManager::HandlePacket(std::unique_ptr<NetworkKit::Packet> packet)
     if (m_Packet == nullptr)
         return;
     const std::vector<uint8_t>& data = m_Packet->data;
-    if (!data.empty())
+    MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists();
+    if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetAddress())
+        masterServer->ProcessPacket(*m_Packet);
+    else if (!data.empty())
         ProcessPacket(data[0] == KitID::kTimestamp && data.size() > 9 ? data[9] : data[0]);
     m_Packet.reset();
 }
