@@ -54,6 +54,7 @@ void RegisterAllInternalCalls()
     RegisterPhysicsBindings();
     RegisterOcclusionAreaBindings();
     RegisterPingBindings();
+    RegisterMasterServerBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();
     RegisterQualitySettingsBindings();

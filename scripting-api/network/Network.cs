@@ -60,6 +60,17 @@ namespace FenraEngine
             return Internal_ConnectToIPs(ips, remotePort, 0, password);
         }
 
+        public static NetworkConnectionError Connect(HostData hostData)
+        {
+            return Connect(hostData, "");
+        }
+
+        // A host of a master-server list, at the first of its addresses that answers.
+        public static NetworkConnectionError Connect(HostData hostData, string password)
+        {
+            return Internal_ConnectToIPs(hostData.ip, hostData.port, 0, password);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Disconnect(int timeout);
 
