@@ -4,6 +4,7 @@
 // NetworkManagerServices.cpp.
 
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 
@@ -155,6 +156,11 @@ int32_t NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int32_
 
 void NetworkManager::Disconnect(int32_t timeoutMS, bool resetSecurity)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists())
+    {
+        masterServer->UnregisterHost();
+        masterServer->CloseQueryConnection();
+    }
     m_Peer->Shutdown(timeoutMS < 0 ? 0 : static_cast<uint32_t>(timeoutMS));
     const bool wasConnected = m_PeerType == NetworkPeerType::kServer || m_PeerType == NetworkPeerType::kClient;
     // The state is reset before scripts hear of it, so a handler sees a disconnected manager.
@@ -229,7 +235,10 @@ void NetworkManager::HandlePacket(std::unique_ptr<NetworkKit::Packet> packet)
     if (m_Packet == nullptr)
         return;
     const std::vector<uint8_t>& data = m_Packet->data;
-    if (!data.empty())
+    MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists();
+    if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetAddress())
+        masterServer->ProcessPacket(*m_Packet);
+    else if (!data.empty())
         ProcessPacket(data[0] == KitID::kTimestamp && data.size() > 9 ? data[9] : data[0]);
     m_Packet.reset();
 }

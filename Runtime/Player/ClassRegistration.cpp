@@ -83,6 +83,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -202,6 +203,7 @@ void RegisterAllClasses()
     ConfigurableJoint::RegisterClass();
     BuildSettings::RegisterClass();
     NetworkManager::RegisterClass();
+    MasterServerInterface::RegisterClass();
     NetworkView::RegisterClass();
     AssetBundle::RegisterClass();
     ResourceManager::RegisterClass();

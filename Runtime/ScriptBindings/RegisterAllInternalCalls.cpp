@@ -55,6 +55,7 @@ void RegisterAllInternalCalls()
     RegisterPhysicsBindings();
     RegisterOcclusionAreaBindings();
     RegisterPingBindings();
+    RegisterMasterServerBindings();
     RegisterPlayerPrefsBindings();
     RegisterProfilerBindings();
     RegisterQualitySettingsBindings();

@@ -59,6 +59,7 @@ void RegisterObjectBindings();
 void RegisterPhysicsBindings();
 void RegisterOcclusionAreaBindings();
 void RegisterPingBindings();
+void RegisterMasterServerBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterProfilerBindings();
 void RegisterQualitySettingsBindings();

@@ -74,6 +74,20 @@ namespace FenraEngine
             return Internal_ConnectToGuid(guid, password);
         }
 
+        public static NetworkConnectionError Connect(HostData hostData)
+        {
+            return Connect(hostData, "");
+        }
+
+        // A host of a master-server list: through the facilitator by its GUID when it sits behind an address
+        // translator, else at the first of its addresses that answers.
+        public static NetworkConnectionError Connect(HostData hostData, string password)
+        {
+            if (hostData.useNat && hostData.guid.Length > 0)
+                return Connect(hostData.guid, password);
+            return Internal_ConnectToIPs(hostData.ip, hostData.port, 0, password);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Disconnect(int timeout);
 

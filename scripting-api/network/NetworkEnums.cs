@@ -57,4 +57,15 @@ namespace FenraEngine
         Server = 1,
         Client = 2,
     }
+
+    // What OnMasterServerEvent reports: a refused registration (no game type, no game name, no running server),
+    // a registration the master server accepted, or one host of a host list that arrived.
+    public enum MasterServerEvent
+    {
+        RegistrationFailedGameType = 0,
+        RegistrationFailedGameName = 1,
+        RegistrationFailedNoServer = 2,
+        RegistrationSucceeded = 3,
+        HostListReceived = 4,
+    }
 }

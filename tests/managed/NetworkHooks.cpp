@@ -4,12 +4,14 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptNetworkRPC.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkRPCArguments.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <cstdint>
 #include <string>
@@ -100,6 +102,38 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The master-server interface's host list becomes one host, as if the master server had listed it.
+    void NetworkHooks_ListHost(MonoString* name, int32_t port, MonoString* address, MonoString* guid, ScriptingBool nat)
+    {
+        using namespace NetworkKit::Table;
+        using TableData = NetworkKit::Table::Table;
+        TableData table;
+        table.columns.resize(13);
+        const CellType types[13] = {CellType::Numeric, CellType::Text,  CellType::Numeric, CellType::Numeric,
+                                    CellType::Numeric, CellType::Text,  CellType::Numeric, CellType::Numeric,
+                                    CellType::Numeric, CellType::Bytes, CellType::Numeric, CellType::Text,
+                                    CellType::Text};
+        for (size_t c = 0; c < 13; ++c)
+            table.columns[c].type = types[c];
+        Row row{1, std::vector<CellValue>(13)};
+        row.cells[4] = CellValue{true, nat != 0 ? 1.0 : 0.0, "", {}};
+        row.cells[5] = CellValue{true, 0.0, MonoStringToStd(name), {}};
+        row.cells[6] = CellValue{true, 2.0, "", {}};
+        row.cells[7] = CellValue{true, 8.0, "", {}};
+        row.cells[8] = CellValue{true, 1.0, "", {}};
+        const std::string text = MonoStringToStd(address);
+        std::vector<uint8_t> block(16, 0);
+        text.copy(reinterpret_cast<char*>(block.data()), 15);
+        row.cells[9] = CellValue{true, 0.0, "", block};
+        row.cells[10] = CellValue{true, static_cast<double>(port), "", {}};
+        row.cells[12] = CellValue{true, 0.0, MonoStringToStd(guid), {}};
+        table.rows.push_back(row);
+        GetMasterServerInterface().ReadHostList(table);
+    }
+} // namespace
+
 void RegisterNetworkHooks()
 {
     InternalCalls::Register("FenraEngineTests.NetworkHooks::SetRPCMethodCache", NetworkHooks_SetRPCMethodCache);
@@ -107,4 +141,5 @@ void RegisterNetworkHooks()
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveState", NetworkHooks_ReceiveState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveRPC", NetworkHooks_ReceiveRPC);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteDeltaState", NetworkHooks_WriteDeltaState);
+    InternalCalls::Register("FenraEngineTests.NetworkHooks::ListHost", NetworkHooks_ListHost);
 }

@@ -27,5 +27,9 @@ namespace FenraEngineTests
         // Reads such a message into the view as an update from player 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveState(NetworkView view, byte[] message);
+
+        // The master server's host list becomes this one host (2 of 8 players, password protected, no comment).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ListHost(string name, int port, string address, string guid, bool useNat);
     }
 }
