@@ -80,6 +80,8 @@ void RegisterAllInternalCalls()
     RegisterWWWBindings();
     RegisterTerrainDataBindings();
     RegisterTerrainRendererBindings();
+    RegisterWindZoneBindings();
+    RegisterTerrainTreeBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();

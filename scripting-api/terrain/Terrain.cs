@@ -5,7 +5,7 @@ namespace FenraEngine
     // The component that puts a terrain tile into a scene. For every camera that sees it, it keeps a set of native
     // renderers, made on first sight and dropped after 100 rendered frames without use; every camera cull draws
     // all enabled terrains through CullAllTerrains. Changes of the terrain data arrive as "OnTerrainChanged" and
-    // are applied at the next cull. Trees and details have no renderers yet: only the height field is drawn.
+    // are applied at the next cull. Details have no renderer yet: the height field and the trees are drawn.
     public sealed class Terrain : MonoBehaviour
     {
         // The renderers of one camera.
@@ -13,6 +13,7 @@ namespace FenraEngine
         {
             public Camera camera;
             public TerrainRenderer terrainRenderer;
+            public TreeRenderer treeRenderer;
             public int lastUsedFrame;
         }
 
@@ -163,7 +164,10 @@ namespace FenraEngine
         {
             m_LightmapIndex = index;
             foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
                 renderers.terrainRenderer.lightmapIndex = index;
+                renderers.treeRenderer.lightmapIndex = index;
+            }
         }
 
         public void ShiftLightmapIndex(int offset)
@@ -220,6 +224,32 @@ namespace FenraEngine
             m_BottomNeighbor = bottom;
         }
 
+        // Appends a tree to the terrain data. The first tree of a terrain makes its tree renderers anew, since a
+        // renderer made without trees has nothing to add it to.
+        public void AddTree(TreeInstance tree)
+        {
+            bool hadTrees = m_TerrainData.HasTreeInstances();
+            m_TerrainData.AddTree(ref tree);
+            foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
+                if (hadTrees)
+                {
+                    renderers.treeRenderer.InjectTree(ref tree);
+                    continue;
+                }
+                renderers.treeRenderer.Cleanup();
+                renderers.treeRenderer = new TreeRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
+            }
+        }
+
+        public void RemoveTrees(Vector2 position, float radius, int prototypeIndex)
+        {
+            if (m_TerrainData.RemoveTrees(position, radius, prototypeIndex) == 0)
+                return;
+            foreach (CameraRenderers renderers in m_CameraRenderers)
+                renderers.treeRenderer.RemoveTrees(new Vector3(position.x, position.y, 0.0f), radius, prototypeIndex);
+        }
+
         public Vector3 GetTerrainPosition()
         {
             return transform.position;
@@ -228,7 +258,10 @@ namespace FenraEngine
         public void DisposeRenderers()
         {
             foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
+                renderers.treeRenderer.Cleanup();
                 renderers.terrainRenderer.Dispose();
+            }
             m_CameraRenderers = new List<CameraRenderers>();
         }
 
@@ -271,6 +304,7 @@ namespace FenraEngine
             made.terrainRenderer =
                 new TerrainRenderer(gameObject.GetInstanceID(), m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.terrainRenderer.SetLightmapSize(m_LightmapSize);
+            made.treeRenderer = new TreeRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.lastUsedFrame = frame;
             m_CameraRenderers.Add(made);
             return made;
@@ -285,6 +319,7 @@ namespace FenraEngine
                 int age = frame - renderers.lastUsedFrame;
                 if (age > kRendererIdleFrames || age < 0 || renderers.camera == null)
                 {
+                    renderers.treeRenderer.Cleanup();
                     renderers.terrainRenderer.Dispose();
                     m_CameraRenderers.RemoveAt(i);
                 }
@@ -296,6 +331,9 @@ namespace FenraEngine
             if ((m_PendingChanges & 4) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.terrainRenderer.ReloadPrecomputedError();
+            if ((m_PendingChanges & 3) != 0)
+                foreach (CameraRenderers renderers in m_CameraRenderers)
+                    renderers.treeRenderer.ReloadTrees();
             if ((m_PendingChanges & 1) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.terrainRenderer.ReloadAll();
@@ -307,6 +345,7 @@ namespace FenraEngine
             int[] changed = m_TerrainData.ComputeDelayedLod();
             if (changed.Length == 0)
                 return;
+            m_TerrainData.RecalculateTreePositions();
             foreach (CameraRenderers renderers in m_CameraRenderers)
             {
                 renderers.terrainRenderer.ReloadPrecomputedError();
@@ -395,9 +434,14 @@ namespace FenraEngine
                 CameraRenderers renderers = terrain.GetCameraRenderers();
                 if (renderers == null)
                     continue;
+                int layer = terrain.gameObject.layer;
+                Light[] lights = Light.GetLights(LightType.Directional, layer);
                 if ((terrain.m_DrawFlags & kDrawHeightmap) != 0)
-                    renderers.terrainRenderer.RenderStep3(renderers.camera, terrain.gameObject.layer,
-                                                          terrain.m_CastShadows);
+                    renderers.terrainRenderer.RenderStep3(renderers.camera, layer, terrain.m_CastShadows);
+                if (terrain.DrawsTrees())
+                    renderers.treeRenderer.Render(renderers.camera, lights, terrain.m_BillboardStartDistance,
+                                                  terrain.m_TreeDrawDistance, terrain.m_TreeCrossFadeWidth,
+                                                  terrain.m_FullMeshTreeLimit, layer);
             }
         }
 
@@ -406,9 +450,23 @@ namespace FenraEngine
             return terrain != null ? terrain.FindTerrainRenderer() : null;
         }
 
-        // Trees cast no shadows yet: there is no tree renderer.
+        private bool DrawsTrees()
+        {
+            return (m_DrawFlags & kDrawTrees) != 0 && m_DrawTreesAndDetails && m_TreeDrawDistance > 0.001f;
+        }
+
+        // The tree renderers take the request but draw no shadow casters; no engine path calls this.
         private static void CullAllTerrainsShadowCaster(Light light)
         {
+            foreach (Terrain terrain in s_EnabledTerrains)
+            {
+                CameraRenderers renderers = terrain.GetCameraRenderers();
+                if (renderers == null || !terrain.DrawsTrees())
+                    continue;
+                renderers.treeRenderer.RenderShadowCasters(
+                    light, renderers.camera, Mathf.Min(terrain.m_BillboardStartDistance, terrain.m_TreeDrawDistance),
+                    terrain.m_FullMeshTreeLimit, terrain.gameObject.layer);
+            }
         }
     }
 }
