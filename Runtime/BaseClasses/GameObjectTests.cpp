@@ -362,7 +362,7 @@ TEST_F(GameObjectTest, AStoredClassIDTheComponentDoesNotHaveFindsNothing)
 {
     // As a damaged file can leave it before the consistency pass: the entry says Transform, the object is not one.
     GameObject* gameObject = MakeGameObject();
-    RecordingComponent* filter = Create<RecordingComponent>(kWindZone);
+    RecordingComponent* filter = CreateRecordingStandIn(kWindZone);
     m_Created.push_back(filter->GetInstanceID());
     filter->SetGameObjectInternal(gameObject);
     AddReadEntry(*gameObject, kTransform, filter->GetInstanceID());

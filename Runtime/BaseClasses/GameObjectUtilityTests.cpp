@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ namespace
     constexpr int32_t kJointClass = 57;
     constexpr int32_t kHingeJointClass = 59;
     constexpr int32_t kBoxColliderClass = 65;
-    // A component class of the table without code here: the registry gives it a recording stand-in.
+    // A component class whose objects the fixture has the registry make as recording stand-ins.
     constexpr int32_t kTreeClass = 193;
     constexpr int32_t kAudioListenerClass = 81;
     constexpr int32_t kAudioSourceClass = 82;
@@ -40,9 +41,14 @@ namespace
     class GameObjectUtilityTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { ObjectTest::StartClassRegistry(); }
+        void SetUp() override
+        {
+            ObjectTest::StartClassRegistry();
+            m_RecordingTrees.emplace(kTreeClass);
+        }
         void TearDown() override
         {
+            m_RecordingTrees.reset();
             SetScriptComponentHooks(ScriptComponentHooks());
             // Whatever is left of each game object goes with it.
             for (int32_t instanceID : m_GameObjects)
@@ -72,6 +78,7 @@ namespace
         }
 
         std::vector<int32_t> m_GameObjects;
+        std::optional<ObjectTest::ScopedRecordingFactory> m_RecordingTrees;
     };
 } // namespace
 

@@ -12,7 +12,7 @@ namespace
     constexpr int32_t kBoxColliderID = 65;
     constexpr int32_t kSphereColliderID = 135;
     constexpr int32_t kRigidbodyID = 54;
-    // Script components have a class of their own; a behaviour class without code stands in for them here.
+    // Script components have a class of their own; another behaviour class stands in for them here.
     constexpr int32_t kScriptedBehaviourID = 182;
     constexpr int32_t kTreeID = 193;
 

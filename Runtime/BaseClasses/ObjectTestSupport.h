@@ -1,6 +1,7 @@
 #pragma once
 // Test-only helpers for the object model: engine start-up of the class registry, stand-ins for the classes of
-// the class table whose code does not exist yet, a log recorder and a transfer that records field descriptions.
+// the class table whose code does not exist yet, recording stand-ins of any component class, a log recorder and a
+// transfer that records field descriptions.
 // Included by tests only.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -82,9 +83,15 @@ namespace ObjectTest
         return {&ProduceStandIn<Rows>...};
     }
 
-    inline void AddStandInClass(size_t row)
+    inline const std::array<RTTI::FactoryFunction, ClassTable::kRowCount>& StandInFactories()
     {
         static const auto s_Factories = MakeStandInFactories(std::make_index_sequence<ClassTable::kRowCount>());
+        return s_Factories;
+    }
+
+    inline void AddStandInClass(size_t row)
+    {
+        const auto& s_Factories = StandInFactories();
         const ClassTableRow& entry = ClassTable::kRows[row];
         if (Object::ClassIDToRTTI(entry.classID) != nullptr)
             return;
@@ -134,20 +141,62 @@ namespace ObjectTest
         return object;
     }
 
-    /// A component of the class, added to the game object.
-    inline RecordingComponent* AddComponent(Fenra::GameObject& gameObject, int32_t classID, uint32_t mask = 0)
+    /// A recording component that answers the class ID of a component class of the table, made without the
+    /// registry's factory, so that it stands in for the class whether or not the class has code of its own. It
+    /// has a new run-time instance ID; destroy it with DestroyObjectImmediate like any other.
+    inline RecordingComponent* CreateRecordingStandIn(int32_t classID)
     {
-        Object* object = Object::CreateByClassID(classID);
-        RecordingComponent* component = dynamic_cast<RecordingComponent*>(object);
-        if (component == nullptr)
+        for (size_t row = 0; row < ClassTable::kRowCount; ++row)
         {
-            // A class that got code of its own is no stand-in any more: writing the mask would scribble on it.
-            std::fprintf(stderr,
-                         "ObjectTest::AddComponent: class %d is not a recording stand-in; pick a component "
-                         "class without code\n",
+            if (ClassTable::kRows[row].classID != classID || ClassTable::kRows[row].isAbstract)
+                continue;
+            BaseAllocator* allocator = &GetDefaultAllocator();
+            Object* object = StandInFactories()[row](allocator, ObjectCreationMode::Normal);
+            auto* component = dynamic_cast<RecordingComponent*>(object);
+            if (component == nullptr)
+                break;
+            Object::AssignNewInstanceID(component);
+            return component;
+        }
+        std::fprintf(stderr, "ObjectTest::CreateRecordingStandIn: class %d is no concrete component class\n", classID);
+        std::abort();
+    }
+
+    /// While it lives, the registry's factory for a component class makes recording stand-ins of it, whether or
+    /// not the class has code of its own: for tests of the object model that watch the calls a component gets
+    /// when it is produced by class ID. Start the registry first.
+    class ScopedRecordingFactory
+    {
+    public:
+        explicit ScopedRecordingFactory(int32_t classID) : m_RTTI(Object::ClassIDToRTTI(classID))
+        {
+            for (size_t row = 0; row < ClassTable::kRowCount && m_RTTI != nullptr; ++row)
+            {
+                if (ClassTable::kRows[row].classID == classID &&
+                    ClassTable::Derives(classID, Fenra::Component::kClassID) && !ClassTable::kRows[row].isAbstract)
+                {
+                    m_Saved = m_RTTI->factory;
+                    m_RTTI->factory = StandInFactories()[row];
+                    return;
+                }
+            }
+            std::fprintf(stderr, "ObjectTest::ScopedRecordingFactory: class %d is no registered component class\n",
                          classID);
             std::abort();
         }
+        ~ScopedRecordingFactory() { m_RTTI->factory = m_Saved; }
+        ScopedRecordingFactory(const ScopedRecordingFactory&) = delete;
+        ScopedRecordingFactory& operator=(const ScopedRecordingFactory&) = delete;
+
+    private:
+        RTTI* m_RTTI;
+        RTTI::FactoryFunction m_Saved = nullptr;
+    };
+
+    /// A recording stand-in of the component class (CreateRecordingStandIn), added to the game object.
+    inline RecordingComponent* AddComponent(Fenra::GameObject& gameObject, int32_t classID, uint32_t mask = 0)
+    {
+        RecordingComponent* component = CreateRecordingStandIn(classID);
         component->supportedMessages = mask;
         gameObject.AddComponentInternal(component);
         return component;

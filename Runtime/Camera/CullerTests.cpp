@@ -83,7 +83,7 @@ namespace
             Fenra::GameObject& gameObject = *renderer.GetGameObject();
             gameObject.SetName(name);
             gameObject.SetLayer(layer);
-            auto* listener = ObjectTest::Create<ObjectTest::RecordingComponent>(kListenerClassID);
+            auto* listener = ObjectTest::CreateRecordingStandIn(kListenerClassID);
             listener->supportedMessages = 16; // wants "OnWillRenderObject"
             gameObject.AddComponentInternal(listener);
             Renderer::UpdateAllDirtyRenderers();

@@ -96,6 +96,8 @@
 #include "Runtime/Shaders/SubstanceArchive.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/WindZone.h"
 
 void RegisterAllClasses()
 {
@@ -193,6 +195,8 @@ void RegisterAllClasses()
     CharacterController::RegisterClass();
     TerrainCollider::RegisterClass();
     TerrainData::RegisterClass();
+    WindZone::RegisterClass();
+    Tree::RegisterClass();
     WheelCollider::RegisterClass();
     ConstantForce::RegisterClass();
     Joint::RegisterClass();

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/StandaloneRender.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -29,8 +30,7 @@
 
 namespace
 {
-    /// Don't save and restore the render state around a script's render.
-    constexpr int32_t kDontRestoreRenderState = 8;
+    constexpr int32_t kDontRestoreRenderState = StandaloneRenderFlags::kDontRestoreRenderState;
 
     /// The camera behind the handle; a null or destroyed one raises the null-reference exception and gives null.
     Camera* Resolve(MonoObject* self)
@@ -337,28 +337,6 @@ namespace
     }
 
     // [SECTION] Rendering on request
-
-    /// The camera renders now, disabled or not, culled afresh; without a shader of the call its own replacement
-    /// shader and tag apply.
-    void StandaloneRender(Camera& camera, int32_t flags, Shader* shader, const std::string& tag)
-    {
-        Renderer::UpdateAllDirtyRenderers();
-        SavedRenderState saved;
-        const bool restore = (flags & kDontRestoreRenderState) == 0;
-        if (restore)
-            saved.Save();
-        const int32_t instanceID = camera.GetInstanceID();
-        camera.UpdateImplicitAspect();
-        camera.CustomCull(camera.GetPosition(), nullptr, true, true);
-        // "OnPreCull" may have destroyed the camera.
-        if (InstanceIDToObject(instanceID) == &camera)
-        {
-            // Without a shader of the call's own, the camera draws with its own replacement, if any.
-            camera.Render((flags & ~kDontRestoreRenderState) | CameraRenderFlags::kRenderDisabled, shader, tag);
-        }
-        if (restore)
-            saved.Restore();
-    }
 
     void Camera_Render(MonoObject* self)
     {

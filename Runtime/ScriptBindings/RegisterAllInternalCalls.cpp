@@ -82,6 +82,8 @@ void RegisterAllInternalCalls()
     RegisterWWWBindings();
     RegisterTerrainDataBindings();
     RegisterTerrainRendererBindings();
+    RegisterWindZoneBindings();
+    RegisterTerrainTreeBindings();
     RegisterYieldInstructionsBindings();
     RegisteriPhoneInputBindings();
     RegisteriPhoneKeyboardBindings();

@@ -87,6 +87,8 @@ void RegisterWWWBindings();
 void RegisterYieldInstructionsBindings();
 void RegisterTerrainDataBindings();
 void RegisterTerrainRendererBindings();
+void RegisterWindZoneBindings();
+void RegisterTerrainTreeBindings();
 void RegisteriPhoneInputBindings();
 void RegisteriPhoneKeyboardBindings();
 void RegisteriPhoneSettingsBindings();

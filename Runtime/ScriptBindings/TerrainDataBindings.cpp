@@ -160,6 +160,10 @@ namespace
                                   : nullptr;
         const std::vector<float> copy(values, values != nullptr ? values + size_t(width) * height : values);
         heightmap->SetHeights(xBase, yBase, width, height, copy.data(), delayLOD);
+        // The trees stand on the new heights at once, unless the caller postpones the update.
+        if (!delayLOD)
+            if (TerrainData* data = ResolveTerrainData(self))
+                data->GetTreeDatabase().RecalculateTreePositions();
     }
 
     void TerrainData_Internal_SetHeights(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height,

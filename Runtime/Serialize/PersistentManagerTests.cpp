@@ -26,8 +26,14 @@ namespace
 {
     constexpr int32_t kMaterialClassID = 21;
     constexpr int32_t kTextureClassID = 28;
-    // A component class without code of its own ("Tree"): its stand-in records the calls it receives.
+    // A component class the scene makes by class ID ("Tree"); while a SceneLoadingFixture lives, its objects are
+    // recording stand-ins that note the calls they receive.
     constexpr int32_t kRecordingComponentClassID = 193;
+
+    class SceneLoadingFixture : public LoadingFixture
+    {
+        ObjectTest::ScopedRecordingFactory m_Recording{kRecordingComponentClassID};
+    };
 
     /// "scene.level": a game object "Hero" (path ID 1) with a recording component (2), and an asset list (5) naming the
     /// material "Stone" of "shared.assets" (path ID 7), beside which lies a texture (8).
@@ -252,7 +258,7 @@ TEST(PersistentManager, ReadReferencesResolveThroughTheFileTables)
 
 TEST(PersistentManager, FollowingAReferenceReadsTheObjectsOfBothFiles)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     ObjectTest::Calls().clear();
@@ -289,7 +295,7 @@ TEST(PersistentManager, FollowingAReferenceReadsTheObjectsOfBothFiles)
 
 TEST(PersistentManager, AMissingFileReadsNothingAndIsTriedAgainLater)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     PersistentManager& manager = fixture.Manager();
     const int32_t materialID = manager.InstanceIDForFileReference("shared.assets", 7);
     EXPECT_EQ(PPtr<Object>::FromInstanceID(materialID).Get(), nullptr);
@@ -304,7 +310,7 @@ TEST(PersistentManager, AMissingFileReadsNothingAndIsTriedAgainLater)
 
 TEST(PersistentManager, DestroyingAFileObjectMarksItDestroyedInItsFile)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     const int32_t materialID = manager.InstanceIDForFileReference("shared.assets", 7);
@@ -330,7 +336,7 @@ TEST(PersistentManager, DestroyingAFileObjectMarksItDestroyedInItsFile)
 
 TEST(PersistentManager, ReloadFromDiskRestoresTheStoredValues)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     Object* material = PPtr<Object>::FromInstanceID(manager.InstanceIDForFileReference("shared.assets", 7)).Get();
@@ -369,7 +375,7 @@ TEST(PersistentManager, RemovingTheObjectsOfAPathForgetsTheirIDs)
 
 TEST(PersistentManager, LoadedInstanceIDsAtPathListsOnlyLoadedObjects)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     const int32_t material = manager.InstanceIDForFileReference("shared.assets", 7);
@@ -384,7 +390,7 @@ TEST(PersistentManager, LoadedInstanceIDsAtPathListsOnlyLoadedObjects)
 
 TEST(PersistentManager, UnloadingUnusedStreamsKeepsStreamsFromMemoryAndExternalStreams)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
 
@@ -519,7 +525,7 @@ TEST(PersistentManager, InstallsItselfIntoTheSeamsAndLeavesThemWhenDeleted)
 
 TEST(PersistentManager, ThreadLoadedObjectsStayInvisibleUntilIntegrated)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     ObjectTest::Calls().clear();
@@ -547,7 +553,7 @@ TEST(PersistentManager, ThreadLoadedObjectsStayInvisibleUntilIntegrated)
 
 TEST(PersistentManager, AMainThreadReferenceIntegratesAThreadLoadedObjectAtOnce)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     ObjectTest::Calls().clear();
@@ -594,7 +600,7 @@ TEST(PersistentManager, IntegrationIsSpreadOverCallsWhileTheLoadingThreadWaits)
 
 TEST(PersistentManager, IntegrationGoesOnWhileAnotherThreadHoldsTheMainMutex)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     FileLoader loader(manager, "shared.assets");
@@ -612,7 +618,7 @@ TEST(PersistentManager, IntegrationGoesOnWhileAnotherThreadHoldsTheMainMutex)
 
 TEST(PersistentManager, IntegrationReturnsAtOnceWhenTheIntegrationMutexIsBusy)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     FileLoader loader(manager, "shared.assets");
@@ -634,7 +640,7 @@ TEST(PersistentManager, IntegrationReturnsAtOnceWhenTheIntegrationMutexIsBusy)
 
 TEST(PersistentManager, TheLoadingThreadReadsUnderTheMainMutex)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     const int32_t materialID = manager.InstanceIDForFileReference("shared.assets", 7);
@@ -660,7 +666,7 @@ TEST(PersistentManager, TheLoadingThreadReadsUnderTheMainMutex)
 
 TEST(PersistentManager, ThreadedLoadsSkipObjectsThatAreLoadedOrListedTwice)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     const int32_t material = manager.InstanceIDForFileReference("shared.assets", 7);
@@ -682,7 +688,7 @@ TEST(PersistentManager, ThreadedLoadsSkipObjectsThatAreLoadedOrListedTwice)
 
 TEST(PersistentManager, APreallocatedFileTakesOneRangeAndIsForgottenAfterwards)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     manager.InstanceIDForFileReference("other", 1);
@@ -706,7 +712,7 @@ TEST(PersistentManager, APreallocatedFileTakesOneRangeAndIsForgottenAfterwards)
 
 TEST(PersistentManager, AFileThatDoesNotFitOneRangeLoadsItsObjectsOneByOne)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     PersistentManager& manager = fixture.Manager();
     // Near the top of the ID space a range for path IDs up to 2 no longer fits; single IDs still do.
@@ -732,7 +738,7 @@ TEST(PersistentManager, AFileThatDoesNotFitOneRangeLoadsItsObjectsOneByOne)
 
 TEST(PersistentManager, TeardownDeletesObjectsThatWereNeverIntegrated)
 {
-    LoadingFixture fixture;
+    SceneLoadingFixture fixture;
     WriteScene(fixture);
     fixture.Manager().LoadFileCompletelyThreaded("shared.assets", nullptr, nullptr, -1, false);
     ASSERT_TRUE(fixture.Manager().HasThreadedObjects());

@@ -345,9 +345,9 @@ TEST(SerializeObject, CopySerializedCopiesValuesClearsHideFlagsAndRunsAfterLoad)
     EXPECT_EQ(target->GetLayer(), 9u);
     EXPECT_EQ(target->GetHideFlags(), 0u);
 
-    // 193 (Tree): a component class without code here, so the registry makes a recording stand-in.
-    auto* component = made.Create<ObjectTest::RecordingComponent>(193);
-    auto* copy = made.Create<ObjectTest::RecordingComponent>(193);
+    // A recording stand-in of a component class (193), so the copy's calls can be seen.
+    auto* component = made.Add<ObjectTest::RecordingComponent>(ObjectTest::CreateRecordingStandIn(193));
+    auto* copy = made.Add<ObjectTest::RecordingComponent>(ObjectTest::CreateRecordingStandIn(193));
     ObjectTest::Calls().clear();
     CopySerialized(*component, *copy);
     EXPECT_EQ(ObjectTest::Calls(), (std::vector<std::string>{std::to_string(copy->GetInstanceID()) + ":AfterLoad4"}));

@@ -15,12 +15,6 @@ namespace
     }
 } // namespace
 
-void TreeDatabase::RefreshPrototypes()
-{
-    if (m_Owner != nullptr)
-        m_Owner->UpdateUsers(TerrainChangedFlags::kRefreshAll);
-}
-
 TerrainData::TerrainData(BaseAllocator* allocator, ObjectCreationMode mode)
     : NamedObject(allocator, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
       m_Heightmap(this)
@@ -43,6 +37,8 @@ void TerrainData::AfterLoad(AfterLoadMode mode)
     if ((static_cast<int32_t>(mode) & 4) == 0)
         m_SplatDatabase.CreateMissingAlphaTextures();
     m_SplatDatabase.RecalculateBasemapIfDirty();
+    // Trees read from a file are held to the kinds and the terrain like trees set at run time.
+    m_TreeDatabase.ValidateTrees();
     m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(TerrainChangedFlags::kRefreshAll);
     m_Heightmap.SetupPhysics();

@@ -1,7 +1,9 @@
 // Terrain assets are read from files. Input: the bytes of a terrain asset's binary form. Whatever they hold,
 // reading either fails or, after loading, leaves a heightmap whose grid, errors and ranges agree, that answers
 // height, normal and patch queries everywhere and builds a kit height field that a ray can hit; its detail
-// patches hold only known layers with full count blocks, and their meshes build within the vertex ceiling.
+// patches hold only known layers with full count blocks, and their meshes build within the vertex ceiling; its
+// placed trees lie on the terrain and name one of its tree kinds (or none when there are no kinds), with one
+// render record per kind, and stay so through additions, removals and placement on the heights.
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -70,6 +72,37 @@ namespace
                     DestroyObjectImmediate(mesh);
                 }
     }
+
+    void CheckTerrainTrees(TreeDatabase& trees)
+    {
+        const int32_t kinds = static_cast<int32_t>(trees.GetTreePrototypes().size());
+        if (trees.GetRenderData().size() != size_t(kinds))
+            __builtin_trap();
+        for (const TreeInstance& tree : trees.GetInstances())
+        {
+            const Vector3f& p = tree.position;
+            if (!(p.x >= 0.0f && p.x <= 1.0f && p.y >= 0.0f && p.y <= 1.0f && p.z >= 0.0f && p.z <= 1.0f))
+                __builtin_trap();
+            if (kinds == 0 ? tree.index != -1 && tree.index != 0 : tree.index < 0 || tree.index >= kinds)
+                __builtin_trap();
+        }
+    }
+
+    void ExerciseTerrainTrees(TerrainData& terrain)
+    {
+        TreeDatabase& trees = terrain.GetTreeDatabase();
+        CheckTerrainTrees(trees);
+        TreeInstance stray;
+        stray.position = Vector3f(2.0f, 5.0f, -1.0f);
+        stray.index = 1000;
+        trees.AddTree(stray);
+        trees.RecalculateTreePositions();
+        CheckTerrainTrees(trees);
+        const size_t before = trees.GetInstances().size();
+        if (trees.RemoveTrees(Vector2f(1.0f, 0.0f), 0.0f, -1) < 1 || trees.GetInstances().size() >= before)
+            __builtin_trap(); // the stray stands exactly at (1, 0) now
+        CheckTerrainTrees(trees);
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -92,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         terrain->AfterLoad(AfterLoadMode::LoadedOnMainThread);
         ExerciseTerrainHeightmap(terrain->GetHeightmap());
         ExerciseTerrainDetails(*terrain);
+        ExerciseTerrainTrees(*terrain);
         if (terrain->GetHeightmap().GetNxHeightField() == nullptr)
             __builtin_trap();
     }

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 
 #include <cstdint>
 #include <vector>
@@ -77,58 +78,6 @@ struct DetailPrototype
         transfer.Transfer(renderMode, "renderMode");
         transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
     }
-};
-
-struct TreeInstance
-{
-    /// Normalized to 0 ... 1 over the terrain in each axis.
-    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
-    float widthScale = 1.0f;
-    float heightScale = 1.0f;
-    ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
-    ColorRGBA32 lightmapColor = ColorRGBA32(255, 255, 255, 255);
-    int32_t index = 0;
-
-    static const char* GetTypeString() { return "TreeInstance"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(position, "position");
-        transfer.Transfer(widthScale, "widthScale");
-        transfer.Transfer(heightScale, "heightScale");
-        transfer.Transfer(color, "color");
-        transfer.Transfer(lightmapColor, "lightmapColor");
-        transfer.Transfer(index, "index");
-    }
-};
-
-struct TreePrototype
-{
-    PPtr<Fenra::GameObject> prefab;
-    float bendFactor = 0.0f;
-
-    static const char* GetTypeString() { return "TreePrototype"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(prefab, "prefab");
-        transfer.Transfer(bendFactor, "bendFactor");
-    }
-};
-
-/// Tree kinds and placed trees. It has no serialized field of its own: the detail database writes its lists.
-class TreeDatabase
-{
-public:
-    explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}
-
-    std::vector<TreeInstance>& GetInstances() { return m_Instances; }
-    std::vector<TreePrototype>& GetTreePrototypes() { return m_Prototypes; }
-    /// Tells the terrain data's users that every prototype may have changed (8).
-    void RefreshPrototypes();
-
-private:
-    TerrainData* m_Owner;
-    std::vector<TreeInstance> m_Instances;
-    std::vector<TreePrototype> m_Prototypes;
 };
 
 class Mesh;

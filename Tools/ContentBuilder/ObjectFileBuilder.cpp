@@ -93,6 +93,10 @@ void ReportTerrainAlphaTextures(const SourceFile& file, const SourceObject& obje
     if (!CheckTerrainAlphaTextures(file, object, problem))
         diagnostics.Error(file.displayPath, problem.line != 0 ? problem.line : object.line,
                           ObjectContext(object.className, object.localID, problem.field), problem.error);
+    TerrainFieldProblem trees;
+    if (!CheckTerrainTrees(object, trees))
+        diagnostics.Error(file.displayPath, trees.line != 0 ? trees.line : object.line,
+                          ObjectContext(object.className, object.localID, trees.field), trees.error);
 }
 
 bool EncodeSourceObject(const SourceFile& file, const SourceObject& object, int32_t pathID, ClassCatalog& catalog,

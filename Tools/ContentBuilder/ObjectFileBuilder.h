@@ -22,7 +22,8 @@ std::string CheckReferenceTarget(const FieldLayout& reference, int32_t targetCla
 constexpr const char* kStreamingImageSuffix = ".streamingResourceImage";
 
 /// Reports, as an error on the object, a terrain's alpha texture in `file` whose size is not the terrain's alpha
-/// map resolution. The object's references must still name local IDs.
+/// map resolution, and a placed tree whose prototype index names none of its tree prototypes. The object's
+/// references must still name local IDs.
 void ReportTerrainAlphaTextures(const SourceFile& file, const SourceObject& object, BuildDiagnostics& diagnostics);
 
 /// Encodes an object whose references are resolved and adds it to the writer under `pathID`. The engine's own

@@ -5,7 +5,7 @@ namespace FenraEngine
     // The component that puts a terrain tile into a scene. For every camera that sees it, it keeps a set of native
     // renderers, made on first sight and dropped after 100 rendered frames without use; every camera cull draws
     // all enabled terrains through CullAllTerrains. Changes of the terrain data arrive as "OnTerrainChanged" and
-    // are applied at the next cull. Trees have no renderer yet: the height field and the details are drawn.
+    // are applied at the next cull: the height field, the trees and the details are drawn.
     public sealed class Terrain : MonoBehaviour
     {
         // The renderers of one camera.
@@ -14,6 +14,7 @@ namespace FenraEngine
             public Camera camera;
             public TerrainRenderer terrainRenderer;
             public DetailRenderer detailRenderer;
+            public TreeRenderer treeRenderer;
             public int lastUsedFrame;
         }
 
@@ -177,6 +178,7 @@ namespace FenraEngine
             {
                 renderers.terrainRenderer.lightmapIndex = index;
                 renderers.detailRenderer.lightmapIndex = index;
+                renderers.treeRenderer.lightmapIndex = index;
             }
         }
 
@@ -234,6 +236,32 @@ namespace FenraEngine
             m_BottomNeighbor = bottom;
         }
 
+        // Appends a tree to the terrain data. The first tree of a terrain makes its tree renderers anew, since a
+        // renderer made without trees has nothing to add it to.
+        public void AddTree(TreeInstance tree)
+        {
+            bool hadTrees = m_TerrainData.HasTreeInstances();
+            m_TerrainData.AddTree(ref tree);
+            foreach (CameraRenderers renderers in m_CameraRenderers)
+            {
+                if (hadTrees)
+                {
+                    renderers.treeRenderer.InjectTree(ref tree);
+                    continue;
+                }
+                renderers.treeRenderer.Cleanup();
+                renderers.treeRenderer = new TreeRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
+            }
+        }
+
+        public void RemoveTrees(Vector2 position, float radius, int prototypeIndex)
+        {
+            if (m_TerrainData.RemoveTrees(position, radius, prototypeIndex) == 0)
+                return;
+            foreach (CameraRenderers renderers in m_CameraRenderers)
+                renderers.treeRenderer.RemoveTrees(new Vector3(position.x, position.y, 0.0f), radius, prototypeIndex);
+        }
+
         public Vector3 GetTerrainPosition()
         {
             return transform.position;
@@ -243,6 +271,7 @@ namespace FenraEngine
         {
             foreach (CameraRenderers renderers in m_CameraRenderers)
             {
+                renderers.treeRenderer.Cleanup();
                 renderers.terrainRenderer.Dispose();
                 renderers.detailRenderer.Dispose();
             }
@@ -289,6 +318,7 @@ namespace FenraEngine
                 new TerrainRenderer(gameObject.GetInstanceID(), m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.terrainRenderer.SetLightmapSize(m_LightmapSize);
             made.detailRenderer = new DetailRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
+            made.treeRenderer = new TreeRenderer(m_TerrainData, GetTerrainPosition(), m_LightmapIndex);
             made.lastUsedFrame = frame;
             m_CameraRenderers.Add(made);
             return made;
@@ -303,6 +333,7 @@ namespace FenraEngine
                 int age = frame - renderers.lastUsedFrame;
                 if (age > kRendererIdleFrames || age < 0 || renderers.camera == null)
                 {
+                    renderers.treeRenderer.Cleanup();
                     renderers.terrainRenderer.Dispose();
                     renderers.detailRenderer.Dispose();
                     m_CameraRenderers.RemoveAt(i);
@@ -315,6 +346,9 @@ namespace FenraEngine
             if ((m_PendingChanges & 4) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.terrainRenderer.ReloadPrecomputedError();
+            if ((m_PendingChanges & 3) != 0)
+                foreach (CameraRenderers renderers in m_CameraRenderers)
+                    renderers.treeRenderer.ReloadTrees();
             if ((m_PendingChanges & 1) != 0)
                 foreach (CameraRenderers renderers in m_CameraRenderers)
                     renderers.detailRenderer.ReloadAllDetails();
@@ -329,6 +363,7 @@ namespace FenraEngine
             int[] changed = m_TerrainData.ComputeDelayedLod();
             if (changed.Length == 0)
                 return;
+            m_TerrainData.RecalculateTreePositions();
             foreach (CameraRenderers renderers in m_CameraRenderers)
             {
                 renderers.terrainRenderer.ReloadPrecomputedError();
@@ -422,13 +457,18 @@ namespace FenraEngine
                 CameraRenderers renderers = terrain.GetCameraRenderers();
                 if (renderers == null)
                     continue;
+                int layer = terrain.gameObject.layer;
+                Light[] lights = Light.GetLights(LightType.Directional, layer);
                 if ((terrain.m_DrawFlags & kDrawHeightmap) != 0)
-                    renderers.terrainRenderer.RenderStep3(renderers.camera, terrain.gameObject.layer,
-                                                          terrain.m_CastShadows);
+                    renderers.terrainRenderer.RenderStep3(renderers.camera, layer, terrain.m_CastShadows);
+                if (terrain.DrawsTrees())
+                    renderers.treeRenderer.Render(renderers.camera, lights, terrain.m_BillboardStartDistance,
+                                                  terrain.m_TreeDrawDistance, terrain.m_TreeCrossFadeWidth,
+                                                  terrain.m_FullMeshTreeLimit, layer);
                 if ((terrain.m_DrawFlags & kDrawDetails) != 0 && terrain.m_DrawTreesAndDetails &&
                     terrain.m_DetailDrawDistance > kMinimumDetailDistance)
-                    renderers.detailRenderer.Render(renderers.camera, terrain.m_DetailDrawDistance,
-                                                    terrain.gameObject.layer, terrain.m_DetailDensity);
+                    renderers.detailRenderer.Render(renderers.camera, terrain.m_DetailDrawDistance, layer,
+                                                    terrain.m_DetailDensity);
             }
         }
 
@@ -437,9 +477,23 @@ namespace FenraEngine
             return terrain != null ? terrain.FindTerrainRenderer() : null;
         }
 
-        // Trees cast no shadows yet: there is no tree renderer.
+        private bool DrawsTrees()
+        {
+            return (m_DrawFlags & kDrawTrees) != 0 && m_DrawTreesAndDetails && m_TreeDrawDistance > 0.001f;
+        }
+
+        // The tree renderers take the request but draw no shadow casters; no engine path calls this.
         private static void CullAllTerrainsShadowCaster(Light light)
         {
+            foreach (Terrain terrain in s_EnabledTerrains)
+            {
+                CameraRenderers renderers = terrain.GetCameraRenderers();
+                if (renderers == null || !terrain.DrawsTrees())
+                    continue;
+                renderers.treeRenderer.RenderShadowCasters(
+                    light, renderers.camera, Mathf.Min(terrain.m_BillboardStartDistance, terrain.m_TreeDrawDistance),
+                    terrain.m_FullMeshTreeLimit, terrain.gameObject.layer);
+            }
         }
     }
 }

@@ -5,7 +5,7 @@ namespace FenraEngine
     // The terrain asset: its heightmap (a square grid of heights with the level-of-detail data derived from it),
     // texture layers, trees and detail layers. Height arrays are [row, column] for sample (x + column, y + row),
     // each a fraction of the terrain's height.
-    public sealed class TerrainData : Object
+    public sealed partial class TerrainData : Object
     {
         // A 33 x 33 heightmap of zeros.
         public TerrainData()

@@ -95,6 +95,7 @@ TEST(GfxDeviceGLES20Creation, ProbesTheContextRightBeforeTheDeviceIsBuilt)
     EXPECT_TRUE(caps.hasRenderToCubemap);
     EXPECT_FALSE(caps.hasMipMapRenderTextures);
     EXPECT_TRUE(caps.hasShaders);
+    EXPECT_TRUE(caps.hasVertexPrograms) << "a programmable vertex stage";
     EXPECT_TRUE(caps.hasCubemaps);
     EXPECT_FALSE(caps.hasRGBMLightmaps);
     EXPECT_FALSE(caps.gles20.hasBrokenAlphaTestNearZero) << renderer;

@@ -112,6 +112,7 @@ void ProbeGraphicsCapsGLES20(const GLES20ProbeOptions& options)
     caps.hasPackedDepthStencil = IsGLExtensionSupported("GL_OES_packed_depth_stencil");
     caps.hasTwoSidedStencil = caps.hasPackedDepthStencil;
     caps.hasShaders = true;
+    caps.hasVertexPrograms = true;
     // Core OpenGL ES 2.0 takes every blend factor on either side.
     caps.hasBlendFactorsInAllPositions = true;
     // Cube maps are core OpenGL ES 2.0; without the flag cube-map uploads would be skipped.

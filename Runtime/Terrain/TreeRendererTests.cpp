@@ -1,0 +1,253 @@
+// The tree renderer over a small terrain seen by one camera: which trees become meshes and which billboards, the
+// far batch cut into meshes that 16-bit indices reach, the tree lights it publishes, and a renderer left inert or
+// without its billboard shader.
+
+#include "Runtime/Terrain/TreeRenderer.h"
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeImposter.h"
+#include "tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const char* const kRendererBarkShader = R"(Shader "Test/TreeBark" {
+	Properties { _Color ("Color", Color) = (1,1,1,1) }
+	SubShader { Pass { Color [_Color] } }
+	Dependency "BillboardShader" = "Hidden/TerrainEngine/BillboardTree"
+})";
+    const char* const kRendererBillboardShader = R"(Shader "Hidden/TerrainEngine/BillboardTree" {
+	Properties { _MainTex ("Base", 2D) = "white" {} }
+	SubShader { Pass { SetTexture [_MainTex] { combine texture } } }
+})";
+
+    class TreeRendererTest : public RenderLoopTest::WorldTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RenderLoopTest::WorldTest::SetUp();
+            camera = &m_World->AddCamera();
+            camera->SetFar(5000.0f);
+            data = ObjectTest::Create<TerrainData>(TerrainData::kClassID);
+            data->GetHeightmap().SetResolution(33);
+            data->GetHeightmap().SetSize(Vector3f(64.0f, 10.0f, 64.0f));
+        }
+        void TearDown() override
+        {
+            ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+            renderer.reset();
+            for (Fenra::GameObject* gameObject : m_Objects)
+                DestroyGameObjectHierarchy(*gameObject);
+            DestroyObjectImmediate(data);
+            RenderLoopTest::WorldTest::TearDown();
+        }
+
+        /// One kind of tree, a 2 m square with a material, and the trees at the normalized places.
+        void Plant(const std::vector<Vector2f>& places)
+        {
+            Material& bark = m_World->MakeMaterial(kRendererBarkShader);
+            MeshRenderer& prefab = m_World->AddRenderer(m_World->Square(2.0f), Vector3f(0, -500, 0), {&bark});
+            TreePrototype kind;
+            kind.prefab = PPtr<Fenra::GameObject>(prefab.GetGameObject());
+            TreeDatabase& trees = data->GetTreeDatabase();
+            trees.GetTreePrototypes() = {kind};
+            trees.RefreshPrototypes();
+            trees.GetInstances().clear();
+            for (const Vector2f& place : places)
+            {
+                TreeInstance tree;
+                tree.position = Vector3f(place.x, 0.0f, place.y);
+                trees.GetInstances().push_back(tree);
+            }
+        }
+
+        /// The renderer of the terrain placed so that its middle is 42 m ahead of the camera.
+        TreeRenderer& MakeRenderer()
+        {
+            renderer = std::make_unique<TreeRenderer>(&data->GetTreeDatabase(), Vector3f(-32.0f, -1.0f, 10.0f), -1);
+            return *renderer;
+        }
+
+        Light& AddSun(const ColorRGBAf& color, float intensity)
+        {
+            Fenra::GameObject& gameObject = CreateGameObject("Sun", {"Transform", "Light"});
+            m_Objects.push_back(&gameObject);
+            Light& light = *gameObject.GetComponent<Light>();
+            light.SetColor(color);
+            light.SetIntensity(intensity);
+            return light;
+        }
+
+        static Vector4f Global(const char* name)
+        {
+            const Vector4f* value = Tintforge::GetGlobalProperties()->GetVector(FastPropertyName(name));
+            return value != nullptr ? *value : Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+        }
+
+        Camera* camera = nullptr;
+        TerrainData* data = nullptr;
+        std::unique_ptr<TreeRenderer> renderer;
+
+    private:
+        std::vector<Fenra::GameObject*> m_Objects;
+    };
+} // namespace
+
+TEST_F(TreeRendererTest, TheNearestTreesUpToTheLimitAreMeshesAndTheRestBillboards)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t maxMeshTrees;
+        size_t meshTrees;
+    };
+    const Case cases[] = {
+        {"three as meshes", 3, 3},
+        {"none as meshes", 0, 0},
+        {"a negative limit is no limit", -1, 10},
+    };
+    std::vector<Vector2f> places;
+    for (int i = 0; i < 10; ++i)
+        places.push_back(Vector2f(0.3f + 0.04f * static_cast<float>(i), 0.3f));
+    Plant(places);
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_FALSE(trees.IsInert());
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled()) << "the test device renders into textures";
+    for (const Case& c : cases)
+    {
+        trees.Render(*camera, {}, 500.0f, 1000.0f, 5.0f, c.maxMeshTrees, 0);
+        EXPECT_EQ(trees.GetMeshTrees().size(), c.meshTrees) << c.what;
+        EXPECT_EQ(trees.GetFarTrees().size(), 10 - c.meshTrees) << c.what;
+        for (size_t i = 1; i < trees.GetMeshTrees().size(); ++i)
+            EXPECT_GE(trees.GetMeshTrees()[i - 1].sortDistance, trees.GetMeshTrees()[i].sortDistance)
+                << c.what << ": drawn from the farthest";
+        for (const TreeInstance& far : trees.GetFarTrees())
+            for (const TreeInstance& mesh : trees.GetMeshTrees())
+                EXPECT_GE(far.sortDistance, mesh.sortDistance) << c.what << ": the nearest stay meshes";
+    }
+    trees.Render(*camera, {}, 5.0f, 0.5f, 5.0f, 50, 0);
+    EXPECT_TRUE(trees.GetMeshTrees().empty()) << "all beyond a tree distance of half a metre";
+    EXPECT_TRUE(trees.GetFarTrees().empty());
+}
+
+TEST_F(TreeRendererTest, TheFarBatchIsCutIntoMeshesOfAtMost16383Trees)
+{
+    // 16384 trees at one spot make one leaf; with no mesh trees allowed they are all in the far batch.
+    Plant(std::vector<Vector2f>(16384, Vector2f(0.5f, 0.5f)));
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled());
+    trees.Render(*camera, {}, 500.0f, 1000.0f, 0.0f, 0, 0);
+    ASSERT_EQ(trees.GetFarTrees().size(), 16384u);
+    const std::vector<Mesh*>& meshes = trees.GetFarBillboardMeshes();
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0]->GetVertexCount(), 4 * 16383) << "the highest index is 65531";
+    EXPECT_EQ(meshes[1]->GetVertexCount(), 4) << "the one left over";
+
+    Plant(std::vector<Vector2f>(20, Vector2f(0.5f, 0.5f)));
+    trees.ReloadTrees();
+    trees.Render(*camera, {}, 500.0f, 1000.0f, 0.0f, 0, 0);
+    EXPECT_EQ(meshes[0]->GetVertexCount(), 4 * 20) << "rebuilt for the frame's trees";
+}
+
+TEST_F(TreeRendererTest, TheFirstFourLightsArePublishedAndAMissingOneIsPassedOver)
+{
+    Plant({Vector2f(0.5f, 0.5f)});
+    TreeRenderer& trees = MakeRenderer();
+    Light& warm = AddSun(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f), 0.5f);
+    Light& cold = AddSun(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f);
+    ASSERT_EQ(InstanceIDToObject(warm.GetInstanceID()), &warm);
+    ASSERT_NE(trees.GetRoot(), nullptr);
+    trees.Render(*camera, {nullptr, &warm, nullptr, &cold}, 500.0f, 1000.0f, 0.0f, 50, 0);
+    EXPECT_EQ(Global("_TerrainTreeLightColors0"), Vector4f(0.5f, 0.25f, 0.125f, 0.5f)) << "scaled by intensity";
+    EXPECT_EQ(Global("_TerrainTreeLightColors1"), Vector4f(0.0f, 0.0f, 1.0f, 1.0f)) << "the next live light";
+    EXPECT_EQ(Global("_TerrainTreeLightColors2"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f)) << "unused slots are dark";
+    EXPECT_EQ(Global("_TerrainTreeLightColors3"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Global("_TerrainTreeLightDirections0"), Vector4f(0.0f, 0.0f, -1.0f, 0.0f)) << "towards the light";
+
+    trees.Render(*camera, {nullptr, nullptr, nullptr, nullptr, &warm}, 500.0f, 1000.0f, 0.0f, 50, 0);
+    EXPECT_EQ(Global("_TerrainTreeLightColors0"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f)) << "a fifth light is not read";
+}
+
+TEST_F(TreeRendererTest, WithoutTheBillboardShaderItSaysSoAndStillDraws)
+{
+    Plant({Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.6f)});
+    {
+        ScopedLogRecorder log;
+        TreeRenderer& trees = MakeRenderer();
+        const std::vector<RecordedLogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, "Unable to find Hidden/TerrainEngine/BillboardTree shader");
+        EXPECT_EQ(entries[0].file, "Runtime/Terrain/TreeRenderer");
+        EXPECT_EQ(entries[0].line, 264);
+        ASSERT_NE(trees.GetBillboardMaterial(), nullptr) << "a material for no shader";
+        trees.Render(*camera, {}, 500.0f, 1000.0f, 0.0f, 1, 0);
+        EXPECT_EQ(trees.GetMeshTrees().size() + trees.GetFarTrees().size(), 2u);
+    }
+    m_World->shaders.MakeFromText(kRendererBillboardShader);
+    ScopedLogRecorder log;
+    TreeRenderer& trees = MakeRenderer();
+    for (const RecordedLogEntry& entry : log.Entries())
+        ADD_FAILURE() << "logged: " << entry.message << " at " << entry.file << ":" << entry.line;
+    EXPECT_EQ(trees.GetBillboardMaterial()->GetTexture(FastPropertyName("_MainTex")),
+              static_cast<Texture*>(trees.GetImposter()->GetTexture()))
+        << "billboards take their picture from the atlas";
+}
+
+TEST_F(TreeRendererTest, WithoutAKindThatHasMaterialsTheRendererIsInert)
+{
+    TreeDatabase& database = data->GetTreeDatabase();
+    database.GetTreePrototypes() = {TreePrototype()};
+    database.RefreshPrototypes();
+    database.GetInstances() = {TreeInstance()};
+    TreeRenderer& trees = MakeRenderer();
+    EXPECT_TRUE(trees.IsInert());
+    trees.Render(*camera, {}, 500.0f, 1000.0f, 0.0f, 50, 0);
+    trees.InjectTree(TreeInstance());
+    trees.ReloadTrees();
+    EXPECT_EQ(trees.GetRoot(), nullptr);
+    EXPECT_TRUE(trees.GetMeshTrees().empty());
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetRenderers().size(), 0u) << "nothing queued";
+    trees.SetLightmapIndex(3);
+    EXPECT_EQ(trees.GetLightmapIndex(), 3) << "the lightmap index is kept all the same";
+}
+
+TEST_F(TreeRendererTest, AMeshTreeIsQueuedWithItsSevenOverridesAndTheSharedLightmapSlot)
+{
+    struct Case
+    {
+        int32_t lightmapIndex;
+        int storedIndex;
+    };
+    // 254 is the slot every lightmapped tree shares; 255 (read back as -1) is none.
+    const Case cases[] = {{3, 254}, {-1, -1}};
+    Plant({Vector2f(0.5f, 0.3f)});
+    for (const Case& c : cases)
+    {
+        ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+        TreeRenderer& trees = MakeRenderer();
+        trees.SetLightmapIndex(c.lightmapIndex);
+        trees.Render(*camera, {}, 500.0f, 1000.0f, 0.0f, 50, 0);
+        ASSERT_EQ(trees.GetMeshTrees().size(), 1u);
+        const std::vector<IntermediateRenderer*>& queued = camera->GetIntermediateRenderers().GetRenderers();
+        ASSERT_EQ(queued.size(), 1u) << "one sub-mesh, one material";
+        EXPECT_EQ(queued[0]->GetLightmapIndex(), c.storedIndex) << c.lightmapIndex;
+        const MaterialPropertyBlock* block = queued[0]->GetPropertyBlock();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetUsedBytes(), MaterialPropertyBlock::kCapacityBytes) << "the seven entries fill the block";
+    }
+}

@@ -1,0 +1,242 @@
+using System;
+using System.Collections;
+using System.Reflection;
+using FenraEngine;
+using Object = FenraEngine.Object;
+
+namespace FenraEngineTests
+{
+    // The tree renderer handle and the Terrain component's trees, drawn by the camera culls of the real engine.
+    public static class TerrainTreeRendererTests
+    {
+        private const BindingFlags kPrivate = BindingFlags.NonPublic | BindingFlags.Instance;
+        private const string kLeaves = @"Shader ""Test/Leaves"" {
+	SubShader { Pass { Cull Off SetTexture [_MainTex] { constantColor (0,1,0,1) combine constant } } }
+}";
+
+        private static TreeInstance TreeAt(float x, float z)
+        {
+            TreeInstance tree = new TreeInstance();
+            tree.position = new Vector3(x, 0, z);
+            tree.widthScale = 1;
+            tree.heightScale = 1;
+            tree.color = Color.white;
+            tree.lightmapColor = Color.white;
+            return tree;
+        }
+
+        // A flat 128 x 10 x 128 m terrain with one kind of tree: a 2 m square drawn green.
+        private static TerrainData Grove(TestScene scene, int rows)
+        {
+            TerrainData data = new TerrainData();
+            data.heightmapResolution = 33;
+            data.size = new Vector3(128, 10, 128);
+            Renderer oak = DrawingTests.Drawn(scene, "Oak", DrawingTests.Square(2), new Material(kLeaves),
+                                              new Vector3(0, -500, 0));
+            TreePrototype kind = new TreePrototype();
+            kind.prefab = oak.gameObject;
+            data.treePrototypes = new TreePrototype[] { kind };
+            TreeInstance[] trees = new TreeInstance[rows * rows];
+            for (int z = 0; z < rows; ++z)
+                for (int x = 0; x < rows; ++x)
+                    trees[z * rows + x] = TreeAt((x + 0.5f) / rows, (z + 0.5f) / rows);
+            data.treeInstances = trees;
+            return data;
+        }
+
+        private static IList Sets(Terrain terrain)
+        {
+            return (IList)typeof(Terrain).GetField("m_CameraRenderers", kPrivate).GetValue(terrain);
+        }
+
+        private static TreeRenderer TreesOf(Terrain terrain)
+        {
+            object entry = Sets(terrain)[0];
+            return (TreeRenderer)entry.GetType().GetField("treeRenderer").GetValue(entry);
+        }
+
+        private static void Frame()
+        {
+            NativeHooks.StepFrames(1);
+            RenderingHooks.RenderCameras();
+        }
+
+        // A terrain with rows x rows trees seen from 300 m straight above its middle: every tree is in view, and
+        // those within 55 m of the middle are near enough to be meshes (tree distances are horizontal).
+        private static void WithGrove(int rows, Action<Camera, Terrain, TerrainData> test)
+        {
+            if (!RenderingHooks.HasDevice())
+                return;
+            // Billboards beyond the mesh trees need the imposter's render textures and vertex programs; a test
+            // that changes the capability record may have left them switched off.
+            bool capsChanged = !SystemInfo.supportsRenderTextures || !SystemInfo.supportsVertexPrograms;
+            if (capsChanged)
+                NativeHooks.SetGraphicsCaps(true, 0xFF, true, 2, SystemInfo.graphicsDeviceName);
+            RenderingHooks.UseRenderManager(160, 120);
+            try
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    TerrainData data = Grove(scene, rows);
+                    GameObject gameObject = Terrain.CreateTerrainObject(data);
+                    Camera camera = scene.Add<Camera>("Camera");
+                    camera.transform.position = new Vector3(64, 300, 64);
+                    camera.transform.rotation = Quaternion.Euler(90, 0, 0);
+                    camera.farClipPlane = 1000;
+                    try
+                    {
+                        test(camera, (Terrain)gameObject.GetComponent(typeof(Terrain)), data);
+                    }
+                    finally
+                    {
+                        Object.DestroyImmediate(gameObject);
+                        Object.DestroyImmediate(data);
+                    }
+                }
+            }
+            finally
+            {
+                RenderingHooks.UseRenderManager(0, 0);
+                if (capsChanged)
+                    NativeHooks.SetGraphicsCaps(false, 0, false, 0, "");
+            }
+        }
+
+        [Test]
+        public static void AHandleNeedsTerrainDataAndACleanedUpHandleRaisesOnEveryMember()
+        {
+            Assert.Throws<NullReferenceException>(() => new TreeRenderer(null, Vector3.zero, -1), "no terrain data");
+            TerrainData data = new TerrainData();
+            try
+            {
+                TreeRenderer renderer = new TreeRenderer(data, Vector3.zero, 3);
+                Assert.AreEqual(3, renderer.lightmapIndex, "the lightmap index given");
+                renderer.lightmapIndex = 5;
+                Assert.AreEqual(5, renderer.lightmapIndex, "set");
+                renderer.ReloadTrees();
+                renderer.InvalidateImposters();
+                Assert.Throws<NullReferenceException>(() => renderer.Render(null, null, 50, 500, 5, 50, 0),
+                                                      "no camera");
+                Assert.Throws<NullReferenceException>(() => renderer.RenderShadowCasters(null, null, 50, 50, 0),
+                                                      "no light");
+                renderer.Cleanup();
+                TreeInstance tree = TreeAt(0.5f, 0.5f);
+                Action[] members = {
+                    () => renderer.ReloadTrees(),
+                    () => renderer.InjectTree(ref tree),
+                    () => renderer.RemoveTrees(Vector3.zero, 1, -1),
+                    () => renderer.InvalidateImposters(),
+                    () => renderer.lightmapIndex = 1,
+                    () => Console.WriteLine(renderer.lightmapIndex),
+                    () => renderer.Cleanup(),
+                };
+                for (int i = 0; i < members.Length; ++i)
+                    Assert.Throws<NullReferenceException>(members[i], "member " + i + " after the cleanup");
+            }
+            finally
+            {
+                Object.DestroyImmediate(data);
+            }
+        }
+
+        [Test]
+        public static void TheTerrainDrawsNearTreesAsMeshesUpToTheLimitAndTheRestAsBillboards()
+        {
+            WithGrove(10, (camera, terrain, data) => {
+                terrain.fullMeshTreeLimit = 5;
+                Frame();
+                TreeRenderer trees = TreesOf(terrain);
+                Assert.AreEqual(5, trees.meshTreeCount, "the five nearest as meshes");
+                Assert.AreEqual(95, trees.billboardTreeCount, "the rest as billboards");
+                terrain.treeDrawDistance = 0;
+                terrain.fullMeshTreeLimit = 50;
+                Frame();
+                Assert.AreEqual(5, trees.meshTreeCount, "a draw distance of 0 leaves the renderer alone");
+                terrain.treeDrawDistance = 5000;
+                terrain.drawFlags = 1;
+                Frame();
+                Assert.AreEqual(5, trees.meshTreeCount, "so does a draw without the trees' flag");
+                terrain.drawFlags = 3;
+                terrain.drawTreesAndDetails = false;
+                Frame();
+                Assert.AreEqual(5, trees.meshTreeCount, "and one with trees and details off");
+                terrain.drawTreesAndDetails = true;
+                Frame();
+                Assert.AreEqual(50, trees.meshTreeCount, "drawn again with the new limit");
+            });
+        }
+
+        [Test]
+        public static void AddedAndRemovedTreesReachTheRenderers()
+        {
+            WithGrove(4, (camera, terrain, data) => {
+                Frame();
+                TreeRenderer trees = TreesOf(terrain);
+                Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount, "all sixteen drawn");
+                terrain.AddTree(TreeAt(0.5f, 0.05f));
+                Assert.IsTrue(object.ReferenceEquals(trees, TreesOf(terrain)), "injected into the same renderer");
+                Frame();
+                Assert.AreEqual(17, trees.meshTreeCount + trees.billboardTreeCount, "the added tree drawn");
+                terrain.RemoveTrees(new Vector2(0.5f, 0.05f), 0.01f, -1);
+                Frame();
+                Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount, "removed again");
+                terrain.RemoveTrees(new Vector2(0.5f, 0.5f), 2, -1);
+                Assert.AreEqual(0, data.treeInstances.Length, "every tree removed from the data");
+                Frame();
+                Assert.AreEqual(0, trees.meshTreeCount + trees.billboardTreeCount, "none drawn");
+                terrain.AddTree(TreeAt(0.5f, 0.05f));
+                TreeRenderer remade = TreesOf(terrain);
+                Assert.IsFalse(object.ReferenceEquals(trees, remade), "the first tree makes the renderer anew");
+                Assert.Throws<NullReferenceException>(() => trees.ReloadTrees(), "the old one was cleaned up");
+                Frame();
+                Assert.AreEqual(1, remade.meshTreeCount + remade.billboardTreeCount, "the new renderer draws it");
+            });
+        }
+
+        [Test]
+        public static void ChangedTreesReloadAtTheNextCullAndTheLightmapIndexReachesTheTreeRenderer()
+        {
+            WithGrove(4, (camera, terrain, data) => {
+                Frame();
+                TreeRenderer trees = TreesOf(terrain);
+                data.treeInstances = new TreeInstance[] { TreeAt(0.5f, 0.1f), TreeAt(0.4f, 0.1f) };
+                terrain.SendMessage("OnTerrainChanged", 2);
+                Frame();
+                Assert.IsTrue(object.ReferenceEquals(trees, TreesOf(terrain)), "the same renderer");
+                Assert.AreEqual(2, trees.meshTreeCount + trees.billboardTreeCount, "reloaded: two trees");
+                terrain.lightmapIndex = 7;
+                Assert.AreEqual(7, trees.lightmapIndex, "given to the tree renderer");
+                terrain.enabled = false;
+                Assert.Throws<NullReferenceException>(() => trees.ReloadTrees(), "disabling cleans it up");
+            });
+        }
+
+        [Test]
+        public static void TheShadowCasterCullChecksItsLightAndDrawsNothing()
+        {
+            WithGrove(2, (camera, terrain, data) => {
+                Frame();
+                MethodInfo cull = typeof(Terrain).GetMethod("CullAllTerrainsShadowCaster",
+                                                            BindingFlags.NonPublic | BindingFlags.Static);
+                Light sun = camera.gameObject.AddComponent<Light>();
+                sun.type = LightType.Directional;
+                TreeRenderer trees = TreesOf(terrain);
+                int drawn = trees.meshTreeCount;
+                Camera.SetupCurrent(camera);
+                cull.Invoke(null, new object[] { sun });
+                Assert.AreEqual(drawn, trees.meshTreeCount, "no tree drawn");
+                TargetInvocationException raised = null;
+                try
+                {
+                    cull.Invoke(null, new object[] { null });
+                }
+                catch (TargetInvocationException e)
+                {
+                    raised = e;
+                }
+                Camera.SetupCurrent(null);
+                Assert.IsTrue(raised != null && raised.InnerException is NullReferenceException, "a null light");
+            });
+        }
+    }
+}
