@@ -412,6 +412,16 @@ namespace
             details->RemoveDetailPrototype(index);
     }
 
+    // The detail prototypes' atlas and meshes first, then the trees' render records.
+    void TerrainData_RefreshPrototypes(MonoObject* self)
+    {
+        if (TerrainData* data = ResolveTerrainData(self))
+        {
+            data->GetDetailDatabase().RefreshPrototypes();
+            data->GetTreeDatabase().RefreshPrototypes();
+        }
+    }
+
     int32_t TerrainData_get_alphamapLayers(MonoObject* self)
     {
         const SplatDatabase* splats = ResolveSplats(self);
@@ -609,6 +619,7 @@ void RegisterTerrainDataBindings()
     Register("FenraEngine.TerrainData::Internal_GetDetailPrototype", TerrainData_Internal_GetDetailPrototype);
     Register("FenraEngine.TerrainData::Internal_SetDetailPrototypes", TerrainData_Internal_SetDetailPrototypes);
     Register("FenraEngine.TerrainData::RemoveDetailPrototype", TerrainData_RemoveDetailPrototype);
+    Register("FenraEngine.TerrainData::RefreshPrototypes", TerrainData_RefreshPrototypes);
     Register("FenraEngine.TerrainData::GetHeights", TerrainData_GetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeights", TerrainData_Internal_SetHeights);
     Register("FenraEngine.TerrainData::Internal_SetHeightsDelayLOD", TerrainData_Internal_SetHeightsDelayLOD);

@@ -303,6 +303,11 @@ namespace FenraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void RemoveDetailPrototype(int index);
 
+        // Makes again what the detail and tree prototypes give (the detail atlas and meshes, the trees' render
+        // records) from the objects they name now.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RefreshPrototypes();
+
         // [SECTION] Texture layers. Alpha maps are [row, column, layer] for cell (x + column, y + row), each weight
         // 0..1; alphamapWidth, alphamapHeight and alphamapResolution are the one side of the square map.
 

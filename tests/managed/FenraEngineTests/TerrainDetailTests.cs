@@ -84,6 +84,36 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void RefreshingThePrototypesReadsTheObjectsTheyNameAgain()
+        {
+            TerrainData data = new TerrainData();
+            GameObject tree = new GameObject("Tree");
+            var messages = new System.Collections.Generic.List<string>();
+            Application.LogCallback record = (message, stackTrace, type) => messages.Add(message);
+            try
+            {
+                TreePrototype kind = new TreePrototype();
+                kind.prefab = tree;
+                data.treePrototypes = new TreePrototype[] { kind };
+                data.detailPrototypes = new DetailPrototype[] { new DetailPrototype() };
+                Object.DestroyImmediate(tree);
+                Application.RegisterLogCallback(record);
+                data.RefreshPrototypes();
+                Application.RegisterLogCallback(null);
+                Assert.IsTrue(messages.Contains("A tree couldn't be loaded because the prefab is missing"),
+                              "the tree kind's prefab is read again, and it is gone: " + string.Join(" | ", messages));
+                Assert.AreEqual(1, data.detailPrototypes.Length, "the detail prototypes stay");
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+                if (tree != null)
+                    Object.DestroyImmediate(tree);
+                Object.DestroyImmediate(data);
+            }
+        }
+
+        [Test]
         public static void ADetailBlockWrittenAcrossPatchesReadsBackClampedToAByte()
         {
             TerrainData data = new TerrainData();
