@@ -19,7 +19,7 @@
 namespace
 {
     using ContentTest::LoadedObjectFile;
-    using Tree = std::map<std::string, std::string>;
+    using SourceFiles = std::map<std::string, std::string>;
 
     const char* const kSettings = R"(objects:
   - class: BuildSettings
@@ -126,7 +126,7 @@ namespace
         }
 
         /// Every built file's bytes.
-        std::map<std::string, std::vector<uint8_t>> BuildTree(const Tree& tree)
+        std::map<std::string, std::vector<uint8_t>> BuildTree(const SourceFiles& tree)
         {
             TemporaryFolder sources;
             TemporaryFolder data;
@@ -228,7 +228,7 @@ namespace
     id: 300
 )";
 
-    Tree PlacedTree()
+    SourceFiles PlacedTree()
     {
         return {{"ProjectSettings.yaml", kSettings},
                 {"Scene.yaml", kPlacedScene},
@@ -344,7 +344,7 @@ namespace
     {
         TemporaryFolder sources;
         TemporaryFolder data;
-        Tree tree = {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kShortScene}};
+        SourceFiles tree = {{"ProjectSettings.yaml", kSettings}, {"Scene.yaml", kShortScene}};
         tree["ProjectSettings.yaml"] +=
             "  - class: MonoManager\n    id: 3\n    m_AssemblyNames: [\"FenraEngine.dll\"]\n";
         tree["Notes.yaml"] = "objects:\n  - class: TextAsset\n    id: 1\n    m_Name: \"Credits\"\n"
