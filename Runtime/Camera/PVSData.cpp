@@ -6,8 +6,6 @@
 namespace
 {
     constexpr int kMaxCodeTreeNodes = 512;
-    // A stream may claim any size; a matrix larger than this is refused rather than allocated.
-    constexpr uint64_t kMaxMatrixBits = uint64_t(1) << 28;
     // The fewest bits a k-d tree node takes: a leaf marker and its value.
     constexpr uint64_t kMinNodeBits = 33;
     // Deeper trees are refused, which bounds every walk (and the box test's recursion).
@@ -208,7 +206,7 @@ namespace
     }
 } // namespace
 
-bool PVSData::Decode(const uint8_t* bytes, size_t size, std::string& error)
+bool PVSData::Decode(const uint8_t* bytes, size_t size, std::string& error, uint64_t maxMatrixBits)
 {
     *this = PVSData();
     error.clear();
@@ -264,7 +262,7 @@ bool PVSData::Decode(const uint8_t* bytes, size_t size, std::string& error)
         id = reader.Read(static_cast<int>(idWidth));
 
     const uint64_t matrixBits = uint64_t(columns) * rows;
-    if (matrixBits > kMaxMatrixBits)
+    if (matrixBits > maxMatrixBits)
     {
         error = "its visibility matrix is too large";
         return false;

@@ -19,10 +19,12 @@ class PVSData
 {
 public:
     static constexpr uint32_t kVersion = 5;
+    /// A stream may claim any size; a visibility matrix of more bits than this is refused rather than allocated.
+    static constexpr uint64_t kMaxMatrixBits = uint64_t(1) << 28;
 
     /// Fills the structure from the stream. False for another version (`error` empty) or a damaged stream
-    /// (`error` says what is wrong); the structure is then empty.
-    bool Decode(const uint8_t* bytes, size_t size, std::string& error);
+    /// (`error` says what is wrong); the structure is then empty. A matrix above `maxMatrixBits` counts as damaged.
+    bool Decode(const uint8_t* bytes, size_t size, std::string& error, uint64_t maxMatrixBits = kMaxMatrixBits);
 
     /// The view cell holding the position; -1 outside the covered region.
     int GetCellIndex(const Vector3f& position) const;

@@ -9,9 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A few bytes may claim the largest matrix, whose allocation and fill cost far more than the decoding it
+    // exercises; a smaller ceiling keeps every path, the refusal of an oversized matrix among them.
+    constexpr uint64_t kFuzzMatrixBits = uint64_t(1) << 16;
     PVSData pvs;
     std::string error;
-    if (!pvs.Decode(data, size, error))
+    if (!pvs.Decode(data, size, error, kFuzzMatrixBits))
         return 0;
     std::vector<uint32_t> visible;
     const Vector3f points[3] = {{0, 0, 0}, {-1e30f, 3, 7}, {5, -5, 0.5f}};

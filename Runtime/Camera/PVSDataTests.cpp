@@ -193,6 +193,18 @@ TEST(PVSData, AStaticListWhoseIdsTakeNoBitsHoldsOneObjectAtMost)
     EXPECT_EQ(data.GetCellCount(), 0u);
 }
 
+TEST(PVSData, AMatrixAboveTheCeilingIsRefusedAndOneAtItDecodes)
+{
+    // Two rooms seen by two cells: a matrix of 2 x 2 bits.
+    const std::vector<uint8_t> bytes = PVSTest::Encode(PVSTest::TwoRooms());
+    PVSData data;
+    std::string error;
+    EXPECT_TRUE(data.Decode(bytes.data(), bytes.size(), error, 4)) << error;
+    EXPECT_FALSE(data.Decode(bytes.data(), bytes.size(), error, 3));
+    EXPECT_EQ(error, "its visibility matrix is too large");
+    EXPECT_EQ(data.GetCellCount(), 0u);
+}
+
 TEST(PVSData, TheFuzzerSeedsAreCurrent)
 {
     PVSTest::Description nine = PVSTest::TwoRooms();
