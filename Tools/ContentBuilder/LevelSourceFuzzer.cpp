@@ -1,3 +1,4 @@
+// Rate floor 300/s: every input goes through the YAML reader twice (the level, then the scene built from it).
 // Reads the input as a level description and, after a NUL byte, a piece table (without one, a fixed table), and
 // builds the level over prefabs of engine classes. Whatever the text, the answer is a scene or a message, and a
 // scene is always a source the builder reads without a fault.
