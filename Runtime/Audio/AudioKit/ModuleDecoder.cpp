@@ -34,8 +34,10 @@ namespace AudioKit
                 uint32_t got = 0;
                 source.Read(bytes.data(), static_cast<uint32_t>(size), &got);
                 int error = 0;
-                m_Module = openmpt_module_create_from_memory2(bytes.data(), got, nullptr, nullptr, nullptr, nullptr,
-                                                              &error, nullptr, nullptr);
+                // The library's own notes on a damaged module would go straight to the standard error stream,
+                // past the engine's log; a module it cannot load is reported by its caller as a format error.
+                m_Module = openmpt_module_create_from_memory2(bytes.data(), got, &openmpt_log_func_silent, nullptr,
+                                                              nullptr, nullptr, &error, nullptr, nullptr);
                 if (m_Module == nullptr)
                     return kErrFormat;
                 openmpt_module_set_repeat_count(m_Module, 0);
