@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,22 @@ namespace
 	Properties { _MainTex ("Base", 2D) = "white" {} }
 	SubShader { Pass { SetTexture [_MainTex] { combine texture } } }
 })";
+
+    std::string BuiltinTreeShaderText(const char* file)
+    {
+        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/BuiltinResources/Shaders/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    int TreeGreenPixels(const std::vector<uint8_t>& rgba)
+    {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += rgba[i + 1] > rgba[i] + 40 && rgba[i + 1] > rgba[i + 2] + 40 ? 1 : 0;
+        return count;
+    }
 
     class TreeRendererTest : public RenderLoopTest::WorldTest
     {
@@ -57,11 +76,15 @@ namespace
             RenderLoopTest::WorldTest::TearDown();
         }
 
-        /// One kind of tree, a 2 m square with a material, and the trees at the normalized places.
-        void Plant(const std::vector<Vector2f>& places)
+        /// One kind of tree, a square of the size with a material of the shader (and the texture as "_MainTex"),
+        /// and the trees at the normalized places.
+        void Plant(const std::vector<Vector2f>& places, const std::string& shader = kRendererBarkShader,
+                   float size = 2.0f, const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1), Texture2D* texture = nullptr)
         {
-            Material& bark = m_World->MakeMaterial(kRendererBarkShader);
-            MeshRenderer& prefab = m_World->AddRenderer(m_World->Square(2.0f), Vector3f(0, -500, 0), {&bark});
+            Material& bark = m_World->MakeMaterial(shader, color);
+            if (texture != nullptr)
+                bark.SetTexture(FastPropertyName("_MainTex"), texture);
+            MeshRenderer& prefab = m_World->AddRenderer(m_World->Square(size), Vector3f(0, -500, 0), {&bark});
             TreePrototype kind;
             kind.prefab = PPtr<Fenra::GameObject>(prefab.GetGameObject());
             TreeDatabase& trees = data->GetTreeDatabase();
@@ -250,4 +273,42 @@ TEST_F(TreeRendererTest, AMeshTreeIsQueuedWithItsSevenOverridesAndTheSharedLight
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->GetUsedBytes(), MaterialPropertyBlock::kCapacityBytes) << "the seven entries fill the block";
     }
+}
+
+// With the engine's own tree shaders on the device, a tree beyond the billboard distance is drawn from the picture
+// the imposter took of its kind, about as large as the same tree drawn as a mesh; the picture was once drawn with
+// the billboard shader itself, which left the atlas, and every far tree, empty.
+TEST_F(TreeRendererTest, WithTheEngineShadersAFarTreeShowsItsKindsPictureAsLargeAsItsMesh)
+{
+    m_World->shaders.MakeFromText(BuiltinTreeShaderText("TerrainBillboardTree.shader"));
+    m_World->shaders.MakeFromText(BuiltinTreeShaderText("TerrainTreeImposterPicture.shader"));
+    // A green 4 m square 10 m ahead of the camera, lit face on; the test world has no default white texture.
+    Texture2D* white = CreateTexture2DInstance(AfterLoadMode::Default);
+    white->InitTexture(2, 2, TexFormat::ARGB32, 0, 1);
+    const std::vector<ColorRGBA32> texels(4, ColorRGBA32(255, 255, 255, 255));
+    white->SetPixels32(texels.data(), 4, 0);
+    white->Apply();
+    Plant({Vector2f(0.5f, 0.0f)}, BuiltinTreeShaderText("TerrainTreeLit.shader"), 4.0f,
+          ColorRGBAf(0.1f, 0.8f, 0.2f, 1.0f), white);
+    Light& sun = AddSun(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled());
+    const auto shot = [&](float billboardDistance)
+    {
+        trees.Render(*camera, {&sun}, billboardDistance, 100.0f, 0.0f, 50, 0);
+        m_World->Frame();
+        return GLES20TestSupport::ReadPixels(*m_Device);
+    };
+    const std::vector<uint8_t> billboard = shot(5.0f);
+    ASSERT_EQ(trees.GetUsedCells().size(), 1u) << "the far cell drawn as its billboard mesh";
+    ASSERT_TRUE(trees.GetMeshTrees().empty());
+    const std::vector<uint8_t> mesh = shot(50.0f);
+    ASSERT_EQ(trees.GetMeshTrees().size(), 1u);
+
+    const int meshGreen = TreeGreenPixels(mesh);
+    EXPECT_GT(meshGreen, 200) << "the mesh tree covers about 22 x 22 pixels";
+    EXPECT_NEAR(TreeGreenPixels(billboard), meshGreen, meshGreen / 3) << "the billboard shows the same tree";
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    renderer.reset();
+    DestroyObjectImmediate(white);
 }
