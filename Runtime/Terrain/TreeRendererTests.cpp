@@ -11,6 +11,8 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -163,6 +165,10 @@ TEST_F(TreeRendererTest, TheNearestTreesUpToTheLimitAreMeshesAndTheRestBillboard
             for (const TreeInstance& mesh : trees.GetMeshTrees())
                 EXPECT_GE(far.sortDistance, mesh.sortDistance) << c.what << ": the nearest stay meshes";
     }
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    trees.Cull(*camera, 500.0f, 1000.0f, 5.0f);
+    EXPECT_EQ(trees.GetMeshTrees().size(), 10u) << "culling alone applies no mesh-tree limit";
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetRenderers().size(), 0u) << "and queues nothing";
     trees.Render(*camera, {}, 5.0f, 0.5f, 5.0f, 50, 0);
     EXPECT_TRUE(trees.GetMeshTrees().empty()) << "all beyond a tree distance of half a metre";
     EXPECT_TRUE(trees.GetFarTrees().empty());
@@ -311,4 +317,43 @@ TEST_F(TreeRendererTest, WithTheEngineShadersAFarTreeShowsItsKindsPictureAsLarge
     ClearIntermediateRenderers(camera->GetIntermediateRenderers());
     renderer.reset();
     DestroyObjectImmediate(white);
+}
+
+// A far cell's quads are drawn back to front from the camera's side of the cell: ordered by how far each tree
+// stands along that side's axis. Ordering by the direction of the trees from the terrain's corner once drew a near
+// tree before a farther one.
+TEST_F(TreeRendererTest, AFarCellsQuadsAreOrderedBackToFrontFromTheCamerasSide)
+{
+    struct Case
+    {
+        const char* side;
+        Vector3f position;
+        float yawDegrees;
+        std::vector<uint32_t> order;
+    };
+    // The trees stand at world x -25.6 ... 25.6 and z 29.2 ... 54.8; each camera looks at them from 150 m or more.
+    const Case cases[] = {
+        {"north", Vector3f(0.0f, 5.0f, 200.0f), 180.0f, {1, 0, 2}},
+        {"south", Vector3f(0.0f, 5.0f, -150.0f), 0.0f, {2, 0, 1}},
+        {"east", Vector3f(200.0f, 5.0f, 42.0f), -90.0f, {1, 2, 0}},
+        {"west", Vector3f(-200.0f, 5.0f, 42.0f), 90.0f, {0, 2, 1}},
+    };
+    Plant({Vector2f(0.9f, 0.5f), Vector2f(0.1f, 0.3f), Vector2f(0.5f, 0.7f)});
+    TreeRenderer& trees = MakeRenderer();
+    Transform& eye = *camera->GetGameObject()->GetComponent<Transform>();
+    for (const Case& c : cases)
+    {
+        eye.SetPosition(c.position);
+        eye.SetRotation(EulerToQuaternion(Vector3f(0.0f, c.yawDegrees * (3.14159265f / 180.0f), 0.0f)));
+        trees.Render(*camera, {}, 1.0f, 1000.0f, 0.0f, 50, 0);
+        ASSERT_EQ(trees.GetUsedCells().size(), 1u) << c.side << ": the one leaf drawn whole";
+        const Mesh* mesh = trees.GetUsedCells()[0]->billboardMesh;
+        ASSERT_NE(mesh, nullptr) << c.side;
+        ASSERT_EQ(mesh->GetIndexCount(), 18u) << c.side;
+        std::vector<uint32_t> order;
+        for (size_t quad = 0; quad < 3; ++quad)
+            order.push_back(mesh->GetIndex(6 * quad) / 4);
+        EXPECT_EQ(order, c.order) << c.side << ": the farthest tree first";
+        ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    }
 }
