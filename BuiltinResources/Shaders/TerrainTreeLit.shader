@@ -1,6 +1,6 @@
 // Trees of the terrain drawn as meshes: scaled per tree, bent by the wind and flattened towards their billboard
 // as they near the billboard distance, lit by up to four tree lights and the ambient colour. The imposter draws
-// the tree's pictures with the billboard shader named below.
+// the tree's pictures for the far billboards with the shader named below.
 Shader "Terrain/Tree Lit" {
 	Properties {
 		_Color ("Main Color", Color) = (1,1,1,1)
@@ -74,6 +74,6 @@ void main() {
 			}
 		}
 	}
-	Dependency "BillboardShader" = "Hidden/TerrainEngine/BillboardTree"
+	Dependency "BillboardShader" = "Hidden/TerrainEngine/TreeImposterPicture"
 	Fallback "Diffuse"
 }

@@ -182,41 +182,12 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, flo
             m_BillboardMaterial->SetTexture(kMainTex, m_Imposter->GetTexture());
     }
 
-    float a = billboardDistance;
-    float b = treeDistance;
-    float c = crossFadeLength;
-    if (!m_Imposter->IsEnabled())
-    {
-        b = a;
-        c = 0.0f;
-    }
-    a = std::min(a, b);
-    c = c < 0.0f ? 0.0f : std::min(c, b - a);
-    m_TreeDistanceSqr = b * b;
-    m_BillboardDistanceSqr = a * a;
-    m_BillboardDistance = a;
-    m_CrossFadeLength = c;
-    m_MeshDistanceSqr = (a + c) * (a + c);
-
+    Cull(camera, billboardDistance, treeDistance, crossFadeLength);
     const Vector3f cameraPosition = camera.GetPosition();
     const Transform* cameraTransform =
         camera.GetGameObject() != nullptr ? camera.GetGameObject()->GetComponent<Transform>() : nullptr;
     const Vector3f forward =
         cameraTransform != nullptr ? cameraTransform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
-    Plane planes[FrustumPlane::kCount];
-    ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
-
-    std::vector<TreeCell*> previous;
-    previous.swap(m_UsedCells);
-    for (TreeCell* cell : previous)
-        if (cell->meshState == 1)
-            cell->meshState = -1;
-    m_MeshTrees.clear();
-    m_FarTrees.clear();
-    Collect(m_Root.get(), planes, cameraPosition);
-    for (TreeCell* cell : previous)
-        if (cell->meshState == -1)
-            cell->DestroyBillboardMesh();
 
     auto farthestFirst = [](const TreeInstance& l, const TreeInstance& r) { return l.sortDistance > r.sortDistance; };
     std::sort(m_MeshTrees.begin(), m_MeshTrees.end(), farthestFirst);
@@ -262,6 +233,43 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, flo
         DrawFarTrees(camera);
     for (const TreeInstance& tree : m_MeshTrees)
         DrawMeshTree(tree, camera, forward);
+}
+
+void TreeRenderer::Cull(Camera& camera, float billboardDistance, float treeDistance, float crossFadeLength)
+{
+    if (m_Root == nullptr || m_Database == nullptr)
+        return;
+    float a = billboardDistance;
+    float b = treeDistance;
+    float c = crossFadeLength;
+    if (!m_Imposter->IsEnabled())
+    {
+        b = a;
+        c = 0.0f;
+    }
+    a = std::min(a, b);
+    c = c < 0.0f ? 0.0f : std::min(c, b - a);
+    m_TreeDistanceSqr = b * b;
+    m_BillboardDistanceSqr = a * a;
+    m_BillboardDistance = a;
+    m_CrossFadeLength = c;
+    m_MeshDistanceSqr = (a + c) * (a + c);
+
+    const Vector3f cameraPosition = camera.GetPosition();
+    Plane planes[FrustumPlane::kCount];
+    ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
+
+    std::vector<TreeCell*> previous;
+    previous.swap(m_UsedCells);
+    for (TreeCell* cell : previous)
+        if (cell->meshState == 1)
+            cell->meshState = -1;
+    m_MeshTrees.clear();
+    m_FarTrees.clear();
+    Collect(m_Root.get(), planes, cameraPosition);
+    for (TreeCell* cell : previous)
+        if (cell->meshState == -1)
+            cell->DestroyBillboardMesh();
 }
 
 void TreeRenderer::SetLights(const std::vector<Light*>& lights)
@@ -368,10 +376,12 @@ void TreeRenderer::OrderQuads(TreeCell& cell, int32_t direction)
         order[i] = static_cast<uint32_t>(i);
     if (direction != 4)
     {
+        // The key grows towards the camera's side of the cell: the position itself, not its direction from the
+        // terrain's corner, which would order trees by angle rather than by how far along the axis they stand.
         const Vector3f& axis = kQuadOrder[direction];
         std::vector<float> keys(count);
         for (size_t i = 0; i < count; ++i)
-            keys[i] = Dot(NormalizeSafe(cell.trees[i].position, Vector3f::zero), axis);
+            keys[i] = Dot(cell.trees[i].position, axis);
         std::stable_sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) { return keys[l] < keys[r]; });
     }
     std::vector<uint16_t> indices;

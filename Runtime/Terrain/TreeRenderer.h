@@ -41,6 +41,10 @@ public:
     /// maxMeshTrees compares unsigned (a negative one is no limit). Null or destroyed lights are skipped.
     void Render(Camera& camera, const std::vector<Light*>& lights, float billboardDistance, float treeDistance,
                 float crossFadeLength, int32_t maxMeshTrees, int32_t layer);
+    /// Render's culling on its own: the distances as Render takes them, then the cells walked for the camera. Far
+    /// cells keep (or build) their billboard meshes; the trees of the near cells fill the mesh and far lists,
+    /// unsorted and without the mesh-tree limit applied. Nothing is queued.
+    void Cull(Camera& camera, float billboardDistance, float treeDistance, float crossFadeLength);
     /// A tree just appended to the database; a full leaf rebuilds every cell.
     void InjectTree(const TreeInstance& tree);
     void ReloadTrees();

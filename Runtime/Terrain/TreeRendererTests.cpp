@@ -10,6 +10,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tintforge/PropertySheet.h"
 #include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
@@ -19,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,22 @@ namespace
 	Properties { _MainTex ("Base", 2D) = "white" {} }
 	SubShader { Pass { SetTexture [_MainTex] { combine texture } } }
 })";
+
+    std::string BuiltinTreeShaderText(const char* file)
+    {
+        std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/BuiltinResources/Shaders/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    int TreeGreenPixels(const std::vector<uint8_t>& rgba)
+    {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += rgba[i + 1] > rgba[i] + 40 && rgba[i + 1] > rgba[i + 2] + 40 ? 1 : 0;
+        return count;
+    }
 
     class TreeRendererTest : public RenderLoopTest::WorldTest
     {
@@ -57,11 +78,15 @@ namespace
             RenderLoopTest::WorldTest::TearDown();
         }
 
-        /// One kind of tree, a 2 m square with a material, and the trees at the normalized places.
-        void Plant(const std::vector<Vector2f>& places)
+        /// One kind of tree, a square of the size with a material of the shader (and the texture as "_MainTex"),
+        /// and the trees at the normalized places.
+        void Plant(const std::vector<Vector2f>& places, const std::string& shader = kRendererBarkShader,
+                   float size = 2.0f, const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1), Texture2D* texture = nullptr)
         {
-            Material& bark = m_World->MakeMaterial(kRendererBarkShader);
-            MeshRenderer& prefab = m_World->AddRenderer(m_World->Square(2.0f), Vector3f(0, -500, 0), {&bark});
+            Material& bark = m_World->MakeMaterial(shader, color);
+            if (texture != nullptr)
+                bark.SetTexture(FastPropertyName("_MainTex"), texture);
+            MeshRenderer& prefab = m_World->AddRenderer(m_World->Square(size), Vector3f(0, -500, 0), {&bark});
             TreePrototype kind;
             kind.prefab = PPtr<Fenra::GameObject>(prefab.GetGameObject());
             TreeDatabase& trees = data->GetTreeDatabase();
@@ -140,6 +165,10 @@ TEST_F(TreeRendererTest, TheNearestTreesUpToTheLimitAreMeshesAndTheRestBillboard
             for (const TreeInstance& mesh : trees.GetMeshTrees())
                 EXPECT_GE(far.sortDistance, mesh.sortDistance) << c.what << ": the nearest stay meshes";
     }
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    trees.Cull(*camera, 500.0f, 1000.0f, 5.0f);
+    EXPECT_EQ(trees.GetMeshTrees().size(), 10u) << "culling alone applies no mesh-tree limit";
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetRenderers().size(), 0u) << "and queues nothing";
     trees.Render(*camera, {}, 5.0f, 0.5f, 5.0f, 50, 0);
     EXPECT_TRUE(trees.GetMeshTrees().empty()) << "all beyond a tree distance of half a metre";
     EXPECT_TRUE(trees.GetFarTrees().empty());
@@ -249,5 +278,82 @@ TEST_F(TreeRendererTest, AMeshTreeIsQueuedWithItsSevenOverridesAndTheSharedLight
         const MaterialPropertyBlock* block = queued[0]->GetPropertyBlock();
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->GetUsedBytes(), MaterialPropertyBlock::kCapacityBytes) << "the seven entries fill the block";
+    }
+}
+
+// With the engine's own tree shaders on the device, a tree beyond the billboard distance is drawn from the picture
+// the imposter took of its kind, about as large as the same tree drawn as a mesh; the picture was once drawn with
+// the billboard shader itself, which left the atlas, and every far tree, empty.
+TEST_F(TreeRendererTest, WithTheEngineShadersAFarTreeShowsItsKindsPictureAsLargeAsItsMesh)
+{
+    m_World->shaders.MakeFromText(BuiltinTreeShaderText("TerrainBillboardTree.shader"));
+    m_World->shaders.MakeFromText(BuiltinTreeShaderText("TerrainTreeImposterPicture.shader"));
+    // A green 4 m square 10 m ahead of the camera, lit face on; the test world has no default white texture.
+    Texture2D* white = CreateTexture2DInstance(AfterLoadMode::Default);
+    white->InitTexture(2, 2, TexFormat::ARGB32, 0, 1);
+    const std::vector<ColorRGBA32> texels(4, ColorRGBA32(255, 255, 255, 255));
+    white->SetPixels32(texels.data(), 4, 0);
+    white->Apply();
+    Plant({Vector2f(0.5f, 0.0f)}, BuiltinTreeShaderText("TerrainTreeLit.shader"), 4.0f,
+          ColorRGBAf(0.1f, 0.8f, 0.2f, 1.0f), white);
+    Light& sun = AddSun(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled());
+    const auto shot = [&](float billboardDistance)
+    {
+        trees.Render(*camera, {&sun}, billboardDistance, 100.0f, 0.0f, 50, 0);
+        m_World->Frame();
+        return GLES20TestSupport::ReadPixels(*m_Device);
+    };
+    const std::vector<uint8_t> billboard = shot(5.0f);
+    ASSERT_EQ(trees.GetUsedCells().size(), 1u) << "the far cell drawn as its billboard mesh";
+    ASSERT_TRUE(trees.GetMeshTrees().empty());
+    const std::vector<uint8_t> mesh = shot(50.0f);
+    ASSERT_EQ(trees.GetMeshTrees().size(), 1u);
+
+    const int meshGreen = TreeGreenPixels(mesh);
+    EXPECT_GT(meshGreen, 200) << "the mesh tree covers about 22 x 22 pixels";
+    EXPECT_NEAR(TreeGreenPixels(billboard), meshGreen, meshGreen / 3) << "the billboard shows the same tree";
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    renderer.reset();
+    DestroyObjectImmediate(white);
+}
+
+// A far cell's quads are drawn back to front from the camera's side of the cell: ordered by how far each tree
+// stands along that side's axis. Ordering by the direction of the trees from the terrain's corner once drew a near
+// tree before a farther one.
+TEST_F(TreeRendererTest, AFarCellsQuadsAreOrderedBackToFrontFromTheCamerasSide)
+{
+    struct Case
+    {
+        const char* side;
+        Vector3f position;
+        float yawDegrees;
+        std::vector<uint32_t> order;
+    };
+    // The trees stand at world x -25.6 ... 25.6 and z 29.2 ... 54.8; each camera looks at them from 150 m or more.
+    const Case cases[] = {
+        {"north", Vector3f(0.0f, 5.0f, 200.0f), 180.0f, {1, 0, 2}},
+        {"south", Vector3f(0.0f, 5.0f, -150.0f), 0.0f, {2, 0, 1}},
+        {"east", Vector3f(200.0f, 5.0f, 42.0f), -90.0f, {1, 2, 0}},
+        {"west", Vector3f(-200.0f, 5.0f, 42.0f), 90.0f, {0, 2, 1}},
+    };
+    Plant({Vector2f(0.9f, 0.5f), Vector2f(0.1f, 0.3f), Vector2f(0.5f, 0.7f)});
+    TreeRenderer& trees = MakeRenderer();
+    Transform& eye = *camera->GetGameObject()->GetComponent<Transform>();
+    for (const Case& c : cases)
+    {
+        eye.SetPosition(c.position);
+        eye.SetRotation(EulerToQuaternion(Vector3f(0.0f, c.yawDegrees * (3.14159265f / 180.0f), 0.0f)));
+        trees.Render(*camera, {}, 1.0f, 1000.0f, 0.0f, 50, 0);
+        ASSERT_EQ(trees.GetUsedCells().size(), 1u) << c.side << ": the one leaf drawn whole";
+        const Mesh* mesh = trees.GetUsedCells()[0]->billboardMesh;
+        ASSERT_NE(mesh, nullptr) << c.side;
+        ASSERT_EQ(mesh->GetIndexCount(), 18u) << c.side;
+        std::vector<uint32_t> order;
+        for (size_t quad = 0; quad < 3; ++quad)
+            order.push_back(mesh->GetIndex(6 * quad) / 4);
+        EXPECT_EQ(order, c.order) << c.side << ": the farthest tree first";
+        ClearIntermediateRenderers(camera->GetIntermediateRenderers());
     }
 }

@@ -273,7 +273,9 @@ TEST_F(BuiltinOlderNamesTest, EachOlderNameFindsItsCurrentShader)
 }
 
 // The terrain's shaders, which the terrain code finds by name alone: each compiles to something the device runs.
-// The three detail shaders take the atlas as "_MainTex" and start with the cutoff the detail renderer sets.
+// The three detail shaders take the atlas as "_MainTex" and start with the cutoff the detail renderer sets. The lit
+// tree shader names a built-in shader for the imposter's pictures, and not the billboard shader: that one draws
+// camera-facing quads and would leave a tree's picture empty.
 TEST_F(BuiltinTerrainShadersTest, EachTerrainShaderCompilesAndTheDetailShadersCutAtTheirCutoff)
 {
     ObjectTest::LogRecorder log;
@@ -287,6 +289,9 @@ TEST_F(BuiltinTerrainShadersTest, EachTerrainShaderCompilesAndTheDetailShadersCu
         {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", true},
         {"Hidden/TerrainEngine/Details/Vertexlit", true},
         {"Hidden/TerrainEngine/Details/WavingDoublePass", true},
+        {"Terrain/Tree Lit", false},
+        {"Hidden/TerrainEngine/BillboardTree", false},
+        {"Hidden/TerrainEngine/TreeImposterPicture", false},
     };
     for (const auto& entry : shaders)
     {
@@ -303,5 +308,11 @@ TEST_F(BuiltinTerrainShadersTest, EachTerrainShaderCompilesAndTheDetailShadersCu
         EXPECT_FLOAT_EQ(material->GetFloat(FastPropertyName("_Cutoff")), 0.375f) << entry.name;
         DestroyObjectImmediate(material);
     }
+    Material* tree = Material::CreateMaterialFromShader(GetScriptMapper().FindShader("Terrain/Tree Lit"), 13);
+    ASSERT_NE(tree, nullptr);
+    const std::string picture = tree->GetShaderDependency("BillboardShader");
+    DestroyObjectImmediate(tree);
+    EXPECT_EQ(picture, "Hidden/TerrainEngine/TreeImposterPicture");
+    EXPECT_NE(GetScriptMapper().FindShader(picture), nullptr);
     EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{});
 }
