@@ -404,7 +404,7 @@ namespace
     levels: ["Levels/*.level"]
   - class: TagManager
     id: 2
-    tags: ["Board", "Walker", "Tabletop", "Scout", ""]
+    tags: ["Board", "Walker", "Tabletop", "Scout", "Prey", "PreyFirst", ""]
     User Layer 8: "Board"
     User Layer 9: "Walkers"
 )"},
@@ -506,6 +506,11 @@ pieces:
         EXPECT_EQ((*home)["m_LocalPosition"]["z"].as<double>(), 4) << "the home marker, 4 ahead along the yaw";
         EXPECT_EQ(pieces["Flying Creature(0,6)y2@180"]["m_LocalPosition"]["y"].as<double>(), 2)
             << "a point, height and all";
+        const YAML::Node* flyer =
+            scene.Get(BuiltScene::Reference(pieces["Flying Creature(0,6)y2@180"]["m_GameObject"]));
+        ASSERT_TRUE(flyer != nullptr);
+        EXPECT_EQ((*flyer)["m_Tag"].as<std::string>(), "PreyFirst")
+            << "the priority prey, so that every predator goes for it and five hits can start its dive";
     }
 
     TEST(LevelBuilderTest, TheGamesBonusChainGetsNumberedItemsWithTheirPiecesGatesAndGoals)

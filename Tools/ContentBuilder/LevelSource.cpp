@@ -9,6 +9,9 @@
 
 namespace
 {
+    /// Far more flying creatures than a board holds; the replay expects one probe line per dive.
+    constexpr int32_t kMostDives = 64;
+
     LevelMark MarkOf(const YAML::Node& node)
     {
         const YAML::Mark mark = node.Mark();
@@ -69,6 +72,8 @@ namespace
                     ReadStars(value);
                 else if (key == "score")
                     ReadWhole(value, "score", m_Level.score);
+                else if (key == "dives")
+                    ReadDives(value);
                 else if (key == "exit")
                     ReadExit(value);
                 else
@@ -78,6 +83,9 @@ namespace
                 Error({1, 1}, "grid", "a level needs a grid");
             if (!m_Level.exitScene.empty() && m_Level.stars != 0)
                 Error(m_Level.exitMark, "exit", "a level that leads out to another scene ends without stars");
+            // Only the replay of a level with stars looks for dives.
+            if (m_Level.dives > 0 && m_Level.stars == 0)
+                Error(m_Level.divesMark, "dives", "dives are checked only in a level that ends with its stars");
         }
 
     private:
@@ -607,6 +615,21 @@ namespace
                 return;
             }
             m_Level.stars = stars;
+        }
+
+        void ReadDives(const YAML::Node& node)
+        {
+            m_Level.divesMark = MarkOf(node);
+            int32_t dives = 0;
+            if (!ReadInt(node, "dives", dives))
+                return;
+            if (dives < 0 || dives > kMostDives)
+            {
+                Error(MarkOf(node), "dives",
+                      "dives run from 0 to " + std::to_string(kMostDives) + ", not " + std::to_string(dives));
+                return;
+            }
+            m_Level.dives = dives;
         }
 
         const std::string& m_Text;

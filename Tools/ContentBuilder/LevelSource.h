@@ -25,6 +25,7 @@
 //       - {t: 4, key: 27}         # a key, by the engine's key code
 //       - {t: 9, close: true}     # the window's close button
 //     stars: 3
+//     dives: 1                    # flying creatures' dives its replay expects before the result (none unless given)
 //     exit: Intro                 # instead of stars: the level ends by leading out to this scene, without a result
 //
 // Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
@@ -167,6 +168,9 @@ struct LevelSource
     bool solutionHasBareCells = false;
     int32_t stars = 0;
     LevelMark starsMark;
+    /// The dives of flying creatures the replay expects to see begin before the level's result.
+    int32_t dives = 0;
+    LevelMark divesMark;
     /// The scene a level that ends at a scene exit leads out to, which its replay expects instead of stars.
     std::string exitScene;
     LevelMark exitMark;

@@ -83,6 +83,7 @@ seed: 7
 solution: [[0, 0], [1, 0]]
 stars: 2
 score: 1500
+dives: 1
 )",
                                        diagnostics);
         ASSERT_FALSE(diagnostics.HasErrors()) << diagnostics.FormatAll();
@@ -108,6 +109,7 @@ score: 1500
         EXPECT_EQ(level.solution, (std::vector<LevelCell>{{0, 0}, {1, 0}}));
         EXPECT_EQ(level.stars, 2);
         EXPECT_EQ(level.score, 1500);
+        EXPECT_EQ(level.dives, 1);
     }
 
     TEST(LevelSourceTest, NumbersComeFromTheDigitsBeforeTheExtension)
@@ -182,5 +184,13 @@ score: 1500
                              "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
             BadLevelTextCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
                              "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadLevelTextCase{"NegativeDives", "grid: |\n  + +\n   . \n  + +\nstars: 1\ndives: -1\n",
+                             "Levels/Board-1.level:6:8: error: dives", "from 0 to 64, not -1"},
+            BadLevelTextCase{"TooManyDives", "grid: |\n  + +\n   . \n  + +\nstars: 1\ndives: 65\n",
+                             "Levels/Board-1.level:6:8: error: dives", "from 0 to 64, not 65"},
+            BadLevelTextCase{"DivesThatAreNoNumber", "grid: |\n  + +\n   . \n  + +\nstars: 1\ndives: one\n",
+                             "Levels/Board-1.level:6:8: error: dives", "whole number"},
+            BadLevelTextCase{"DivesWithoutStars", "grid: |\n  + +\n   . \n  + +\ndives: 1\n",
+                             "Levels/Board-1.level:5:8: error: dives", "ends with its stars"},
             BadLevelTextCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
 } // namespace

@@ -64,8 +64,8 @@ namespace
 
     bool IsComparedKind(const std::string& line)
     {
-        return line.rfind("scene ", 0) == 0 || line.rfind("result ", 0) == 0 || line.rfind("pace ", 0) == 0 ||
-               line.rfind("stars ", 0) == 0;
+        return line.rfind("scene ", 0) == 0 || line.rfind("dive ", 0) == 0 || line.rfind("result ", 0) == 0 ||
+               line.rfind("pace ", 0) == 0 || line.rfind("stars ", 0) == 0;
     }
 } // namespace
 
@@ -140,11 +140,16 @@ std::string LevelReplaySceneName(const std::string& levelPath)
     return number < 0 ? std::string() : "Board-" + std::to_string(number);
 }
 
-std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t stars, int64_t score)
+std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t dives, int32_t stars,
+                                                  int64_t score)
 {
+    std::vector<std::string> lines = {"scene " + sceneName};
+    // A dive is seen begun with the level at half speed; a level that never dives misses the line.
+    lines.insert(lines.end(), static_cast<size_t>(std::max(dives, 0)), "dive pace 0.5");
     // A won level runs at its normal pace when its result comes: no slow motion outlives what started it.
-    return {"scene " + sceneName, "result complete", "pace 1",
-            "stars " + std::to_string(stars) + " score " + std::to_string(score)};
+    lines.insert(lines.end(),
+                 {"result complete", "pace 1", "stars " + std::to_string(stars) + " score " + std::to_string(score)});
+    return lines;
 }
 
 std::vector<std::string> LevelReplayExitLines(const std::string& sceneName, const std::string& exitScene)
@@ -280,7 +285,7 @@ namespace
         if (level.hasSeed)
             run.arguments.insert(run.arguments.end(), {"--seed", std::to_string(level.seed)});
         run.exitScene = level.exitScene;
-        run.expected = level.exitScene.empty() ? LevelReplayExpectedLines(scene, level.stars, level.score)
+        run.expected = level.exitScene.empty() ? LevelReplayExpectedLines(scene, level.dives, level.stars, level.score)
                                                : LevelReplayExitLines(scene, level.exitScene);
         return true;
     }

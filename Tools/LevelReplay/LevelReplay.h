@@ -25,17 +25,19 @@ bool LevelReplayInput(const LevelSource& level, std::string& lines, std::string&
 /// "Levels/Board-7.level"); empty when the name ends in no number.
 std::string LevelReplaySceneName(const std::string& levelPath);
 
-/// The probe lines a won level prints, without their frames: its scene, "result complete", "pace 1" (the level ran
-/// at the normal time scale up to its result) and its stars and score.
-std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t stars, int64_t score);
+/// The probe lines a won level prints, without their frames: its scene, one "dive pace 0.5" for each dive of a flying
+/// creature (it began, slowing the level to half speed), "result complete", "pace 1" (the level ran at the normal
+/// time scale up to its result) and its stars and score.
+std::vector<std::string> LevelReplayExpectedLines(const std::string& sceneName, int32_t dives, int32_t stars,
+                                                  int64_t score);
 
 /// The probe lines a level that leads out through a scene exit prints: its scene, then the exit's scene, and no
 /// result.
 std::vector<std::string> LevelReplayExitLines(const std::string& sceneName, const std::string& exitScene);
 
 /// Compares the "probe: " lines of the player's output with the expected ones, in order, each taken without its
-/// frame (" frame F"); only the lines of the kinds expected (scene, result, stars) count. Empty when they agree,
-/// else a message naming the first probe line that differs (or the one missing).
+/// frame (" frame F"); only the lines of the kinds expected (scene, dive, result, pace, stars) count. Empty when they
+/// agree, else a message naming the first probe line that differs (or the one missing).
 std::string LevelReplayCompare(const std::vector<std::string>& expected, const std::string& output);
 
 struct LevelReplayOptions

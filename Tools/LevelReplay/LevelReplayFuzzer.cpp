@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (error.rfind(level.displayPath + ": ", 0) != 0 || !lines.empty())
             __builtin_trap();
     }
-    const std::vector<std::string> expected = LevelReplayExpectedLines("Board-1", 3, 0);
+    const std::vector<std::string> expected = LevelReplayExpectedLines("Board-1", level.dives, 3, 0);
     const std::string difference = LevelReplayCompare(expected, output);
     if (!difference.empty() && difference.rfind("the probe printed ", 0) != 0)
         __builtin_trap();

@@ -140,7 +140,7 @@ TEST(LevelReplaySolution, BadMovesAreReportedWhereTheyAreWritten)
 
 TEST(LevelReplayCompare, TheFirstProbeLineThatDiffersIsNamed)
 {
-    const std::vector<std::string> expected = LevelReplayExpectedLines("Board-4", 3, 120);
+    const std::vector<std::string> expected = LevelReplayExpectedLines("Board-4", 0, 3, 120);
     EXPECT_EQ(expected, (std::vector<std::string>{"scene Board-4", "result complete", "pace 1", "stars 3 score 120"}));
     struct Case
     {
@@ -169,6 +169,44 @@ TEST(LevelReplayCompare, TheFirstProbeLineThatDiffersIsNamed)
         EXPECT_EQ(LevelReplayCompare(expected, c.output), c.difference) << c.output;
 }
 
+TEST(LevelReplayCompare, ADivingLevelExpectsEachDiveBegunAtHalfSpeedBeforeAResultAtFullSpeed)
+{
+    const std::vector<std::string> expected = LevelReplayExpectedLines("Board-14", 1, 3, 400);
+    EXPECT_EQ(expected, (std::vector<std::string>{"scene Board-14", "dive pace 0.5", "result complete", "pace 1",
+                                                  "stars 3 score 400"}));
+    EXPECT_EQ(LevelReplayExpectedLines("Board-14", 2, 3, 400).size(), 6u);
+    struct Case
+    {
+        const char* output;
+        const char* difference;
+    };
+    const Case cases[] = {
+        {"probe: scene Board-14 frame 1\nprobe: dive pace 0.5 frame 300\nprobe: result complete frame 700\n"
+         "probe: pace 1\nprobe: saved 3/3 bonus 0/0\nprobe: stars 3 score 400\n",
+         ""},
+        // Won without the dive: something else opened the goal.
+        {"probe: scene Board-14 frame 1\nprobe: result complete frame 700\nprobe: pace 1\nprobe: stars 3 score 400\n",
+         "the probe printed \"result complete frame 700\" where \"dive pace 0.5\" was expected"},
+        {"probe: scene Board-14 frame 1\nprobe: dive pace 1 frame 300\nprobe: result complete frame 700\n"
+         "probe: pace 1\nprobe: stars 3 score 400\n",
+         "the probe printed \"dive pace 1 frame 300\" where \"dive pace 0.5\" was expected"},
+        // The dive's slow motion still running at the result.
+        {"probe: scene Board-14 frame 1\nprobe: dive pace 0.5 frame 300\nprobe: result complete frame 700\n"
+         "probe: pace 0.5\nprobe: stars 3 score 400\n",
+         "the probe printed \"pace 0.5\" where \"pace 1\" was expected"},
+        {"probe: scene Board-14 frame 1\nprobe: dive pace 0.5 frame 300\nprobe: dive pace 0.5 frame 400\n"
+         "probe: result complete frame 700\nprobe: pace 1\nprobe: stars 3 score 400\n",
+         "the probe printed \"dive pace 0.5 frame 400\" where \"result complete\" was expected"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelReplayCompare(expected, c.output), c.difference) << c.output;
+    EXPECT_EQ(LevelReplayCompare(LevelReplayExpectedLines("Board-4", 0, 3, 120),
+                                 "probe: scene Board-4 frame 1\nprobe: dive pace 0.5 frame 30\n"
+                                 "probe: result complete frame 95\nprobe: pace 1\nprobe: stars 3 score 120\n"),
+              "the probe printed \"dive pace 0.5 frame 30\" where \"result complete\" was expected")
+        << "a dive the level does not expect";
+}
+
 TEST(LevelReplayCompare, AnExitLevelExpectsTheSceneItLeadsToAndNoResult)
 {
     const std::vector<std::string> expected = LevelReplayExitLines("Board-7", "Intro");
@@ -187,11 +225,14 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     TemporaryFolder folder;
     const std::string good = ReplayLevelText("  - {t: 0, tap: [1, 0]}\n", "stars: 3\nscore: 120\n");
     const std::string contradicted = ReplayLevelText("  - {t: 0, tap: [1, 0]}\n", "stars: 2\nscore: 120\n");
+    // It expects a flying creature's dive, which the stand-in never prints.
+    const std::string undived = ReplayLevelText("  - {t: 0, tap: [1, 0]}\n", "stars: 3\nscore: 120\ndives: 1\n");
     const std::string unrated = ReplayLevelText("  []\n", "");
-    const std::string levels[] = {folder.Write("Levels/Board-1.level", good),
-                                  folder.Write("Levels/Board-2.level", contradicted),
-                                  folder.Write("Levels/Board-10.level", unrated)};
-    EXPECT_EQ(LevelReplayFiles(folder / "Levels"), (std::vector<std::string>{levels[0], levels[1], levels[2]}))
+    const std::string levels[] = {
+        folder.Write("Levels/Board-1.level", good), folder.Write("Levels/Board-2.level", contradicted),
+        folder.Write("Levels/Board-3.level", undived), folder.Write("Levels/Board-10.level", unrated)};
+    EXPECT_EQ(LevelReplayFiles(folder / "Levels"),
+              (std::vector<std::string>{levels[0], levels[1], levels[2], levels[3]}))
         << "in level-number order";
 
     // A stand-in for the player: it prints the probe lines of a three-star win of the scene it is given, and its
@@ -223,7 +264,7 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     options.jobs = 2;
     options.scratchFolder = folder / "runs";
     const std::vector<LevelReplayResult> results = ReplayLevels(LevelReplayFiles(folder / "Levels"), options);
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 4u);
     EXPECT_TRUE(results[0].passed) << "played again after the checker's crash: " << results[0].message;
     EXPECT_TRUE(std::filesystem::exists(folder / "runs/tracer-crashed"));
     EXPECT_TRUE(std::filesystem::exists(folder / "runs/0-Board-1/terminated")) << "ended once its stars were out";
@@ -232,7 +273,11 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
     EXPECT_FALSE(results[1].passed);
     EXPECT_EQ(results[1].message, levels[1] + ": the probe printed \"stars 3 score 120\" where \"stars 2 score 120\" "
                                               "was expected");
-    EXPECT_TRUE(results[2].skipped) << "no stars: to check";
+    EXPECT_FALSE(results[2].passed);
+    EXPECT_EQ(results[2].message, levels[2] +
+                                      ": the probe printed \"result complete frame 40\" where \"dive pace 0.5\" "
+                                      "was expected");
+    EXPECT_TRUE(results[3].skipped) << "no stars: to check";
 
     std::ifstream file(folder / "runs/0-Board-1/player.out");
     const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

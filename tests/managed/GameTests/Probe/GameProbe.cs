@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using FenraEngine;
 using Object = FenraEngine.Object;
@@ -7,6 +8,7 @@ using Object = FenraEngine.Object;
 // it prints what the scene came to as "probe:" lines on standard output, where the replay runner reads them:
 //
 //     scene NAME frame F                  in its Start
+//     dive pace P frame F                 a flying creature has begun its dive, the level then at time scale P
 //     result complete|failed|timeup frame F   when the level menu has opened a result panel
 //     pace P                              the time scale the level ran at in the last frame before its result
 //     saved S/T bonus B/N                 the director's counts at that moment
@@ -33,6 +35,10 @@ public class GameProbe : MonoBehaviour
     private FieldInfo menuResult;
     // The time scale of the last frame in which the level had no result yet: a result panel pauses the game.
     private float pace = 1.0f;
+    private Type flyingType;
+    private FieldInfo divingField;
+    // The flying creatures whose dive has been told, by instance ID: each dive is one line.
+    private readonly HashSet<int> divesShown = new HashSet<int>();
     private FieldInfo starCountField;
     private FieldInfo revealedCountField;
 
@@ -64,6 +70,9 @@ public class GameProbe : MonoBehaviour
         timeUpType = game.GetType("TimeUpPanel");
         pauseType = game.GetType("PausePanel");
         selectType = game.GetType("LevelSelect");
+        flyingType = game.GetType("FlyingCreature");
+        if (flyingType != null)
+            divingField = flyingType.GetField("diving", kFields);
         if (selectType != null)
             selectedLevelField = selectType.GetField("selectedLevel", kFields);
         if (completeType != null)
@@ -86,6 +95,11 @@ public class GameProbe : MonoBehaviour
         return found != null && found.Length > 0 ? found[0] : null;
     }
 
+    private static string PaceText(float scale)
+    {
+        return scale.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture);
+    }
+
     private static int IntField(FieldInfo field, Object owner)
     {
         return field != null ? Convert.ToInt32(field.GetValue(owner)) : 0;
@@ -94,6 +108,7 @@ public class GameProbe : MonoBehaviour
     private void Update()
     {
         ShowSelection();
+        ShowDives();
         // The menu of this scene: its instance field is set in its Awake, and a destroyed one compares to null.
         Object menu = menuInstance != null ? menuInstance.GetValue(null) as Object : null;
         if (menu == null)
@@ -120,6 +135,23 @@ public class GameProbe : MonoBehaviour
         if (panelWasOpen && !open)
             Print("panel closed frame " + frame);
         panelWasOpen = open;
+    }
+
+    /// A dive begins in a predator's hit, so the line comes in that frame or, when the probe ran before the
+    /// predator, in the next; the clock is slowed by then.
+    private void ShowDives()
+    {
+        if (divingField == null)
+            return;
+        Object[] flyers = FindObjectsOfType(flyingType);
+        if (flyers == null)
+            return;
+        foreach (Object flyer in flyers)
+        {
+            if (flyer == null || !(bool)divingField.GetValue(flyer) || !divesShown.Add(flyer.GetInstanceID()))
+                continue;
+            Print("dive pace " + PaceText(Time.timeScale) + " frame " + Time.frameCount);
+        }
     }
 
     /// The select's strip sets its level in its Start: the first line comes in the frame after.
@@ -152,7 +184,7 @@ public class GameProbe : MonoBehaviour
         resultShown = true;
         completePanel = complete;
         Print("result " + result + " frame " + frame);
-        Print("pace " + pace.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
+        Print("pace " + PaceText(pace));
         LevelDirector director = LevelDirector.Instance;
         Print("saved " + director.walkersSaved + "/" + director.walkerTotal + " bonus " + director.bonusCollected + "/" +
               director.bonusTotal);
