@@ -386,6 +386,17 @@ namespace
             return scenes;
         }
 
+        /// The preferences file the player keeps under the scratch home; empty while there is none.
+        std::string PrefsFile()
+        {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.Path()))
+            {
+                if (entry.path().filename() == "playerprefs")
+                    return entry.path().string();
+            }
+            return std::string();
+        }
+
         std::string Stored(const std::string& key)
         {
             PlayerPrefMap stored;
@@ -461,7 +472,8 @@ TEST_F(GameFlowRunTest, FromTheSplashThroughTheMenusAStoryAndLevelOneToTheExitSc
     std::string solution;
     std::string error;
     ASSERT_TRUE(LevelReplayInput(level, solution, error)) << error;
-    const int after = levelFrame;
+    // The level is won some 11 s in, after its 8 s start countdown; its panel has shown the stars 4 s later.
+    const int after = levelFrame + 120;
     const std::string input = std::string(kToTheLevel) + Shifted(solution, levelFrame - 1) + //
                               std::to_string(after + 420) + " tap LevelsButton\n" +          //
                               std::to_string(after + 500) + " tap BackButton\n" +            //
@@ -499,4 +511,65 @@ TEST_F(GameFlowRunTest, FromTheSplashThroughTheMenusAStoryAndLevelOneToTheExitSc
     for (int wait = 0; wait < 50 && !std::filesystem::exists(m_Home / "opened.txt"); wait++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(PlayerTest::ReadAll(m_Home / "opened.txt"), "https://www.example.org/puzzle-walkers\n");
+}
+
+// Level 20's star gate through the menus, on a store with levels 1 to 20 open and levels 1 to 19 won: with 54 stars
+// the select, centred on level 20, shows the closed gate with its play button off, and presses on the gate's cell
+// and on play start nothing; with 55 the gate is open and a press on its cell plays the level.
+TEST_F(GameFlowRunTest, WithFiftyFourStarsTheGateOfLevelTwentyPlaysNothingAndWithFiftyFiveItPlays)
+{
+    std::string messages;
+    ASSERT_TRUE(BuildShippedProbe(messages)) << messages;
+    // A first run saves the settings where the player keeps its store; each case then writes the whole store.
+    const PlayerTest::PlayerRun first = PlayInput("", 5);
+    ASSERT_EQ(first.exitStatus, 0) << first.errors;
+    const std::string prefs = PrefsFile();
+    ASSERT_FALSE(prefs.empty()) << first.output;
+
+    struct GateCase
+    {
+        int32_t totalStars;
+        const char* input;
+        const char* gateLine;
+        std::vector<std::string> scenes;
+    };
+    const std::vector<std::string> toSelect = {"Splash", "Loading", "MainMenu", "Select"};
+    std::vector<std::string> toLevel = toSelect;
+    toLevel.insert(toLevel.end(), {"Loading", "Board-20"});
+    const GateCase cases[] = {
+        {54, "300 tap PlayButton\n370 tap Cell0\n400 tap PlayButton\n", "gate closed play off", toSelect},
+        {55, "300 tap PlayButton\n370 tap Cell0\n", "gate open play on", toLevel},
+    };
+    for (const GateCase& gate : cases)
+    {
+        SCOPED_TRACE(gate.totalStars);
+        // Level 20 is the first unfinished one; the 19 before it hold the stars, twos after the threes.
+        const int32_t twos = 19 * 3 - gate.totalStars;
+        const std::string stars = std::string(static_cast<size_t>(19 - twos), '3') +
+                                  std::string(static_cast<size_t>(twos), '2') + std::string(42, '0');
+        const PlayerPrefMap store = {{"Windowed", int32_t(0)},
+                                     {"ScreenWidth", int32_t(1024)},
+                                     {"ScreenHeight", int32_t(768)},
+                                     {"MusicVolume", 1.0f},
+                                     {"SoundVolume", 1.0f},
+                                     {"SoundOff", int32_t(0)},
+                                     {"CurrentProfile", int32_t(0)},
+                                     {"0_ProfileName", std::string("Player")},
+                                     {"0_TotalStars", gate.totalStars},
+                                     {"0_SetStars1", gate.totalStars},
+                                     {"0_LevelOpen1", std::string(20, '1') + std::string(41, '0')},
+                                     {"0_LevelStars1", stars}};
+        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << WritePlayerPrefs(store);
+
+        const PlayerTest::PlayerRun run = PlayInput(gate.input, 600);
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(Scenes(run.output), gate.scenes) << run.output;
+        std::vector<std::string> selections;
+        for (const std::string& line : PlayerTest::ProbeLines(run.output))
+        {
+            if (line.rfind("select ", 0) == 0 || line.rfind("gate ", 0) == 0)
+                selections.push_back(line.substr(0, line.find(" frame ")));
+        }
+        EXPECT_EQ(selections, (std::vector<std::string>{"select 20", gate.gateLine})) << run.output;
+    }
 }

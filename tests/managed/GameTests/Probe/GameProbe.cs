@@ -15,6 +15,8 @@ using Object = FenraEngine.Object;
 //     stars K score X                     once the complete panel has revealed its stars
 //     panel pause|closed frame F          the pause panel opening, and any panel of the menu sliding away
 //     select N frame F                    the level the level select's strip is centred on, at each change
+//     gate closed|open|passed play on|off frame F   after a select line whose level is a star gate: the centre
+//                                         cell's gate face and whether the play button takes presses
 //
 // The level menu and its panels are found by their class names in the game's assembly, so the probe reads
 // whatever the game's version holds; a scene without a level menu prints only its scene line.
@@ -29,6 +31,9 @@ public class GameProbe : MonoBehaviour
     private Type pauseType;
     private Type selectType;
     private FieldInfo selectedLevelField;
+    private FieldInfo selectCellsField;
+    private FieldInfo selectButtonsField;
+    private FieldInfo selectGateMeshesField;
     private int shownSelection;
     private FieldInfo menuInstance;
     private FieldInfo menuPanelOpen;
@@ -74,7 +79,12 @@ public class GameProbe : MonoBehaviour
         if (flyingType != null)
             divingField = flyingType.GetField("diving", kFields);
         if (selectType != null)
+        {
             selectedLevelField = selectType.GetField("selectedLevel", kFields);
+            selectCellsField = selectType.GetField("cells", kFields);
+            selectButtonsField = selectType.GetField("menuButtons", kFields);
+            selectGateMeshesField = selectType.GetField("gateMeshes", kFields);
+        }
         if (completeType != null)
         {
             starCountField = completeType.GetField("starCount", kFields);
@@ -167,6 +177,31 @@ public class GameProbe : MonoBehaviour
             return;
         shownSelection = level;
         Print("select " + level + " frame " + Time.frameCount);
+        ShowGate(select);
+    }
+
+    /// The centre cell's face, when it is one of the three gate faces, and the play button's state.
+    private void ShowGate(Object select)
+    {
+        Button3D[] cells = selectCellsField != null ? selectCellsField.GetValue(select) as Button3D[] : null;
+        Button3D[] buttons = selectButtonsField != null ? selectButtonsField.GetValue(select) as Button3D[] : null;
+        Mesh[] gates = selectGateMeshesField != null ? selectGateMeshesField.GetValue(select) as Mesh[] : null;
+        if (cells == null || cells.Length < 5 || cells[4] == null || buttons == null || buttons.Length < 1 ||
+            buttons[0] == null || gates == null || gates.Length < 3)
+            return;
+        MeshFilter face = cells[4].GetComponent(typeof(MeshFilter)) as MeshFilter;
+        if (face == null)
+            return;
+        string[] names = { "closed", "open", "passed" };
+        for (int i = 0; i < 3; i++)
+        {
+            if (gates[i] != null && face.sharedMesh == gates[i])
+            {
+                Print("gate " + names[i] + " play " + (buttons[0].disabled ? "off" : "on") + " frame " +
+                      Time.frameCount);
+                return;
+            }
+        }
     }
 
     private void ShowResult(int frame)
