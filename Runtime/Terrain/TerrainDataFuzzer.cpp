@@ -1,3 +1,4 @@
+// Rate floor 300/s: loading builds the base map at the size the input names, up to 2048 texels square with mipmaps.
 // Terrain assets are read from files. Input: the bytes of a terrain asset's binary form. Whatever they hold,
 // reading either fails or, after loading, leaves a heightmap whose grid, errors and ranges agree, that answers
 // height, normal and patch queries everywhere and builds a kit height field that a ray can hit; its detail
