@@ -182,5 +182,18 @@ score: 1500
                              "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
             BadLevelTextCase{"NoStars", "grid: |\n  + +\n   . \n  + +\nstars: 0\n",
                              "Levels/Board-1.level:5:8: error: stars", "from 1 to 3"},
+            BadLevelTextCase{"ModelNotAName", "grid: |\n  + +\n   . \n  + +\nmodel: [none]\n",
+                             "Levels/Board-1.level:5:8: error: model", "plain name"},
             BadLevelTextCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
+
+    TEST(LevelSourceTest, TheModelKeyIsOptionalAndReadAsItsName)
+    {
+        BuildDiagnostics diagnostics;
+        EXPECT_EQ(Read("grid: |\n  + +\n   . \n  + +\n", diagnostics).model, "");
+        const LevelSource level = Read("grid: |\n  + +\n   . \n  + +\nmodel: none\n", diagnostics);
+        EXPECT_FALSE(diagnostics.HasErrors()) << diagnostics.FormatAll();
+        EXPECT_EQ(level.model, "none");
+        EXPECT_EQ(level.modelMark.line, 5);
+        EXPECT_EQ(level.modelMark.column, 8);
+    }
 } // namespace
