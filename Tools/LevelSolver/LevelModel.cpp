@@ -1758,8 +1758,9 @@ private:
         }
         UpdateHazards(dt);
         UpdateChain();
-        UpdatePickups(dt);
+        // A stage updates before the pads it lays, which start after it: a pad sees the stage done in the same frame.
         UpdateStages();
+        UpdatePickups(dt);
         UpdateArrows();
         if (m_Result != 0)
         {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace
@@ -188,6 +189,60 @@ LevelSearchResult SolveLevel(const LevelModel& model, const LevelSearchOptions& 
             break;
     }
     return best;
+}
+
+std::string CompareWithReplay(const LevelModelOutcome& model, const std::string& probeOutput)
+{
+    std::string result;
+    int32_t frame = -1;
+    int32_t saved = -1;
+    int32_t total = -1;
+    int32_t bonus = -1;
+    int32_t bonusTotal = -1;
+    size_t begin = 0;
+    while (begin < probeOutput.size())
+    {
+        size_t end = probeOutput.find('\n', begin);
+        if (end == std::string::npos)
+            end = probeOutput.size();
+        const std::string line = probeOutput.substr(begin, end - begin);
+        begin = end + 1;
+        char word[32] = {};
+        int32_t f = 0;
+        if (std::sscanf(line.c_str(), "probe: result %31s frame %d", word, &f) == 2 && frame < 0)
+        {
+            result = word;
+            frame = f;
+        }
+        int32_t s = 0, t = 0, b = 0, n = 0;
+        if (std::sscanf(line.c_str(), "probe: saved %d/%d bonus %d/%d", &s, &t, &b, &n) == 4 && saved < 0)
+        {
+            saved = s;
+            total = t;
+            bonus = b;
+            bonusTotal = n;
+        }
+    }
+    if (frame < 0 || saved < 0)
+        return "the replay printed no result";
+    const char* modelEnd = model.end == LevelModelEnd::Won      ? "complete"
+                           : model.end == LevelModelEnd::Lost   ? "failed"
+                           : model.end == LevelModelEnd::TimeUp ? "timeup"
+                                                                : "none";
+    std::string differences;
+    const auto differ = [&](const std::string& what) { differences += (differences.empty() ? "" : "; ") + what; };
+    if (result != modelEnd)
+        differ("the replay's result is " + result + ", the model's " + modelEnd);
+    if (saved != model.saved || total != model.walkerTotal)
+        differ("the replay saved " + std::to_string(saved) + "/" + std::to_string(total) + ", the model " +
+               std::to_string(model.saved) + "/" + std::to_string(model.walkerTotal));
+    if (bonus != model.bonusCollected || bonusTotal != model.bonusTotal)
+        differ("the replay collected bonus " + std::to_string(bonus) + "/" + std::to_string(bonusTotal) +
+               ", the model " + std::to_string(model.bonusCollected) + "/" + std::to_string(model.bonusTotal));
+    if (std::abs(frame - (model.resultFrame + 1)) > 1)
+        differ("the replay's result comes in frame " + std::to_string(frame) + ", the model's in frame " +
+               std::to_string(model.resultFrame + 1));
+    return differences;
 }
 
 bool LoadLevel(const std::string& path, LevelSource& level, std::string& messages)

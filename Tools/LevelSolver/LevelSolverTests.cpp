@@ -234,6 +234,34 @@ board: {showBoard: true}
                   std::string(kCorner).size());
     }
 
+    TEST(LevelSolverTest, TheModelAgreesWithAReplayOnItsCountsAndItsResultWithinAFrame)
+    {
+        LevelModelOutcome model;
+        model.end = LevelModelEnd::Won;
+        model.saved = 2;
+        model.walkerTotal = 3;
+        model.lost = 1;
+        model.bonusCollected = 1;
+        model.bonusTotal = 2;
+        model.resultFrame = 140;
+        const auto probe = [](int32_t frame, const char* counts)
+        {
+            return "probe: scene Board-9 frame 1\nprobe: result complete frame " + std::to_string(frame) +
+                   "\nprobe: pace 1\nprobe: saved " + counts + "\nprobe: stars 2 score 11000\n";
+        };
+        // The probe prints the result in the frame after the menu opens its panel.
+        EXPECT_EQ(CompareWithReplay(model, probe(141, "2/3 bonus 1/2")), "");
+        EXPECT_EQ(CompareWithReplay(model, probe(142, "2/3 bonus 1/2")), "");
+        EXPECT_EQ(CompareWithReplay(model, probe(143, "2/3 bonus 1/2")),
+                  "the replay's result comes in frame 143, the model's in frame 141");
+        EXPECT_EQ(CompareWithReplay(model, probe(141, "3/3 bonus 2/2")),
+                  "the replay saved 3/3, the model 2/3; the replay collected bonus 2/2, the model 1/2");
+        EXPECT_EQ(CompareWithReplay(model, "probe: scene Board-9 frame 1\n"), "the replay printed no result");
+        model.end = LevelModelEnd::Lost;
+        EXPECT_EQ(CompareWithReplay(model, probe(141, "2/3 bonus 1/2")),
+                  "the replay's result is complete, the model's failed");
+    }
+
     /// Writes the level into a folder of its own beside a copy of the shipped piece table.
     std::string WriteLevel(const TemporaryFolder& folder, const std::string& name, const std::string& text)
     {

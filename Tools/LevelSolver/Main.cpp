@@ -1,11 +1,13 @@
 // fenra_level_solve: plays levels on the grid model and searches their arrows.
 //   fenra_level_solve <level file or folder>... [--pieces <Pieces.yaml>] [--budget N] [--arrows N]
-//                     [--write | --check [--solution-only]]
+//                     [--write | --check [--solution-only] [--against-replay <folder>]]
 // Without --check each level is searched for its best placement of up to --arrows arrows (5) and the result
 // printed; --write stores it in the level as its solution, stars and score. With --check each level is checked
 // instead: its stored solution gives exactly its stars and score, no placement of fewer arrows earns three stars,
 // and it is not won with no arrow at all (--solution-only: the first check alone). Levels the model does not play
-// are skipped with a line saying why. The piece table is the one beside the level unless --pieces names one.
+// are skipped with a line saying why. --against-replay compares each checked level's run with the player's replay of
+// it, kept in the folder by fenra_level_replay --scratch: saved, lost, bonus and the result frame within one frame. The
+// piece table is the one beside the level unless --pieces names one.
 // --budget caps the placements one search plays (60000). The exit status is 0 when every level solved (or passed),
 // 1 when one did not, 2 for a wrong command line.
 
@@ -23,8 +25,9 @@ namespace
 {
     int Usage()
     {
-        std::fprintf(stderr, "usage: fenra_level_solve <level file or folder>... [--pieces <Pieces.yaml>] "
-                             "[--budget N] [--arrows N] [--write] [--check [--solution-only]]\n");
+        std::fprintf(stderr,
+                     "usage: fenra_level_solve <level file or folder>... [--pieces <Pieces.yaml>] "
+                     "[--budget N] [--arrows N] [--write] [--check [--solution-only] [--against-replay <folder>]]\n");
         return 2;
     }
 
@@ -57,6 +60,22 @@ namespace
         std::error_code ec;
         std::filesystem::rename(temporary, path, ec);
         return !ec;
+    }
+
+    /// The player's output of the level's run in a replay's scratch folder ("<index>-Board-<n>/player.out").
+    std::string ReplayOutput(const std::string& folder, const std::string& level)
+    {
+        const std::string suffix = "-" + LevelReplaySceneName(level);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            std::ifstream in(entry.path() / "player.out", std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return std::string();
     }
 
     /// Searches one level; prints its line. False when it has no win or could not be searched.
@@ -129,6 +148,7 @@ int main(int argc, char** argv)
     bool write = false;
     bool check = false;
     bool solutionOnly = false;
+    std::string replays;
     for (size_t i = 0; i < arguments.size(); i++)
     {
         const std::string& argument = arguments[i];
@@ -154,12 +174,14 @@ int main(int argc, char** argv)
             check = true;
         else if (argument == "--solution-only")
             solutionOnly = true;
+        else if (argument == "--against-replay" && hasValue)
+            replays = arguments[++i];
         else if (argument.rfind("--", 0) == 0)
             return Usage();
         else
             positional.push_back(argument);
     }
-    if (positional.empty() || (write && check) || (solutionOnly && !check))
+    if (positional.empty() || (write && check) || ((solutionOnly || !replays.empty()) && !check))
         return Usage();
     std::vector<std::string> levels;
     for (const std::string& path : positional)
@@ -188,7 +210,18 @@ int main(int argc, char** argv)
                 failed++;
             continue;
         }
-        const LevelCheckResult result = CheckLevel(level, table, options.nodeBudget, solutionOnly);
+        LevelCheckResult result = CheckLevel(level, table, options.nodeBudget, solutionOnly);
+        if (result.passed && !replays.empty())
+        {
+            const std::string differences = CompareWithReplay(result.solution, ReplayOutput(replays, level));
+            if (!differences.empty())
+            {
+                result.passed = false;
+                result.message = level + ": the model differs from the replay: " + differences;
+            }
+            else
+                result.message += ", as its replay";
+        }
         if (result.skipped)
         {
             skipped++;
