@@ -121,6 +121,25 @@ pieces:
 board: {showBoard: true}
 )";
 
+    // A launcher on (5, 1) fires west along row 1 five times a second; its shots explode at the fence west of (3, 1).
+    // Up column 3 the walkers would cross the line of fire; up column 2, behind the fence, they are safe, and the
+    // fence north of (2, 2) turns them east to the goal on (3, 2).
+    const char* const kLauncherLane = R"(grid: |
+  + + +-+ + + +
+       . .     
+  + + + + + + +
+       .|. . L 
+  + + + + + + +
+   . . . .     
+  + + + + + + +
+pieces:
+  - {type: WalkerSpawner, cell: [0, 0], yaw: 90, count: 3}
+  - {cell: [5, 1], yaw: 0, fixedHeading: true, startDelay: 0.1, interval: 0.2}
+  - {type: Goal, cell: [3, 2], id: goal}
+  - {type: BonusChain, at: [0, 0, 4], goal: goal}
+board: {showBoard: true}
+)";
+
     // The goal on (1, 2) lies beyond a row of holes.
     const char* const kIsland = R"(grid: |
   + + + +
@@ -200,9 +219,18 @@ board: {showBoard: true}
                           SolvedBoardCase{"BouncerLoopNeedsTwo", kBouncerLoop, {{{2, 0}, 2}, {{2, 2}, 1}}, 3, 10000},
                           SolvedBoardCase{"ReverserTrap", kReverserTrap, {{{1, 0}, 2}}, 3, 5000},
                           SolvedBoardCase{"StageBoard", kStage, {{{2, 0}, 2}}, 3, 6000},
+                          SolvedBoardCase{"LauncherLane", kLauncherLane, {{{2, 0}, 2}}, 3, 15000},
                           SolvedBoardCase{"GoalBeyondHoles", kIsland, {}, 0, 0},
                           SolvedBoardCase{"FencedInGoal", kFencedGoal, {}, 0, 0}),
         [](const ::testing::TestParamInfo<SolvedBoardCase>& info) { return std::string(info.param.name); });
+
+    TEST(LevelSolverTest, UpTheLineOfFireTheLaunchersShotsTakeWalkers)
+    {
+        const LevelModel model = ModelOf(kLauncherLane);
+        const LevelModelOutcome exposed = model.Run(LevelModel::LayMoves({{{3, 0}, 2}}), LevelModelLimits());
+        EXPECT_GT(exposed.lost, 0) << DescribeOutcome(exposed);
+        EXPECT_LT(exposed.stars, 3) << DescribeOutcome(exposed);
+    }
 
     TEST(LevelSolverTest, ASearchPastItsBudgetSaysSoInsteadOfAnAnswer)
     {
