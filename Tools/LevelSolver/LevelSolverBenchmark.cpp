@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,19 +43,22 @@ namespace
         const LoadedLevel level =
             LoadModel(std::string(FENRA_SOURCE_DIR) + "/tests/managed/GameTests/Assets/Levels/Board-10.level");
         int64_t steps = 0;
+        double seconds = 0;
         for (auto _ : state)
         {
+            const auto start = std::chrono::steady_clock::now();
             const LevelModelOutcome outcome = level.model.Run(level.moves, LevelModelLimits());
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             benchmark::DoNotOptimize(outcome.score);
             steps = outcome.endStep;
         }
         state.counters["end_step"] = static_cast<double>(steps);
-        if (const char* replay = std::getenv("FENRA_LEVEL_REPLAY_SECONDS"))
+        const char* replay = std::getenv("FENRA_LEVEL_REPLAY_SECONDS");
+        if (replay != nullptr && seconds > 0)
         {
-            const double seconds = std::atof(replay);
-            state.counters["replay_s"] = seconds;
-            state.counters["vs_replay"] =
-                benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            const double replaySeconds = std::atof(replay);
+            state.counters["replay_s"] = replaySeconds;
+            state.counters["vs_replay"] = replaySeconds * static_cast<double>(state.iterations()) / seconds;
         }
     }
     BENCHMARK(BM_ModelRunOfAReplayedLevel)->Unit(benchmark::kMillisecond);
