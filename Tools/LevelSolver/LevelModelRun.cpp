@@ -239,6 +239,13 @@ private:
         m_Minutes = m_Model.m_Minutes;
         m_Seconds = m_Model.m_Seconds;
         m_State.assign(m_Model.m_Pieces.size(), PieceState());
+        // Every frame goes through the pieces with something to do; the floor tiles and the tutorial's have none.
+        m_Live.clear();
+        for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+        {
+            if (m_Model.m_Pieces[i].kind != kFloorTile && m_Model.m_Pieces[i].kind != kInert)
+                m_Live.push_back(i);
+        }
         // Starts in the pieces' order: the first unit registered on a cell keeps it.
         for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
         {
@@ -880,7 +887,7 @@ private:
                 }
             }
         }
-        for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+        for (const size_t i : m_Live)
         {
             const LevelModel::Piece& piece = m_Model.m_Pieces[i];
             PieceState& state = m_State[i];
@@ -1219,8 +1226,9 @@ private:
             return;
         int32_t lastIndex = 0;
         bool anyItem = false;
-        for (const LevelModel::Piece& piece : m_Model.m_Pieces)
+        for (const size_t live : m_Live)
         {
+            const LevelModel::Piece& piece = m_Model.m_Pieces[live];
             if (piece.kind == kChainItem)
             {
                 anyItem = true;
@@ -1234,7 +1242,7 @@ private:
             else
             {
                 bool matched = false;
-                for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+                for (const size_t i : m_Live)
                 {
                     const LevelModel::Piece& piece = m_Model.m_Pieces[i];
                     if (piece.kind == kChainItem && piece.number == m_ChainCurrent)
@@ -1248,7 +1256,7 @@ private:
                     m_ChainPending = false;
             }
         }
-        for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+        for (const size_t i : m_Live)
         {
             const LevelModel::Piece& piece = m_Model.m_Pieces[i];
             PieceState& state = m_State[i];
@@ -1324,8 +1332,9 @@ private:
         if (!m_Model.m_HasSequencer)
             return;
         int32_t lastStage = 0;
-        for (const LevelModel::Piece& piece : m_Model.m_Pieces)
+        for (const size_t live : m_Live)
         {
+            const LevelModel::Piece& piece = m_Model.m_Pieces[live];
             if (piece.kind == kStage)
                 lastStage = std::max(lastStage, piece.number);
         }
@@ -1344,7 +1353,7 @@ private:
             else
             {
                 bool laid = false;
-                for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+                for (const size_t i : m_Live)
                 {
                     const LevelModel::Piece& piece = m_Model.m_Pieces[i];
                     if (piece.kind != kStage || piece.number != m_CurrentStage || m_State[i].done)
@@ -1370,7 +1379,7 @@ private:
                     m_SequencePending = false;
             }
         }
-        for (size_t i = 0; i < m_Model.m_Pieces.size(); i++)
+        for (const size_t i : m_Live)
         {
             const LevelModel::Piece& piece = m_Model.m_Pieces[i];
             PieceState& state = m_State[i];
@@ -1426,6 +1435,7 @@ private:
     std::vector<int32_t> m_Closures;
     std::vector<uint8_t> m_Reached;
     std::vector<PieceState> m_State;
+    std::vector<size_t> m_Live;
     std::vector<Arrow> m_Arrows;
     std::vector<Pickup> m_Pickups;
     std::vector<Hazard> m_Hazards;
