@@ -33,6 +33,8 @@ public:
         bool firstFixed = true;
         for (m_Frame = 1; m_Frame <= m_Limits.maximumFrames; m_Frame++)
         {
+            // The level's first frame runs at time 0 and the second 0.02 s on, as after the clock's reset; then a
+            // frame period each. Fixed steps catch up with the frame's time before its updates.
             const double frameTime = m_Frame == 1 ? 0.0 : 0.02f + (m_Frame - 2) * kFramePeriod;
             const float frameDelta =
                 m_Frame <= 2 ? 0.02f : static_cast<float>(frameTime - (0.02f + (m_Frame - 3) * kFramePeriod));
@@ -901,9 +903,7 @@ private:
                     }
                     break;
                 case kSpawner:
-                    // A spawner's count starts in the level's second frame: the replayed levels' ends say so.
-                    if (m_Frame >= 2)
-                        UpdateSpawner(piece, state, dt);
+                    UpdateSpawner(piece, state, dt);
                     break;
                 case kGate:
                     if (!state.solid)

@@ -89,8 +89,9 @@ namespace
         // The gate opens when the countdown rounds to 0, half a second before it runs out: 4.5 s of 30 frames,
         // then two cells at 1.8 cells a second; the last walker half a second later still.
         EXPECT_GT(first.endFrame, 30 * 4.5 + 30 * 2 / 1.8);
-        // The menu counts the 0.8 s from the frame of the win on: 24 frames of 1/30 s, the first the win's own.
-        EXPECT_EQ(first.resultFrame - first.endFrame, 23);
+        // The menu counts the 0.8 s from the frame of the win on, the first the win's own: 24 frames of the replay's
+        // clock fall a hair short of it, so the panel opens in the 25th.
+        EXPECT_EQ(first.resultFrame - first.endFrame, 24);
     }
 
     TEST(LevelModelTest, AWalkerOffTheBoardFallsAndIsLostASecondLater)

@@ -17,7 +17,8 @@ namespace LevelRules
     constexpr int32_t kNoDirection = 4;
 
     constexpr float kFixedStep = 0.02f;
-    constexpr double kFramePeriod = 1.0 / 30.0;
+    /// The replay's fixed clock counts whole nanoseconds: a frame is 33333333 ns, whose float is a hair under 1/30.
+    constexpr double kFramePeriod = 33333333e-9;
     constexpr float kRescueSpeed = 1.8f;
     /// The rescue walker's working size, which is also the radius it keeps from the one ahead.
     constexpr float kRescueScale = 0.6f;

@@ -239,9 +239,9 @@ std::string CompareWithReplay(const LevelModelOutcome& model, const std::string&
     if (bonus != model.bonusCollected || bonusTotal != model.bonusTotal)
         differ("the replay collected bonus " + std::to_string(bonus) + "/" + std::to_string(bonusTotal) +
                ", the model " + std::to_string(model.bonusCollected) + "/" + std::to_string(model.bonusTotal));
-    if (std::abs(frame - (model.resultFrame + 1)) > 1)
+    if (std::abs(frame - model.resultFrame) > 1)
         differ("the replay's result comes in frame " + std::to_string(frame) + ", the model's in frame " +
-               std::to_string(model.resultFrame + 1));
+               std::to_string(model.resultFrame));
     return differences;
 }
 

@@ -66,8 +66,8 @@ LevelCheckResult CheckLevel(const std::string& path, const LevelPieceTable& tabl
 
 /// Compares the model's run of a level's solution with the probe lines of the player's replay of it ("result
 /// complete frame F", "saved S/T bonus B/N"): the same end, walkers saved and lost, bonus pieces collected, and the
-/// result panel within one frame of the model's (the probe prints it in the frame after the menu opens it). Empty
-/// when they agree, else what differs.
+/// result panel within one frame of the model's (the probe prints it in the frame the menu opens it). Empty when
+/// they agree, else what differs.
 std::string CompareWithReplay(const LevelModelOutcome& model, const std::string& probeOutput);
 
 /// Reads and parses a level file with the builder's parser; false with the builder's messages (file and line).

@@ -277,16 +277,17 @@ board: {showBoard: true}
             return "probe: scene Board-9 frame 1\nprobe: result complete frame " + std::to_string(frame) +
                    "\nprobe: pace 1\nprobe: saved " + counts + "\nprobe: stars 2 score 11000\n";
         };
-        // The probe prints the result in the frame after the menu opens its panel.
+        // The probe prints the result in the frame the menu opens its panel.
+        EXPECT_EQ(CompareWithReplay(model, probe(140, "2/3 bonus 1/2")), "");
         EXPECT_EQ(CompareWithReplay(model, probe(141, "2/3 bonus 1/2")), "");
-        EXPECT_EQ(CompareWithReplay(model, probe(142, "2/3 bonus 1/2")), "");
-        EXPECT_EQ(CompareWithReplay(model, probe(143, "2/3 bonus 1/2")),
-                  "the replay's result comes in frame 143, the model's in frame 141");
-        EXPECT_EQ(CompareWithReplay(model, probe(141, "3/3 bonus 2/2")),
+        EXPECT_EQ(CompareWithReplay(model, probe(139, "2/3 bonus 1/2")), "");
+        EXPECT_EQ(CompareWithReplay(model, probe(142, "2/3 bonus 1/2")),
+                  "the replay's result comes in frame 142, the model's in frame 140");
+        EXPECT_EQ(CompareWithReplay(model, probe(140, "3/3 bonus 2/2")),
                   "the replay saved 3/3, the model 2/3; the replay collected bonus 2/2, the model 1/2");
         EXPECT_EQ(CompareWithReplay(model, "probe: scene Board-9 frame 1\n"), "the replay printed no result");
         model.end = LevelModelEnd::Lost;
-        EXPECT_EQ(CompareWithReplay(model, probe(141, "2/3 bonus 1/2")),
+        EXPECT_EQ(CompareWithReplay(model, probe(140, "2/3 bonus 1/2")),
                   "the replay's result is complete, the model's failed");
     }
 
