@@ -2,6 +2,7 @@
 
 #include "Tools/ContentBuilder/LevelBuilder.h"
 #include "Tools/ContentBuilder/LevelPieceTable.h"
+#include "Tools/ContentBuilder/LevelSource.h"
 #include "Tools/ContentBuilder/OutputCommit.h"
 #include "Tools/ContentBuilder/SourceFile.h"
 
@@ -313,6 +314,58 @@ namespace
         return diagnostics.ErrorCount() == errorsBefore;
     }
 
+    /// The pieces whose motion leaves the grid or draws on the level's seed, which the solver's grid model cannot play.
+    bool MovesOffTheGrid(const std::string& type)
+    {
+        return type == "WanderingCreature" || type == "ChasingCreature" || type == "FlyingCreature" ||
+               type == "ArrowThief" || type == "AlarmPad";
+    }
+
+    /// The solver's key: `model: none` is its one value, and the level it marks is proved by its authored solution
+    /// alone, so it carries one and its stars; a level with creatures, predators or the thief says it.
+    void LintModel(const std::string& text, const std::string& display, const LevelPieceTable& table,
+                   BuildDiagnostics& diagnostics)
+    {
+        LevelSource level;
+        level.displayPath = display;
+        BuildDiagnostics parsed;
+        if (!ParseLevelSource(text, level, parsed))
+            return;
+        if (!level.model.empty() && level.model != "none")
+        {
+            diagnostics.ErrorAt(display, level.modelMark.line, level.modelMark.column, "model",
+                                "unknown model '" + level.model +
+                                    "': 'none' is the one value, for a level the solver "
+                                    "does not play");
+            return;
+        }
+        if (level.model == "none")
+        {
+            if (level.stars == 0 || level.solutionSteps.empty())
+                diagnostics.ErrorAt(display, level.modelMark.line, level.modelMark.column, "model",
+                                    "a level that says model: none carries its authored solution and its stars");
+            return;
+        }
+        if (level.stars == 0)
+            return;
+        std::set<std::string> offGrid;
+        for (const LevelPiece& piece : level.pieces)
+        {
+            if (MovesOffTheGrid(piece.type))
+                offGrid.insert(piece.type);
+        }
+        for (const LevelGlyph& glyph : level.grid.glyphs)
+        {
+            const LevelPieceType* type = table.FindGlyph(glyph.glyph);
+            if (type != nullptr && MovesOffTheGrid(type->name))
+                offGrid.insert(type->name);
+        }
+        if (!offGrid.empty())
+            diagnostics.Error(display, 0, "model",
+                              "the level places " + *offGrid.begin() +
+                                  ", which moves off the grid: it says model: none");
+    }
+
     bool LintOne(const fs::path& path, LintTree& tree, BuildDiagnostics& diagnostics)
     {
         const std::string display = path.generic_string();
@@ -337,8 +390,12 @@ namespace
         std::string scene;
         if (!BuildLevelSceneFromText(text, name, display, table, tablePath.generic_string(), find, scene, diagnostics))
             return false;
-        // The prefabs the level places carry what their scripts need of them, checked as a hand-written scene's.
         const size_t errorsBefore = diagnostics.ErrorCount();
+        LevelPieceTable pieces;
+        BuildDiagnostics tableDiagnostics;
+        if (ParseLevelPieceTable(table, pieces, tableDiagnostics))
+            LintModel(text, display, pieces, diagnostics);
+        // The prefabs the level places carry what their scripts need of them, checked as a hand-written scene's.
         std::set<std::string> prefabs;
         const std::string mark = "  - instance: \"";
         for (size_t at = scene.find(mark); at != std::string::npos; at = scene.find(mark, at + 1))

@@ -193,6 +193,47 @@ namespace
         EXPECT_NE(missing.FormatAll().find("names neither a level nor a folder"), std::string::npos);
     }
 
+    TEST(LevelLintTest, TheModelKeyIsNoneOnALevelWithAnAuthoredSolutionAndOnEveryLevelThatMovesOffTheGrid)
+    {
+        const std::string creature = kGrid + "pieces:\n  - {type: WanderingCreature, at: [0, 0, 0]}\n";
+        struct Case
+        {
+            const char* name;
+            std::string level;
+            /// Empty: clean.
+            const char* words;
+        };
+        const Case cases[] = {
+            {"NoKey", kGrid + "stars: 1\n", nullptr},
+            {"NoneWithItsSolution", kGrid + "model: none\nsolution:\n  - {t: 1, tap: [0, 0]}\nstars: 2\n", nullptr},
+            {"UnknownValue", kGrid + "model: grid\n", "Board-1.level:5:8: error: model: unknown model 'grid'"},
+            {"NoneWithoutASolution", kGrid + "model: none\nstars: 2\n",
+             "Board-1.level:5:8: error: model: a level that says model: none carries its authored solution"},
+            {"CreatureWithNone", creature + "model: none\nsolution:\n  - {t: 1, tap: [0, 0]}\nstars: 3\n", nullptr},
+            {"CreatureWithoutNone", creature + "stars: 3\n",
+             "error: model: the level places WanderingCreature, which moves off the grid: it says model: none"},
+            {"CreatureWithoutStars", creature, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            LevelProject project;
+            project.Write("Levels/Board-1.level", c.level);
+            BuildDiagnostics diagnostics;
+            const bool clean =
+                LintLevels({(std::filesystem::path(project.Sources().Path()) / "Levels" / "Board-1.level").string()},
+                           project.Catalog(), diagnostics);
+            const std::string messages = diagnostics.FormatAll();
+            if (c.words == nullptr)
+            {
+                EXPECT_TRUE(clean) << c.name << ": " << messages;
+                continue;
+            }
+            EXPECT_FALSE(clean) << c.name;
+            EXPECT_EQ(diagnostics.ErrorCount(), 1u) << c.name << ": " << messages;
+            EXPECT_NE(messages.find(c.words), std::string::npos) << c.name << ": " << messages;
+        }
+    }
+
     /// fenra_build --lint over one hand-written scene of the game's (with the game's script list beside it): its
     /// exit status and messages.
     PlayerTest::PlayerRun LintGameScene(const std::string& scene)

@@ -76,6 +76,8 @@ namespace
                     ReadDives(value);
                 else if (key == "exit")
                     ReadExit(value);
+                else if (key == "model")
+                    ReadModel(value);
                 else
                     Error(MarkOf(entry.first), key, "unknown key of a level");
             }
@@ -601,6 +603,21 @@ namespace
                 return;
             }
             m_Level.exitScene = name;
+        }
+
+        void ReadModel(const YAML::Node& node)
+        {
+            m_Level.modelMark = MarkOf(node);
+            const std::string name = node.IsScalar() ? node.Scalar() : std::string();
+            const bool plain = !name.empty() && name.size() <= 32 &&
+                               std::all_of(name.begin(), name.end(),
+                                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+            if (!plain)
+            {
+                Error(MarkOf(node), "model", "the model is a plain name, as in 'model: none'");
+                return;
+            }
+            m_Level.model = name;
         }
 
         void ReadStars(const YAML::Node& node)

@@ -27,6 +27,7 @@
 //     stars: 3
 //     dives: 1                    # flying creatures' dives its replay expects before the result (none unless given)
 //     exit: Intro                 # instead of stars: the level ends by leading out to this scene, without a result
+//     model: none                 # the solver does not play it (off-grid actors); its solution is authored
 //
 // Every grid line has the same length, and the first starts with a corner: YAML takes a block's indentation from
 // its first line, so one that began with a space would shift the whole grid.
@@ -175,6 +176,10 @@ struct LevelSource
     std::string exitScene;
     LevelMark exitMark;
     int64_t score = 0;
+    /// How the solver plays the level: empty for its grid model; "none" for a level only the replay proves. The
+    /// reader takes a plain name; the linter checks it.
+    std::string model;
+    LevelMark modelMark;
 };
 
 /// Parses a level's text; every problem is reported, and the answer is false when there was any.

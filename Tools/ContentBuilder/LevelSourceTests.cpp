@@ -192,5 +192,18 @@ dives: 1
                              "Levels/Board-1.level:6:8: error: dives", "whole number"},
             BadLevelTextCase{"DivesWithoutStars", "grid: |\n  + +\n   . \n  + +\ndives: 1\n",
                              "Levels/Board-1.level:5:8: error: dives", "ends with its stars"},
+            BadLevelTextCase{"ModelNotAName", "grid: |\n  + +\n   . \n  + +\nmodel: [none]\n",
+                             "Levels/Board-1.level:5:8: error: model", "plain name"},
             BadLevelTextCase{"BrokenYaml", "grid: [\n", "Levels/Board-1.level:", "unreadable YAML"}));
+
+    TEST(LevelSourceTest, TheModelKeyIsOptionalAndReadAsItsName)
+    {
+        BuildDiagnostics diagnostics;
+        EXPECT_EQ(Read("grid: |\n  + +\n   . \n  + +\n", diagnostics).model, "");
+        const LevelSource level = Read("grid: |\n  + +\n   . \n  + +\nmodel: none\n", diagnostics);
+        EXPECT_FALSE(diagnostics.HasErrors()) << diagnostics.FormatAll();
+        EXPECT_EQ(level.model, "none");
+        EXPECT_EQ(level.modelMark.line, 5);
+        EXPECT_EQ(level.modelMark.column, 8);
+    }
 } // namespace
