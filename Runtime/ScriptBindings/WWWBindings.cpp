@@ -83,6 +83,8 @@ namespace
     }
 
     // From the finalizer this runs on the runtime's finalizer thread: the release then waits for the main thread.
+    // A request is plain engine memory, so the release of a wrapper finalized as the runtime shuts down (a request
+    // still running when the player quits) still runs after it is gone.
     void WWW_DestroyWWW(MonoObject* self, ScriptingBool cancel)
     {
         WWW* request = RequestOf(self);
@@ -91,7 +93,7 @@ namespace
         RequestSlot(self) = nullptr;
         if (cancel != 0)
             request->Cancel();
-        ManagedReleaseQueue::Release(&ReleaseRequest, request);
+        ManagedReleaseQueue::ReleasePlainMemory(&ReleaseRequest, request);
     }
 
     ScriptingBool WWW_get_isDone(MonoObject* self)
