@@ -190,7 +190,7 @@ public:
     }
     /// Appends every registered class derived from the base (itself included), ascending.
     static void FindAllDerivedClasses(int32_t baseClassID, std::vector<int32_t>& classIDs, bool onlyNonAbstract);
-    /// Loaded objects whose class derives from the class ID, in the map's order; no lock is taken.
+    /// Loaded objects whose class derives from the class ID, in no particular order; no lock is taken.
     static int32_t FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* instanceIDs);
     static int32_t FindAllDerivedObjectPointers(int32_t classID, std::vector<Object*>& objects);
 
@@ -266,12 +266,19 @@ private:
     static void* AllocateInstanceMemory(BaseAllocator* allocator, size_t size);
     /// Erases the object's entry; an entry that belongs to another object with the same ID stays.
     static void RemoveFromInstanceIDMap(Object* object);
+    /// Enters the object into the map under its ID and into the list that the finds walk, unless the ID already
+    /// names an object.
+    static void InsertIntoInstanceIDMap(Object* object);
 
     BaseAllocator* m_Allocator;
     int32_t m_InstanceID = 0;
     uint32_t m_Flags = 0;
     uint32_t m_ScriptingHandle = 0;
     ScriptingObjectLayout* m_CachedScriptingObject = nullptr;
+    // Where the object stands in the packed list of mapped objects: the finds walk that list, whose length is the
+    // number of objects, rather than the map's buckets, which are sized for the largest scene.
+    uint32_t m_ListIndex = kNotListed;
+    static constexpr uint32_t kNotListed = UINT32_MAX;
 
     static int32_t ms_MaxClassID;
     static std::vector<bool> ms_DerivationMatrix;

@@ -13,6 +13,8 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include <vector>
+
 namespace
 {
     using InstanceIDMap = google::dense_hash_map<int32_t, Object*, InstanceIDHash>;
@@ -51,7 +53,16 @@ namespace
     // erases since the last rebuild: at least the markers there are, as an insert may reuse one.
     size_t s_ErasedSinceRebuild = 0;
 
-    void InsertIntoMap(int32_t instanceID, Object* object)
+    // Every object in the map, packed: each knows its place (Object::m_ListIndex), and one taken out is replaced by
+    // the last.
+    std::vector<Object*>& GetList()
+    {
+        static std::vector<Object*>* s_List = new std::vector<Object*>;
+        return *s_List;
+    }
+
+    /// True when the entry was made; an entry the ID already has stays.
+    bool InsertIntoMap(int32_t instanceID, Object* object)
     {
         InstanceIDMap& map = GetMap();
         if (s_ErasedSinceRebuild > 0 && map.size() + s_ErasedSinceRebuild + 1 > map.bucket_count() / 2)
@@ -62,7 +73,7 @@ namespace
             map.swap(rebuilt);
             s_ErasedSinceRebuild = 0;
         }
-        map.insert(InstanceIDMap::value_type(instanceID, object));
+        return map.insert(InstanceIDMap::value_type(instanceID, object)).second;
     }
     Mutex& GetLock()
     {
@@ -88,11 +99,20 @@ void Object::AssignNewInstanceID(Object* object)
     AssignNewInstanceIDUnlocked(object);
 }
 
+void Object::InsertIntoInstanceIDMap(Object* object)
+{
+    if (!InsertIntoMap(object->m_InstanceID, object))
+        return;
+    std::vector<Object*>& list = GetList();
+    object->m_ListIndex = static_cast<uint32_t>(list.size());
+    list.push_back(object);
+}
+
 void Object::AssignNewInstanceIDUnlocked(Object* object)
 {
     s_LowestRuntimeInstanceID -= 2;
     object->m_InstanceID = s_LowestRuntimeInstanceID;
-    InsertIntoMap(object->m_InstanceID, object);
+    InsertIntoInstanceIDMap(object);
 }
 
 void Object::RegisterInstanceID(Object* object)
@@ -112,7 +132,7 @@ void Object::RegisterInstanceIDUnlocked(Object* object)
         return;
     }
     // insert keeps an existing entry.
-    InsertIntoMap(instanceID, object);
+    InsertIntoInstanceIDMap(object);
 }
 
 void Object::RemoveFromInstanceIDMap(Object* object)
@@ -128,6 +148,15 @@ void Object::RemoveFromInstanceIDMap(Object* object)
             return;
         map.erase(found);
         ++s_ErasedSinceRebuild;
+        std::vector<Object*>& list = GetList();
+        if (object->m_ListIndex < list.size() && list[object->m_ListIndex] == object)
+        {
+            Object* last = list.back();
+            list[object->m_ListIndex] = last;
+            last->m_ListIndex = object->m_ListIndex;
+            list.pop_back();
+        }
+        object->m_ListIndex = kNotListed;
     }
     PPtrDetail::ForgetObject(instanceID);
 }
@@ -196,13 +225,13 @@ void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 int32_t Object::FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* instanceIDs)
 {
     int32_t count = 0;
-    for (const auto& [instanceID, object] : GetMap())
+    for (Object* object : GetList())
     {
         if (!IsDerivedFromClassID(object->GetDynamicClassID(), classID))
             continue;
         ++count;
         if (instanceIDs != nullptr)
-            instanceIDs->push_back(instanceID);
+            instanceIDs->push_back(object->m_InstanceID);
     }
     return count;
 }
@@ -210,7 +239,7 @@ int32_t Object::FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* ins
 int32_t Object::FindAllDerivedObjectPointers(int32_t classID, std::vector<Object*>& objects)
 {
     int32_t count = 0;
-    for (const auto& [instanceID, object] : GetMap())
+    for (Object* object : GetList())
     {
         if (!IsDerivedFromClassID(object->GetDynamicClassID(), classID))
             continue;

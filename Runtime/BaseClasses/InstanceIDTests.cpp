@@ -320,6 +320,34 @@ TEST_F(InstanceIDTest, FindAllDerivedObjectsWalksTheMap)
     EXPECT_EQ(std::find(named.begin(), named.end(), box), named.end());
 }
 
+// The finds walk a packed list of the mapped objects: taking objects out of its middle and its end, a second object
+// under a mapped ID and an object registered twice leave it holding each mapped object exactly once.
+TEST_F(InstanceIDTest, FindsSeeEachMappedObjectOnceAfterDeletionsAndRefusedEntries)
+{
+    std::vector<Object*> boxes;
+    for (int i = 0; i < 6; i++)
+        boxes.push_back(Object::CreateByClassID(kBoxColliderClassID, 0));
+    Object* duplicate = Object::CreateByClassID(kBoxColliderClassID, boxes[2]->GetInstanceID());
+    Object::RegisterInstanceID(boxes[3]);
+    Object::DeleteObjectLocked(duplicate);
+    for (int i : {1, 5, 0})
+        DestroyObjectImmediate(boxes[i]);
+    Object* late = Make(kBoxColliderClassID);
+
+    std::vector<int32_t> found;
+    EXPECT_EQ(Object::FindAllDerivedObjects(kBoxColliderClassID, &found), 4);
+    std::sort(found.begin(), found.end());
+    std::vector<int32_t> expected = {boxes[2]->GetInstanceID(), boxes[3]->GetInstanceID(), boxes[4]->GetInstanceID(),
+                                     late->GetInstanceID()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    for (int i : {2, 3, 4})
+        DestroyObjectImmediate(boxes[i]);
+    found.clear();
+    EXPECT_EQ(Object::FindAllDerivedObjects(kBoxColliderClassID, &found), 1);
+    EXPECT_EQ(found, std::vector<int32_t>{late->GetInstanceID()});
+}
+
 TEST_F(InstanceIDTest, OtherThreadsLookUpUnderTheLockAndReadOnTheirOwnThread)
 {
     m_Files.available[80] = Fenra::GameObject::kClassID;

@@ -271,11 +271,17 @@ namespace
         fs::remove_all(run.folder, ec);
         fs::create_directories(run.folder, ec);
         std::ofstream(run.folder + "/input.txt") << input;
+        // A small window of the game's 4:3 shape: the board's rules never read the window, and the software
+        // rasterizer that draws headless runs spends most of a level's run filling pixels at full size.
         run.arguments = {options.player,
                          "--data",
                          options.probeData,
                          "--headless",
                          "--fixed-clock",
+                         "--width",
+                         "160",
+                         "--height",
+                         "120",
                          "--scene",
                          scene,
                          "--input",
