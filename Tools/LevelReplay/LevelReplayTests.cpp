@@ -281,8 +281,10 @@ TEST(LevelReplayRuns, EachLevelIsPlayedOnItsOwnAndAContradictedStarCountFailsNam
 
     std::ifstream file(folder / "runs/0-Board-1/player.out");
     const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(output.find("args: --data /probe/Data --headless --fixed-clock --scene Board-1 --input "),
-              std::string::npos)
+    EXPECT_NE(
+        output.find(
+            "args: --data /probe/Data --headless --fixed-clock --width 160 --height 120 --scene Board-1 --input "),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find(" --frames 600 --seed 5\n"), std::string::npos) << output;
     EXPECT_NE(output.find("1 world began 1 0 0\n2 world ended 1 0 0\n"), std::string::npos) << output;
