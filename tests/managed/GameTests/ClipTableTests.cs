@@ -8,11 +8,6 @@ namespace GameTests
     // folder lists as resources by each clip's role.
     public static class ClipTableTests
     {
-        /// The roles whose clips the board's pieces built so far play; every other role of the table is checked once
-        /// its clip is in the built data.
-        private static readonly string[] kBuilt = {"walk", "startGate", "gateOpen", "gateClose", "plate", "trapTrigger",
-                                                   "trapArmed"};
-
         /// The test with the built data's resource paths, and without them afterwards.
         private static void WithBuiltResources(System.Action test)
         {
@@ -40,25 +35,19 @@ namespace GameTests
 
         private static void CheckTheTable()
         {
+            // Every role of the table ships its clip: a clip missing from the built data fails here.
             List<string> roles = new List<string>();
-            List<string> absent = new List<string>();
             foreach (GameConstants.RuleClip rule in GameConstants.RuleClips)
             {
                 Assert.IsFalse(roles.Contains(rule.role), "each role once: " + rule.role);
                 roles.Add(rule.role);
                 AnimationClip clip = Built(rule.role);
-                if (clip == null)
-                {
-                    absent.Add(rule.role);
-                    continue;
-                }
+                Assert.IsTrue(clip != null, rule.role + ": its clip is in the built data");
                 Assert.AreEqual(rule.name, clip.name, rule.role + ": its name");
                 Near.Equal(rule.length, clip.length, 1e-4f, rule.role + ": its length");
                 Assert.AreEqual(rule.wrap, clip.wrapMode, rule.role + ": its wrap mode");
             }
-            foreach (string role in kBuilt)
-                Assert.IsFalse(absent.Contains(role) || !roles.Contains(role), role + " is in the table and the data");
-            Debug.Log("Clips of the table not in the built data yet: " + string.Join(", ", absent.ToArray()));
+            Assert.AreEqual(21, roles.Count, "the table's roles");
         }
     }
 }
