@@ -2,8 +2,14 @@
 // that begins with the level mark for a level, so no other scene may begin with it; the loading scene is listed and
 // the touch surfaces' tag is defined.
 
+#include "Tools/ContentBuilder/BuildDiagnostics.h"
+#include "Tools/ContentBuilder/LevelSource.h"
+
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,4 +97,34 @@ TEST(ShippedScenesTest, TheTouchSurfacesTagIsDefined)
     EXPECT_NE(std::find(tags.begin(), tags.end(), "Tabletop"), tags.end());
     ASSERT_FALSE(tags.empty());
     EXPECT_TRUE(tags.back().empty()) << "the list ends with one empty entry";
+}
+
+// The shipped levels are the boards 1 to 61 with nothing missing between them; each reads on a 4:3 screen at the
+// fitted field of view (at most 12 x 9 cells), carries its seed and a timed solution, and says three stars and the
+// score its solution earns, which the replays check.
+TEST(ShippedScenesTest, TheShippedLevelsAreSixtyOneBoardsThatFitTheScreenAndSayTheirThreeStars)
+{
+    const std::string folder = std::string(FENRA_SOURCE_DIR) + "/Assets/Levels/";
+    int32_t count = 0;
+    while (std::filesystem::exists(folder + "Board-" + std::to_string(count + 1) + ".level"))
+        ++count;
+    EXPECT_EQ(count, 61);
+    for (int32_t number = 1; number <= count; ++number)
+    {
+        const std::string path = folder + "Board-" + std::to_string(number) + ".level";
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        LevelSource level;
+        BuildDiagnostics diagnostics;
+        ASSERT_TRUE(ParseLevelSource(text, level, diagnostics)) << path;
+        EXPECT_LE(level.grid.columns, 12) << path;
+        EXPECT_LE(level.grid.rows, 9) << path;
+        EXPECT_TRUE(level.hasSeed) << path;
+        EXPECT_FALSE(level.solutionSteps.empty()) << path;
+        EXPECT_FALSE(level.solutionHasBareCells) << path;
+        EXPECT_EQ(level.stars, 3) << path;
+        EXPECT_GT(level.score, 0) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "Board-" + std::to_string(count + 2) + ".level"))
+        << "a gap in the numbering";
 }
