@@ -357,3 +357,51 @@ TEST_F(TreeRendererTest, AFarCellsQuadsAreOrderedBackToFrontFromTheCamerasSide)
         ClearIntermediateRenderers(camera->GetIntermediateRenderers());
     }
 }
+
+// Two trees straight ahead of the camera, 10 m and 20 m away: squared distances of exactly 100 and 400, which the
+// distances of each case meet without rounding. The billboard distance is lowered to the tree distance and the
+// cross-fade kept within [0, tree distance - billboard distance]; a tree exactly at the mesh distance is a
+// billboard, and one exactly at the tree distance is not drawn.
+TEST_F(TreeRendererTest, TheDistancesAreClampedAndATreeOnABoundaryGoesToTheFartherSide)
+{
+    struct Case
+    {
+        const char* what;
+        float billboardDistance;
+        float treeDistance;
+        float crossFadeLength;
+        float usedBillboardDistance;
+        float usedCrossFade;
+        size_t meshTrees;
+        size_t farTrees;
+    };
+    const Case cases[] = {
+        {"the far tree at the mesh distance is a billboard", 20.0f, 100.0f, 0.0f, 20.0f, 0.0f, 1, 1},
+        {"the mesh distance ends after the cross-fade", 15.0f, 100.0f, 5.0f, 15.0f, 5.0f, 1, 1},
+        {"just inside the mesh distance both are meshes", 20.5f, 100.0f, 0.0f, 20.5f, 0.0f, 2, 0},
+        {"the far tree at the tree distance is not drawn", 11.0f, 20.0f, 0.0f, 11.0f, 0.0f, 1, 0},
+        {"just inside the tree distance it is a billboard", 11.0f, 20.5f, 0.0f, 11.0f, 0.0f, 1, 1},
+        {"a billboard distance beyond the tree distance is lowered to it", 30.0f, 15.0f, 0.0f, 15.0f, 0.0f, 1, 0},
+        {"a cross-fade past the tree distance ends there", 12.0f, 15.0f, 10.0f, 12.0f, 3.0f, 1, 0},
+        {"a negative cross-fade is none", 12.0f, 100.0f, -5.0f, 12.0f, 0.0f, 1, 1},
+    };
+    Plant({Vector2f(0.5f, 0.0f), Vector2f(0.5f, 0.15625f)});
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled()) << "without billboards the tree distance would be replaced";
+    trees.Cull(*camera, 500.0f, 1000.0f, 0.0f);
+    ASSERT_EQ(trees.GetMeshTrees().size(), 2u);
+    for (const TreeInstance& tree : trees.GetMeshTrees())
+        ASSERT_TRUE(tree.sortDistance == 100.0f || tree.sortDistance == 400.0f) << tree.sortDistance;
+    for (const Case& c : cases)
+    {
+        trees.Cull(*camera, c.billboardDistance, c.treeDistance, c.crossFadeLength);
+        const float meshDistance = c.usedBillboardDistance + c.usedCrossFade;
+        EXPECT_FLOAT_EQ(trees.GetTreeDistanceSqr(), c.treeDistance * c.treeDistance) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetBillboardDistanceSqr(), c.usedBillboardDistance * c.usedBillboardDistance) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetCrossFadeLength(), c.usedCrossFade) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetMeshDistanceSqr(), meshDistance * meshDistance) << c.what;
+        EXPECT_TRUE(trees.GetUsedCells().empty()) << c.what << ": the leaf is near enough to look at each tree";
+        EXPECT_EQ(trees.GetMeshTrees().size(), c.meshTrees) << c.what;
+        EXPECT_EQ(trees.GetFarTrees().size(), c.farTrees) << c.what;
+    }
+}
