@@ -405,3 +405,53 @@ TEST_F(TreeRendererTest, TheDistancesAreClampedAndATreeOnABoundaryGoesToTheFarth
         EXPECT_EQ(trees.GetFarTrees().size(), c.farTrees) << c.what;
     }
 }
+
+// Of five lights the first four fill the four slots in order; a later frame with one light darkens the colours of
+// the other three and leaves their directions as they were.
+TEST_F(TreeRendererTest, OfFiveLightsTheFirstFourAreUsedAndOneLightLeavesTheOtherColoursDark)
+{
+    Plant({Vector2f(0.5f, 0.5f)});
+    TreeRenderer& trees = MakeRenderer();
+    const float kQuarterTurn = 3.14159265f / 2.0f;
+    std::vector<Light*> lights;
+    for (int i = 0; i < 4; ++i)
+    {
+        Light& light = AddSun(ColorRGBAf(0.125f * static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f), 1.0f);
+        light.GetGameObject()->GetComponent<Transform>()->SetRotation(
+            EulerToQuaternion(Vector3f(0.0f, kQuarterTurn * static_cast<float>(i), 0.0f)));
+        lights.push_back(&light);
+    }
+    Light& fifth = AddSun(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f);
+    fifth.GetGameObject()->GetComponent<Transform>()->SetRotation(
+        EulerToQuaternion(Vector3f(kQuarterTurn, 0.0f, 0.0f)));
+    lights.push_back(&fifth);
+
+    const auto expectNear = [](const Vector4f& actual, const Vector4f& expected, const std::string& what)
+    {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(actual[k], expected[k], 1e-5f) << what << ", component " << k;
+    };
+    // Each light shines along its forward axis: the slots hold the direction towards it.
+    const Vector4f towards[4] = {Vector4f(0.0f, 0.0f, -1.0f, 0.0f), Vector4f(-1.0f, 0.0f, 0.0f, 0.0f),
+                                 Vector4f(0.0f, 0.0f, 1.0f, 0.0f), Vector4f(1.0f, 0.0f, 0.0f, 0.0f)};
+    trees.Render(*camera, lights, 500.0f, 1000.0f, 0.0f, 50, 0);
+    for (int j = 0; j < 4; ++j)
+    {
+        const std::string slot = std::to_string(j);
+        expectNear(Global(("_TerrainTreeLightColors" + slot).c_str()),
+                   Vector4f(0.125f * static_cast<float>(j + 1), 0.0f, 0.0f, 1.0f), "colour " + slot);
+        expectNear(Global(("_TerrainTreeLightDirections" + slot).c_str()), towards[j], "direction " + slot);
+    }
+
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    trees.Render(*camera, {&fifth}, 500.0f, 1000.0f, 0.0f, 50, 0);
+    expectNear(Global("_TerrainTreeLightColors0"), Vector4f(0.0f, 1.0f, 0.0f, 1.0f), "the one light's colour");
+    expectNear(Global("_TerrainTreeLightDirections0"), Vector4f(0.0f, 1.0f, 0.0f, 0.0f), "overhead");
+    for (int j = 1; j < 4; ++j)
+    {
+        const std::string slot = std::to_string(j);
+        EXPECT_EQ(Global(("_TerrainTreeLightColors" + slot).c_str()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f))
+            << "colour " << slot << " is dark";
+        expectNear(Global(("_TerrainTreeLightDirections" + slot).c_str()), towards[j], "direction " + slot + " kept");
+    }
+}
