@@ -271,6 +271,45 @@ namespace FenraEngineTests
             });
         }
 
+        // RemoveTrees is told where trees were removed, but the data has lost them already: the cells are rebuilt
+        // from the data whatever the arguments say, even when they name no tree that was there.
+        [Test]
+        public static void RemoveTreesRebuildsTheCellsFromTheDataWhateverItsArguments()
+        {
+            WithGrove(4, (camera, terrain, data) => {
+                TreeRenderer trees = new TreeRenderer(data, Vector3.zero, -1);
+                try
+                {
+                    trees.Render(camera, null, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount, "all sixteen drawn");
+                    data.treeInstances = new TreeInstance[] { TreeAt(0.5f, 0.5f) };
+                    trees.Render(camera, null, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount,
+                                    "the handle draws its own copies until told");
+                    object[,] calls = {
+                        { new Vector3(1000, 0, 1000), 0f, 7 },
+                        { Vector3.zero, -1f, -1 },
+                        { new Vector3(0.5f, 0, 0.5f), 1f, 0 },
+                    };
+                    for (int i = 0; i < calls.GetLength(0); ++i)
+                    {
+                        TreeInstance[] left = new TreeInstance[i + 2];
+                        for (int k = 0; k < left.Length; ++k)
+                            left[k] = TreeAt(0.1f + 0.1f * k, 0.5f);
+                        data.treeInstances = left;
+                        trees.RemoveTrees((Vector3)calls[i, 0], (float)calls[i, 1], (int)calls[i, 2]);
+                        trees.Render(camera, null, 50, 500, 5, 50, 0);
+                        Assert.AreEqual(left.Length, trees.meshTreeCount + trees.billboardTreeCount,
+                                        "call " + i + ": the trees left in the data");
+                    }
+                }
+                finally
+                {
+                    trees.Cleanup();
+                }
+            });
+        }
+
         [Test]
         public static void TheShadowCasterCullChecksItsLightAndDrawsNothing()
         {
