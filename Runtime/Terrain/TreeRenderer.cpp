@@ -171,6 +171,7 @@ void TreeRenderer::Cleanup()
 void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, float billboardDistance,
                           float treeDistance, float crossFadeLength, int32_t maxMeshTrees, int32_t layer)
 {
+    m_LightCount = lights.size();
     if (m_Root == nullptr || m_Database == nullptr)
         return;
     m_Layer = layer;

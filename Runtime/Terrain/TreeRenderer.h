@@ -73,6 +73,8 @@ public:
     float GetBillboardDistanceSqr() const { return m_BillboardDistanceSqr; }
     float GetCrossFadeLength() const { return m_CrossFadeLength; }
     float GetMeshDistanceSqr() const { return m_MeshDistanceSqr; }
+    /// How many lights the last Render was given, null and destroyed entries included.
+    size_t GetLightCount() const { return m_LightCount; }
     const TreePlacement& GetPlacement() const { return m_Placement; }
     const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
 
@@ -105,6 +107,7 @@ private:
     float m_BillboardDistance = 0.0f;
     int32_t m_LightmapIndex = -1;
     int32_t m_Layer = 0;
+    size_t m_LightCount = 0;
     std::vector<Mesh*> m_FarBillboardMeshes;
     std::vector<TreeInstance> m_MeshTrees;
     std::vector<TreeInstance> m_FarTrees;

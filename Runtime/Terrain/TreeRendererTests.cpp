@@ -357,3 +357,101 @@ TEST_F(TreeRendererTest, AFarCellsQuadsAreOrderedBackToFrontFromTheCamerasSide)
         ClearIntermediateRenderers(camera->GetIntermediateRenderers());
     }
 }
+
+// Two trees straight ahead of the camera, 10 m and 20 m away: squared distances of exactly 100 and 400, which the
+// distances of each case meet without rounding. The billboard distance is lowered to the tree distance and the
+// cross-fade kept within [0, tree distance - billboard distance]; a tree exactly at the mesh distance is a
+// billboard, and one exactly at the tree distance is not drawn.
+TEST_F(TreeRendererTest, TheDistancesAreClampedAndATreeOnABoundaryGoesToTheFartherSide)
+{
+    struct Case
+    {
+        const char* what;
+        float billboardDistance;
+        float treeDistance;
+        float crossFadeLength;
+        float usedBillboardDistance;
+        float usedCrossFade;
+        size_t meshTrees;
+        size_t farTrees;
+    };
+    const Case cases[] = {
+        {"the far tree at the mesh distance is a billboard", 20.0f, 100.0f, 0.0f, 20.0f, 0.0f, 1, 1},
+        {"the mesh distance ends after the cross-fade", 15.0f, 100.0f, 5.0f, 15.0f, 5.0f, 1, 1},
+        {"just inside the mesh distance both are meshes", 20.5f, 100.0f, 0.0f, 20.5f, 0.0f, 2, 0},
+        {"the far tree at the tree distance is not drawn", 11.0f, 20.0f, 0.0f, 11.0f, 0.0f, 1, 0},
+        {"just inside the tree distance it is a billboard", 11.0f, 20.5f, 0.0f, 11.0f, 0.0f, 1, 1},
+        {"a billboard distance beyond the tree distance is lowered to it", 30.0f, 15.0f, 0.0f, 15.0f, 0.0f, 1, 0},
+        {"a cross-fade past the tree distance ends there", 12.0f, 15.0f, 10.0f, 12.0f, 3.0f, 1, 0},
+        {"a negative cross-fade is none", 12.0f, 100.0f, -5.0f, 12.0f, 0.0f, 1, 1},
+    };
+    Plant({Vector2f(0.5f, 0.0f), Vector2f(0.5f, 0.15625f)});
+    TreeRenderer& trees = MakeRenderer();
+    ASSERT_TRUE(trees.GetImposter()->IsEnabled()) << "without billboards the tree distance would be replaced";
+    trees.Cull(*camera, 500.0f, 1000.0f, 0.0f);
+    ASSERT_EQ(trees.GetMeshTrees().size(), 2u);
+    for (const TreeInstance& tree : trees.GetMeshTrees())
+        ASSERT_TRUE(tree.sortDistance == 100.0f || tree.sortDistance == 400.0f) << tree.sortDistance;
+    for (const Case& c : cases)
+    {
+        trees.Cull(*camera, c.billboardDistance, c.treeDistance, c.crossFadeLength);
+        const float meshDistance = c.usedBillboardDistance + c.usedCrossFade;
+        EXPECT_FLOAT_EQ(trees.GetTreeDistanceSqr(), c.treeDistance * c.treeDistance) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetBillboardDistanceSqr(), c.usedBillboardDistance * c.usedBillboardDistance) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetCrossFadeLength(), c.usedCrossFade) << c.what;
+        EXPECT_FLOAT_EQ(trees.GetMeshDistanceSqr(), meshDistance * meshDistance) << c.what;
+        EXPECT_TRUE(trees.GetUsedCells().empty()) << c.what << ": the leaf is near enough to look at each tree";
+        EXPECT_EQ(trees.GetMeshTrees().size(), c.meshTrees) << c.what;
+        EXPECT_EQ(trees.GetFarTrees().size(), c.farTrees) << c.what;
+    }
+}
+
+// Of five lights the first four fill the four slots in order; a later frame with one light darkens the colours of
+// the other three and leaves their directions as they were.
+TEST_F(TreeRendererTest, OfFiveLightsTheFirstFourAreUsedAndOneLightLeavesTheOtherColoursDark)
+{
+    Plant({Vector2f(0.5f, 0.5f)});
+    TreeRenderer& trees = MakeRenderer();
+    const float kQuarterTurn = 3.14159265f / 2.0f;
+    std::vector<Light*> lights;
+    for (int i = 0; i < 4; ++i)
+    {
+        Light& light = AddSun(ColorRGBAf(0.125f * static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f), 1.0f);
+        light.GetGameObject()->GetComponent<Transform>()->SetRotation(
+            EulerToQuaternion(Vector3f(0.0f, kQuarterTurn * static_cast<float>(i), 0.0f)));
+        lights.push_back(&light);
+    }
+    Light& fifth = AddSun(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f);
+    fifth.GetGameObject()->GetComponent<Transform>()->SetRotation(
+        EulerToQuaternion(Vector3f(kQuarterTurn, 0.0f, 0.0f)));
+    lights.push_back(&fifth);
+
+    const auto expectNear = [](const Vector4f& actual, const Vector4f& expected, const std::string& what)
+    {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(actual[k], expected[k], 1e-5f) << what << ", component " << k;
+    };
+    // Each light shines along its forward axis: the slots hold the direction towards it.
+    const Vector4f towards[4] = {Vector4f(0.0f, 0.0f, -1.0f, 0.0f), Vector4f(-1.0f, 0.0f, 0.0f, 0.0f),
+                                 Vector4f(0.0f, 0.0f, 1.0f, 0.0f), Vector4f(1.0f, 0.0f, 0.0f, 0.0f)};
+    trees.Render(*camera, lights, 500.0f, 1000.0f, 0.0f, 50, 0);
+    for (int j = 0; j < 4; ++j)
+    {
+        const std::string slot = std::to_string(j);
+        expectNear(Global(("_TerrainTreeLightColors" + slot).c_str()),
+                   Vector4f(0.125f * static_cast<float>(j + 1), 0.0f, 0.0f, 1.0f), "colour " + slot);
+        expectNear(Global(("_TerrainTreeLightDirections" + slot).c_str()), towards[j], "direction " + slot);
+    }
+
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    trees.Render(*camera, {&fifth}, 500.0f, 1000.0f, 0.0f, 50, 0);
+    expectNear(Global("_TerrainTreeLightColors0"), Vector4f(0.0f, 1.0f, 0.0f, 1.0f), "the one light's colour");
+    expectNear(Global("_TerrainTreeLightDirections0"), Vector4f(0.0f, 1.0f, 0.0f, 0.0f), "overhead");
+    for (int j = 1; j < 4; ++j)
+    {
+        const std::string slot = std::to_string(j);
+        EXPECT_EQ(Global(("_TerrainTreeLightColors" + slot).c_str()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f))
+            << "colour " << slot << " is dark";
+        expectNear(Global(("_TerrainTreeLightDirections" + slot).c_str()), towards[j], "direction " + slot + " kept");
+    }
+}

@@ -210,9 +210,22 @@ namespace
             options.dataFolder = data.Path();
             diagnostics = BuildDiagnostics();
             ClassCatalog catalog;
-            CommitReport report;
+            report = CommitReport();
             return BuildDataFolder(options, catalog, diagnostics, report);
         }
+
+        /// The counts of one layer over the whole 32 x 32 grid of the built terrain.
+        std::vector<int32_t> BuiltLayer(int layer) const
+        {
+            const LoadedObjectFile mainData(data / "mainData");
+            TerrainData* terrain = FindTerrain(mainData);
+            std::vector<int32_t> map(32 * 32, -1);
+            if (terrain != nullptr)
+                terrain->GetDetailDatabase().GetLayer(0, 0, 32, 32, layer, map.data());
+            return map;
+        }
+
+        CommitReport report;
     };
 } // namespace
 
@@ -275,5 +288,38 @@ TEST_F(TerrainDetailImportTest, AWrongSizeColourTypeOrPathOfADetailMapIsAnErrorN
         EXPECT_FALSE(BuildInPlace(std::string("{heightmap: Terrain/Hills.png, details: ") + c.import + "}", files))
             << c.import;
         EXPECT_NE(diagnostics.FormatAll().find(c.message), std::string::npos) << diagnostics.FormatAll();
+    }
+}
+
+// The detail maps are further files of the terrain's source: a build with the same maps carries everything over,
+// and a change to any one map rebuilds the source with its new counts.
+TEST_F(TerrainDetailImportTest, AChangedDetailMapRebuildsTheTerrainAndUnchangedMapsRebuildNothing)
+{
+    const std::string import = "{heightmap: Terrain/Hills.png, details: [Terrain/Grass.png, Terrain/Tufts.png]}";
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"Terrain/Hills.png", TerrainHeightPNG(33, 8, [](int, int) { return 0; })},
+        {"Terrain/Grass.png", TerrainHeightPNG(32, 8, [](int, int) { return 32; })},
+        {"Terrain/Tufts.png", TerrainHeightPNG(32, 8, [](int, int) { return 48; })},
+    };
+    ASSERT_TRUE(BuildInPlace(import, files)) << diagnostics.FormatAll();
+    ASSERT_EQ(BuiltLayer(0)[0], 2);
+    ASSERT_EQ(BuiltLayer(1)[0], 3);
+    ASSERT_TRUE(BuildInPlace(import, files)) << diagnostics.FormatAll();
+    EXPECT_TRUE(report.rebuilt.empty()) << "the same maps again";
+    EXPECT_TRUE(report.written.empty());
+
+    const struct
+    {
+        size_t file;
+        int layer;
+        int grey;
+    } changes[] = {{1, 0, 80}, {2, 1, 160}};
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(files[change.file].first);
+        files[change.file].second = TerrainHeightPNG(32, 8, [&](int, int) { return change.grey; });
+        ASSERT_TRUE(BuildInPlace(import, files)) << diagnostics.FormatAll();
+        EXPECT_EQ(report.rebuilt, std::vector<std::string>{"mainData"});
+        EXPECT_EQ(BuiltLayer(change.layer)[0], change.grey / 16);
     }
 }

@@ -25,7 +25,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Tintforge/PropertySheet.h"
+#include "Runtime/Shaders/Tintforge/ShaderLibrary.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -262,6 +265,29 @@ namespace
                    ? prototypes[static_cast<size_t>(index)].lightmapFactor
                    : -1.0f;
     }
+
+    // A global shader vector as the shaders will read it; false for a name that was never set.
+    ScriptingBool RenderingHooks_GlobalVector(MonoString* name, Vector4f* value)
+    {
+        *value = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        Tintforge::PropertySheet* globals = Tintforge::GetGlobalProperties();
+        const Vector4f* stored =
+            globals != nullptr ? globals->GetVector(FastPropertyName(MonoStringToStd(name).c_str())) : nullptr;
+        if (stored == nullptr)
+            return 0;
+        *value = *stored;
+        return 1;
+    }
+
+    // The lights the handle's renderer was last given, which scripts cannot see past the four it uses.
+    int32_t RenderingHooks_TreeRendererLightCount(MonoObject* handle)
+    {
+        const TreeRenderer* renderer = handle != nullptr
+                                           ? static_cast<const TreeRenderer*>(
+                                                 reinterpret_cast<MonoLayouts::ManagedHandleObject*>(handle)->nativePtr)
+                                           : nullptr;
+        return renderer != nullptr ? static_cast<int32_t>(renderer->GetLightCount()) : -1;
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -292,4 +318,7 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::ImmediateBatch", RenderingHooks_ImmediateBatch);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::DetailLightmapFactor",
                             RenderingHooks_DetailLightmapFactor);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalVector", RenderingHooks_GlobalVector);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::TreeRendererLightCount",
+                            RenderingHooks_TreeRendererLightCount);
 }

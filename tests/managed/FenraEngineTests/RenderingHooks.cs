@@ -96,5 +96,13 @@ namespace FenraEngineTests
         // The native lightmap factor of the terrain data's detail prototype; -1 without one.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float DetailLightmapFactor(TerrainData terrainData, int index);
+
+        // The global shader vector of the name; false when none was set.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool GlobalVector(string name, out Vector4 value);
+
+        // How many lights the tree renderer's last Render handed on to the native renderer; -1 for an emptied handle.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TreeRendererLightCount(TreeRenderer renderer);
     }
 }

@@ -211,6 +211,105 @@ namespace FenraEngineTests
             });
         }
 
+        private static Vector4 GlobalVector(string name)
+        {
+            Vector4 value;
+            Assert.IsTrue(RenderingHooks.GlobalVector(name, out value), name + " is set");
+            return value;
+        }
+
+        // A script's lights reach the native renderer as the first 16 of the array; a destroyed light among them is
+        // passed over, and the next live one lights the trees in its place.
+        [Test]
+        public static void RenderHandsOnTheFirstSixteenLightsAndPassesOverADestroyedOne()
+        {
+            WithGrove(2, (camera, terrain, data) => {
+                TreeRenderer trees = new TreeRenderer(data, Vector3.zero, -1);
+                GameObject[] holders = new GameObject[20];
+                Light[] lamps = new Light[holders.Length];
+                try
+                {
+                    for (int i = 0; i < lamps.Length; ++i)
+                    {
+                        holders[i] = new GameObject("Lamp " + i);
+                        lamps[i] = holders[i].AddComponent<Light>();
+                    }
+                    int[,] counts = { { -1, 0 }, { 0, 0 }, { 5, 5 }, { 16, 16 }, { 20, 16 } };
+                    for (int i = 0; i < counts.GetLength(0); ++i)
+                    {
+                        Light[] given = null;
+                        if (counts[i, 0] >= 0)
+                        {
+                            given = new Light[counts[i, 0]];
+                            Array.Copy(lamps, given, given.Length);
+                        }
+                        trees.Render(camera, given, 50, 500, 5, 50, 0);
+                        Assert.AreEqual(counts[i, 1], RenderingHooks.TreeRendererLightCount(trees),
+                                        counts[i, 0] + " lights given (-1: none)");
+                    }
+
+                    lamps[0].color = new Color(1, 0, 0, 1);
+                    lamps[0].intensity = 1;
+                    lamps[1].color = new Color(0.25f, 0.5f, 1, 1);
+                    lamps[1].intensity = 2;
+                    trees.Render(camera, new Light[] { lamps[0], lamps[1] }, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(new Vector4(1, 0, 0, 1), GlobalVector("_TerrainTreeLightColors0"), "both live");
+                    Object.DestroyImmediate(lamps[0]);
+                    trees.Render(camera, new Light[] { lamps[0], lamps[1] }, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(2, RenderingHooks.TreeRendererLightCount(trees), "the destroyed one is handed on");
+                    Assert.AreEqual(new Vector4(0.5f, 1, 2, 2), GlobalVector("_TerrainTreeLightColors0"),
+                                    "the live light in the first slot, scaled by its intensity");
+                    Assert.AreEqual(Vector4.zero, GlobalVector("_TerrainTreeLightColors1"), "and no second light");
+                }
+                finally
+                {
+                    trees.Cleanup();
+                    foreach (GameObject holder in holders)
+                        if (holder != null)
+                            Object.DestroyImmediate(holder);
+                }
+            });
+        }
+
+        // RemoveTrees is told where trees were removed, but the data has lost them already: the cells are rebuilt
+        // from the data whatever the arguments say, even when they name no tree that was there.
+        [Test]
+        public static void RemoveTreesRebuildsTheCellsFromTheDataWhateverItsArguments()
+        {
+            WithGrove(4, (camera, terrain, data) => {
+                TreeRenderer trees = new TreeRenderer(data, Vector3.zero, -1);
+                try
+                {
+                    trees.Render(camera, null, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount, "all sixteen drawn");
+                    data.treeInstances = new TreeInstance[] { TreeAt(0.5f, 0.5f) };
+                    trees.Render(camera, null, 50, 500, 5, 50, 0);
+                    Assert.AreEqual(16, trees.meshTreeCount + trees.billboardTreeCount,
+                                    "the handle draws its own copies until told");
+                    object[,] calls = {
+                        { new Vector3(1000, 0, 1000), 0f, 7 },
+                        { Vector3.zero, -1f, -1 },
+                        { new Vector3(0.5f, 0, 0.5f), 1f, 0 },
+                    };
+                    for (int i = 0; i < calls.GetLength(0); ++i)
+                    {
+                        TreeInstance[] left = new TreeInstance[i + 2];
+                        for (int k = 0; k < left.Length; ++k)
+                            left[k] = TreeAt(0.1f + 0.1f * k, 0.5f);
+                        data.treeInstances = left;
+                        trees.RemoveTrees((Vector3)calls[i, 0], (float)calls[i, 1], (int)calls[i, 2]);
+                        trees.Render(camera, null, 50, 500, 5, 50, 0);
+                        Assert.AreEqual(left.Length, trees.meshTreeCount + trees.billboardTreeCount,
+                                        "call " + i + ": the trees left in the data");
+                    }
+                }
+                finally
+                {
+                    trees.Cleanup();
+                }
+            });
+        }
+
         [Test]
         public static void TheShadowCasterCullChecksItsLightAndDrawsNothing()
         {
