@@ -11,6 +11,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -135,12 +136,8 @@ namespace
                 std::memcpy(&value.floatValue, unboxed, 4);
                 break;
             case RPCValueType::String:
-            {
-                char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(object));
-                value.text = text != nullptr ? text : "";
-                mono_free(text);
+                value.text = MonoStringToStd(reinterpret_cast<MonoString*>(object));
                 break;
-            }
             case RPCValueType::ViewID:
             {
                 uint32_t words[3];
@@ -362,7 +359,14 @@ namespace
     bool InvokeScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
                          const NetworkMessageInfo& info, NetworkView& view)
     {
-        const std::string objectName = gameObject.GetName();
+        // Every script reads the same arguments from where they start, and the caller's stream is left there: it
+        // is rewound rather than copied, which would cost an allocation for each script on every call.
+        const size_t argumentsStart = stream.GetReadOffset();
+        auto rewind = [&stream, argumentsStart]()
+        {
+            stream.ResetReadPointer();
+            stream.IgnoreBits(argumentsStart);
+        };
         bool found = false;
         for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
         {
@@ -376,16 +380,18 @@ namespace
             if (result < 0)
                 return false;
             found = true;
-            // Every script reads the same arguments from where they start.
-            NetworkKit::BitStream arguments = stream;
-            if (!UnpackAndInvokeRPC(*script, *method, arguments, info, view))
+            rewind();
+            const bool invoked = UnpackAndInvokeRPC(*script, *method, stream, info, view);
+            rewind();
+            if (!invoked)
                 return false;
         }
+        // No script code ran, so the object still stands for its name.
         if (!found)
         {
             FENRA_ERROR(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
                                      "to'%s'",
-                                     name.c_str(), objectName.c_str()));
+                                     name.c_str(), gameObject.GetName()));
             return false;
         }
         return true;
