@@ -235,9 +235,13 @@ namespace
                 values.push_back(ArgumentValue(mono_array_get(array, MonoObject*, i)));
         }
         bool written = false;
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        // Packing runs no script code, and it stops at the first line it logs (whose listeners might): the
+        // components are walked as they stand, without the list of references that invoking needs.
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            MonoBehaviour* script = reference.Get();
+            if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
+                continue;
+            MonoBehaviour* script = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
             if (script == nullptr)
                 continue;
             const ScriptRPCMethod* method = nullptr;
@@ -279,9 +283,23 @@ namespace
                                InstanceIDOf(view));
             return false;
         }
-        // Each value in scratch memory of its own; reference types go as the reference itself.
-        std::vector<std::array<uint8_t, sizeof(ManagedMessageInfo)>> scratch(values.size());
-        std::vector<void*> arguments(values.size(), nullptr);
+        // Each value in scratch memory of its own; reference types go as the reference itself. A method takes a
+        // few parameters as a rule: their slots are on the stack, and only a longer list costs an allocation.
+        using Slot = std::array<uint8_t, sizeof(ManagedMessageInfo)>;
+        constexpr size_t kSlotsOnStack = 8;
+        std::array<Slot, kSlotsOnStack> stackScratch;
+        std::array<void*, kSlotsOnStack> stackArguments{};
+        std::vector<Slot> heapScratch;
+        std::vector<void*> heapArguments;
+        Slot* scratch = stackScratch.data();
+        void** arguments = stackArguments.data();
+        if (values.size() > kSlotsOnStack)
+        {
+            heapScratch.resize(values.size());
+            heapArguments.assign(values.size(), nullptr);
+            scratch = heapScratch.data();
+            arguments = heapArguments.data();
+        }
         for (size_t i = 0; i < values.size(); ++i)
         {
             const RPCValue& value = values[i];
@@ -345,7 +363,7 @@ namespace
             }
         }
         MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments.data(), &exception);
+        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments, &exception);
         if (exception != nullptr)
         {
             LogManagedException(exception, script.GetInstanceID(), "");
