@@ -11,6 +11,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -135,12 +136,8 @@ namespace
                 std::memcpy(&value.floatValue, unboxed, 4);
                 break;
             case RPCValueType::String:
-            {
-                char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(object));
-                value.text = text != nullptr ? text : "";
-                mono_free(text);
+                value.text = MonoStringToStd(reinterpret_cast<MonoString*>(object));
                 break;
-            }
             case RPCValueType::ViewID:
             {
                 uint32_t words[3];
@@ -238,9 +235,13 @@ namespace
                 values.push_back(ArgumentValue(mono_array_get(array, MonoObject*, i)));
         }
         bool written = false;
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        // Packing runs no script code, and it stops at the first line it logs (whose listeners might): the
+        // components are walked as they stand, without the list of references that invoking needs.
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            MonoBehaviour* script = reference.Get();
+            if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
+                continue;
+            MonoBehaviour* script = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
             if (script == nullptr)
                 continue;
             const ScriptRPCMethod* method = nullptr;
@@ -282,9 +283,23 @@ namespace
                                InstanceIDOf(view));
             return false;
         }
-        // Each value in scratch memory of its own; reference types go as the reference itself.
-        std::vector<std::array<uint8_t, sizeof(ManagedMessageInfo)>> scratch(values.size());
-        std::vector<void*> arguments(values.size(), nullptr);
+        // Each value in scratch memory of its own; reference types go as the reference itself. A method takes a
+        // few parameters as a rule: their slots are on the stack, and only a longer list costs an allocation.
+        using Slot = std::array<uint8_t, sizeof(ManagedMessageInfo)>;
+        constexpr size_t kSlotsOnStack = 8;
+        std::array<Slot, kSlotsOnStack> stackScratch;
+        std::array<void*, kSlotsOnStack> stackArguments{};
+        std::vector<Slot> heapScratch;
+        std::vector<void*> heapArguments;
+        Slot* scratch = stackScratch.data();
+        void** arguments = stackArguments.data();
+        if (values.size() > kSlotsOnStack)
+        {
+            heapScratch.resize(values.size());
+            heapArguments.assign(values.size(), nullptr);
+            scratch = heapScratch.data();
+            arguments = heapArguments.data();
+        }
         for (size_t i = 0; i < values.size(); ++i)
         {
             const RPCValue& value = values[i];
@@ -348,7 +363,7 @@ namespace
             }
         }
         MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments.data(), &exception);
+        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments, &exception);
         if (exception != nullptr)
         {
             LogManagedException(exception, script.GetInstanceID(), "");
@@ -362,7 +377,14 @@ namespace
     bool InvokeScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
                          const NetworkMessageInfo& info, NetworkView& view)
     {
-        const std::string objectName = gameObject.GetName();
+        // Every script reads the same arguments from where they start, and the caller's stream is left there: it
+        // is rewound rather than copied, which would cost an allocation for each script on every call.
+        const size_t argumentsStart = stream.GetReadOffset();
+        auto rewind = [&stream, argumentsStart]()
+        {
+            stream.ResetReadPointer();
+            stream.IgnoreBits(argumentsStart);
+        };
         bool found = false;
         for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
         {
@@ -376,16 +398,18 @@ namespace
             if (result < 0)
                 return false;
             found = true;
-            // Every script reads the same arguments from where they start.
-            NetworkKit::BitStream arguments = stream;
-            if (!UnpackAndInvokeRPC(*script, *method, arguments, info, view))
+            rewind();
+            const bool invoked = UnpackAndInvokeRPC(*script, *method, stream, info, view);
+            rewind();
+            if (!invoked)
                 return false;
         }
+        // No script code ran, so the object still stands for its name.
         if (!found)
         {
             FENRA_ERROR(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
                                      "to'%s'",
-                                     name.c_str(), objectName.c_str()));
+                                     name.c_str(), gameObject.GetName()));
             return false;
         }
         return true;

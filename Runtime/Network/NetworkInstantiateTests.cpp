@@ -5,6 +5,7 @@
 
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/BitStreamPacker.h"
+#include "Runtime/Network/NetworkKit/NetworkKitFraming.h"
 #include "tests/LogRecorder.h"
 
 namespace
@@ -272,4 +273,54 @@ TEST_F(NetworkInstantiateTest, DestroysAreCheckedByOwner)
     Step(300);
     for (NetworkManager* manager : managers)
         EXPECT_TRUE(ClonesOn(manager, "Ball").empty());
+}
+
+TEST_F(NetworkInstantiateTest, AClientTakesNoBatchRequestAndInstantiationsAndDestroysOnlyFromItsServer)
+{
+    const NetworkKit::SystemAddress serverAddress = Server()->GetPeer().GetInternalID();
+    const NetworkKit::SystemAddress otherClient = Second()->GetPeer().GetInternalID();
+    // An ID of the second client's, on a view of the first client's that a destroy would take.
+    const NetworkViewID stray = NetworkViewID::MakeAllocatedID(150);
+    ASSERT_EQ(Server()->GetViewIDOwner(stray), 2);
+    AddView(First(), "Stray", stray);
+    NetworkInstantiateParameters parameters;
+    parameters.asset = kBallAsset;
+    parameters.viewIDs = {NetworkViewID::MakeAllocatedID(151)};
+    NetworkKit::BitStream instantiation;
+    WriteNetworkInstantiateParameters(instantiation, parameters);
+    NetworkKit::BitStream destroy;
+    stray.Write(destroy);
+    struct Case
+    {
+        const char* name;
+        NetworkKit::SystemAddress sender;
+        const char* rpc;
+        const NetworkKit::BitStream* parameters;
+        const char* refusal;
+    };
+    const NetworkKit::BitStream none;
+    // A batch request is refused even from the server, which a client knows as a player.
+    const Case cases[] = {
+        {"a batch request", serverAddress, "__RPCRequestViewIDBatch", &none, "this peer is not a server."},
+        {"an instantiation", otherClient, "__RPCNetworkInstantiate", &instantiation,
+         "a client takes them only from its server."},
+        {"a destroy", otherClient, "__RPCNetworkDestroy", &destroy, "a client takes them only from its server."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedLogRecorder log;
+        NetworkKit::BitStream packet;
+        NetworkKit::Framing::WriteRPC(packet, c.rpc, nullptr, *c.parameters);
+        EXPECT_TRUE(
+            First()->GetPeer().HandleRPCPacket(packet.GetData(), packet.GetNumberOfBytesUsed(), c.sender).empty());
+        Step(300);
+        EXPECT_EQ(log.CountContaining(c.refusal), 1u);
+        EXPECT_EQ(log.CountContaining("from " + c.sender.ToString()), 1u) << "the refusal names the sender";
+        // The sender's missing record would stop an instantiation later too; the refusal above is what names it.
+        EXPECT_TRUE(instantiated.empty()) << "no clone";
+        EXPECT_TRUE(ClonesOn(First(), "Ball").empty());
+        EXPECT_NE(First()->FindView(stray), nullptr) << "the view stands";
+        EXPECT_EQ(log.CountContaining("Failed receiving RPC batch index"), 0u) << "no batch was answered";
+    }
 }

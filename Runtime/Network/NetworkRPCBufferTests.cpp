@@ -141,17 +141,40 @@ TEST_F(NetworkRPCBufferTest, AClientClearsOnlyItsOwnCallsThroughMessage130)
 
 TEST_F(NetworkRPCBufferTest, AClientCannotBufferWithoutEnd)
 {
-    std::vector<int32_t> arguments = {1};
-    ScopedLogRecorder log;
-    for (int i = 0; i < 1005; ++i)
-        views[1]->RPC("SetScore", RPCModeBits::kOthers | RPCModeBits::kBuffered, &arguments);
-    Step(300);
-    EXPECT_EQ(server->GetRPCBuffer().size(), 1000u);
-    EXPECT_EQ(log.CountContaining("was not added to the RPC buffer: the player's buffered calls are at their limit"),
-              5u);
-    // The server's own calls are not bounded by the client's.
-    views[0]->RPC("SetScore", RPCModeBits::kOthers | RPCModeBits::kBuffered, &arguments);
-    EXPECT_EQ(server->GetRPCBuffer().size(), 1001u);
+    // Either bound stops a client: the count for small calls, the bytes for calls of some 8 KB each (the envelope
+    // and the name bring one to about 8011 bytes, so 32 fit in 256 KiB and a 33rd would not).
+    struct Case
+    {
+        const char* name;
+        int calls;
+        size_t values;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"1000 calls", 1005, 1, 1000},
+        {"256 KiB", 40, 2000, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        server->RemoveRPCs(-1, NetworkViewID::Unassigned(), 0xFFFFFFFFu);
+        std::vector<int32_t> arguments(c.values, 1);
+        ScopedLogRecorder log;
+        for (int i = 0; i < c.calls; ++i)
+            views[1]->RPC("SetScore", RPCModeBits::kOthers | RPCModeBits::kBuffered, &arguments);
+        Step(300);
+        EXPECT_EQ(server->GetRPCBuffer().size(), c.kept);
+        EXPECT_EQ(log.CountContaining("was not added to the RPC buffer: the player's buffered calls are at their "
+                                      "limit"),
+                  static_cast<size_t>(c.calls) - c.kept);
+        size_t bytes = 0;
+        for (const BufferedRPC& buffered : server->GetRPCBuffer())
+            bytes += buffered.stream.GetNumberOfBytesUsed() + buffered.name.size();
+        EXPECT_LE(bytes, 256u * 1024u);
+        // The server's own calls are not bounded by the client's.
+        views[0]->RPC("SetScore", RPCModeBits::kOthers | RPCModeBits::kBuffered, &arguments);
+        EXPECT_EQ(server->GetRPCBuffer().size(), c.kept + 1);
+    }
 }
 
 TEST_F(NetworkRPCBufferTest, BatchesComeFromTheServerUpToABoundAndTheAllocatorSaysWhenItIsEmpty)

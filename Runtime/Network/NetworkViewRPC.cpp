@@ -74,13 +74,15 @@ void NetworkView::RPC(const std::string& name, int32_t mode, void* arguments)
         return;
     if ((mode & 3) == RPCModeBits::kAll && hooks.invokeRPC)
     {
-        BitStream local = stream;
-        local.IgnoreBits(argumentsStart);
+        // The scripts here read the arguments from the stream that is sent, not from a copy of it: a copy would
+        // cost an allocation on every call. The read position goes back to the start for the send.
+        stream.IgnoreBits(argumentsStart);
         const NetworkMessageInfo info{static_cast<double>(manager->GetPeer().NowMS()) / 1000.0,
                                       manager->SenderPlayerIndex(manager->GetPeer().GetInternalID()), m_ViewID};
         const PPtr<NetworkView> self(this);
         const PPtr<NetworkManager> sender(manager);
-        hooks.invokeRPC(*gameObject, name, local, info, *this);
+        hooks.invokeRPC(*gameObject, name, stream, info, *this);
+        stream.ResetReadPointer();
         // The script may have destroyed the view or disconnected: send only while both still stand.
         if (self.Get() == nullptr || sender.Get() == nullptr ||
             manager->GetPeerType() == NetworkPeerType::kDisconnected)

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 
 #include "Runtime/Scripting/MonoIncludes.h"
 
@@ -84,26 +85,16 @@ namespace
         NetworkView* view = ResolveView(self);
         return view != nullptr && view->SetScope(player, relevant != 0) ? 1 : 0;
     }
-    std::string RPCName(MonoString* name)
-    {
-        if (name == nullptr)
-            return std::string();
-        char* text = mono_string_to_utf8(name);
-        std::string result = text != nullptr ? text : "";
-        mono_free(text);
-        return result;
-    }
-
     void NetworkView_Internal_RPC(MonoObject* self, MonoString* name, int32_t mode, MonoArray* arguments)
     {
         if (NetworkView* view = ResolveView(self))
-            view->RPC(RPCName(name), mode, arguments);
+            view->RPC(MonoStringToStd(name), mode, arguments);
     }
 
     void NetworkView_Internal_RPC_Target(MonoObject* self, MonoString* name, int32_t target, MonoArray* arguments)
     {
         if (NetworkView* view = ResolveView(self))
-            view->RPCToPlayer(RPCName(name), target, arguments);
+            view->RPCToPlayer(MonoStringToStd(name), target, arguments);
     }
 } // namespace
 

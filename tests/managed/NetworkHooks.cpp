@@ -96,6 +96,20 @@ namespace
         const NetworkMessageInfo info{0.0, 1, view->GetViewID()};
         hooks.invokeRPC(*gameObject, name, stream, info, *view);
     }
+    // Hands the view's game object a call whose arguments are these bytes as they came off the wire, as the
+    // manager does once a call from player 1 has arrived and passed its routing.
+    void NetworkHooks_ReceiveRPCBytes(MonoObject* managedView, MonoString* managedName, MonoArray* arguments)
+    {
+        NetworkView* view = NetworkHooksView(managedView);
+        Fenra::GameObject* gameObject = view != nullptr ? view->GetGameObject() : nullptr;
+        const NetworkScriptHooks& hooks = GetNetworkScriptHooks();
+        if (gameObject == nullptr || managedName == nullptr || arguments == nullptr || !hooks.invokeRPC)
+            return;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(arguments, 1, 0));
+        NetworkKit::BitStream stream(bytes, mono_array_length(arguments));
+        const NetworkMessageInfo info{0.0, 1, view->GetViewID()};
+        hooks.invokeRPC(*gameObject, MonoStringToStd(managedName), stream, info, *view);
+    }
     void NetworkHooks_SetRPCMethodCache(ScriptingBool enabled)
     {
         SetRPCMethodCacheEnabled(enabled != 0);
@@ -140,6 +154,7 @@ void RegisterNetworkHooks()
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteState", NetworkHooks_WriteState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveState", NetworkHooks_ReceiveState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveRPC", NetworkHooks_ReceiveRPC);
+    InternalCalls::Register("FenraEngineTests.NetworkHooks::ReceiveRPCBytes", NetworkHooks_ReceiveRPCBytes);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::WriteDeltaState", NetworkHooks_WriteDeltaState);
     InternalCalls::Register("FenraEngineTests.NetworkHooks::ListHost", NetworkHooks_ListHost);
 }

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -216,11 +217,23 @@ namespace NetworkKit
         m_ReadBit = 0;
     }
 
+    void BitStream::MakeRoom(size_t bytes)
+    {
+        // Room grows by doubling, from a first block that holds most messages whole: reserving just what each
+        // write needs, or growing from one byte, would reallocate a stream of a few small fields several times.
+        constexpr size_t kFirstBlockBytes = 32;
+        if (bytes > m_Data.capacity())
+            m_Data.reserve(std::max({bytes, 2 * m_Data.capacity(), kFirstBlockBytes}));
+    }
+
     void BitStream::WriteBit(bool bit)
     {
         const size_t byte = m_WriteBit / 8;
         if (byte >= m_Data.size())
+        {
+            MakeRoom(byte + 1);
             m_Data.push_back(0);
+        }
         if (bit)
             m_Data[byte] |= static_cast<uint8_t>(0x80u >> (m_WriteBit % 8));
         ++m_WriteBit;
@@ -233,7 +246,7 @@ namespace NetworkKit
         // next, exactly as writing them bit by bit would.
         const unsigned shift = static_cast<unsigned>(m_WriteBit % 8);
         m_Data.resize((m_WriteBit + 7) / 8);
-        m_Data.reserve(m_Data.size() + wholeBytes + 1);
+        MakeRoom(m_Data.size() + wholeBytes + 1);
         for (size_t i = 0; i < wholeBytes; ++i)
         {
             if (shift == 0)
@@ -256,6 +269,7 @@ namespace NetworkKit
         if (m_WriteBit % 8 == 0)
         {
             m_Data.resize(m_WriteBit / 8);
+            MakeRoom(m_Data.size() + byteCount);
             m_Data.insert(m_Data.end(), bytes, bytes + byteCount);
             m_WriteBit += byteCount * 8;
             return;

@@ -168,6 +168,8 @@ namespace NetworkKit
         const uint8_t* GetData() const { return m_Data.data(); }
 
     private:
+        void MakeRoom(size_t bytes);
+
         std::vector<uint8_t> m_Data;
         size_t m_WriteBit = 0;
         size_t m_ReadBit = 0;

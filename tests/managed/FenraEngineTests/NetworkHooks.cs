@@ -24,6 +24,10 @@ namespace FenraEngineTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveRPC(NetworkView view, string name, float value);
 
+        // Hands the view's game object a call whose arguments are these bytes off the wire, as one from player 1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReceiveRPCBytes(NetworkView view, string name, byte[] arguments);
+
         // Reads such a message into the view as an update from player 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReceiveState(NetworkView view, byte[] message);

@@ -63,6 +63,12 @@ namespace FenraEngineTests
             {
                 Journal.Add("Floats", value.ToString());
             }
+
+            [RPC]
+            void Bytes(byte[] data)
+            {
+                Journal.Add("Bytes", data.Length + " " + string.Join(",", data));
+            }
         }
 
         // A second script with the same method: invoked after the first, reading the same arguments.
@@ -264,6 +270,39 @@ namespace FenraEngineTests
                     Assert.AreEqual(c.journal, Journal.Text(), scene.LogText());
                     Assert.AreEqual(c.message == null ? 0 : 1, scene.Count(missing), scene.LogText());
                     Assert.IsFalse(scene.LogText().Contains("in the any script"), "not the sender's text");
+                }
+            }
+        }
+
+        private struct ByteArrayCase
+        {
+            public string name;
+            public byte[] wire;
+            public string journal;
+        }
+
+        // The length of an arriving byte array comes from the remote system: a negative one, or one beyond the
+        // bytes that came, refuses the call before anything is made for it.
+        [Test]
+        public static void AnArrivingByteArrayWithAHostileLengthIsRefused()
+        {
+            const string refused = "Failed to invoke arriving RPC method because the parameters didn't match the " +
+                                   "function declaration. 'Bytes' of 'RPCScoreScript'.";
+            ByteArrayCase[] cases = {
+                new ByteArrayCase { name = "two bytes", wire = new byte[] { 0, 0, 0, 2, 7, 9 }, journal = "Bytes:2 7,9" },
+                new ByteArrayCase { name = "length -1", wire = new byte[] { 0xFF, 0xFF, 0xFF, 0xFF, 7, 9 },
+                                    journal = "" },
+                new ByteArrayCase { name = "length -2^31", wire = new byte[] { 0x80, 0, 0, 0, 7, 9 }, journal = "" },
+                new ByteArrayCase { name = "3 bytes of 2", wire = new byte[] { 0, 0, 0, 3, 7, 9 }, journal = "" },
+            };
+            foreach (ByteArrayCase c in cases)
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    NetworkView view = Board(scene, typeof(Behaviours.RPCScoreScript));
+                    WithServer(() => NetworkHooks.ReceiveRPCBytes(view, "Bytes", c.wire));
+                    Assert.AreEqual(c.journal, Journal.Text(), c.name + ": " + scene.LogText());
+                    Assert.AreEqual(c.journal == "" ? 1 : 0, scene.Count(refused), c.name + ": " + scene.LogText());
                 }
             }
         }
