@@ -10,10 +10,10 @@
 // ratios against the empty scene and the heap allocations (operator new on the main thread) per frame of each kind,
 // as the first board's benchmark does.
 
-#include "bench/scene/SceneFrameMeasuring.h"
-#include "bench/scene/ScenePlayer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Vector3.h"
+#include "bench/scene/SceneFrameMeasuring.h"
+#include "bench/scene/ScenePlayer.h"
 
 #include <benchmark/benchmark.h>
 
