@@ -2,7 +2,8 @@
 // Strings borrowed from a per-thread pool for the length of a call. Text a frame builds again and again (a log
 // entry with its stack trace, say) lands in the capacity the last one left, so once the pool's strings have grown
 // it allocates nothing. A borrow made while the thread holds every pooled string (calls nested deeper than the
-// pool, a log entry logging) gets a string of its own, so a nested borrow never sees an outer one's text.
+// pool, a log entry logging) gets a string of its own, so a nested borrow never sees an outer one's text; so does
+// one made after the pool went with the thread's other thread-local objects (a destructor logging at exit).
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,26 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+    // Made before the thread's first borrow, so destroyed after the pool at the thread's exit.
+    struct BorrowsAtThreadExit
+    {
+        bool* pooled = nullptr;
+        std::string* text = nullptr;
+        ~BorrowsAtThreadExit()
+        {
+            ScratchString late;
+            late.Get() = "borrowed after the pool went";
+            if (pooled != nullptr)
+                *pooled = late.IsPooled();
+            if (text != nullptr)
+                *text = late.Get();
+        }
+    };
+    thread_local BorrowsAtThreadExit t_BorrowsAtExit;
+} // namespace
+
 TEST(ScratchStringTest, ABorrowStartsEmptyAndKeepsTheCapacityOfTheLastOne)
 {
     const char* buffer = nullptr;
@@ -64,4 +84,21 @@ TEST(ScratchStringTest, EachThreadHasAPoolOfItsOwn)
     other.join();
     EXPECT_TRUE(otherPooled) << "another thread's borrows must not count against this thread's pool";
     EXPECT_EQ(mine.Get(), "main");
+}
+
+TEST(ScratchStringTest, ABorrowAfterTheThreadsPoolWentGetsAStringOfItsOwn)
+{
+    bool pooled = true;
+    std::string text;
+    std::thread exiting(
+        [&pooled, &text]
+        {
+            t_BorrowsAtExit.pooled = &pooled;
+            t_BorrowsAtExit.text = &text;
+            ScratchString first;
+            first.Get() = "makes the pool";
+        });
+    exiting.join();
+    EXPECT_FALSE(pooled) << "the pool was destroyed before the borrower";
+    EXPECT_EQ(text, "borrowed after the pool went");
 }
