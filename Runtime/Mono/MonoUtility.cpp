@@ -95,10 +95,10 @@ namespace
         MonoObject* trace = mono_runtime_invoke(common->extractStackTrace, nullptr, nullptr, &exception);
         if (exception == nullptr)
         {
-            std::string processed;
-            PostprocessStackTrace(MonoStringToStd(reinterpret_cast<MonoString*>(trace)), processed);
-            traceForCallback = processed;
-            traceForConsole = processed;
+            // Straight from the managed trace into the caller's strings: a script logging every frame costs no
+            // native allocation once they have grown.
+            PostprocessStackTrace(reinterpret_cast<MonoString*>(trace), traceForCallback);
+            traceForConsole = traceForCallback;
         }
         t_AttachingStackTrace = false;
     }
@@ -285,8 +285,17 @@ void PostprocessStackTrace(const std::string& rawTrace, std::string& processed)
     const CommonMonoClasses* common = Common();
     if (common == nullptr || common->postprocessStacktrace == nullptr)
         return;
+    PostprocessStackTrace(MonoStringNewFromStd(rawTrace), processed);
+}
+
+void PostprocessStackTrace(MonoString* rawTrace, std::string& processed)
+{
+    processed.clear();
+    const CommonMonoClasses* common = Common();
+    if (common == nullptr || common->postprocessStacktrace == nullptr)
+        return;
     MonoBoolean strip = 1;
-    void* args[] = {MonoStringNewFromStd(rawTrace), &strip};
+    void* args[] = {rawTrace != nullptr ? rawTrace : MonoStringNew(""), &strip};
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(common->postprocessStacktrace, nullptr, args, &exception);
     if (exception != nullptr)
@@ -294,7 +303,7 @@ void PostprocessStackTrace(const std::string& rawTrace, std::string& processed)
         PrintConsole("Failed to postprocess stacktrace\n");
         return;
     }
-    processed = MonoStringToStd(reinterpret_cast<MonoString*>(result));
+    MonoStringToStd(reinterpret_cast<MonoString*>(result), processed);
 }
 
 bool IsProjectRelativePath(const std::string& path)

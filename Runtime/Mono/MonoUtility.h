@@ -9,6 +9,7 @@
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoMethod MonoMethod;
 typedef struct _MonoObject MonoObject;
+typedef struct _MonoString MonoString;
 
 /// Calls a resolved method with no argument or one managed argument. An argument that does not fit the
 /// parameter as it is goes through the managed helper that converts it. `contextInstanceID` names the engine
@@ -30,6 +31,8 @@ MonoObject* CallStaticMonoMethodCore(MonoMethod* method, void** arguments, MonoO
 void LogManagedException(MonoObject* exception, int32_t contextInstanceID, const char* prefix);
 /// Cleans a raw managed trace for the log; empty when the managed helper is missing or fails.
 void PostprocessStackTrace(const std::string& rawTrace, std::string& processed);
+/// The same over the managed trace as it came (null reads as empty), with the result in `processed`'s capacity.
+void PostprocessStackTrace(MonoString* rawTrace, std::string& processed);
 /// The path and line of the first "(at <path>:<line>)" location in the project, else of the first one with a
 /// relative path, else of the first one; "" and -1 when the trace names no location.
 void ExtractFileAndLine(const std::string& trace, std::string& file, int32_t& line);

@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/MonoLayouts.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/ScratchString.h"
 
 namespace
 {
@@ -31,8 +32,11 @@ namespace
     {
         // The context lends its stored ID even when its object was destroyed: the entry still names it.
         const int32_t instanceID = MonoLayouts::GetInstanceIDOfManagedObject(context);
-        LogStdStringToConsole(MonoStringToStd(message), 0, kDebugSourcePath, kDebugSourceLine,
-                              ScriptLogLevelToMode(level), instanceID, 0);
+        // Scripts log from their frames: the text goes into a pooled string.
+        ScratchString text;
+        MonoStringToStd(message, text.Get());
+        LogEntryToConsole(text.Get().c_str(), 0, kDebugSourcePath, kDebugSourceLine, ScriptLogLevelToMode(level),
+                          instanceID, 0);
     }
 
     // Without build settings (no data read yet) the build counts as a release build.

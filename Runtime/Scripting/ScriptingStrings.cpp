@@ -48,6 +48,25 @@ std::string MonoStringToStd(MonoString* string)
     return result;
 }
 
+void MonoStringToStd(MonoString* string, std::string& text)
+{
+    text.clear();
+    if (string == nullptr)
+        return;
+    const int length = mono_string_length(string);
+    const mono_unichar2* chars = mono_string_chars(string);
+    text.resize(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+    {
+        if (chars[i] >= 128)
+        {
+            text = MonoStringToStd(string);
+            return;
+        }
+        text[static_cast<size_t>(i)] = static_cast<char>(chars[i]);
+    }
+}
+
 MonoString* MonoStringNew(const char* text)
 {
     MonoDomain* domain = mono_domain_get();

@@ -8,6 +8,9 @@ typedef struct _MonoString MonoString;
 
 /// A null managed string reads as the empty string.
 std::string MonoStringToStd(MonoString* string);
+/// The same text assigned to `text`, in the capacity it already has where it fits: ASCII of any length is
+/// narrowed here, without the runtime's conversion and its allocation.
+void MonoStringToStd(MonoString* string, std::string& text);
 /// A null text, or a text the runtime refuses, becomes the empty managed string.
 MonoString* MonoStringNew(const char* text);
 MonoString* MonoStringNewFromStd(const std::string& text);

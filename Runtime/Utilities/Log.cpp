@@ -2,6 +2,7 @@
 
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/LogInternal.h"
+#include "Runtime/Utilities/ScratchString.h"
 
 #include <atomic>
 #include <cstdio>
@@ -62,14 +63,16 @@ void LogEntryToConsole(const char* message, int32_t errorNumber, const char* fil
         return;
     }
 
-    std::string traceForCallback;
-    std::string traceForConsole;
-    std::string preprocessedFile = file;
+    // Scripts log every frame, each entry with its stack trace: the texts are prepared in pooled strings.
+    ScratchString traceForCallback;
+    ScratchString traceForConsole;
+    ScratchString preprocessedFile;
+    preprocessedFile.Get() = file;
     int32_t preprocessedLine = line;
-    preprocess(message, traceForCallback, traceForConsole, errorNumber, preprocessedFile, preprocessedLine, mode,
-               instanceID);
-    DispatchLogEntry(message, traceForCallback.c_str(), traceForConsole.c_str(), errorNumber, preprocessedFile.c_str(),
-                     preprocessedLine, mode, instanceID, identifier);
+    preprocess(message, traceForCallback.Get(), traceForConsole.Get(), errorNumber, preprocessedFile.Get(),
+               preprocessedLine, mode, instanceID);
+    DispatchLogEntry(message, traceForCallback.Get().c_str(), traceForConsole.Get().c_str(), errorNumber,
+                     preprocessedFile.Get().c_str(), preprocessedLine, mode, instanceID, identifier);
 }
 
 void LogStdStringToConsole(const std::string& message, int32_t errorNumber, const char* file, int32_t line,
@@ -98,7 +101,9 @@ void DispatchLogEntry(const char* message, const char* stackTraceForCallback, co
     if (callback != nullptr && (s_LogCallbackAnyThread.load() || CurrentThread::IsMainThread()))
         callback(message, stackTraceForCallback != nullptr ? stackTraceForCallback : "", type);
 
-    std::string consoleText = message;
+    ScratchString console;
+    std::string& consoleText = console.Get();
+    consoleText = message;
     if (stackTraceForConsole != nullptr)
     {
         consoleText += '\n';

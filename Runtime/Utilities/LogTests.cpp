@@ -164,6 +164,47 @@ TEST_F(LogTest, PreprocessCallbackReplacesTraceFileAndLineButNotMessage)
     EXPECT_EQ(s_Received[0].stackTrace, "callback trace");
 }
 
+// The entry's texts are prepared in strings borrowed per thread; an entry logged while the preprocess callback
+// prepares another (a long trace in both, so neither fits a string's inline buffer) must leave the outer one whole,
+// and a third entry must not show the texts of the ones before.
+TEST_F(LogTest, EntryLoggedWhilePreprocessingAnotherLeavesItsTextsAlone)
+{
+    SetLogPreprocessCallback(
+        [](std::string message, std::string& traceForCallback, std::string& traceForConsole, int32_t, std::string& file,
+           int32_t& line, uint32_t, int32_t)
+        {
+            if (message == "outer")
+            {
+                traceForCallback = "outer trace " + std::string(40, 'o');
+                traceForConsole = traceForCallback;
+                file = "Assets/Outer.cs";
+                LogEntryToConsole("inner", 0, "Runtime/Utilities/LogTests", 2, LogMode::Error);
+                line = 7;
+            }
+            else if (message == "inner")
+            {
+                traceForCallback = "inner trace " + std::string(40, 'i');
+                traceForConsole = traceForCallback;
+                file = "Assets/Inner.cs";
+                line = 9;
+            }
+        });
+    SetLogCallback(RecordingCallback, false);
+    ::testing::internal::CaptureStdout();
+    LogEntryToConsole("outer", 0, "Runtime/Utilities/LogTests", 1, LogMode::Error);
+    LogEntryToConsole("plain", 0, "Runtime/Utilities/LogTests", 3, LogMode::Error);
+    const std::string inner = "inner trace " + std::string(40, 'i');
+    const std::string outer = "outer trace " + std::string(40, 'o');
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "inner\n" + inner + " \n(Filename: Assets/Inner.cs Line: 9)\n\n" + "outer\n" + outer +
+                  " \n(Filename: Assets/Outer.cs Line: 7)\n\n" +
+                  "plain\n \n(Filename: Runtime/Utilities/LogTests Line: 3)\n\n");
+    ASSERT_EQ(s_Received.size(), 3u);
+    EXPECT_EQ(s_Received[0].stackTrace, inner);
+    EXPECT_EQ(s_Received[1].stackTrace, outer);
+    EXPECT_EQ(s_Received[2].stackTrace, "") << "a later entry must not see an earlier entry's trace";
+}
+
 TEST(LogModeToLogType, MapsModeBits)
 {
     const std::pair<uint32_t, LogType> cases[] = {

@@ -1,6 +1,6 @@
-// The whole frame of the game's first board against the frame of an empty scene, in one player started in this
-// process by the headless shell on the fixed clock, over the first board's data folder
-// (tests/player/FirstBoardTestAssets over Assets/); the frames are measured as SceneFrameMeasuring.h says.
+// The whole frame of the game's first board against the frame of an empty scene, in the program's one player
+// (ScenePlayer.h), whose first scene is the board (tests/player/FirstBoardTestAssets over Assets/); the frames are
+// measured as SceneFrameMeasuring.h says.
 //
 // The board plays as the game does: six recorded touches early on lay arrows at three corners so that the walker
 // goes round the board for ever instead of walking off it, which keeps the scene the same from second to second.
@@ -14,9 +14,11 @@
 //
 // The player starts once per process (the managed runtime cannot start twice), and the managed benchmarks of
 // fenra_bench share a runtime of their own, so this benchmark is a program of its own: build/release/bench/
-// fenra_scene_bench.
+// fenra_scene_bench. When another case has played before it, the board is loaded again and its touches and
+// warm-up count from there.
 
 #include "bench/scene/SceneFrameMeasuring.h"
+#include "bench/scene/ScenePlayer.h"
 
 #include "PlatformDependent/Linux/TouchReplay.h"
 
@@ -37,14 +39,16 @@ namespace
     constexpr int32_t kMeasuredFrames = 120;
 
     /// Arrows at three corners: (4, 4) towards -Z, (4, 0) towards -X and (0, 0) towards +Z. The walker starts on
-    /// (0, 0) towards +Z, and the fence turns it towards +X at (0, 4), so it goes round the board's edge.
-    std::string LoopingTouches()
+    /// (0, 0) towards +Z, and the fence turns it towards +X at (0, 4), so it goes round the board's edge. Frames
+    /// count from `start`, the shell's frame count when the board came in (0 when the player launched on it).
+    std::string LoopingTouches(int32_t start)
     {
         // A touch on a cell's centre, placed through the scene's camera: down in the frame, up in the next.
-        const auto tap = [](int32_t frame, int x, int z)
+        const auto tap = [start](int32_t frame, int x, int z)
         {
             const std::string at = " " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
-            return std::to_string(frame) + " world began" + at + std::to_string(frame + 1) + " world ended" + at;
+            return std::to_string(start + frame) + " world began" + at + std::to_string(start + frame + 1) +
+                   " world ended" + at;
         };
         std::string touches = tap(5, 4, 4);
         for (int32_t frame : {8, 11})
@@ -57,30 +61,34 @@ namespace
     /// The reason the run cannot be reported, or empty when both scenes were measured.
     std::string PlayBoardThenEmptyScene(SceneFigures& board, SceneFigures& empty)
     {
+        std::string failure;
+        AppController* shell = SharedPlayer(failure);
+        if (shell == nullptr)
+            return failure;
+        int32_t start = 0;
+        if (!PlayerIsFresh(*shell))
+        {
+            failure = LoadScene(*shell, "Main");
+            if (!failure.empty())
+                return failure;
+            start = shell->GetFrameCount();
+        }
+
         std::vector<TouchReplayEvent> events;
         std::string error;
-        if (!ParseTouchReplay(LoopingTouches(), events, error))
+        if (!ParseTouchReplay(LoopingTouches(start), events, error))
             return "the recorded touches do not parse: " + error;
         TouchReplay replay;
         replay.SetEvents(std::move(events));
-
-        PlayerOptions options;
-        options.headless = true;
-        options.fixedClock = true;
-        options.width = 320;
-        options.height = 240;
-        AppController shell(options, FENRA_SCENE_BENCH_DATA);
-        shell.SetTouchReplay(std::move(replay));
-        if (!shell.Launch())
-            return std::string("the player did not start on ") + FENRA_SCENE_BENCH_DATA;
-        while (shell.GetFrameCount() < kWarmUpFrames)
+        shell->SetTouchReplay(std::move(replay));
+        while (shell->GetFrameCount() < start + kWarmUpFrames)
         {
-            if (!shell.RunFrame())
+            if (!shell->RunFrame())
                 return "the player quit during the warm-up";
         }
         if (FindSceneObject("Walker") == nullptr)
             return "the board has no walker after the warm-up";
-        if (!MeasureScene(shell, kMeasuredFrames, board))
+        if (!MeasureScene(*shell, kMeasuredFrames, board))
             return "the player quit on the board";
         // The arrows keep the walker on the board; a walker that fell measured another scene.
         if (FindSceneObject("Walker") == nullptr)
@@ -91,10 +99,10 @@ namespace
             return "the board is still there after it was replaced";
         for (int32_t i = 0; i < kWarmUpFrames; ++i)
         {
-            if (!shell.RunFrame())
+            if (!shell->RunFrame())
                 return "the player quit in the empty scene";
         }
-        if (!MeasureScene(shell, kMeasuredFrames, empty))
+        if (!MeasureScene(*shell, kMeasuredFrames, empty))
             return "the player quit in the empty scene";
         return {};
     }
