@@ -3,6 +3,7 @@
 // and the wave data and spectra read from an output history.
 
 #include "Runtime/Audio/AudioKit/AudioKitHandles.h"
+#include "Runtime/Audio/AudioKit/AudioKitResampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,46 +194,24 @@ namespace AudioKit
         float* groupBuffer = m_Groups[voice.group].buffer.data();
         float a[8];
         float b[8];
-        scratch.assign(2 * static_cast<size_t>(frames), 0.0f);
+        scratch.resize(2 * static_cast<size_t>(frames));
         bool ended = false;
 
         // Decoded samples, the common case, read their frames directly.
         const bool direct = !sound.pcm.empty() && (channels == 1 || channels == 2);
-        for (uint32_t i = offset; direct && i < frames; ++i)
+        if (direct)
         {
-            double position = voice.position;
-            if (loop)
-            {
-                if (position >= static_cast<double>(length) || position < 0.0)
-                {
-                    position = std::fmod(position, static_cast<double>(length));
-                    if (position < 0.0)
-                        position += static_cast<double>(length);
-                }
-            }
-            else if (position >= static_cast<double>(length) || position < 0.0)
-            {
-                ended = true;
-                break;
-            }
-            const uint64_t whole = static_cast<uint64_t>(position);
-            const float fraction = static_cast<float>(position - static_cast<double>(whole));
-            uint64_t next = whole + 1;
-            if (next >= length)
-                next = loop ? 0 : whole;
-            const float* a0 = sound.pcm.data() + whole * channels;
-            const float* b0 = sound.pcm.data() + next * channels;
-            const float left = a0[0] + (b0[0] - a0[0]) * fraction;
-            const float right = channels == 1 ? left : a0[1] + (b0[1] - a0[1]) * fraction;
-            scratch[2 * i] = left * leftGain;
-            scratch[2 * i + 1] = right * rightGain;
-            voice.position = position + step;
-            if (!loop && (voice.position >= static_cast<double>(length) || voice.position < 0.0))
-            {
-                ended = true;
-                break;
-            }
+            const ResampleSource source{sound.pcm.data(), channels, length, loop};
+            const uint32_t end =
+                Resample(source, step, {leftGain, rightGain}, voice.position, scratch.data(), offset, frames, &ended);
+            std::fill(scratch.begin(), scratch.begin() + 2 * offset, 0.0f);
+            std::fill(scratch.begin() + 2 * end, scratch.end(), 0.0f);
         }
+        else
+        {
+            std::fill(scratch.begin(), scratch.end(), 0.0f);
+        }
+        // Compressed samples and streams fetch frame by frame: through a decoded window or the stream's ring.
         for (uint32_t i = offset; !direct && i < frames; ++i)
         {
             double position = voice.position;
