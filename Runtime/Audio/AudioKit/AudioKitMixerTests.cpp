@@ -313,3 +313,35 @@ TEST(AudioKitMixer, ASecondOf32PositionedVoicesIsTheFrameByFrameMix)
     }
     EXPECT_GT(peak, 0.1f) << "the mix is not silence";
 }
+
+TEST(AudioKitMixer, WaveDataIsTheLastFramesPlayedWhateverTheBlockLength)
+{
+    constexpr uint32_t kRing = 16384; // the frames the kit keeps
+    const std::vector<float> noise = MixerTestNoise(2 * 44100, 5u);
+    // Blocks that divide the ring, that do not, and one longer than the ring.
+    for (uint32_t block : {256u, 1000u, 20000u})
+    {
+        SCOPED_TRACE(block);
+        LoopbackSystem system(100, block);
+        ASSERT_EQ(system.InitResult(), kOk);
+        const Sound sound = system.SoundFrom(AudioFixtures::Wav(noise, 2, 44100, -32), Mode::kLoopNormal);
+        Channel channel;
+        ASSERT_EQ(system->PlaySound(-1, sound, false, &channel), kOk);
+        // Whole blocks, so the kit has mixed exactly what was rendered, and the ring has wrapped at least twice.
+        const uint32_t blocks = (3 * kRing + 5000 + block - 1) / block;
+        const std::vector<float> out = system.Render(blocks * block);
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            std::vector<float> wave(kRing, 7.0f);
+            std::vector<float> voiceWave(kRing, 7.0f);
+            ASSERT_EQ(system->GetWaveData(wave.data(), kRing, side), kOk);
+            ASSERT_EQ(channel.GetWaveData(voiceWave.data(), kRing, side), kOk);
+            const size_t start = out.size() / 2 - kRing;
+            for (uint32_t i = 0; i < kRing; ++i)
+            {
+                ASSERT_NEAR(wave[i], out[2 * (start + i) + side], 1e-6f) << "frame " << i << " of side " << side;
+                ASSERT_EQ(voiceWave[i], wave[i]) << "one voice at full volume in the middle is the whole mix";
+            }
+        }
+    }
+}
