@@ -345,3 +345,32 @@ TEST(AudioKitMixer, WaveDataIsTheLastFramesPlayedWhateverTheBlockLength)
         }
     }
 }
+
+TEST(AudioKitMixer, AVoiceOnASlotThatPlayedBeforeStartsWithSilentWaveData)
+{
+    constexpr uint32_t kRing = 16384; // the frames the kit keeps
+    LoopbackSystem system;
+    ASSERT_EQ(system.InitResult(), kOk);
+    const Sound sound =
+        system.SoundFrom(AudioFixtures::Wav(MixerTestNoise(2 * 44100, 6u), 2, 44100, -32), Mode::kLoopNormal);
+    Channel first;
+    ASSERT_EQ(system->PlaySound(0, sound, false, &first), kOk);
+    system.Render(kRing); // the whole ring, so that anything left of it shows wherever the next voice reads
+    const auto allZero = [](const std::vector<float>& wave)
+    { return std::all_of(wave.begin(), wave.end(), [](float v) { return v == 0.0f; }); };
+    std::vector<float> wave(kRing, 7.0f);
+    ASSERT_EQ(first.GetWaveData(wave.data(), kRing, 0), kOk);
+    ASSERT_FALSE(allZero(wave)) << "the first voice has played";
+
+    Channel second;
+    ASSERT_EQ(system->PlaySound(0, sound, true, &second), kOk);
+    std::fill(wave.begin(), wave.end(), 7.0f);
+    ASSERT_EQ(second.GetWaveData(wave.data(), kRing, 0), kOk);
+    EXPECT_TRUE(allZero(wave)) << "nothing of the first voice is left before the second one is mixed";
+    ASSERT_EQ(second.SetPaused(false), kOk);
+    const std::vector<float> out = system.Render(1024);
+    ASSERT_EQ(second.GetWaveData(wave.data(), kRing, 1), kOk);
+    EXPECT_TRUE(allZero(std::vector<float>(wave.begin(), wave.end() - 1024))) << "before its first block: silence";
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_NEAR(wave[kRing - 1024 + i], out[2 * i + 1], 1e-6f) << "frame " << i << " of its first block";
+}
