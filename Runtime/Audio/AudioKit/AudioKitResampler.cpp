@@ -46,8 +46,9 @@ namespace AudioKit
             if (std::fabs(step - advance) == 0.5 * ulp)
                 return run;
 
-            // Each bound is a value the positions reach exactly or pass: rounding is monotonic, so an estimate
-            // one off either way is caught by the checks that follow.
+            // The quotients may round either way: a run one frame too long is cut back by the exact checks that
+            // follow (rounding is monotonic, so a position past a bound never computes inside it), and one a
+            // frame too short only leaves that frame to the next run.
             double estimate = static_cast<double>(limit);
             if (advance > 0.0)
                 estimate = std::fmin(estimate, std::fmin(std::ceil((lastStart - position) / advance),
@@ -117,7 +118,8 @@ namespace AudioKit
             }
         }
 
-        /// A run at any other rate, forwards or backwards.
+        /// A run at any other rate, forwards or backwards. Its reads go wherever the positions fall, so it stays
+        /// scalar, but no frame waits on the addition of the one before.
         template <int Channels>
         void StepRun(const float* __restrict pcm, double position, double advance, uint32_t frames, ResampleGains gains,
                      float* __restrict out)
