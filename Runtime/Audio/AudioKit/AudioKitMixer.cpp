@@ -3,12 +3,17 @@
 // and the wave data and spectra read from an output history.
 
 #include "Runtime/Audio/AudioKit/AudioKitHandles.h"
+#include "Runtime/Audio/AudioKit/AudioKitResampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include <kiss_fftr.h>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace AudioKit
 {
@@ -60,6 +65,54 @@ namespace AudioKit
                 return voice.coneOutsideVolume;
             const float t = (angle - inside) / (outside - inside);
             return 1.0f + t * (voice.coneOutsideVolume - 1.0f);
+        }
+
+        /// to[i] += from[i], four at a time where SSE is there: the same single additions either way.
+        void AddSamples(float* __restrict to, const float* __restrict from, size_t count)
+        {
+            size_t i = 0;
+#if defined(__SSE__)
+            for (; i + 4 <= count; i += 4)
+                _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+#endif
+            for (; i < count; ++i)
+                to[i] += from[i];
+        }
+
+        /// Copies floats with streaming stores where SSE is there: the history rings (128 KB a voice) are read
+        /// only when asked, and written through the cache they would push the mix's own buffers out of it.
+        void StreamFloats(float* to, const float* from, size_t count)
+        {
+            size_t i = 0;
+#if defined(__SSE__)
+            for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
+                to[i] = from[i];
+            for (; i + 4 <= count; i += 4)
+                _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
+#endif
+            for (; i < count; ++i)
+                to[i] = from[i];
+        }
+
+        /// Appends stereo frames to a ring of kHistoryFrames frames; of a block longer than the ring only its last
+        /// frames stay, where frame by frame they would have been written last.
+        void WriteHistory(std::vector<float>& ring, uint32_t& write, const float* stereo, uint32_t frames)
+        {
+            if (frames > kHistoryFrames)
+            {
+                stereo += 2 * static_cast<size_t>(frames - kHistoryFrames);
+                write = (write + (frames - kHistoryFrames)) % kHistoryFrames;
+                frames = kHistoryFrames;
+            }
+            const uint32_t first = std::min(frames, kHistoryFrames - write);
+            StreamFloats(ring.data() + 2 * static_cast<size_t>(write), stereo, 2 * static_cast<size_t>(first));
+            StreamFloats(ring.data(), stereo + 2 * static_cast<size_t>(first), 2 * static_cast<size_t>(frames - first));
+            write = (write + frames) % kHistoryFrames;
+#if defined(__SSE__)
+            // Streaming stores are weakly ordered: they must be done before the kit lock is released, which is
+            // what makes the history visible to the thread that reads it.
+            _mm_sfence();
+#endif
         }
     } // namespace
 
@@ -193,46 +246,24 @@ namespace AudioKit
         float* groupBuffer = m_Groups[voice.group].buffer.data();
         float a[8];
         float b[8];
-        scratch.assign(2 * static_cast<size_t>(frames), 0.0f);
+        scratch.resize(2 * static_cast<size_t>(frames));
         bool ended = false;
 
         // Decoded samples, the common case, read their frames directly.
         const bool direct = !sound.pcm.empty() && (channels == 1 || channels == 2);
-        for (uint32_t i = offset; direct && i < frames; ++i)
+        if (direct)
         {
-            double position = voice.position;
-            if (loop)
-            {
-                if (position >= static_cast<double>(length) || position < 0.0)
-                {
-                    position = std::fmod(position, static_cast<double>(length));
-                    if (position < 0.0)
-                        position += static_cast<double>(length);
-                }
-            }
-            else if (position >= static_cast<double>(length) || position < 0.0)
-            {
-                ended = true;
-                break;
-            }
-            const uint64_t whole = static_cast<uint64_t>(position);
-            const float fraction = static_cast<float>(position - static_cast<double>(whole));
-            uint64_t next = whole + 1;
-            if (next >= length)
-                next = loop ? 0 : whole;
-            const float* a0 = sound.pcm.data() + whole * channels;
-            const float* b0 = sound.pcm.data() + next * channels;
-            const float left = a0[0] + (b0[0] - a0[0]) * fraction;
-            const float right = channels == 1 ? left : a0[1] + (b0[1] - a0[1]) * fraction;
-            scratch[2 * i] = left * leftGain;
-            scratch[2 * i + 1] = right * rightGain;
-            voice.position = position + step;
-            if (!loop && (voice.position >= static_cast<double>(length) || voice.position < 0.0))
-            {
-                ended = true;
-                break;
-            }
+            const ResampleSource source{sound.pcm.data(), channels, length, loop};
+            const uint32_t end =
+                Resample(source, step, {leftGain, rightGain}, voice.position, scratch.data(), offset, frames, &ended);
+            std::fill(scratch.begin(), scratch.begin() + 2 * offset, 0.0f);
+            std::fill(scratch.begin() + 2 * end, scratch.end(), 0.0f);
         }
+        else
+        {
+            std::fill(scratch.begin(), scratch.end(), 0.0f);
+        }
+        // Compressed samples and streams fetch frame by frame: through a decoded window or the stream's ring.
         for (uint32_t i = offset; !direct && i < frames; ++i)
         {
             double position = voice.position;
@@ -280,20 +311,13 @@ namespace AudioKit
             }
         }
 
-        for (uint32_t i = 0; i < 2 * frames; ++i)
-            groupBuffer[i] += scratch[i];
+        AddSamples(groupBuffer, scratch.data(), 2 * frames);
         // 3D voices also feed the reverb bus, at the level they play (their group's chain is not on that path).
         if ((voice.mode & Mode::k3D) && !m_ReverbSend.empty())
-            for (uint32_t i = 0; i < 2 * frames; ++i)
-                m_ReverbSend[i] += scratch[i];
+            AddSamples(m_ReverbSend.data(), scratch.data(), 2 * frames);
         if (voice.history.size() != 2 * kHistoryFrames)
             voice.history.assign(2 * kHistoryFrames, 0.0f);
-        for (uint32_t i = 0; i < frames; ++i)
-        {
-            voice.history[2 * voice.historyWrite] = scratch[2 * i];
-            voice.history[2 * voice.historyWrite + 1] = scratch[2 * i + 1];
-            voice.historyWrite = (voice.historyWrite + 1) % kHistoryFrames;
-        }
+        WriteHistory(voice.history, voice.historyWrite, scratch.data(), frames);
 
         if (isStream && sound.ring.count > 0)
         {
@@ -359,8 +383,7 @@ namespace AudioKit
                         dsp.unit->Process(group.buffer.data(), frames, m_SampleRate);
                 }
                 float* target = group.parent != kNoGroup ? m_Groups[group.parent].buffer.data() : out;
-                for (uint32_t i = 0; i < 2 * frames; ++i)
-                    target[i] += group.buffer[i];
+                AddSamples(target, group.buffer.data(), 2 * frames);
                 if (group.parent != kNoGroup)
                     --pendingChildren[group.parent];
                 done[g] = 1;
@@ -370,12 +393,7 @@ namespace AudioKit
 
         MixReverbBus(out, frames);
 
-        for (uint32_t i = 0; i < frames; ++i)
-        {
-            m_History[2 * m_HistoryWrite] = out[2 * i];
-            m_History[2 * m_HistoryWrite + 1] = out[2 * i + 1];
-            m_HistoryWrite = (m_HistoryWrite + 1) % kHistoryFrames;
-        }
+        WriteHistory(m_History, m_HistoryWrite, out, frames);
         m_Clock += frames;
     }
 

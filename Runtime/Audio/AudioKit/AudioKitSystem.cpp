@@ -609,8 +609,13 @@ namespace AudioKit
 
         VoiceSlot& voice = voices[index];
         const uint32_t generation = voice.generation;
+        // The new voice's wave data starts from silence; the room of the last one's is kept, so that the mixer
+        // thread does not allocate it again for every sound played.
+        std::vector<float> history = std::move(voice.history);
+        history.clear();
         voice = VoiceSlot();
         voice.generation = generation;
+        voice.history = std::move(history);
         voice.active = true;
         voice.sound = soundIndex;
         voice.soundGeneration = slot->generation;
