@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderKeywords.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -77,10 +78,46 @@ namespace
         return std::min(gGraphicsCaps.maxLights, kMaxSelectedVertexLights);
     }
 
-    void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+    int BuiltinVectorIndex(const char* name)
     {
         int index = -1;
-        if (FindBuiltinVector(name, &index))
+        return FindBuiltinVector(name, &index) ? index : -1;
+    }
+
+    /// The built-in vectors the forward passes set, found by name once: a pass is set up for every object drawn,
+    /// and a search of the name table for each of its vectors cost more than the draw.
+    struct ForwardLightVectors
+    {
+        int shA[3];
+        int shB[3];
+        int shC;
+        int fourLightPosX;
+        int fourLightPosY;
+        int fourLightPosZ;
+        int fourLightAtten;
+        int worldSpaceLightPos;
+        int lightColor;
+    };
+
+    const ForwardLightVectors& GetForwardLightVectors()
+    {
+        static const ForwardLightVectors s_Vectors = {
+            {BuiltinVectorIndex("fenra_SHAr"), BuiltinVectorIndex("fenra_SHAg"), BuiltinVectorIndex("fenra_SHAb")},
+            {BuiltinVectorIndex("fenra_SHBr"), BuiltinVectorIndex("fenra_SHBg"), BuiltinVectorIndex("fenra_SHBb")},
+            BuiltinVectorIndex("fenra_SHC"),
+            BuiltinVectorIndex("fenra_4LightPosX0"),
+            BuiltinVectorIndex("fenra_4LightPosY0"),
+            BuiltinVectorIndex("fenra_4LightPosZ0"),
+            BuiltinVectorIndex("fenra_4LightAtten0"),
+            BuiltinVectorIndex("_WorldSpaceLightPos0"),
+            BuiltinVectorIndex("_LightColor0"),
+        };
+        return s_Vectors;
+    }
+
+    void SetBuiltinVector(GfxDevice& device, int index, const Vector4f& value)
+    {
+        if (index >= 0)
             device.GetBuiltinParamValues().SetVector(index, value);
     }
 
@@ -319,19 +356,18 @@ void SetupForwardBaseLights(const ForwardLightRecord& record)
     GfxDevice* device = GetGfxDevicePointer();
     if (device == nullptr)
         return;
-    const char* const shA[3] = {"fenra_SHAr", "fenra_SHAg", "fenra_SHAb"};
-    const char* const shB[3] = {"fenra_SHBr", "fenra_SHBg", "fenra_SHBb"};
+    const ForwardLightVectors& vectors = GetForwardLightVectors();
     for (int c = 0; c < 3; ++c)
     {
         auto L = [&](int k) { return record.sh[k][c]; };
-        SetBuiltinVector(*device, shA[c],
+        SetBuiltinVector(*device, vectors.shA[c],
                          Vector4f(-0.32573497f * L(3), -0.32573497f * L(1), 0.32573497f * L(2),
                                   0.28209478f * L(0) - 0.07884789f * L(6)));
-        SetBuiltinVector(*device, shB[c],
+        SetBuiltinVector(*device, vectors.shB[c],
                          Vector4f(0.2731371f * L(4), -0.2731371f * L(5), 0.23654369f * L(6), -0.2731371f * L(7)));
     }
     SetBuiltinVector(
-        *device, "fenra_SHC",
+        *device, vectors.shC,
         Vector4f(0.13656855f * record.sh[8][0], 0.13656855f * record.sh[8][1], 0.13656855f * record.sh[8][2], 1.0f));
 
     // Vertex lights: four at a time, positions and attenuations by component.
@@ -360,27 +396,28 @@ void SetupForwardBaseLights(const ForwardLightRecord& record)
         }
         values.SetVector(BuiltinVector::LightColor0 + i, color);
     }
-    SetBuiltinVector(*device, "fenra_4LightPosX0", Vector4f(x[0], x[1], x[2], x[3]));
-    SetBuiltinVector(*device, "fenra_4LightPosY0", Vector4f(y[0], y[1], y[2], y[3]));
-    SetBuiltinVector(*device, "fenra_4LightPosZ0", Vector4f(z[0], z[1], z[2], z[3]));
-    SetBuiltinVector(*device, "fenra_4LightAtten0",
+    SetBuiltinVector(*device, vectors.fourLightPosX, Vector4f(x[0], x[1], x[2], x[3]));
+    SetBuiltinVector(*device, vectors.fourLightPosY, Vector4f(y[0], y[1], y[2], y[3]));
+    SetBuiltinVector(*device, vectors.fourLightPosZ, Vector4f(z[0], z[1], z[2], z[3]));
+    SetBuiltinVector(*device, vectors.fourLightAtten,
                      Vector4f(attenuation[0], attenuation[1], attenuation[2], attenuation[3]));
+    ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
     if (vertexCount > 0)
-        EnableShaderKeyword("VERTEXLIGHT_ON");
+        keywords.Enable(GetRenderKeywords().vertexLightOn);
     else
-        DisableShaderKeyword("VERTEXLIGHT_ON");
+        keywords.Disable(GetRenderKeywords().vertexLightOn);
 
     if (record.mainLight != nullptr)
     {
         const Vector3f toLight = -record.mainLight->GetWorldDirection();
-        SetBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
+        SetBuiltinVector(*device, vectors.worldSpaceLightPos, Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
         SetLightMatrix(*device, *record.mainLight);
         record.mainLight->SetLightKeyword();
         record.mainLight->SetPropsToShader(1.0f);
     }
     else
     {
-        SetBuiltinVector(*device, "_LightColor0", Vector4f());
+        SetBuiltinVector(*device, vectors.lightColor, Vector4f());
     }
 }
 
@@ -389,15 +426,16 @@ void SetupForwardAddLight(const Light& light, float fade)
     GfxDevice* device = GetGfxDevicePointer();
     if (device == nullptr)
         return;
+    const int worldSpaceLightPos = GetForwardLightVectors().worldSpaceLightPos;
     if (IsDirectional(light))
     {
         const Vector3f toLight = -light.GetWorldDirection();
-        SetBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
+        SetBuiltinVector(*device, worldSpaceLightPos, Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
     }
     else
     {
         const Vector3f& position = light.GetWorldPosition();
-        SetBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+        SetBuiltinVector(*device, worldSpaceLightPos, Vector4f(position.x, position.y, position.z, 1.0f));
     }
     SetLightMatrix(*device, light);
     light.SetLightKeyword();

@@ -63,9 +63,23 @@ struct DeviceMatrixParam
     uint8_t columns = 0;
 };
 
+/// The device matrices one program last received, so a matrix that did not change is not uploaded again. The
+/// values are those of one program name in one context: for any other (a recreated context, a name the API gave
+/// again) they mean nothing, and the device forgets them before it compares.
+struct DeviceMatrixUploads
+{
+    uint32_t program = 0;
+    uint32_t contextGeneration = 0;
+    /// Bit per device matrix whose value below is what the program holds.
+    uint32_t known = 0;
+    float values[static_cast<int>(DeviceMatrix::Count)][16] = {};
+};
+
 struct DeviceMatrixParamTable
 {
     DeviceMatrixParam params[static_cast<int>(DeviceMatrix::Count)];
+    /// Written by the device as it uploads; the table is otherwise fixed when its program is linked.
+    mutable DeviceMatrixUploads uploaded;
 };
 
 /// The name at a table position; null outside the table. Vector and matrix positions past the values are the

@@ -37,7 +37,8 @@ public:
 
     /// Binds the draw's program through GfxDeviceGLES20::BindProgram and uploads its parameters. passProgram is
     /// the pass's GLSL program, or null for fixed function (the recorded state is GetFixedFunctionState()).
-    /// Returns the program's device-matrix locations, or null when nothing could be bound.
+    /// Returns the program's device-matrix locations, or null when nothing could be bound. The table must be the
+    /// bound program's own: the device remembers in it what that program last received.
     virtual const DeviceMatrixParamTable* ApplyForDraw(GfxDeviceGLES20& device, GpuProgram* passProgram,
                                                        const Tintforge::PropertySheet* properties) = 0;
     /// The context was recreated: every cached program is gone.

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -42,17 +44,30 @@ namespace
         }
     }
 
-    void UploadMatrix(const DeviceMatrixParam& param, const Matrix4x4f& matrix)
+    /// Uploads the matrix unless the program holds that value already (bit for bit: a matrix that differs in its
+    /// last bit still reaches the program).
+    void UploadMatrix(const DeviceMatrixParam& param, DeviceMatrix which, const Matrix4x4f& matrix,
+                      DeviceMatrixUploads& uploaded)
     {
+        const int index = static_cast<int>(which);
+        const uint32_t bit = 1u << index;
+        float* held = uploaded.values[index];
         if (param.rows == 3 && param.columns == 3)
         {
             const Matrix3x3f upper(matrix);
+            if ((uploaded.known & bit) != 0 && std::memcmp(held, upper.GetPtr(), 9 * sizeof(float)) == 0)
+                return;
+            std::memcpy(held, upper.GetPtr(), 9 * sizeof(float));
             FENRA_GL_CHK(gGLES2.UniformMatrix3fv(param.location, 1, GL_FALSE, upper.GetPtr()));
         }
         else
         {
+            if ((uploaded.known & bit) != 0 && std::memcmp(held, matrix.GetPtr(), 16 * sizeof(float)) == 0)
+                return;
+            std::memcpy(held, matrix.GetPtr(), 16 * sizeof(float));
             FENRA_GL_CHK(gGLES2.UniformMatrix4fv(param.location, 1, GL_FALSE, matrix.GetPtr()));
         }
+        uploaded.known |= bit;
     }
 } // namespace
 
@@ -254,14 +269,29 @@ void GfxDeviceGLES20::UploadDeviceMatrices(const DeviceMatrixParamTable& table)
     const bool rescale = m_FF.normalization == NormalizationMode::Rescale;
     const float scale = m_BuiltinParamValues.GetVector(BuiltinVector::Scale).w;
 
+    // What the table remembers holds only for the program bound now, in this context; with the shadow off every
+    // matrix reaches the API, as every other state does.
+    DeviceMatrixUploads& uploaded = table.uploaded;
+    const uint32_t generation = GetGLES20ContextGeneration();
+    const uint32_t program = m_Shadow.boundProgram >= 0 ? static_cast<uint32_t>(m_Shadow.boundProgram) : 0;
+    if (!m_StateShadowing || m_Shadow.boundProgram < 0 || uploaded.program != program ||
+        uploaded.contextGeneration != generation)
+    {
+        uploaded.known = 0;
+        uploaded.program = program;
+        uploaded.contextGeneration = generation;
+    }
+    auto upload = [&](DeviceMatrix matrix, const Matrix4x4f& value)
+    { UploadMatrix(param(matrix), matrix, value, uploaded); };
+
     if (uses(DeviceMatrix::MVP))
-        UploadMatrix(param(DeviceMatrix::MVP), m_ProjectionMatrix * modelView);
+        upload(DeviceMatrix::MVP, m_ProjectionMatrix * modelView);
     if (uses(DeviceMatrix::ModelView))
-        UploadMatrix(param(DeviceMatrix::ModelView), modelView);
+        upload(DeviceMatrix::ModelView, modelView);
     if (uses(DeviceMatrix::Object2World))
-        UploadMatrix(param(DeviceMatrix::Object2World), m_WorldMatrix);
+        upload(DeviceMatrix::Object2World, m_WorldMatrix);
     if (uses(DeviceMatrix::Projection))
-        UploadMatrix(param(DeviceMatrix::Projection), m_ProjectionMatrix);
+        upload(DeviceMatrix::Projection, m_ProjectionMatrix);
     if (uses(DeviceMatrix::World2Object))
     {
         Matrix4x4f world = m_WorldMatrix;
@@ -269,20 +299,20 @@ void GfxDeviceGLES20::UploadDeviceMatrices(const DeviceMatrixParamTable& table)
             ScaleUpper3x3(world, scale);
         Matrix4x4f inverse;
         InvertMatrix4x4_Full(world, inverse);
-        UploadMatrix(param(DeviceMatrix::World2Object), inverse);
+        upload(DeviceMatrix::World2Object, inverse);
     }
     if (uses(DeviceMatrix::TransposeModelView))
     {
         Matrix4x4f transposed = modelView;
         transposed.Transpose();
-        UploadMatrix(param(DeviceMatrix::TransposeModelView), transposed);
+        upload(DeviceMatrix::TransposeModelView, transposed);
     }
     if (uses(DeviceMatrix::InverseTransposeModelView))
     {
         Matrix4x4f inverse;
         InvertMatrix4x4_Full(modelView, inverse);
         inverse.Transpose();
-        UploadMatrix(param(DeviceMatrix::InverseTransposeModelView), inverse);
+        upload(DeviceMatrix::InverseTransposeModelView, inverse);
     }
     if (uses(DeviceMatrix::NormalMatrix))
     {
@@ -290,7 +320,7 @@ void GfxDeviceGLES20::UploadDeviceMatrices(const DeviceMatrixParamTable& table)
         ClearTranslation(normalMatrix);
         if (rescale)
             ScaleUpper3x3(normalMatrix, scale);
-        UploadMatrix(param(DeviceMatrix::NormalMatrix), normalMatrix);
+        upload(DeviceMatrix::NormalMatrix, normalMatrix);
     }
     for (int unit = 0; unit < kMaxTextureUnitsGLES20; ++unit)
     {
@@ -298,6 +328,6 @@ void GfxDeviceGLES20::UploadDeviceMatrices(const DeviceMatrixParamTable& table)
         if (!uses(matrix))
             continue;
         ComputeTextureMatrix(unit, m_UploadedTextureMatrices[unit]);
-        UploadMatrix(param(matrix), m_UploadedTextureMatrices[unit]);
+        upload(matrix, m_UploadedTextureMatrices[unit]);
     }
 }

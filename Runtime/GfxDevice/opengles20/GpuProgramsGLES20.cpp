@@ -269,6 +269,8 @@ namespace
     // collect no textures. The program is current meanwhile; the previous one is current again afterwards.
     void CollectProgramParameters(GLuint program, GpuProgramParameters& params, bool generated)
     {
+        // A relinked program starts over: nothing of what the last link was sent is known to be held.
+        params.Clear();
         GLint previous = 0;
         FENRA_GL_CHK(gGLES2.GetIntegerv(GL_CURRENT_PROGRAM, &previous));
         FENRA_GL_CHK(gGLES2.UseProgram(program));
@@ -382,6 +384,7 @@ void GlslUniformValues::Reset(const GpuProgramParameters& params)
     const size_t floats = static_cast<size_t>(params.GetValuesSize() / 4);
     values.assign(floats, 0.0f);
     known.assign(floats, 0);
+    contextGeneration = s_ContextGeneration;
 }
 
 bool CompileGlslShader(GLuint shader, const std::string& source, std::string* logOut)
@@ -425,6 +428,12 @@ bool LinkGeneratedProgramGLES20(GLES20LinkedProgram& linked)
 void UploadProgramParameters(const GpuProgramParameters& params, GlslUniformValues& uploaded,
                              const Tintforge::PropertySheet* properties)
 {
+    // A program that outlives its context (its owner keeps it) holds none of the values it was sent there.
+    if (uploaded.contextGeneration != s_ContextGeneration)
+    {
+        std::fill(uploaded.known.begin(), uploaded.known.end(), 0);
+        uploaded.contextGeneration = s_ContextGeneration;
+    }
     for (const GpuProgramParameters::VectorParameter& param : params.GetVectorParams())
     {
         Vector4f value;

@@ -20,11 +20,13 @@
 
 class GfxDeviceGLES20;
 
-/// The values a program's parameters last received, so unchanged ones are not uploaded again.
+/// The values a program's parameters last received, so unchanged ones are not uploaded again. They hold for the
+/// context they were uploaded in only.
 struct GlslUniformValues
 {
     std::vector<float> values;
     std::vector<uint8_t> known;
+    uint32_t contextGeneration = 0;
 
     void Reset(const GpuProgramParameters& params);
 };

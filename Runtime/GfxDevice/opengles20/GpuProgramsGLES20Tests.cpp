@@ -388,6 +388,70 @@ TEST_F(GLES20ProgramTest, ParametersUploadOnlyWhenTheyChange)
     ExpectPixelNear(Pixel(10, 10), Rgba(255, 128, 0, 255));
 }
 
+TEST_F(GLES20ProgramTest, NothingIsSkippedAfterTheDeviceStateIsRecreated)
+{
+    // The second draw sends the same matrix and tint as the first. Between them the device's state is recreated,
+    // and the program is linked again in place, which resets every uniform it holds: a cache that still trusted
+    // its record would skip both uploads and draw nothing over the cleared target.
+    const std::string text = ProgramText("recreated", "uniform lowp vec4 _Tint;\n"
+                                                      "void main() { gl_FragColor = _Tint; }\n");
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    TestSheet sheet;
+    sheet.vectors[InternProperty("_Tint")] = Vector4f(0, 1, 0, 1);
+    DrawWith(program.program, &sheet);
+    ASSERT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
+
+    m_Device->ReloadResources();
+    gGLES2.LinkProgram(program.glsl()->GetProgramName(0));
+    m_Device->SetViewport(0, 0, kSize, kSize);
+    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_EQ(Pixel(10, 10), Rgba(0, 0, 0, 255));
+
+    GLES20CallRecorder recorder;
+    DrawWith(program.program, &sheet);
+    EXPECT_EQ(recorder.Count(GLES20Function::UniformMatrix4fv), 1) << "the matrix is sent to the recreated state";
+    EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 1) << "and so is the tint";
+    EXPECT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
+
+    // Once sent, the same values are skipped again.
+    recorder.Clear();
+    DrawWith(program.program, &sheet);
+    EXPECT_EQ(recorder.Count(GLES20Function::UniformMatrix4fv), 0);
+    EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 0);
+}
+
+TEST_F(GLES20ProgramTest, DeviceMatricesUploadOnlyWhenTheyChange)
+{
+    const std::string text = ProgramText("matrices", "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    DrawWith(program.program);
+    ExpectPixelNear(Pixel(10, 10), Rgba(255, 128, 0, 255));
+
+    GLES20CallRecorder recorder;
+    DrawWith(program.program);
+    EXPECT_EQ(recorder.Count(GLES20Function::UniformMatrix4fv), 0) << "the same matrix is not sent again";
+
+    // A world matrix that moves the quad off the left half: the matrix is sent and the pixels follow it.
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(moved);
+    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    recorder.Clear();
+    DrawWith(program.program);
+    EXPECT_EQ(recorder.Count(GLES20Function::UniformMatrix4fv), 1);
+    EXPECT_EQ(Pixel(kSize / 4, kSize / 2), Rgba(0, 0, 0, 255)) << "the left half is uncovered";
+    ExpectPixelNear(Pixel(3 * kSize / 4, kSize / 2), Rgba(255, 128, 0, 255));
+
+    // With the shadow off every matrix reaches the API.
+    m_Device->SetStateShadowing(false);
+    recorder.Clear();
+    DrawWith(program.program);
+    EXPECT_EQ(recorder.Count(GLES20Function::UniformMatrix4fv), 1);
+    m_Device->SetStateShadowing(true);
+}
+
 TEST_F(GLES20ProgramTest, BuiltinUniformsReadTheDeviceByEitherName)
 {
     // The engine's name of light 0's colour, and the GLSL-side name of light 1's.
