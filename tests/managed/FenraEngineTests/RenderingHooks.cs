@@ -96,5 +96,9 @@ namespace FenraEngineTests
         // The native lightmap factor of the terrain data's detail prototype; -1 without one.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float DetailLightmapFactor(TerrainData terrainData, int index);
+
+        // The temporary render textures taken from the pool and not given back; -1 while there is no pool.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TemporaryTexturesTaken();
     }
 }
