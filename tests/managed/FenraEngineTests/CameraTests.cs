@@ -292,6 +292,45 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ACameraItsScriptDestroysDuringACubeFaceStopsTheRenderAndPutsTheStateBack()
+        {
+            DrawingTests.InWindow((scene, eye) =>
+            {
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                int taken = RenderingHooks.TemporaryTexturesTaken();
+                Assert.AreEqual(0, taken, "the pool is there and holds nothing out");
+                foreach (string message in new[] { "OnPreCull", "OnPostRender" })
+                {
+                    foreach (bool intoCubemap in new[] { true, false })
+                    {
+                        string what = message + (intoCubemap ? " into a cube map" : " into a cube render texture");
+                        Camera.SetupCurrent(eye);
+                        RenderTexture.active = null;
+                        Camera camera = scene.Make("Cube Eye").AddComponent<Camera>();
+                        DestroysCameraInCubeFace script = camera.gameObject.AddComponent<DestroysCameraInCubeFace>();
+                        script.message = message;
+                        script.onCall = 3;
+                        Cubemap cubemap = new Cubemap(16, TextureFormat.ARGB32, false);
+                        RenderTexture cube = new RenderTexture(16, 16, 16);
+                        cube.isPowerOfTwo = true;
+                        cube.isCubemap = true;
+                        bool rendered = intoCubemap ? camera.RenderToCubemap(cubemap) : camera.RenderToCubemap(cube);
+                        Assert.IsFalse(rendered, what);
+                        Assert.IsTrue(camera == null, what + ": the camera is gone");
+                        Assert.AreEqual(3, script.calls, what + ": no face after the one that destroyed it");
+                        Assert.IsTrue(Camera.current == eye, what + ": the current camera is put back");
+                        Assert.IsTrue(RenderTexture.active == null, what + ": the active target is put back");
+                        Assert.AreEqual(taken, RenderingHooks.TemporaryTexturesTaken(),
+                                        what + ": the temporary texture went back to the pool");
+                        Assert.AreEqual(0, scene.CountOfType(LogType.Error), what + ": " + scene.LogText());
+                        Object.DestroyImmediate(cubemap);
+                        Object.DestroyImmediate(cube);
+                    }
+                }
+            });
+        }
+
+        [Test]
         public static void AReadBackDuringACubeFaceKeepsToTheFacesTexture()
         {
             DrawingTests.InWindow((scene, camera) =>
@@ -366,6 +405,32 @@ namespace FenraEngineTests
             Object.DestroyImmediate(victim);
             victim = null;
             seen = Camera.allCameras;
+        }
+    }
+
+    // Counts the camera's messages of one name and destroys the camera on the call asked for.
+    public class DestroysCameraInCubeFace : MonoBehaviour
+    {
+        public string message;
+        public int onCall;
+        public int calls;
+
+        void OnPreCull()
+        {
+            Count("OnPreCull");
+        }
+
+        void OnPostRender()
+        {
+            Count("OnPostRender");
+        }
+
+        void Count(string name)
+        {
+            if (name != message)
+                return;
+            if (++calls == onCall)
+                Object.DestroyImmediate(GetComponent<Camera>());
         }
     }
 
