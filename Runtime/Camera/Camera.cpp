@@ -552,7 +552,11 @@ void Camera::CustomCull(const Vector3f& position, const Matrix4x4f* worldToClip,
     if (!IsValidToRender())
         return;
     RenderingDepthScope depth;
+    const int32_t instanceID = GetInstanceID();
     SendMessage(kPreCull);
+    // "OnPreCull" may have destroyed the camera: nothing of it is touched after that, and the caller sees it gone.
+    if (InstanceIDToObject(instanceID) != this)
+        return;
     // "OnPreCull" may have moved the camera or changed its settings.
     const Matrix4x4f matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
     const uint32_t mask = GetCullingMask();

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/ScriptBindings/ScriptPropertyBlock.h"
@@ -288,6 +289,14 @@ namespace
                                            : nullptr;
         return renderer != nullptr ? static_cast<int32_t>(renderer->GetLightCount()) : -1;
     }
+
+    // The temporary render textures handed out and not yet given back; -1 while the host has no pool, so a test
+    // can tell an unused pool from one that was never made.
+    int32_t RenderingHooks_TemporaryTexturesTaken()
+    {
+        const RenderBufferManager* pool = GetRenderBufferManagerPtr();
+        return pool != nullptr ? static_cast<int32_t>(pool->GetTakenCount()) : -1;
+    }
 } // namespace
 
 void RegisterRenderingHooks()
@@ -321,4 +330,6 @@ void RegisterRenderingHooks()
     InternalCalls::Register("FenraEngineTests.RenderingHooks::GlobalVector", RenderingHooks_GlobalVector);
     InternalCalls::Register("FenraEngineTests.RenderingHooks::TreeRendererLightCount",
                             RenderingHooks_TreeRendererLightCount);
+    InternalCalls::Register("FenraEngineTests.RenderingHooks::TemporaryTexturesTaken",
+                            RenderingHooks_TemporaryTexturesTaken);
 }

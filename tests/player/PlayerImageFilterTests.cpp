@@ -1,7 +1,7 @@
 // The real player executable, headless on its fixed clock, post-processing a camera's picture: two script filters
 // on one camera (ImageFilterTestAssets/), each blitting through its material, run in the order they were added or,
-// over the sky-frame test's six-sided sky, in their scripts' execution order; and a script rendering that sky into
-// a cube map.
+// over the sky-frame test's six-sided sky, in their scripts' execution order; every face of that sky through an
+// inverting filter; and a script rendering the sky into a cube map.
 
 #include "tests/player/PlayerTestSupport.h"
 
@@ -9,6 +9,9 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,42 @@ namespace
     }
 
     class PlayerImageFilterTest : public PlayerTest::ScratchHomeTest
+    {
+    protected:
+        /// Lays the sky-frame test's sky shader among this run's sources.
+        void CopySkyShader()
+        {
+            const std::string shaders = m_Home.Path() + "/Sources/Shaders";
+            std::filesystem::create_directories(shaders);
+            std::filesystem::copy_file(std::string(FENRA_SOURCE_DIR) +
+                                           "/tests/player/SkyFrameTestAssets/Shaders/SixSky.shader",
+                                       shaders + "/SixSky.shader");
+        }
+    };
+
+    /// A face of the sky, the camera rotation that looks straight at it, and its colour inverted.
+    struct SkyFaceView
+    {
+        const char* face;
+        const char* rotation;
+        std::array<int, 3> inverted;
+    };
+    const SkyFaceView kSkyFaceViews[] = {
+        {"PositiveX", "{x: 0, y: 0.70710678, z: 0, w: 0.70710678}", {255, 255, 0}},
+        {"NegativeX", "{x: 0, y: -0.70710678, z: 0, w: 0.70710678}", {0, 0, 255}},
+        {"PositiveY", "{x: -0.70710678, y: 0, z: 0, w: 0.70710678}", {255, 0, 0}},
+        {"NegativeY", "{x: 0.70710678, y: 0, z: 0, w: 0.70710678}", {0, 0, 0}},
+        {"PositiveZ", "{x: 0, y: 0, z: 0, w: 1}", {0, 255, 255}},
+        {"NegativeZ", "{x: 0, y: 1, z: 0, w: 0}", {255, 0, 255}},
+    };
+
+    /// The face's name in test listings, in place of the structure's bytes.
+    void PrintTo(const SkyFaceView& view, std::ostream* out)
+    {
+        *out << view.face;
+    }
+
+    class PlayerSkyFaceFilterTest : public PlayerImageFilterTest, public ::testing::WithParamInterface<SkyFaceView>
     {
     };
 } // namespace
@@ -49,10 +88,7 @@ TEST_F(PlayerImageFilterTest, TheRedPictureIsTintedGreenAndThenInvertedToBlue)
 TEST_F(PlayerImageFilterTest, TheSkyPassesTheLowerOrderFilterFirstAndRendersIntoEveryCubeFace)
 {
     // The sky's shader comes from the sky-frame test; the filters' shaders and the scene from this one's folder.
-    const std::string shaders = m_Home.Path() + "/Sources/Shaders";
-    std::filesystem::create_directories(shaders);
-    std::filesystem::copy_file(std::string(FENRA_SOURCE_DIR) + "/tests/player/SkyFrameTestAssets/Shaders/SixSky.shader",
-                               shaders + "/SixSky.shader");
+    CopySkyShader();
     PlayerTest::PlayerRun run;
     std::string png;
     ASSERT_TRUE(PlaySceneWithScreenshot("ImageFilterTestAssets", "SkyFilters.yaml", 3, kShotSize, run, png));
@@ -77,3 +113,33 @@ TEST_F(PlayerImageFilterTest, TheSkyPassesTheLowerOrderFilterFirstAndRendersInto
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
     }
 }
+
+TEST_P(PlayerSkyFaceFilterTest, TheFaceInViewShowsInItsInvertedColour)
+{
+    // The scene looks at the +x face; each run turns its camera to another face. The green filter stays out, so
+    // that every face inverts to a colour of its own.
+    std::ifstream in(std::string(FENRA_SOURCE_DIR) + "/tests/player/ImageFilterTestAssets/Scenes/SkyFace.yaml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const std::string lookAtPositiveX = kSkyFaceViews[0].rotation;
+    const size_t at = scene.find(lookAtPositiveX);
+    ASSERT_NE(at, std::string::npos) << scene;
+    scene.replace(at, lookAtPositiveX.size(), GetParam().rotation);
+
+    CopySkyShader();
+    PlayerTest::PlayerRun run;
+    std::string png;
+    ASSERT_TRUE(PlaySceneWithScreenshot("ImageFilterTestAssets", "SkyFace.yaml", 3, kShotSize, run, png, scene));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
+    const std::vector<uint8_t> picture = PlayerTest::DecodeRgb(png);
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kShotSize * kShotSize * 3));
+    for (const std::array<int, 2> corner : {std::array<int, 2>{1, 1}, {16, 16}, {30, 1}, {1, 30}, {30, 30}})
+        EXPECT_EQ(PixelAt(picture, corner[0], corner[1]), GetParam().inverted)
+            << "at " << corner[0] << ", " << corner[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySkyFace, PlayerSkyFaceFilterTest, ::testing::ValuesIn(kSkyFaceViews),
+                         [](const ::testing::TestParamInfo<SkyFaceView>& info)
+                         { return std::string(info.param.face); });

@@ -219,9 +219,9 @@ namespace PlayerTest
         /// Builds a project of one scene of an asset folder beside this file (with the folder's Shaders/ and
         /// Scripts.yaml when it has them, in a landscape window so that it keeps the size it is given) and plays it
         /// headless on the fixed clock for that many frames at size x size, with a screenshot of the last frame in
-        /// `png`; false when it could not be built.
+        /// `png`; false when it could not be built. A sceneText, when given, is played in place of the scene file's.
         bool PlaySceneWithScreenshot(const std::string& assets, const std::string& scene, int frames, int size,
-                                     PlayerRun& run, std::string& png)
+                                     PlayerRun& run, std::string& png, const std::string& sceneText = std::string())
         {
             const std::string from = std::string(FENRA_SOURCE_DIR) + "/tests/player/" + assets;
             const std::string sources = m_Home.Path() + "/Sources";
@@ -233,8 +233,11 @@ namespace PlayerTest
             if (std::filesystem::exists(from + "/Scripts.yaml"))
                 std::filesystem::copy_file(from + "/Scripts.yaml", sources + "/Scripts.yaml",
                                            std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::copy_file(from + "/Scenes/" + scene, sources + "/Scenes/" + scene,
-                                       std::filesystem::copy_options::overwrite_existing);
+            if (sceneText.empty())
+                std::filesystem::copy_file(from + "/Scenes/" + scene, sources + "/Scenes/" + scene,
+                                           std::filesystem::copy_options::overwrite_existing);
+            else
+                std::ofstream(sources + "/Scenes/" + scene) << sceneText;
             std::ofstream(sources + "/ProjectSettings.yaml")
                 << "objects:\n  - class: PlayerSettings\n    id: 2\n    defaultScreenOrientation: 3\n"
                    "  - class: BuildSettings\n    id: 1\n    levels: [\"Scenes/"

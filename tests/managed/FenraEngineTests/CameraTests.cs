@@ -292,6 +292,92 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ACameraItsScriptDestroysDuringACubeFaceStopsTheRenderAndPutsTheStateBack()
+        {
+            DrawingTests.InWindow((scene, eye) =>
+            {
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                int taken = RenderingHooks.TemporaryTexturesTaken();
+                Assert.AreEqual(0, taken, "the pool is there and holds nothing out");
+                foreach (string message in new[] { "OnPreCull", "OnPostRender" })
+                {
+                    foreach (bool intoCubemap in new[] { true, false })
+                    {
+                        string what = message + (intoCubemap ? " into a cube map" : " into a cube render texture");
+                        Camera.SetupCurrent(eye);
+                        RenderTexture.active = null;
+                        Camera camera = scene.Make("Cube Eye").AddComponent<Camera>();
+                        DestroysCameraInCubeFace script = camera.gameObject.AddComponent<DestroysCameraInCubeFace>();
+                        script.message = message;
+                        script.onCall = 3;
+                        Cubemap cubemap = new Cubemap(16, TextureFormat.ARGB32, false);
+                        RenderTexture cube = new RenderTexture(16, 16, 16);
+                        cube.isPowerOfTwo = true;
+                        cube.isCubemap = true;
+                        bool rendered = intoCubemap ? camera.RenderToCubemap(cubemap) : camera.RenderToCubemap(cube);
+                        Assert.IsFalse(rendered, what);
+                        Assert.IsTrue(camera == null, what + ": the camera is gone");
+                        Assert.AreEqual(3, script.calls, what + ": no face after the one that destroyed it");
+                        Assert.IsTrue(Camera.current == eye, what + ": the current camera is put back");
+                        Assert.IsTrue(RenderTexture.active == null, what + ": the active target is put back");
+                        Assert.AreEqual(taken, RenderingHooks.TemporaryTexturesTaken(),
+                                        what + ": the temporary texture went back to the pool");
+                        Assert.AreEqual(0, scene.CountOfType(LogType.Error), what + ": " + scene.LogText());
+                        Object.DestroyImmediate(cubemap);
+                        Object.DestroyImmediate(cube);
+                    }
+                }
+            });
+        }
+
+        [Test]
+        public static void AReadBackDuringACubeFaceKeepsToTheFacesTexture()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                Cubemap cube = new Cubemap(16, TextureFormat.ARGB32, false);
+                // The face is 16 texels on a side and the texture read into 32, so only the face's edges clip the
+                // rectangle: what of it lies inside the face lands from the destination corner on, and the rest of
+                // the texture keeps its magenta.
+                Texture2D into = new Texture2D(32, 32, TextureFormat.ARGB32, false);
+                Color[] magenta = new Color[32 * 32];
+                for (int i = 0; i < magenta.Length; ++i)
+                    magenta[i] = new Color(1, 0, 1, 1);
+                ReadsBackInCubeFace reader = camera.gameObject.AddComponent<ReadsBackInCubeFace>();
+                reader.into = into;
+                object[][] cases = {
+                    new object[] { "past the top right", new Rect(8, 8, 16, 16), 8, 8 },
+                    new object[] { "below and left of the face", new Rect(-4, -6, 8, 10), 4, 4 },
+                    new object[] { "wholly outside", new Rect(20, 0, 4, 4), 0, 0 },
+                };
+                foreach (object[] c in cases)
+                {
+                    into.SetPixels(magenta);
+                    reader.rect = (Rect)c[1];
+                    reader.reads = 0;
+                    Assert.IsTrue(camera.RenderToCubemap(cube, 1), c[0] + ": " + scene.LogText());
+                    Assert.AreEqual(1, reader.reads, c[0] + ": read during the one face");
+                    int keptWidth = (int)c[2];
+                    int keptHeight = (int)c[3];
+                    foreach (int y in new[] { 0, 3, 4, 7, 8, 15, 16, 31 })
+                    {
+                        foreach (int x in new[] { 0, 3, 4, 7, 8, 15, 16, 31 })
+                        {
+                            bool inside = x < keptWidth && y < keptHeight;
+                            Assert.AreEqual(inside ? Color.green : new Color(1, 0, 1, 1), into.GetPixel(x, y),
+                                            c[0] + " at " + x + ", " + y);
+                        }
+                    }
+                }
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error), scene.LogText());
+                Object.DestroyImmediate(cube);
+                Object.DestroyImmediate(into);
+            });
+        }
+
+        [Test]
         public static void ADestroyedCameraRaisesTheNullReference()
         {
             using (TestScene scene = new TestScene())
@@ -319,6 +405,46 @@ namespace FenraEngineTests
             Object.DestroyImmediate(victim);
             victim = null;
             seen = Camera.allCameras;
+        }
+    }
+
+    // Counts the camera's messages of one name and destroys the camera on the call asked for.
+    public class DestroysCameraInCubeFace : MonoBehaviour
+    {
+        public string message;
+        public int onCall;
+        public int calls;
+
+        void OnPreCull()
+        {
+            Count("OnPreCull");
+        }
+
+        void OnPostRender()
+        {
+            Count("OnPostRender");
+        }
+
+        void Count(string name)
+        {
+            if (name != message)
+                return;
+            if (++calls == onCall)
+                Object.DestroyImmediate(GetComponent<Camera>());
+        }
+    }
+
+    // Reads the rectangle of the target being drawn into its texture, from the corner, after each render.
+    public class ReadsBackInCubeFace : MonoBehaviour
+    {
+        public Texture2D into;
+        public Rect rect;
+        public int reads;
+
+        void OnPostRender()
+        {
+            into.ReadPixels(rect, 0, 0);
+            ++reads;
         }
     }
 

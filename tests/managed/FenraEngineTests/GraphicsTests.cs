@@ -316,6 +316,9 @@ namespace FenraEngineTests
             DrawingTests.InWindow((scene, camera) =>
             {
                 camera.backgroundColor = new Color(0, 1, 0, 1);
+                // The chain borrows from the pool only once there is one.
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                int taken = RenderingHooks.TemporaryTexturesTaken();
                 CountingFilter thrower = camera.gameObject.AddComponent<CountingFilter>();
                 thrower.throws = true;
                 CountingFilter after = camera.gameObject.AddComponent<CountingFilter>();
@@ -324,12 +327,29 @@ namespace FenraEngineTests
                 Assert.AreEqual(1, after.calls, "the next filter still ran");
                 Assert.AreEqual(1, scene.CountOfType(LogType.Exception), scene.LogText());
                 Assert.IsTrue(scene.LogText().Contains("the filter failed"), scene.LogText());
+                Assert.AreEqual(taken + 2, thrower.takenDuringCall, "the scene's texture and the spare were out");
+                Assert.AreEqual(taken, RenderingHooks.TemporaryTexturesTaken(), "and both went back after the throw");
 
                 thrower.throws = false;
                 NativeHooks.StepFrames(1);
                 Assert.AreEqual(2, after.calls, "the next frame filters as before");
                 Assert.AreEqual(Hex(kGreen), Hex(Pixel(DrawingTests.kCentreX, DrawingTests.kMiddleY)),
                                 "the picture reaches the screen through both");
+            });
+        }
+
+        [Test]
+        public static void AFilterThatRunsBeforeItsScriptStartedGetsStartFirst()
+        {
+            DrawingTests.InWindow((scene, camera) =>
+            {
+                StartingFilter filter = camera.gameObject.AddComponent<StartingFilter>();
+                Assert.AreEqual("", filter.calls, "Start waits for the next frame");
+                // The cameras render before that frame comes: the filter's call brings Start forward.
+                RenderingHooks.RenderCameras();
+                Assert.AreEqual("Start OnRenderImage ", filter.calls, "Start before the filter's first call");
+                NativeHooks.StepFrames(1);
+                Assert.AreEqual("Start OnRenderImage OnRenderImage ", filter.calls, "Start runs once");
             });
         }
 
@@ -445,17 +465,37 @@ namespace FenraEngineTests
         }
     }
 
-    // Counts its calls and copies its source on, or throws when asked.
+    // Counts its calls and copies its source on, or throws when asked; notes the temporary textures out of the
+    // pool during its last call.
     public class CountingFilter : MonoBehaviour
     {
         public int calls;
         public bool throws;
+        public int takenDuringCall;
 
         void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
             ++calls;
+            takenDuringCall = RenderingHooks.TemporaryTexturesTaken();
             if (throws)
                 throw new InvalidOperationException("the filter failed");
+            Graphics.Blit(source, destination);
+        }
+    }
+
+    // Notes its Start and its filter calls in the order they come.
+    public class StartingFilter : MonoBehaviour
+    {
+        public string calls = "";
+
+        void Start()
+        {
+            calls += "Start ";
+        }
+
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            calls += "OnRenderImage ";
             Graphics.Blit(source, destination);
         }
     }

@@ -104,5 +104,9 @@ namespace FenraEngineTests
         // How many lights the tree renderer's last Render handed on to the native renderer; -1 for an emptied handle.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int TreeRendererLightCount(TreeRenderer renderer);
+
+        // The temporary render textures taken from the pool and not given back; -1 while there is no pool.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TemporaryTexturesTaken();
     }
 }
