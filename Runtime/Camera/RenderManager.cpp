@@ -135,8 +135,9 @@ void RenderManager::RenderCameraList(const std::vector<int32_t>& cameras)
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         camera->Cull();
-        // A script may have disabled it in "OnPreCull".
-        if (camera->GetEnabled())
+        // A script may have disabled it in "OnPreCull", or destroyed it there: it is looked up again by its ID.
+        camera = ResolveCamera(cameras[i]);
+        if (camera != nullptr && camera->GetEnabled())
             camera->Render(CameraRenderFlags::kSetupTarget);
     }
     m_InsideRenderOrCull = false;

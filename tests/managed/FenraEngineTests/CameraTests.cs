@@ -109,6 +109,29 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void ACameraItsOwnOnPreCullDestroysIsNotRenderedAndTheNextOneIs()
+        {
+            InWindow(scene =>
+            {
+                Camera doomed = AddCamera(scene, "Doomed", false);
+                doomed.depth = 0;
+                DestroysCameraInCubeFace script = doomed.gameObject.AddComponent<DestroysCameraInCubeFace>();
+                script.message = "OnPreCull";
+                script.onCall = 1;
+                Camera last = AddCamera(scene, "Last", false);
+                last.depth = 1;
+                CountsPostRender after = last.gameObject.AddComponent<CountsPostRender>();
+
+                RenderingHooks.RenderCameras();
+                Assert.AreEqual(1, script.calls, "the doomed camera culled once");
+                Assert.IsTrue(doomed == null, "and is gone");
+                Assert.AreEqual(1, after.calls, "the next camera still renders");
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error), scene.LogText());
+                Assert.AreEqual(1, Camera.allCameras.Length, "one camera left");
+            });
+        }
+
+        [Test]
         public static void OnRenderObjectReachesEachScriptOncePerCamera()
         {
             InWindow(scene =>
@@ -409,6 +432,17 @@ namespace FenraEngineTests
     }
 
     // Counts the camera's messages of one name and destroys the camera on the call asked for.
+    // Counts the renders of its camera.
+    public class CountsPostRender : MonoBehaviour
+    {
+        public int calls;
+
+        void OnPostRender()
+        {
+            ++calls;
+        }
+    }
+
     public class DestroysCameraInCubeFace : MonoBehaviour
     {
         public string message;
