@@ -8,44 +8,27 @@
 
 namespace
 {
-    // Short ASCII strings are narrowed here, without the runtime's conversion and its allocation.
-    constexpr int kShortStringLength = 256;
+    // What is not ASCII goes through the runtime's conversion; text it refuses reads as empty.
+    void ConvertThroughRuntime(MonoString* string, std::string& text)
+    {
+        MonoError error;
+        char* utf8 = mono_string_to_utf8_checked(string, &error);
+        if (!mono_error_ok(&error))
+        {
+            mono_error_cleanup(&error);
+            text.clear();
+            return;
+        }
+        text = utf8 != nullptr ? utf8 : "";
+        mono_free(utf8);
+    }
 } // namespace
 
 std::string MonoStringToStd(MonoString* string)
 {
-    if (string == nullptr)
-        return std::string();
-
-    const int length = mono_string_length(string);
-    const mono_unichar2* chars = mono_string_chars(string);
-    if (length <= kShortStringLength)
-    {
-        char buffer[kShortStringLength];
-        bool ascii = true;
-        for (int i = 0; i < length; ++i)
-        {
-            if (chars[i] >= 128)
-            {
-                ascii = false;
-                break;
-            }
-            buffer[i] = static_cast<char>(chars[i]);
-        }
-        if (ascii)
-            return std::string(buffer, static_cast<size_t>(length));
-    }
-
-    MonoError error;
-    char* utf8 = mono_string_to_utf8_checked(string, &error);
-    if (!mono_error_ok(&error))
-    {
-        mono_error_cleanup(&error);
-        return std::string();
-    }
-    std::string result = utf8 != nullptr ? utf8 : "";
-    mono_free(utf8);
-    return result;
+    std::string text;
+    MonoStringToStd(string, text);
+    return text;
 }
 
 void MonoStringToStd(MonoString* string, std::string& text)
@@ -53,6 +36,7 @@ void MonoStringToStd(MonoString* string, std::string& text)
     text.clear();
     if (string == nullptr)
         return;
+    // ASCII is narrowed here, without the runtime's conversion and its allocation.
     const int length = mono_string_length(string);
     const mono_unichar2* chars = mono_string_chars(string);
     text.resize(static_cast<size_t>(length));
@@ -60,7 +44,7 @@ void MonoStringToStd(MonoString* string, std::string& text)
     {
         if (chars[i] >= 128)
         {
-            text = MonoStringToStd(string);
+            ConvertThroughRuntime(string, text);
             return;
         }
         text[static_cast<size_t>(i)] = static_cast<char>(chars[i]);
