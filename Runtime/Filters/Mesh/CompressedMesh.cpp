@@ -15,9 +15,12 @@ namespace
     constexpr int kTangentBits = 8;
     /// Stored weights of one vertex add up to this.
     constexpr uint32_t kWeightSteps = 31;
-    // A stream may claim any count for a vector of 0-bit items; these bound what decompression allocates.
-    constexpr uint32_t kMaxVertices = 1u << 24;
-    constexpr uint32_t kMaxIndices = 3u << 25;
+    // A stream may claim any count for a vector of 0-bit items, so a few bytes could ask for gigabytes. The
+    // vertices are bounded by what a mesh may hold at all, the bind poses likewise (a skin has no use for more
+    // bones than its mesh has vertices), and the indices at a million triangles, far past any mesh we draw.
+    constexpr uint32_t kMaxVertices = Mesh::kMaxVertices;
+    constexpr uint32_t kMaxBindPoses = Mesh::kMaxVertices;
+    constexpr uint32_t kMaxIndices = 3u << 20;
 
     void PackSkin(const std::vector<SerializedBoneInfluence>& skin, PackedIntegerVector& weightsOut,
                   PackedIntegerVector& bonesOut)
@@ -178,8 +181,10 @@ bool CompressedMesh::DecompressInto(Mesh& mesh, std::string& error) const
     const uint64_t pairs = uint64_t(vertexCount) * 2;
     const uint32_t uvValues = m_UV.GetNumItems();
     const uint32_t indexCount = m_Triangles.GetNumItems();
-    if (positionValues % 3 != 0 || vertexCount > kMaxVertices)
+    if (positionValues % 3 != 0)
         error = "the positions are not whole vertices";
+    else if (vertexCount > kMaxVertices)
+        error = "it claims more vertices than a mesh may have";
     else if (indexCount > kMaxIndices)
         error = "it claims more indices than a mesh holds";
     else if (uvValues != 0 && uvValues != pairs && uvValues != 2 * pairs)
@@ -190,8 +195,10 @@ bool CompressedMesh::DecompressInto(Mesh& mesh, std::string& error) const
     else if (m_Tangents.GetNumItems() != 0 &&
              (m_Tangents.GetNumItems() != pairs || m_TangentSigns.GetNumItems() != pairs))
         error = "the tangents do not fit the vertices";
-    else if (m_BindPoses.GetNumItems() % 16 != 0 || m_BindPoses.GetNumItems() / 16 > kMaxVertices)
+    else if (m_BindPoses.GetNumItems() % 16 != 0)
         error = "the bind poses are not whole matrices";
+    else if (m_BindPoses.GetNumItems() / 16 > kMaxBindPoses)
+        error = "it claims more bind poses than a mesh may have";
     else if (m_Weights.GetNumItems() > 3 * uint64_t(vertexCount) ||
              m_BoneIndices.GetNumItems() > 4 * uint64_t(vertexCount))
         error = "it holds more bone weights than its vertices take";

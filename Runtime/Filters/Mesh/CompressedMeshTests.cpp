@@ -255,6 +255,28 @@ TEST(CompressedMesh, StreamsThatDoNotDescribeOneMeshAreRefusedWithTheirReason)
              m.m_BindPoses.StoreFloatItems(p, 5, 8, false);
          },
          "the bind poses are not whole matrices"},
+        // Items of 0 bits take no bytes, so these claims cost the stream nothing; each is one past its bound.
+        {"65536 vertices of 0 bits",
+         [](CompressedMesh& m)
+         {
+             const std::vector<float> p(65536 * 3, 0.0f);
+             m.m_Vertices.StoreFloatItems(p.data(), static_cast<uint32_t>(p.size()), 0, false);
+         },
+         "it claims more vertices than a mesh may have"},
+        {"65536 bind poses of 0 bits",
+         [](CompressedMesh& m)
+         {
+             const std::vector<float> p(65536 * 16, 0.0f);
+             m.m_BindPoses.StoreFloatItems(p.data(), static_cast<uint32_t>(p.size()), 0, false);
+         },
+         "it claims more bind poses than a mesh may have"},
+        {"a million and one triangles of index 0",
+         [](CompressedMesh& m)
+         {
+             const std::vector<uint32_t> i((3u << 20) + 3, 0u);
+             m.m_Triangles.StoreIntegerItems(i.data(), static_cast<uint32_t>(i.size()));
+         },
+         "it claims more indices than a mesh holds"},
     };
     for (const Case& c : cases)
     {
