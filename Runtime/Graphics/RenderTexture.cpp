@@ -351,6 +351,8 @@ bool RenderTexture::SetActive(RenderTexture* texture, int cubeFace, int flags)
         texture = nullptr;
     if (texture != nullptr && !texture->IsCreated() && (!texture->Create() || !texture->IsCreated()))
         texture = nullptr;
+    if (texture != nullptr && texture->m_IsCubemap && cubeFace < 0)
+        cubeFace = texture->m_DrawnCubeFace;
 
     GfxDevice& device = GetGfxDevice();
     const RenderSurfaceHandle previousColor = device.GetActiveRenderColorSurface();

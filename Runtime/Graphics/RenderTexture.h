@@ -118,8 +118,14 @@ public:
 
     /// Makes the texture (null: the back buffer) the render target, creating its surfaces when needed; true when
     /// the device's bound surfaces changed.
+    /// A cube bound without a face (-1) gets the face a camera is drawing into it, if any.
     static bool SetActive(RenderTexture* texture, int cubeFace = -1, int flags = 0);
     static RenderTexture* GetActive();
+    /// The face of this cube a camera is drawing now, -1 outside such a render. Whatever binds the cube as the
+    /// camera's target meanwhile without naming a face (the last step of the camera's image filters, which knows
+    /// only the texture) writes into this face instead of the first.
+    void SetDrawnCubeFace(int face) { m_DrawnCubeFace = face; }
+    int GetDrawnCubeFace() const { return m_DrawnCubeFace; }
     /// The device renders into textures and the switch is on.
     static bool IsEnabled();
     /// Turning off binds the back buffer and releases every render texture first.
@@ -145,4 +151,5 @@ private:
     ListNode<RenderTexture> m_RenderTexturesNode;
     bool m_DepthIsTexture = false;
     bool m_CreatedFromScript = false;
+    int32_t m_DrawnCubeFace = -1;
 };

@@ -1,7 +1,7 @@
 // The real player executable, headless on its fixed clock, post-processing a camera's picture: two script filters
 // on one camera (ImageFilterTestAssets/), each blitting through its material, run in the order they were added or,
 // over the sky-frame test's six-sided sky, in their scripts' execution order; every face of that sky through an
-// inverting filter; and a script rendering the sky into a cube map.
+// inverting filter; and a script rendering the sky into a cube map, with and without the inverting filter.
 
 #include "tests/player/PlayerTestSupport.h"
 
@@ -107,6 +107,28 @@ TEST_F(PlayerImageFilterTest, TheSkyPassesTheLowerOrderFilterFirstAndRendersInto
         const char* colour;
     } faces[] = {{"PositiveX", "0 0 255"},     {"NegativeX", "255 255 0"}, {"PositiveY", "0 255 255"},
                  {"NegativeY", "255 255 255"}, {"PositiveZ", "255 0 0"},   {"NegativeZ", "0 255 0"}};
+    for (const auto& f : faces)
+    {
+        const std::string line = std::string("cube face ") + f.face + " " + f.colour;
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+    }
+}
+
+TEST_F(PlayerImageFilterTest, ACubeMapCameraWithTheInvertingFilterLogsEveryFaceInverted)
+{
+    CopySkyShader();
+    PlayerTest::PlayerRun run;
+    std::string png;
+    ASSERT_TRUE(PlaySceneWithScreenshot("ImageFilterTestAssets", "SkyCubeFilter.yaml", 3, kShotSize, run, png));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
+    // A chain that filtered an empty texture instead of the face would log white for every face.
+    const struct
+    {
+        const char* face;
+        const char* colour;
+    } faces[] = {{"PositiveX", "255 255 0"}, {"NegativeX", "0 0 255"},   {"PositiveY", "255 0 0"},
+                 {"NegativeY", "0 0 0"},     {"PositiveZ", "0 255 255"}, {"NegativeZ", "255 0 255"}};
     for (const auto& f : faces)
     {
         const std::string line = std::string("cube face ") + f.face + " " + f.colour;

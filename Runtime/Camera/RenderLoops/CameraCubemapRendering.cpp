@@ -1,6 +1,7 @@
 // A camera drawn into the six faces of a cube map: each face from the camera's position through a square
 // 90-degree view, into a cube render texture or, through a temporary render texture read back face by face,
-// into a cube map texture. It lives with the render loops because the renderers are brought up to date first.
+// into a cube map texture. A camera with image filters draws each face into the chain's source and the chain
+// writes the face. It lives with the render loops because the renderers are brought up to date first.
 
 #include "Runtime/Camera/Camera.h"
 
@@ -60,13 +61,26 @@ bool Camera::RenderCubeFaces(RenderTexture* target, bool bindFaces, int32_t face
     GfxDevice& device = GetGfxDevice();
     if (!bindFaces)
         RenderTexture::SetActive(target);
+    // The cube forgets the face once the render is over, also when a script ends it early.
+    struct DrawnFaceReset
+    {
+        PPtr<RenderTexture> cube;
+        ~DrawnFaceReset()
+        {
+            if (RenderTexture* texture = cube)
+                texture->SetDrawnCubeFace(-1);
+        }
+    } drawnFaceReset{bindFaces ? target : nullptr};
     for (int face = 0; face < 6; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
         m_CurrentCubeFace = face;
         if (bindFaces)
+        {
+            target->SetDrawnCubeFace(face);
             RenderTexture::SetActive(target, face, 0);
+        }
         device.SetUserBackfaceMode(true);
         const FaceRows& rows = kFaceRows[face];
         Matrix4x4f view;
@@ -77,7 +91,11 @@ bool Camera::RenderCubeFaces(RenderTexture* target, bool bindFaces, int32_t face
         // "OnPreCull" and "OnPostRender" may destroy the camera: nothing of it is touched after that.
         if (InstanceIDToObject(instanceID) != this)
             return false;
-        Render(CameraRenderFlags::kRenderDisabled, nullptr, std::string());
+        // With image filters the scene goes into the chain's source texture, as in any filtered render, and the
+        // chain's last step brings it into the face; without them the scene is drawn straight into the face.
+        const int32_t flags =
+            CameraRenderFlags::kRenderDisabled | (m_ImageFilters.HasFilters() ? CameraRenderFlags::kSetupTarget : 0);
+        Render(flags, nullptr, std::string());
         if (InstanceIDToObject(instanceID) != this)
             return false;
         afterFace(face);
@@ -166,8 +184,13 @@ bool Camera::RenderToCubemapTexture(Cubemap* cubemap, int32_t faceMask)
     SavedRenderState state;
     state.Save();
     const CubemapRenderSettings saved = BeginCubemapRender(temporary);
-    const bool rendered = RenderCubeFaces(
-        temporary, false, faceMask, [&](int face) { cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false); });
+    const bool rendered = RenderCubeFaces(temporary, false, faceMask,
+                                          [&](int face)
+                                          {
+                                              // Image filters may have left another target bound.
+                                              RenderTexture::SetActive(temporary);
+                                              cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
+                                          });
     if (rendered)
         EndCubemapRender(saved);
     state.Restore();

@@ -1,6 +1,6 @@
 // A camera drawn into cube maps on the headless device: every face showing its side of a six-coloured sky, the
-// camera's settings and the render state put back afterwards, the refusals, and a camera destroyed by its own
-// script during a face.
+// camera's settings and the render state put back afterwards, the refusals, a camera destroyed by its own
+// script during a face, and a camera whose image filters post-process every face.
 
 #include "Runtime/Camera/Camera.h"
 
@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -51,6 +54,7 @@ namespace
         std::vector<float> fieldsOfView;
         std::vector<float> aspects;
         int32_t destroyOnFace = -1;
+        Material* filterMaterial = nullptr;
     };
     FaceProbe s_Probe;
 
@@ -69,6 +73,22 @@ namespace
         }
         ImageFilters::Blit(source, destination);
     }
+    // Draws the source through the probe's material into the destination the chain gives it.
+    void MaterialFilter(Object*, RenderTexture* source, RenderTexture* destination)
+    {
+        ImageFilters::BlitMaterial(source, destination, *s_Probe.filterMaterial, -1);
+    }
+    // Inverts, then lifts by a quarter: no side of the sky keeps its colour or turns black (white would).
+    const char* const kInvertAndLiftShader =
+        "Shader \"Test/Invert And Lift\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+        "SubShader { Pass { ZTest Always Cull Off ZWrite Off "
+        "SetTexture [_MainTex] { combine one - texture } "
+        "SetTexture [_MainTex] { constantColor (0.25,0.25,0.25,1) combine previous + constant } } } }";
+    ColorRGBAf InvertedAndLifted(const ColorRGBAf& c)
+    {
+        return ColorRGBAf(std::min(1.0f, 1.25f - c.r), std::min(1.0f, 1.25f - c.g), std::min(1.0f, 1.25f - c.b), 1);
+    }
+
     int CubemapOrderZero(Object*)
     {
         return 0;
@@ -156,6 +176,23 @@ namespace
     {
         return Rgba(c.r, c.g, c.b, 255);
     }
+
+    /// Whether two pixels' colour bytes are within a step of rounding of each other.
+    ::testing::AssertionResult NearBytes(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)
+    {
+        for (size_t i = 0; i < 3; ++i)
+        {
+            if (std::abs(static_cast<int>(actual[i]) - static_cast<int>(expected[i])) > 2)
+                return ::testing::AssertionFailure()
+                       << "rgb " << static_cast<int>(actual[0]) << " " << static_cast<int>(actual[1]) << " "
+                       << static_cast<int>(actual[2]) << ", expected " << static_cast<int>(expected[0]) << " "
+                       << static_cast<int>(expected[1]) << " " << static_cast<int>(expected[2]);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Faces +X, -X, +Y, -Y, +Z, -Z against the sky's passes +z, -z, +x, -x, +y, -y.
+    const int kSkyPassOfFace[6] = {2, 3, 4, 5, 0, 1};
 } // namespace
 
 TEST_F(CameraCubemapTest, EveryFaceOfACubemapShowsItsSideOfTheSky)
@@ -163,15 +200,13 @@ TEST_F(CameraCubemapTest, EveryFaceOfACubemapShowsItsSideOfTheSky)
     Camera& camera = SkyCamera();
     Cubemap& cube = NewCubemap(64, TexFormat::ARGB32);
     ASSERT_TRUE(camera.RenderToCubemapTexture(&cube, 63));
-    // Faces +X, -X, +Y, -Y, +Z, -Z against the sky's passes +z, -z, +x, -x, +y, -y.
-    const int skyPassOfFace[6] = {2, 3, 4, 5, 0, 1};
     for (int face = 0; face < 6; ++face)
     {
         SCOPED_TRACE(face);
         EXPECT_EQ(Bytes(ColorRGBA32::FromColorRGBAf(cube.GetPixel(face, 32, 32))),
-                  Bytes(kSkyColors[skyPassOfFace[face]]));
+                  Bytes(kSkyColors[kSkyPassOfFace[face]]));
         EXPECT_EQ(Bytes(ColorRGBA32::FromColorRGBAf(cube.GetPixel(face, 2, 61))),
-                  Bytes(kSkyColors[skyPassOfFace[face]]))
+                  Bytes(kSkyColors[kSkyPassOfFace[face]]))
             << "the whole face, not just its centre";
     }
     EXPECT_EQ(Taken(), 0u) << "the temporary texture went back to the pool";
@@ -335,5 +370,60 @@ TEST_F(CameraCubemapTest, ACameraDestroyedDuringAFaceStopsTheRenderAndTheStateIs
         EXPECT_EQ(GetRenderManager().GetCurrentCamera(), &other);
         EXPECT_EQ(RenderTexture::GetActive(), nullptr);
         EXPECT_EQ(Taken(), 0u) << "every temporary texture went back";
+    }
+}
+
+TEST_F(CameraCubemapTest, AFilteredCameraFillsEveryFaceWithItsSideThroughTheFilters)
+{
+    s_Probe.filterMaterial = &m_World->MakeMaterial(kInvertAndLiftShader);
+    Camera& other = m_World->AddCamera();
+    other.SetupCurrent();
+    RenderTexture::SetActive(nullptr);
+    Camera& camera = SkyCamera();
+    camera.GetImageFilters().AddImageFilter({&camera, &MaterialFilter, &CubemapOrderZero});
+    // Faces of 32 texels: the chain's textures take the face's size, not the 64 x 64 window's.
+    constexpr int kFace = 32;
+    Cubemap& cubemap = NewCubemap(kFace, TexFormat::ARGB32);
+    RenderTexture& cube = NewRenderTexture(kFace, true);
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> render;
+        std::function<std::vector<uint8_t>(int face, int x, int y)> pixel;
+    };
+    const Case cases[] = {
+        {"cube map", [&] { return camera.RenderToCubemapTexture(&cubemap, 63); },
+         [&](int face, int x, int y) { return Bytes(ColorRGBA32::FromColorRGBAf(cubemap.GetPixel(face, x, y))); }},
+        {"cube render texture", [&] { return camera.RenderToCubemapRT(&cube, 63); },
+         [&](int face, int x, int y)
+         {
+             RenderTexture::SetActive(&cube, face);
+             return Pixel(x, y);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t taken = Taken();
+        ForgetLogged();
+        ASSERT_TRUE(c.render());
+        EXPECT_EQ(CountLogged("", LogType::Error), 0);
+        EXPECT_EQ(Taken(), taken) << "the chain's textures and the read-back texture went back to the pool";
+        EXPECT_EQ(GetRenderManager().GetCurrentCamera(), &other);
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the active target is put back, not the chain's last";
+        EXPECT_EQ(cube.GetDrawnCubeFace(), -1) << "the cube forgets the face drawn";
+        for (int face = 0; face < 6; ++face)
+        {
+            SCOPED_TRACE(face);
+            const ColorRGBAf side = kSkyColors[kSkyPassOfFace[face]];
+            for (const std::array<int, 2> at : {std::array<int, 2>{kFace / 2, kFace / 2}, {2, kFace - 3}})
+            {
+                const std::vector<uint8_t> pixel = c.pixel(face, at[0], at[1]);
+                EXPECT_TRUE(NearBytes(pixel, Bytes(InvertedAndLifted(side))))
+                    << "the face's side through the filter at " << at[0] << ", " << at[1];
+                EXPECT_NE(pixel, Bytes(side)) << "not the unfiltered side";
+            }
+        }
+        RenderTexture::SetActive(nullptr);
     }
 }

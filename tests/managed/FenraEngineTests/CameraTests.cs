@@ -401,6 +401,40 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void AFilteredCameraRendersEveryCubeFaceThroughItsFilter()
+        {
+            DrawingTests.InWindow((scene, eye) =>
+            {
+                RenderTexture.ReleaseTemporary(RenderTexture.GetTemporary(16, 16, 16));
+                int taken = RenderingHooks.TemporaryTexturesTaken();
+                Camera.SetupCurrent(eye);
+                RenderTexture.active = null;
+                Camera camera = scene.Make("Cube Eye").AddComponent<Camera>();
+                camera.clearFlags = CameraClearFlags.SolidColor;
+                camera.backgroundColor = new Color(0, 1, 0, 1);
+                InvertingFilter filter = camera.gameObject.AddComponent<InvertingFilter>();
+                filter.material = new Material(InvertingFilter.kShader);
+                Cubemap cube = new Cubemap(16, TextureFormat.ARGB32, false);
+                Assert.IsTrue(camera.RenderToCubemap(cube), scene.LogText());
+                Assert.AreEqual(6, filter.calls, "the filter ran once a face");
+                for (int face = 0; face < 6; ++face)
+                {
+                    Assert.AreEqual(new Color(1, 0, 1, 1), cube.GetPixel((CubemapFace)face, 8, 8),
+                                    "green inverted on face " + face);
+                    Assert.AreEqual(new Color(1, 0, 1, 1), cube.GetPixel((CubemapFace)face, 1, 14),
+                                    "the whole of face " + face);
+                }
+                Assert.AreEqual(taken, RenderingHooks.TemporaryTexturesTaken(), "every temporary went back");
+                Assert.IsTrue(Camera.current == eye, "the current camera is put back");
+                Assert.IsTrue(RenderTexture.active == null, "the active target is put back");
+                Assert.AreEqual(60.0f, camera.fieldOfView, "the field of view is put back");
+                Assert.AreEqual(0, scene.CountOfType(LogType.Error), scene.LogText());
+                Object.DestroyImmediate(filter.material);
+                Object.DestroyImmediate(cube);
+            });
+        }
+
+        [Test]
         public static void ADestroyedCameraRaisesTheNullReference()
         {
             using (TestScene scene = new TestScene())
@@ -479,6 +513,24 @@ namespace FenraEngineTests
         {
             into.ReadPixels(rect, 0, 0);
             ++reads;
+        }
+    }
+
+    // An image filter that shows its camera's picture inverted, its alpha kept.
+    public class InvertingFilter : MonoBehaviour
+    {
+        internal const string kShader = @"Shader ""Test/InvertingFilter"" {
+	Properties { _MainTex (""Texture"", 2D) = ""white"" {} }
+	SubShader { Pass { ZTest Always Cull Off ZWrite Off SetTexture [_MainTex] { combine one - texture, texture } } }
+}";
+
+        public Material material;
+        public int calls;
+
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            ++calls;
+            Graphics.Blit(source, destination, material);
         }
     }
 
