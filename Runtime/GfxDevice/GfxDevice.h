@@ -287,6 +287,16 @@ public:
     /// layer, knows by it when the device was replaced.
     uint64_t GetSerial() const { return m_Serial; }
 
+    /// Releases what the device keeps bound from draw to draw (a mesh's vertex array object), so API calls made
+    /// outside the device neither change it nor read it. Code that issues API calls of its own calls this first;
+    /// the device does so itself at the end of each render loop, before presenting and when finishing. Not one of
+    /// the virtual operations, whose table is fixed: the device installs what it runs.
+    void ReleaseApiBindings()
+    {
+        if (m_ReleaseApiBindings != nullptr)
+            m_ReleaseApiBindings();
+    }
+
     /// The primitive mode and vertices buffered by immediate mode.
     GfxPrimitiveType GetImmediateMode() const { return m_Immediate.mode; }
     const ImmediateVertexList& GetImmediateVertices() const { return m_Immediate.vertices; }
@@ -313,6 +323,8 @@ protected:
     ImmediateState m_Immediate;
     /// The API's upload rule; none: every format is taken as stored.
     TextureUploadChoice (*m_ChooseTextureUpload)(TextureFormat format) = nullptr;
+    /// What ReleaseApiBindings runs; none: the device keeps nothing bound between draws.
+    void (*m_ReleaseApiBindings)() = nullptr;
 
 private:
     std::atomic<TextureID> m_TextureIDCounter{0};

@@ -237,6 +237,7 @@ namespace
             // the engine's comes after it, as every timed engine frame follows a direct one.
             device.GetFrameStats().ClearCounters();
             world.Frame();
+            device.ReleaseApiBindings();
             const int passesPerObject = std::max(1, device.GetFrameStats().draws.calls / rendererCount);
             std::vector<Matrix4x4f> worldToClip;
             for (Transform* transform : transforms)
@@ -266,6 +267,8 @@ namespace
                 const uint64_t before = PhysicsBenchmark::AllocationCount();
                 const Clock::time_point start = Clock::now();
                 world.Frame();
+                // The direct loop is API code outside the device.
+                device.ReleaseApiBindings();
                 gGLES2.Flush();
                 const Clock::time_point middle = Clock::now();
                 allocations += PhysicsBenchmark::AllocationCount() - before;

@@ -230,6 +230,26 @@ TEST_F(ForwardRenderLoopTest, LitFacesReadBackAsTheLightingSays)
     }
 }
 
+TEST_F(ForwardRenderLoopTest, AFrameLeavesNoVertexArrayBoundForCodeOutsideTheDevice)
+{
+    // A direct-GL loop between two frames, as a benchmark or a platform layer runs one, rewires the default
+    // vertex input state without asking the device. Had the frame left the square's vertex array object bound,
+    // the rewiring would land in it and the next frame would draw nothing.
+    Material& material = m_World->MakeMaterial(RenderLoopTest::LitShader("Test/Base", {"ForwardBase"}), kAlbedo);
+    m_World->AddRenderer(m_World->Square(), Vector3f(0.0f, 0.0f, 3.0f), {&material});
+    m_World->AddCamera();
+    AddSun(0.0f);
+    m_World->Frame();
+    const std::vector<uint8_t> lit = Rgb(Pixel(32, 32));
+    ASSERT_NE(lit, (std::vector<uint8_t>{0, 0, 0})) << "the square is drawn";
+    EXPECT_EQ(GLES20TestSupport::BoundVertexArray(), 0) << "the camera's loop released its bindings";
+
+    const GLuint scribbled = GLES20TestSupport::ScribbleOverVertexInput();
+    m_World->Frame();
+    EXPECT_EQ(Rgb(Pixel(32, 32)), lit) << "the square draws through its own set-up";
+    GLES20TestSupport::ReleaseScribbledBuffer(*m_Device, scribbled);
+}
+
 TEST_F(ForwardRenderLoopTest, APointLightBeforeAWhiteFaceAddsItsAttenuatedColour)
 {
     Material& material =

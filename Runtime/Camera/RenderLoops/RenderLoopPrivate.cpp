@@ -250,6 +250,8 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
         loop.forward->Run(loop, loop.transparent, false);
     else
         loop.vertexLit->Run(loop, loop.transparent, false);
+    // What follows a camera's loop (image filters, the GUI, the platform) may issue API calls of its own.
+    GetGfxDevice().ReleaseApiBindings();
 }
 
 // [SECTION] Replacement shaders

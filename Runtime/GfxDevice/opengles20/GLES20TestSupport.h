@@ -211,4 +211,39 @@ namespace GLES20TestSupport
         device.CaptureScreenshot(left, bottom, width, height, pixels.data());
         return pixels;
     }
+
+    /// The vertex array object bound in the API; 0 without vertex array objects.
+    inline GLint BoundVertexArray()
+    {
+        GLint name = 0;
+        if (gGraphicsCaps.gles20.hasVertexArrayObject)
+            gGLES2.GetIntegerv(GL_VERTEX_ARRAY_BINDING_OES, &name);
+        return name;
+    }
+
+    /// What API code outside the device may leave in the vertex input state: an element buffer of zero indices
+    /// bound, and attribute 0 pointed at a client array of zeros (then disabled again, as the device found it). A
+    /// mesh draw that read this wiring would draw nothing. Returns the element buffer, for ReleaseScribbledBuffer.
+    inline GLuint ScribbleOverVertexInput()
+    {
+        static const float s_Zeros[12] = {};
+        static const uint16_t s_ZeroIndices[6] = {};
+        GLuint indices = 0;
+        gGLES2.GenBuffers(1, &indices);
+        gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        gGLES2.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(s_ZeroIndices), s_ZeroIndices, GL_STATIC_DRAW);
+        gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gGLES2.EnableVertexAttribArray(0);
+        gGLES2.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, s_Zeros);
+        gGLES2.DisableVertexAttribArray(0);
+        return indices;
+    }
+
+    /// Deletes the buffer ScribbleOverVertexInput left bound, with the device's bindings released first.
+    inline void ReleaseScribbledBuffer(GfxDevice& device, GLuint buffer)
+    {
+        device.ReleaseApiBindings();
+        gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gGLES2.DeleteBuffers(1, &buffer);
+    }
 } // namespace GLES20TestSupport

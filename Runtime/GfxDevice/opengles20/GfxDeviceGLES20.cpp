@@ -78,6 +78,7 @@ namespace
 GfxDeviceGLES20::GfxDeviceGLES20()
 {
     m_ChooseTextureUpload = &ChooseUploadFormatGLES20;
+    m_ReleaseApiBindings = &ReleaseVertexArrayGLES20;
     m_QuadIndices.reserve(kQuadIndexListQuads * 6);
     for (int quad = 0; quad < kQuadIndexListQuads; ++quad)
     {
@@ -938,7 +939,10 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES20::BeginFrame() {}
 
-void GfxDeviceGLES20::EndFrame() {}
+void GfxDeviceGLES20::EndFrame()
+{
+    ReleaseApiBindings();
+}
 
 bool GfxDeviceGLES20::IsProgrammable() const
 {
@@ -947,6 +951,8 @@ bool GfxDeviceGLES20::IsProgrammable() const
 
 void GfxDeviceGLES20::PresentFrame()
 {
+    // The platform's present may draw or blit with API calls of its own.
+    ReleaseApiBindings();
     PresentGfxFrame();
 }
 
@@ -957,6 +963,7 @@ bool GfxDeviceGLES20::IsValidState() const
 
 void GfxDeviceGLES20::FinishRendering()
 {
+    ReleaseApiBindings();
     FENRA_GL_CHK(gGLES2.Finish());
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -89,8 +90,7 @@ void GfxDeviceGLES20::ImmediateEnd()
         return;
 
     // Client-side arrays: no buffer objects may be bound.
-    if (gGraphicsCaps.gles20.hasVertexArrayObject && gGLES2.BindVertexArrayOES != nullptr)
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
+    ReleaseVertexArrayGLES20();
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0));
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/Utilities/Log.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -32,6 +33,17 @@ namespace
     // One bit per attribute location: what is enabled in the API right now (outside vertex array objects).
     uint32_t s_EnabledAttributes = 0;
 
+    // The vertex array object a draw left bound. Draws keep it bound, so the next draw of the same set-up binds
+    // nothing; whatever changes vertex input state (the default set-up's attributes, the element buffer binding)
+    // releases it first. It holds for one context only.
+    struct BoundVertexArray
+    {
+        GLuint name = 0;
+        uint32_t contextGeneration = 0;
+        bool known = false;
+    };
+    BoundVertexArray s_BoundVertexArray;
+
     GfxDeviceGLES20& GetDevice()
     {
         return static_cast<GfxDeviceGLES20&>(GetGfxDevice());
@@ -41,6 +53,21 @@ namespace
     {
         return gGraphicsCaps.gles20.hasVertexArrayObject && gGLES2.BindVertexArrayOES != nullptr &&
                gGLES2.GenVertexArraysOES != nullptr && gGLES2.DeleteVertexArraysOES != nullptr;
+    }
+
+    /// Binds the vertex array object unless it is bound already. With the device's shadow off every bind
+    /// reaches the API.
+    void BindVertexArray(GLuint name)
+    {
+        const uint32_t generation = GetGLES20ContextGeneration();
+        BoundVertexArray& bound = s_BoundVertexArray;
+        if (bound.known && bound.name == name && bound.contextGeneration == generation &&
+            GetDevice().IsStateShadowing())
+            return;
+        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(name));
+        bound.name = name;
+        bound.contextGeneration = generation;
+        bound.known = true;
     }
 
     /// Attribute locations of the targets: position 0, colour 1, normal 2, texture coordinates from 3.
@@ -140,10 +167,17 @@ namespace
 
 // [SECTION] Attribute set-up
 
-void UnbindVertexAttributesGLES20()
+void ReleaseVertexArrayGLES20()
 {
     if (HasVertexArrayObjects())
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
+        BindVertexArray(0);
+}
+
+void UnbindVertexAttributesGLES20()
+{
+    // Whatever the record says: this runs when the API state may have changed behind the device's back.
+    s_BoundVertexArray.known = false;
+    ReleaseVertexArrayGLES20();
     FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(0));
     FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(2));
     FENRA_GL_CHK(gGLES2.DisableVertexAttribArray(1));
@@ -277,6 +311,8 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& data)
 
 void GLES2VBO::UploadIndexBuffer()
 {
+    // The element buffer binding belongs to the bound vertex array object: binding ours would rewire its draws.
+    ReleaseVertexArrayGLES20();
     if (m_IndexBuffer == 0)
         FENRA_GL_CHK(gGLES2.GenBuffers(1, &m_IndexBuffer));
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer));
@@ -297,10 +333,12 @@ void GLES2VBO::DeleteVertexArrays(bool contextAlive)
         {
             for (const auto& entry : *arrays)
             {
-                FENRA_GL_CHK(gGLES2.BindVertexArrayOES(entry.second));
+                BindVertexArray(entry.second);
                 FENRA_GL_CHK(gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0));
                 FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
-                FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
+                // Unbound before it is deleted: a later array may get the same name, and the record must not
+                // take it for bound.
+                BindVertexArray(0);
                 FENRA_GL_CHK(gGLES2.DeleteVertexArraysOES(1, &entry.second));
             }
         }
@@ -368,7 +406,13 @@ void GLES2VBO::Draw(const ChannelAssigns& channels, const void* indices, bool cl
             // A new vertex array object starts with every attribute disabled.
             s_EnabledAttributes = 0;
         }
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(vertexArray));
+        // Left bound after the draw: the next draw of this set-up binds nothing.
+        BindVertexArray(vertexArray);
+    }
+    else
+    {
+        // The set-up below goes into the default vertex input state.
+        ReleaseVertexArrayGLES20();
     }
 
     device.SetVertexColorsActive(vertexColors);
@@ -378,6 +422,9 @@ void GLES2VBO::Draw(const ChannelAssigns& channels, const void* indices, bool cl
         FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, clientIndices ? 0 : m_IndexBuffer));
         SetupVertexAttributes(device, channels, nullptr, m_ChannelOffsets, static_cast<GLsizei>(m_Stride), available);
     }
+    // What was enabled went into the vertex array object; the record is of the default state.
+    if (vertexArray != 0)
+        s_EnabledAttributes = enabledBefore;
 
     device.BeforeDrawCall(false);
     const int64_t ticksBefore = GetGfxClockTicks();
@@ -387,17 +434,12 @@ void GLES2VBO::Draw(const ChannelAssigns& channels, const void* indices, bool cl
     const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
     device.GetFrameStats().AddDrawCall(static_cast<int32_t>(triangleCount), static_cast<int32_t>(vertexCount),
                                        ticksBefore, ticksAfter, primitives);
-
-    if (vertexArray != 0)
-    {
-        FENRA_GL_CHK(gGLES2.BindVertexArrayOES(0));
-        s_EnabledAttributes = enabledBefore;
-    }
 }
 
 void GLES2VBO::Unload()
 {
     DeleteApiStorage();
+    ReleaseVertexArrayGLES20();
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0));
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
@@ -535,6 +577,8 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, int primitiveCou
         return;
 
     GfxDeviceGLES20& device = GetDevice();
+    // Client memory feeds the default vertex input state.
+    ReleaseVertexArrayGLES20();
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ARRAY_BUFFER, 0));
     FENRA_GL_CHK(gGLES2.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     device.SetVertexColorsActive(ColorsFromChannel(channels, m_ChannelMask));

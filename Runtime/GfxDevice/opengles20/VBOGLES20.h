@@ -6,7 +6,9 @@
 // may still read. Attribute set-ups are cached per channel wiring in vertex array objects where the context has
 // them. DynamicGLES2VBO draws from client memory.
 //
-// Which attributes are enabled is shadowed process-wide, so set-ups only switch the attributes that change.
+// Which attributes are enabled is shadowed process-wide, so set-ups only switch the attributes that change. A mesh
+// draw leaves its vertex array object bound, so the next draw of the same set-up binds nothing; the device
+// releases it before its own client-memory draws and before any code outside it may issue API calls.
 
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/DynamicChunkVBO.h"
@@ -94,5 +96,8 @@ public:
 /// Disables every attribute the device uses (0, 2, 1 and 3 + unit), binds no vertex array object and forgets which
 /// attributes are enabled. Run after immediate drawing and when the device state is invalidated.
 void UnbindVertexAttributesGLES20();
+/// Unbinds the vertex array object a mesh draw left bound, when one may be: run before anything that changes
+/// the default vertex input state (attribute arrays, the element buffer binding).
+void ReleaseVertexArrayGLES20();
 /// One bit per attribute location: the attributes the buffers left enabled.
 uint32_t GetEnabledVertexAttributesGLES20();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,10 @@ protected:
     }
 
     int DrawCalls() const { return m_Device->GetFrameStats().draws.calls; }
+
+    /// Kept to the end of a case: buffers it made and element buffers it left bound.
+    std::vector<std::unique_ptr<VBO>> m_Kept;
+    std::vector<GLuint> m_Scribbled;
 };
 
 TEST_F(GLES20VBOTest, StaticTriangleLandsOnItsPixels)
@@ -322,6 +327,117 @@ TEST_F(GLES20VBOTest, ReuploadDeletesTheCachedVertexArrays)
     vbo->DrawCustomIndexed(PositionAndColor(), mesh.indices, 3, false, 1, 0, 3, 3, 0);
     EXPECT_EQ(buffer.GetCachedVertexArrayCount(), 3u);
     EXPECT_EQ(Pixel(8, 8), Rgba(100, 100, 100, 255));
+}
+
+TEST_F(GLES20VBOTest, AMeshDrawLeavesItsVertexArrayBoundUntilReleased)
+{
+    if (!gGraphicsCaps.gles20.hasVertexArrayObject)
+        GTEST_SKIP() << "The context has no vertex array objects";
+    TriangleMesh mesh;
+    std::unique_ptr<VBO> vbo = MakeTriangleBuffer(mesh);
+    DrawTriangle(*vbo);
+    const GLint array = GLES20TestSupport::BoundVertexArray();
+    EXPECT_NE(array, 0) << "the draw's set-up stays bound";
+
+    GLES20CallRecorder recorder;
+    DrawTriangle(*vbo);
+    EXPECT_EQ(recorder.Count(GLES20Function::BindVertexArrayOES), 0) << "the same set-up is not bound again";
+    EXPECT_EQ(recorder.Count(GLES20Function::DrawElements), 1);
+    EXPECT_EQ(Pixel(8, 8), Rgba(200, 40, 10, 255));
+
+    m_Device->ReleaseApiBindings();
+    EXPECT_EQ(GLES20TestSupport::BoundVertexArray(), 0);
+    recorder.Clear();
+    m_Device->ReleaseApiBindings();
+    EXPECT_EQ(recorder.GetTotalCount(), 0u) << "nothing is bound, so a second release calls nothing";
+    DrawTriangle(*vbo);
+    EXPECT_EQ(GLES20TestSupport::BoundVertexArray(), array) << "the next draw binds its set-up again";
+
+    // With the shadow off every draw binds its set-up.
+    m_Device->SetStateShadowing(false);
+    recorder.Clear();
+    DrawTriangle(*vbo);
+    DrawTriangle(*vbo);
+    EXPECT_EQ(recorder.Count(GLES20Function::BindVertexArrayOES), 2);
+    m_Device->SetStateShadowing(true);
+}
+
+TEST_F(GLES20VBOTest, AMeshDrawsCorrectlyAfterWhateverCameBetweenItsDraws)
+{
+    if (!gGraphicsCaps.gles20.hasVertexArrayObject)
+        GTEST_SKIP() << "The context has no vertex array objects";
+    // Each case runs between two draws of the same mesh, whose vertex array object the first draw left bound.
+    // Were that object still bound while the case changes vertex input state, the second draw would read the
+    // case's wiring and leave the target clear.
+    TriangleMesh mesh;
+    TriangleMesh other;
+    // Indices that draw nothing: uploaded into another mesh, they must not become this mesh's.
+    for (uint16_t& index : other.indices)
+        index = 0;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"API calls outside the device, after it released its bindings",
+         [this]()
+         {
+             m_Device->ReleaseApiBindings();
+             const GLuint scribbled = GLES20TestSupport::ScribbleOverVertexInput();
+             m_Scribbled.push_back(scribbled);
+         }},
+        {"the default array rebound outside the device, then the device state invalidated",
+         [this]()
+         {
+             gGLES2.BindVertexArrayOES(0);
+             m_Device->InvalidateState();
+             m_Device->SetViewport(0, 0, kSize, kSize);
+         }},
+        {"the device state recreated",
+         [this]()
+         {
+             m_Device->ReloadResources();
+             m_Device->SetViewport(0, 0, kSize, kSize);
+         }},
+        {"another mesh's indices uploaded", [this, &other]() { m_Kept.push_back(MakeTriangleBuffer(other)); }},
+        {"an immediate-mode draw",
+         [this]()
+         {
+             m_Device->ImmediateBegin(GfxPrimitiveType::Triangles);
+             for (int i = 0; i < 3; ++i)
+                 m_Device->ImmediateVertex(2.0f, 2.0f, 0.0f);
+             m_Device->ImmediateEnd();
+         }},
+        {"a dynamic-buffer draw",
+         [this]()
+         {
+             DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+             void* vertices = nullptr;
+             void* indices = nullptr;
+             ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 3, 0, DynamicVBOMode::TriangleStrip,
+                                          &vertices, &indices));
+             std::memset(vertices, 0, 3 * 16);
+             dynamic.ReleaseChunk(3, 0);
+             dynamic.DrawChunk(PositionAndColor(), 1);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<VBO> vbo = MakeTriangleBuffer(mesh);
+        DrawTriangle(*vbo);
+        ASSERT_NE(GLES20TestSupport::BoundVertexArray(), 0);
+        c.between();
+        m_Device->Clear(ClearFlags::Color, kVBOClearColor, 1.0f, 0);
+        DrawTriangle(*vbo);
+        EXPECT_EQ(Pixel(8, 8), Rgba(200, 40, 10, 255)) << "the mesh draws through its own set-up";
+        EXPECT_EQ(Pixel(kSize - 8, kSize - 8), kVBOClearBytes);
+        for (GLuint scribbled : m_Scribbled)
+            GLES20TestSupport::ReleaseScribbledBuffer(*m_Device, scribbled);
+        m_Scribbled.clear();
+        m_Kept.clear();
+    }
 }
 
 TEST_F(GLES20VBOTest, ThirtyTwoBitIndicesAreConvertedAndOversizedOnesRefused)
