@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/ScratchObject.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <array>
@@ -28,6 +29,9 @@ struct ScriptRPCMethod
     bool hasAttribute = false;
     bool returnsEnumerator = false;
     std::vector<RPCParameter> parameters;
+    /// The class of each parameter: an argument of exactly that class takes the parameter's wire type and name
+    /// without working them out again.
+    std::vector<MonoClass*> parameterClasses;
 };
 
 namespace
@@ -110,52 +114,60 @@ namespace
         return klass != nullptr ? mono_class_get_name(klass) : "null";
     }
 
-    /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack.
-    RPCValue ArgumentValue(MonoObject* object)
+    /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack; declared, the
+    /// class of the parameter it goes to, or null.
+    void ArgumentValue(MonoObject* object, const RPCParameter* declared, MonoClass* declaredClass, RPCValue& value)
     {
-        RPCValue value;
         if (object == nullptr)
         {
             value.isNull = true;
-            return value;
+            return;
         }
         MonoClass* klass = mono_object_get_class(object);
-        value.type = TypeOfClass(klass);
-        value.typeName = ClassName(klass);
-        const void* unboxed = mono_class_is_valuetype(klass) ? mono_object_unbox(object) : nullptr;
+        if (declared != nullptr && klass == declaredClass)
+        {
+            value.type = declared->type;
+            value.typeName = declared->typeName;
+        }
+        else
+        {
+            value.type = TypeOfClass(klass);
+            value.typeName = ClassName(klass);
+        }
+        // Every type read from its box here is a value type.
         switch (value.type)
         {
             case RPCValueType::Bool:
-                value.boolValue = *static_cast<const MonoBoolean*>(unboxed) != 0;
+                value.boolValue = *static_cast<const MonoBoolean*>(mono_object_unbox(object)) != 0;
                 break;
             case RPCValueType::Int:
             case RPCValueType::Player:
-                std::memcpy(&value.intValue, unboxed, 4);
+                std::memcpy(&value.intValue, mono_object_unbox(object), 4);
                 break;
             case RPCValueType::Float:
-                std::memcpy(&value.floatValue, unboxed, 4);
+                std::memcpy(&value.floatValue, mono_object_unbox(object), 4);
                 break;
             case RPCValueType::String:
-                value.text = MonoStringToStd(reinterpret_cast<MonoString*>(object));
+                MonoStringToStd(reinterpret_cast<MonoString*>(object), value.text);
                 break;
             case RPCValueType::ViewID:
             {
                 uint32_t words[3];
-                std::memcpy(words, unboxed, sizeof(words));
+                std::memcpy(words, mono_object_unbox(object), sizeof(words));
                 value.viewID = NetworkViewID{words[0], words[1], words[2]};
                 break;
             }
             case RPCValueType::Vector3:
             {
                 float v[3];
-                std::memcpy(v, unboxed, sizeof(v));
+                std::memcpy(v, mono_object_unbox(object), sizeof(v));
                 value.vector = Vector3f(v[0], v[1], v[2]);
                 break;
             }
             case RPCValueType::Quaternion:
             {
                 float q[4];
-                std::memcpy(q, unboxed, sizeof(q));
+                std::memcpy(q, mono_object_unbox(object), sizeof(q));
                 value.quaternion = Quaternionf(q[0], q[1], q[2], q[3]);
                 break;
             }
@@ -171,7 +183,23 @@ namespace
             case RPCValueType::Unsupported:
                 break;
         }
-        return value;
+    }
+
+    /// The supplied arguments as values, each taken against the parameter of the method at its place.
+    void ArgumentValues(MonoArray* array, const ScriptRPCMethod& method, std::vector<RPCValue>& values)
+    {
+        values.clear();
+        if (array == nullptr)
+            return;
+        const size_t count = mono_array_length(array);
+        values.resize(count);
+        const bool described = method.parameterClasses.size() == method.parameters.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const bool declared = described && i < method.parameters.size();
+            ArgumentValue(mono_array_get(array, MonoObject*, i), declared ? &method.parameters[i] : nullptr,
+                          declared ? method.parameterClasses[i] : nullptr, values[i]);
+        }
     }
 
     int32_t InstanceIDOf(NetworkView& view)
@@ -211,29 +239,23 @@ namespace
     }
 
     /// The script components of the game object, in component order, as references that survive a destroy.
-    std::vector<PPtr<MonoBehaviour>> ScriptsOf(Fenra::GameObject& gameObject)
+    void ScriptsOf(Fenra::GameObject& gameObject, std::vector<PPtr<MonoBehaviour>>& scripts)
     {
-        std::vector<PPtr<MonoBehaviour>> scripts;
+        scripts.clear();
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             if (gameObject.GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
                 scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i)));
         }
-        return scripts;
     }
 
     bool PackScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
                        void* arguments, NetworkView& view)
     {
         MonoArray* array = static_cast<MonoArray*>(arguments);
-        std::vector<RPCValue> values;
-        if (array != nullptr)
-        {
-            const size_t count = mono_array_length(array);
-            values.reserve(count);
-            for (size_t i = 0; i < count; ++i)
-                values.push_back(ArgumentValue(mono_array_get(array, MonoObject*, i)));
-        }
+        // Pooled: a log listener run by a refusal may send a call of its own.
+        ScratchObject<std::vector<RPCValue>> scratch;
+        std::vector<RPCValue>& values = scratch.Get();
         bool written = false;
         // Packing runs no script code, and it stops at the first line it logs (whose listeners might): the
         // components are walked as they stand, without the list of references that invoking needs.
@@ -250,6 +272,10 @@ namespace
                 continue;
             if (found < 0)
                 return false;
+            // The arguments are read once, against the first script's declaration; they are the same values
+            // whatever declaration they are later tested against.
+            if (!written)
+                ArgumentValues(array, *method, values);
             std::string error;
             // The first script with the method packs; later ones only test the same arguments.
             if (!PackRPCArguments(name, method->parameters, values, written ? nullptr : &stream, error))
@@ -273,7 +299,9 @@ namespace
     bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptRPCMethod& method, NetworkKit::BitStream& stream,
                             const NetworkMessageInfo& info, NetworkView& view)
     {
-        std::vector<RPCValue> values;
+        // Pooled: the invoked method may send a call of its own.
+        ScratchObject<std::vector<RPCValue>> pooledValues;
+        std::vector<RPCValue>& values = pooledValues.Get();
         MonoObject* instance = script.GetInstance();
         if (instance == nullptr || !UnpackRPCArguments(method.parameters, stream, info, values))
         {
@@ -386,7 +414,10 @@ namespace
             stream.IgnoreBits(argumentsStart);
         };
         bool found = false;
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        ScratchObject<std::vector<PPtr<MonoBehaviour>>> scratch;
+        std::vector<PPtr<MonoBehaviour>>& scripts = scratch.Get();
+        ScriptsOf(gameObject, scripts);
+        for (const PPtr<MonoBehaviour>& reference : scripts)
         {
             MonoBehaviour* script = reference.Get();
             if (script == nullptr)
@@ -422,7 +453,10 @@ namespace
             return;
         const ManagedMessageInfo managed{info.timestamp, info.sender, info.viewID.levelPrefix, info.viewID.id,
                                          info.viewID.type};
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(*gameObject))
+        ScratchObject<std::vector<PPtr<MonoBehaviour>>> scratch;
+        std::vector<PPtr<MonoBehaviour>>& scripts = scratch.Get();
+        ScriptsOf(*gameObject, scripts);
+        for (const PPtr<MonoBehaviour>& reference : scripts)
         {
             MonoBehaviour* script = reference.Get();
             if (script == nullptr)
@@ -498,6 +532,7 @@ namespace
             parameter.type = TypeOfClass(klass);
             parameter.typeName = ClassName(klass);
             out.parameters.push_back(std::move(parameter));
+            out.parameterClasses.push_back(klass);
         }
         return true;
     }

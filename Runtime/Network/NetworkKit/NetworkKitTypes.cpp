@@ -259,8 +259,28 @@ namespace NetworkKit
         }
         m_WriteBit += wholeBytes * 8;
         const size_t rest = bitCount % 8;
-        for (size_t bit = rest; bit-- > 0;)
-            WriteBit(((input[wholeBytes] >> bit) & 1u) != 0);
+        if (rest != 0)
+            WriteLowBits(input[wholeBytes], rest);
+    }
+
+    void BitStream::WriteLowBits(uint64_t value, size_t bitCount)
+    {
+        // A byte's bits past the write position are always clear, so each step ORs in as many of the value's
+        // next bits as the last byte has room for.
+        m_Data.resize((m_WriteBit + 7) / 8);
+        MakeRoom(m_Data.size() + bitCount / 8 + 1);
+        while (bitCount > 0)
+        {
+            const size_t used = m_WriteBit % 8;
+            if (used == 0)
+                m_Data.push_back(0);
+            const size_t room = 8 - used;
+            const size_t take = bitCount < room ? bitCount : room;
+            const uint8_t chunk = static_cast<uint8_t>((value >> (bitCount - take)) & ((1u << take) - 1u));
+            m_Data.back() |= static_cast<uint8_t>(chunk << (room - take));
+            m_WriteBit += take;
+            bitCount -= take;
+        }
     }
 
     void BitStream::WriteBytes(const void* input, size_t byteCount)
