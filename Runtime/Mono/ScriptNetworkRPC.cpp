@@ -29,9 +29,9 @@ struct ScriptRPCMethod
     bool hasAttribute = false;
     bool returnsEnumerator = false;
     std::vector<RPCParameter> parameters;
-    /// The class of each parameter: an argument of exactly that class takes the parameter's wire type and name
-    /// without working them out again.
-    std::vector<MonoClass*> parameterClasses;
+    /// The vtable of each parameter's class in the domain the method was described in (null when it has none): an
+    /// argument of exactly that class takes the parameter's wire type and name without working them out again.
+    std::vector<MonoVTable*> parameterVTables;
 };
 
 namespace
@@ -74,6 +74,21 @@ namespace
         return cache;
     }
 
+    /// The entry found last, in front of the map: a call looks its method up to pack and again to invoke, and a
+    /// script sends the same call again and again. Entries stay where they are until the map is cleared.
+    struct LastFoundMethod
+    {
+        MonoClass* klass = nullptr;
+        std::string name;
+        const ScriptRPCMethod* method = nullptr;
+    };
+
+    LastFoundMethod& LastFound()
+    {
+        static LastFoundMethod last;
+        return last;
+    }
+
     bool IsClass(MonoClass* klass, MonoClass* expected)
     {
         return expected != nullptr && klass == expected;
@@ -114,23 +129,30 @@ namespace
         return klass != nullptr ? mono_class_get_name(klass) : "null";
     }
 
+    /// What a boxed value type holds: it follows the object header (held to the runtime's at start-up).
+    const void* BoxedValue(MonoObject* object)
+    {
+        return reinterpret_cast<const uint8_t*>(object) + sizeof(MonoObject);
+    }
+
     /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack; declared, the
-    /// class of the parameter it goes to, or null.
-    void ArgumentValue(MonoObject* object, const RPCParameter* declared, MonoClass* declaredClass, RPCValue& value)
+    /// parameter it goes to and the vtable of its class, or null.
+    void ArgumentValue(MonoObject* object, const RPCParameter* declared, MonoVTable* declaredVTable, RPCValue& value)
     {
         if (object == nullptr)
         {
             value.isNull = true;
             return;
         }
-        MonoClass* klass = mono_object_get_class(object);
-        if (declared != nullptr && klass == declaredClass)
+        // An object's vtable is its class's in its domain: the same vtable is the same class.
+        if (declared != nullptr && declaredVTable != nullptr && object->vtable == declaredVTable)
         {
             value.type = declared->type;
             value.typeName = declared->typeName;
         }
         else
         {
+            MonoClass* klass = mono_object_get_class(object);
             value.type = TypeOfClass(klass);
             value.typeName = ClassName(klass);
         }
@@ -138,14 +160,14 @@ namespace
         switch (value.type)
         {
             case RPCValueType::Bool:
-                value.boolValue = *static_cast<const MonoBoolean*>(mono_object_unbox(object)) != 0;
+                value.boolValue = *static_cast<const MonoBoolean*>(BoxedValue(object)) != 0;
                 break;
             case RPCValueType::Int:
             case RPCValueType::Player:
-                std::memcpy(&value.intValue, mono_object_unbox(object), 4);
+                std::memcpy(&value.intValue, BoxedValue(object), 4);
                 break;
             case RPCValueType::Float:
-                std::memcpy(&value.floatValue, mono_object_unbox(object), 4);
+                std::memcpy(&value.floatValue, BoxedValue(object), 4);
                 break;
             case RPCValueType::String:
                 MonoStringToStd(reinterpret_cast<MonoString*>(object), value.text);
@@ -153,21 +175,21 @@ namespace
             case RPCValueType::ViewID:
             {
                 uint32_t words[3];
-                std::memcpy(words, mono_object_unbox(object), sizeof(words));
+                std::memcpy(words, BoxedValue(object), sizeof(words));
                 value.viewID = NetworkViewID{words[0], words[1], words[2]};
                 break;
             }
             case RPCValueType::Vector3:
             {
                 float v[3];
-                std::memcpy(v, mono_object_unbox(object), sizeof(v));
+                std::memcpy(v, BoxedValue(object), sizeof(v));
                 value.vector = Vector3f(v[0], v[1], v[2]);
                 break;
             }
             case RPCValueType::Quaternion:
             {
                 float q[4];
-                std::memcpy(q, mono_object_unbox(object), sizeof(q));
+                std::memcpy(q, BoxedValue(object), sizeof(q));
                 value.quaternion = Quaternionf(q[0], q[1], q[2], q[3]);
                 break;
             }
@@ -192,13 +214,17 @@ namespace
         if (array == nullptr)
             return;
         const size_t count = mono_array_length(array);
-        values.resize(count);
-        const bool described = method.parameterClasses.size() == method.parameters.size();
+        if (count == 0)
+            return;
+        // The elements lie one after another: their address is asked for once.
+        MonoObject* const* arguments =
+            reinterpret_cast<MonoObject* const*>(mono_array_addr_with_size(array, sizeof(MonoObject*), 0));
+        const bool described = method.parameterVTables.size() == method.parameters.size();
         for (size_t i = 0; i < count; ++i)
         {
             const bool declared = described && i < method.parameters.size();
-            ArgumentValue(mono_array_get(array, MonoObject*, i), declared ? &method.parameters[i] : nullptr,
-                          declared ? method.parameterClasses[i] : nullptr, values[i]);
+            ArgumentValue(arguments[i], declared ? &method.parameters[i] : nullptr,
+                          declared ? method.parameterVTables[i] : nullptr, values.emplace_back());
         }
     }
 
@@ -238,14 +264,24 @@ namespace
         return 1;
     }
 
-    /// The script components of the game object, in component order, as references that survive a destroy.
-    void ScriptsOf(Fenra::GameObject& gameObject, std::vector<PPtr<MonoBehaviour>>& scripts)
+    /// A script component as it stood when the list was made, and as a reference that survives a destroy.
+    struct ListedScript
+    {
+        MonoBehaviour* pointer;
+        PPtr<MonoBehaviour> reference;
+    };
+
+    /// The script components of the game object, in component order.
+    void ScriptsOf(Fenra::GameObject& gameObject, std::vector<ListedScript>& scripts)
     {
         scripts.clear();
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             if (gameObject.GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
-                scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i)));
+            {
+                MonoBehaviour* script = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
+                scripts.push_back(ListedScript{script, PPtr<MonoBehaviour>(script)});
+            }
         }
     }
 
@@ -414,12 +450,14 @@ namespace
             stream.IgnoreBits(argumentsStart);
         };
         bool found = false;
-        ScratchObject<std::vector<PPtr<MonoBehaviour>>> scratch;
-        std::vector<PPtr<MonoBehaviour>>& scripts = scratch.Get();
+        ScratchObject<std::vector<ListedScript>> scratch;
+        std::vector<ListedScript>& scripts = scratch.Get();
         ScriptsOf(gameObject, scripts);
-        for (const PPtr<MonoBehaviour>& reference : scripts)
+        // Until a script's method has run, no script code has, and the list's pointers still stand.
+        bool scriptCodeRan = false;
+        for (const ListedScript& listed : scripts)
         {
-            MonoBehaviour* script = reference.Get();
+            MonoBehaviour* script = scriptCodeRan ? listed.reference.Get() : listed.pointer;
             if (script == nullptr)
                 continue;
             const ScriptRPCMethod* method = nullptr;
@@ -431,6 +469,7 @@ namespace
             found = true;
             rewind();
             const bool invoked = UnpackAndInvokeRPC(*script, *method, stream, info, view);
+            scriptCodeRan = true;
             rewind();
             if (!invoked)
                 return false;
@@ -453,12 +492,12 @@ namespace
             return;
         const ManagedMessageInfo managed{info.timestamp, info.sender, info.viewID.levelPrefix, info.viewID.id,
                                          info.viewID.type};
-        ScratchObject<std::vector<PPtr<MonoBehaviour>>> scratch;
-        std::vector<PPtr<MonoBehaviour>>& scripts = scratch.Get();
+        ScratchObject<std::vector<ListedScript>> scratch;
+        std::vector<ListedScript>& scripts = scratch.Get();
         ScriptsOf(*gameObject, scripts);
-        for (const PPtr<MonoBehaviour>& reference : scripts)
+        for (const ListedScript& listed : scripts)
         {
-            MonoBehaviour* script = reference.Get();
+            MonoBehaviour* script = listed.reference.Get();
             if (script == nullptr)
                 continue;
             if (script->GetScript() == nullptr)
@@ -505,12 +544,22 @@ namespace
 
 namespace
 {
+    /// Empties a description, keeping the room of its lists.
+    void ClearRPCMethod(ScriptRPCMethod& out)
+    {
+        out.method = nullptr;
+        out.hasAttribute = false;
+        out.returnsEnumerator = false;
+        out.parameters.clear();
+        out.parameterVTables.clear();
+    }
+
     bool DescribeRPCMethod(MonoMethod* method, ScriptRPCMethod& out)
     {
         const CommonMonoClasses* common = Common();
         if (method == nullptr || common == nullptr)
             return false;
-        out = ScriptRPCMethod();
+        ClearRPCMethod(out);
         out.method = method;
         if (common->rpc != nullptr)
         {
@@ -524,6 +573,7 @@ namespace
         MonoType* returned = mono_signature_get_return_type(signature);
         out.returnsEnumerator = returned != nullptr && common->iEnumerator != nullptr &&
                                 mono_class_from_mono_type(returned) == common->iEnumerator;
+        MonoDomain* domain = mono_domain_get();
         void* iterator = nullptr;
         while (MonoType* type = mono_signature_get_params(signature, &iterator))
         {
@@ -532,7 +582,8 @@ namespace
             parameter.type = TypeOfClass(klass);
             parameter.typeName = ClassName(klass);
             out.parameters.push_back(std::move(parameter));
-            out.parameterClasses.push_back(klass);
+            out.parameterVTables.push_back(klass != nullptr && domain != nullptr ? mono_class_vtable(domain, klass)
+                                                                                 : nullptr);
         }
         return true;
     }
@@ -562,20 +613,33 @@ namespace
         MonoClass* klass = script.GetClass();
         if (!g_CacheEnabled || klass == nullptr)
         {
+            // Worked out again on every call; only the lists' room is kept, so what is timed against the cache is
+            // the look-up itself and not the allocator.
             static ScriptRPCMethod fresh;
-            fresh = ScriptRPCMethod();
+            ClearRPCMethod(fresh);
             if (MonoMethod* method = FindMethodByName(klass, name))
                 DescribeRPCMethod(method, fresh);
             return &fresh;
         }
+        LastFoundMethod& last = LastFound();
+        if (last.method != nullptr && last.klass == klass && last.name == name)
+            return last.method;
         MethodCacheMap& cache = MethodCache();
         auto found = cache.find(std::pair<MonoClass*, std::string_view>(klass, name));
+        const ScriptRPCMethod* entry = nullptr;
         if (found != cache.end())
-            return &found->second;
-        ScriptRPCMethod described;
-        if (MonoMethod* method = script.FindMethod(name.c_str()))
-            DescribeRPCMethod(method, described);
-        return &(cache[std::make_pair(klass, name)] = std::move(described));
+            entry = &found->second;
+        else
+        {
+            ScriptRPCMethod described;
+            if (MonoMethod* method = script.FindMethod(name.c_str()))
+                DescribeRPCMethod(method, described);
+            entry = &(cache[std::make_pair(klass, name)] = std::move(described));
+        }
+        last.klass = klass;
+        last.name = name;
+        last.method = entry;
+        return entry;
     }
 } // namespace
 
@@ -598,5 +662,6 @@ void UninstallScriptNetworkRPC()
 {
     SetNetworkScriptHooks(NetworkScriptHooks());
     MonoScript::SetRPCMethodNameHook(nullptr);
+    LastFound() = LastFoundMethod();
     MethodCache().clear();
 }

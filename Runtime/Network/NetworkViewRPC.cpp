@@ -103,12 +103,14 @@ void NetworkView::RPC(const std::string& name, int32_t mode, void* arguments)
         const uint64_t now = manager->GetPeer().NowMS();
         const NetworkMessageInfo info{static_cast<double>(now) / 1000.0,
                                       manager->SenderPlayerIndex(manager->GetPeer().GetInternalID()), m_ViewID};
-        const PPtr<NetworkView> self(this);
-        const PPtr<NetworkManager> sender(manager);
+        const int32_t selfID = GetInstanceID();
+        const int32_t managerID = manager->GetInstanceID();
         hooks.invokeRPC(*gameObject, name, stream, info, *this);
         stream.ResetReadPointer();
-        // The script may have destroyed the view or disconnected: send only while both still stand.
-        if (self.Get() == nullptr || sender.Get() == nullptr ||
+        // The script may have destroyed the view or the manager, or disconnected: send only while both still
+        // stand. Each is still itself only while its instance ID names the same object; the pointers are only
+        // compared until then.
+        if (InstanceIDToObject(selfID) != this || InstanceIDToObject(managerID) != manager ||
             manager->GetPeerType() == NetworkPeerType::kDisconnected)
             return;
         manager->SendRPC(name, mode & 7, stream, m_ViewID, static_cast<int32_t>(m_Group), &now);

@@ -172,6 +172,8 @@ namespace NetworkKit
 
     private:
         void MakeRoom(size_t bytes);
+        /// Clear bytes up to the size; the room is made first.
+        void GrowTo(size_t bytes);
 
         std::vector<uint8_t> m_Data;
         size_t m_WriteBit = 0;

@@ -11,7 +11,7 @@ namespace FenraEngineTests
     public static class NetworkRPCBenchmark
     {
         private const int kCalls = 200;
-        private const int kRounds = 40;
+        private const int kRounds = 400;
 
         // The shape of NetworkView.RPC without the engine behind it: what a call costs its caller.
         [MethodImpl(MethodImplOptions.NoInlining)]
