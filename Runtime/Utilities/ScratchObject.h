@@ -6,6 +6,7 @@
 // the thread holds every pooled one, or after the pool went with the thread's other thread-local objects, gets an
 // object of its own.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -20,16 +21,14 @@ public:
         if (!t_PoolDestroyed)
         {
             Pool& pool = t_Owner.pool;
-            for (int32_t slot = 0; slot < kPoolSize; ++slot)
+            const uint32_t free = ~pool.borrowed & ((1u << kPoolSize) - 1u);
+            if (free != 0)
             {
-                const uint32_t bit = 1u << slot;
-                if ((pool.borrowed & bit) == 0)
-                {
-                    pool.borrowed |= bit;
-                    m_Slot = slot;
-                    m_Object = &pool.objects[slot];
-                    return;
-                }
+                m_Slot = std::countr_zero(free);
+                pool.borrowed |= 1u << m_Slot;
+                m_Pool = &pool;
+                m_Object = &pool.objects[m_Slot];
+                return;
             }
         }
         m_Object = &m_Own.emplace();
@@ -38,7 +37,7 @@ public:
     ~ScratchObject()
     {
         if (m_Slot >= 0 && !t_PoolDestroyed)
-            t_Owner.pool.borrowed &= ~(1u << m_Slot);
+            m_Pool->borrowed &= ~(1u << m_Slot);
     }
     ScratchObject(const ScratchObject&) = delete;
     ScratchObject& operator=(const ScratchObject&) = delete;
@@ -63,6 +62,7 @@ private:
     static inline thread_local PoolOwner t_Owner;
 
     T* m_Object = nullptr;
+    Pool* m_Pool = nullptr;
     std::optional<T> m_Own;
     int32_t m_Slot = -1;
 };
