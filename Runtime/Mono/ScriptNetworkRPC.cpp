@@ -426,15 +426,19 @@ namespace
                     return false;
             }
         }
+        // Taken before the call: a call the method sends looks its own method up, and without the cache that
+        // description is worked out in the same place as this one.
+        MonoMethod* invoked = method.method;
+        const bool returnsEnumerator = method.returnsEnumerator;
         MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments, &exception);
+        MonoObject* result = mono_runtime_invoke(invoked, instance, arguments, &exception);
         if (exception != nullptr)
         {
             LogManagedException(exception, script.GetInstanceID(), "");
             return false;
         }
-        if (result != nullptr && method.returnsEnumerator)
-            script.CreateCoroutine(result, method.method);
+        if (result != nullptr && returnsEnumerator)
+            script.CreateCoroutine(result, invoked);
         return true;
     }
 
