@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Log.h"
+#include "Runtime/Utilities/ScratchObject.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include <array>
@@ -28,6 +29,9 @@ struct ScriptRPCMethod
     bool hasAttribute = false;
     bool returnsEnumerator = false;
     std::vector<RPCParameter> parameters;
+    /// The vtable of each parameter's class in the domain the method was described in (null when it has none): an
+    /// argument of exactly that class takes the parameter's wire type and name without working them out again.
+    std::vector<MonoVTable*> parameterVTables;
 };
 
 namespace
@@ -70,6 +74,21 @@ namespace
         return cache;
     }
 
+    /// The entry found last, in front of the map: a call looks its method up to pack and again to invoke, and a
+    /// script sends the same call again and again. Entries stay where they are until the map is cleared.
+    struct LastFoundMethod
+    {
+        MonoClass* klass = nullptr;
+        std::string name;
+        const ScriptRPCMethod* method = nullptr;
+    };
+
+    LastFoundMethod& LastFound()
+    {
+        static LastFoundMethod last;
+        return last;
+    }
+
     bool IsClass(MonoClass* klass, MonoClass* expected)
     {
         return expected != nullptr && klass == expected;
@@ -110,52 +129,67 @@ namespace
         return klass != nullptr ? mono_class_get_name(klass) : "null";
     }
 
-    /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack.
-    RPCValue ArgumentValue(MonoObject* object)
+    /// What a boxed value type holds: it follows the object header (held to the runtime's at start-up).
+    const void* BoxedValue(MonoObject* object)
     {
-        RPCValue value;
+        return reinterpret_cast<const uint8_t*>(object) + sizeof(MonoObject);
+    }
+
+    /// A supplied argument (a boxed value, a string, an array or another object) as a value to pack; declared, the
+    /// parameter it goes to and the vtable of its class, or null.
+    void ArgumentValue(MonoObject* object, const RPCParameter* declared, MonoVTable* declaredVTable, RPCValue& value)
+    {
         if (object == nullptr)
         {
             value.isNull = true;
-            return value;
+            return;
         }
-        MonoClass* klass = mono_object_get_class(object);
-        value.type = TypeOfClass(klass);
-        value.typeName = ClassName(klass);
-        const void* unboxed = mono_class_is_valuetype(klass) ? mono_object_unbox(object) : nullptr;
+        // An object's vtable is its class's in its domain: the same vtable is the same class.
+        if (declared != nullptr && declaredVTable != nullptr && object->vtable == declaredVTable)
+        {
+            value.type = declared->type;
+            value.typeName = declared->typeName;
+        }
+        else
+        {
+            MonoClass* klass = mono_object_get_class(object);
+            value.type = TypeOfClass(klass);
+            value.typeName = ClassName(klass);
+        }
+        // Every type read from its box here is a value type.
         switch (value.type)
         {
             case RPCValueType::Bool:
-                value.boolValue = *static_cast<const MonoBoolean*>(unboxed) != 0;
+                value.boolValue = *static_cast<const MonoBoolean*>(BoxedValue(object)) != 0;
                 break;
             case RPCValueType::Int:
             case RPCValueType::Player:
-                std::memcpy(&value.intValue, unboxed, 4);
+                std::memcpy(&value.intValue, BoxedValue(object), 4);
                 break;
             case RPCValueType::Float:
-                std::memcpy(&value.floatValue, unboxed, 4);
+                std::memcpy(&value.floatValue, BoxedValue(object), 4);
                 break;
             case RPCValueType::String:
-                value.text = MonoStringToStd(reinterpret_cast<MonoString*>(object));
+                MonoStringToStd(reinterpret_cast<MonoString*>(object), value.text);
                 break;
             case RPCValueType::ViewID:
             {
                 uint32_t words[3];
-                std::memcpy(words, unboxed, sizeof(words));
+                std::memcpy(words, BoxedValue(object), sizeof(words));
                 value.viewID = NetworkViewID{words[0], words[1], words[2]};
                 break;
             }
             case RPCValueType::Vector3:
             {
                 float v[3];
-                std::memcpy(v, unboxed, sizeof(v));
+                std::memcpy(v, BoxedValue(object), sizeof(v));
                 value.vector = Vector3f(v[0], v[1], v[2]);
                 break;
             }
             case RPCValueType::Quaternion:
             {
                 float q[4];
-                std::memcpy(q, unboxed, sizeof(q));
+                std::memcpy(q, BoxedValue(object), sizeof(q));
                 value.quaternion = Quaternionf(q[0], q[1], q[2], q[3]);
                 break;
             }
@@ -171,7 +205,27 @@ namespace
             case RPCValueType::Unsupported:
                 break;
         }
-        return value;
+    }
+
+    /// The supplied arguments as values, each taken against the parameter of the method at its place.
+    void ArgumentValues(MonoArray* array, const ScriptRPCMethod& method, std::vector<RPCValue>& values)
+    {
+        values.clear();
+        if (array == nullptr)
+            return;
+        const size_t count = mono_array_length(array);
+        if (count == 0)
+            return;
+        // The elements lie one after another: their address is asked for once.
+        MonoObject* const* arguments =
+            reinterpret_cast<MonoObject* const*>(mono_array_addr_with_size(array, sizeof(MonoObject*), 0));
+        const bool described = method.parameterVTables.size() == method.parameters.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const bool declared = described && i < method.parameters.size();
+            ArgumentValue(arguments[i], declared ? &method.parameters[i] : nullptr,
+                          declared ? method.parameterVTables[i] : nullptr, values.emplace_back());
+        }
     }
 
     int32_t InstanceIDOf(NetworkView& view)
@@ -210,30 +264,34 @@ namespace
         return 1;
     }
 
-    /// The script components of the game object, in component order, as references that survive a destroy.
-    std::vector<PPtr<MonoBehaviour>> ScriptsOf(Fenra::GameObject& gameObject)
+    /// A script component as it stood when the list was made, and as a reference that survives a destroy.
+    struct ListedScript
     {
-        std::vector<PPtr<MonoBehaviour>> scripts;
+        MonoBehaviour* pointer;
+        PPtr<MonoBehaviour> reference;
+    };
+
+    /// The script components of the game object, in component order.
+    void ScriptsOf(Fenra::GameObject& gameObject, std::vector<ListedScript>& scripts)
+    {
+        scripts.clear();
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             if (gameObject.GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
-                scripts.emplace_back(static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i)));
+            {
+                MonoBehaviour* script = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
+                scripts.push_back(ListedScript{script, PPtr<MonoBehaviour>(script)});
+            }
         }
-        return scripts;
     }
 
     bool PackScriptRPC(Fenra::GameObject& gameObject, const std::string& name, NetworkKit::BitStream& stream,
                        void* arguments, NetworkView& view)
     {
         MonoArray* array = static_cast<MonoArray*>(arguments);
-        std::vector<RPCValue> values;
-        if (array != nullptr)
-        {
-            const size_t count = mono_array_length(array);
-            values.reserve(count);
-            for (size_t i = 0; i < count; ++i)
-                values.push_back(ArgumentValue(mono_array_get(array, MonoObject*, i)));
-        }
+        // Pooled: a log listener run by a refusal may send a call of its own.
+        ScratchObject<std::vector<RPCValue>> scratch;
+        std::vector<RPCValue>& values = scratch.Get();
         bool written = false;
         // Packing runs no script code, and it stops at the first line it logs (whose listeners might): the
         // components are walked as they stand, without the list of references that invoking needs.
@@ -250,6 +308,10 @@ namespace
                 continue;
             if (found < 0)
                 return false;
+            // The arguments are read once, against the first script's declaration; they are the same values
+            // whatever declaration they are later tested against.
+            if (!written)
+                ArgumentValues(array, *method, values);
             std::string error;
             // The first script with the method packs; later ones only test the same arguments.
             if (!PackRPCArguments(name, method->parameters, values, written ? nullptr : &stream, error))
@@ -273,7 +335,9 @@ namespace
     bool UnpackAndInvokeRPC(MonoBehaviour& script, const ScriptRPCMethod& method, NetworkKit::BitStream& stream,
                             const NetworkMessageInfo& info, NetworkView& view)
     {
-        std::vector<RPCValue> values;
+        // Pooled: the invoked method may send a call of its own.
+        ScratchObject<std::vector<RPCValue>> pooledValues;
+        std::vector<RPCValue>& values = pooledValues.Get();
         MonoObject* instance = script.GetInstance();
         if (instance == nullptr || !UnpackRPCArguments(method.parameters, stream, info, values))
         {
@@ -362,15 +426,19 @@ namespace
                     return false;
             }
         }
+        // Taken before the call: a call the method sends looks its own method up, and without the cache that
+        // description is worked out in the same place as this one.
+        MonoMethod* invoked = method.method;
+        const bool returnsEnumerator = method.returnsEnumerator;
         MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method.method, instance, arguments, &exception);
+        MonoObject* result = mono_runtime_invoke(invoked, instance, arguments, &exception);
         if (exception != nullptr)
         {
             LogManagedException(exception, script.GetInstanceID(), "");
             return false;
         }
-        if (result != nullptr && method.returnsEnumerator)
-            script.CreateCoroutine(result, method.method);
+        if (result != nullptr && returnsEnumerator)
+            script.CreateCoroutine(result, invoked);
         return true;
     }
 
@@ -386,9 +454,14 @@ namespace
             stream.IgnoreBits(argumentsStart);
         };
         bool found = false;
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(gameObject))
+        ScratchObject<std::vector<ListedScript>> scratch;
+        std::vector<ListedScript>& scripts = scratch.Get();
+        ScriptsOf(gameObject, scripts);
+        // Until a script's method has run, no script code has, and the list's pointers still stand.
+        bool scriptCodeRan = false;
+        for (const ListedScript& listed : scripts)
         {
-            MonoBehaviour* script = reference.Get();
+            MonoBehaviour* script = scriptCodeRan ? listed.reference.Get() : listed.pointer;
             if (script == nullptr)
                 continue;
             const ScriptRPCMethod* method = nullptr;
@@ -400,6 +473,7 @@ namespace
             found = true;
             rewind();
             const bool invoked = UnpackAndInvokeRPC(*script, *method, stream, info, view);
+            scriptCodeRan = true;
             rewind();
             if (!invoked)
                 return false;
@@ -422,9 +496,12 @@ namespace
             return;
         const ManagedMessageInfo managed{info.timestamp, info.sender, info.viewID.levelPrefix, info.viewID.id,
                                          info.viewID.type};
-        for (const PPtr<MonoBehaviour>& reference : ScriptsOf(*gameObject))
+        ScratchObject<std::vector<ListedScript>> scratch;
+        std::vector<ListedScript>& scripts = scratch.Get();
+        ScriptsOf(*gameObject, scripts);
+        for (const ListedScript& listed : scripts)
         {
-            MonoBehaviour* script = reference.Get();
+            MonoBehaviour* script = listed.reference.Get();
             if (script == nullptr)
                 continue;
             if (script->GetScript() == nullptr)
@@ -471,12 +548,22 @@ namespace
 
 namespace
 {
+    /// Empties a description, keeping the room of its lists.
+    void ClearRPCMethod(ScriptRPCMethod& out)
+    {
+        out.method = nullptr;
+        out.hasAttribute = false;
+        out.returnsEnumerator = false;
+        out.parameters.clear();
+        out.parameterVTables.clear();
+    }
+
     bool DescribeRPCMethod(MonoMethod* method, ScriptRPCMethod& out)
     {
         const CommonMonoClasses* common = Common();
         if (method == nullptr || common == nullptr)
             return false;
-        out = ScriptRPCMethod();
+        ClearRPCMethod(out);
         out.method = method;
         if (common->rpc != nullptr)
         {
@@ -490,6 +577,7 @@ namespace
         MonoType* returned = mono_signature_get_return_type(signature);
         out.returnsEnumerator = returned != nullptr && common->iEnumerator != nullptr &&
                                 mono_class_from_mono_type(returned) == common->iEnumerator;
+        MonoDomain* domain = mono_domain_get();
         void* iterator = nullptr;
         while (MonoType* type = mono_signature_get_params(signature, &iterator))
         {
@@ -498,6 +586,8 @@ namespace
             parameter.type = TypeOfClass(klass);
             parameter.typeName = ClassName(klass);
             out.parameters.push_back(std::move(parameter));
+            out.parameterVTables.push_back(klass != nullptr && domain != nullptr ? mono_class_vtable(domain, klass)
+                                                                                 : nullptr);
         }
         return true;
     }
@@ -527,20 +617,33 @@ namespace
         MonoClass* klass = script.GetClass();
         if (!g_CacheEnabled || klass == nullptr)
         {
+            // Worked out again on every call; only the lists' room is kept, so what is timed against the cache is
+            // the look-up itself and not the allocator.
             static ScriptRPCMethod fresh;
-            fresh = ScriptRPCMethod();
+            ClearRPCMethod(fresh);
             if (MonoMethod* method = FindMethodByName(klass, name))
                 DescribeRPCMethod(method, fresh);
             return &fresh;
         }
+        LastFoundMethod& last = LastFound();
+        if (last.method != nullptr && last.klass == klass && last.name == name)
+            return last.method;
         MethodCacheMap& cache = MethodCache();
         auto found = cache.find(std::pair<MonoClass*, std::string_view>(klass, name));
+        const ScriptRPCMethod* entry = nullptr;
         if (found != cache.end())
-            return &found->second;
-        ScriptRPCMethod described;
-        if (MonoMethod* method = script.FindMethod(name.c_str()))
-            DescribeRPCMethod(method, described);
-        return &(cache[std::make_pair(klass, name)] = std::move(described));
+            entry = &found->second;
+        else
+        {
+            ScriptRPCMethod described;
+            if (MonoMethod* method = script.FindMethod(name.c_str()))
+                DescribeRPCMethod(method, described);
+            entry = &(cache[std::make_pair(klass, name)] = std::move(described));
+        }
+        last.klass = klass;
+        last.name = name;
+        last.method = entry;
+        return entry;
     }
 } // namespace
 
@@ -563,5 +666,6 @@ void UninstallScriptNetworkRPC()
 {
     SetNetworkScriptHooks(NetworkScriptHooks());
     MonoScript::SetRPCMethodNameHook(nullptr);
+    LastFound() = LastFoundMethod();
     MethodCache().clear();
 }

@@ -321,8 +321,9 @@ public:
     NetworkView* FindView(const NetworkViewID& id);
 
     // [SECTION] Remote procedure calls, relaying and the buffer (NetworkManagerRPC.cpp)
+    /// Sent with the time given (the peer's clock when null).
     void SendRPC(const std::string& name, int32_t mode, const NetworkKit::BitStream& stream, const NetworkViewID& id,
-                 int32_t group);
+                 int32_t group, const uint64_t* sentAt = nullptr);
     void SendRPCToPlayer(const std::string& name, const NetworkPlayerRecord& record,
                          const NetworkKit::BitStream& stream, int32_t group);
     void BroadcastRPC(const std::string& name, const NetworkKit::BitStream& stream,

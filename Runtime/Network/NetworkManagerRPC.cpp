@@ -111,9 +111,9 @@ const NetworkPlayerRecord* NetworkManager::GetServerRecord() const
 // [SECTION] Sending
 
 void NetworkManager::SendRPC(const std::string& name, int32_t mode, const BitStream& stream, const NetworkViewID& id,
-                             int32_t group)
+                             int32_t group, const uint64_t* sentAt)
 {
-    const uint64_t now = m_Peer->NowMS();
+    const uint64_t now = sentAt != nullptr ? *sentAt : m_Peer->NowMS();
     if (IsClient())
     {
         if (m_UseProxy && GetSendingEnabled(m_ServerAddress, group))

@@ -141,7 +141,8 @@ bool UnpackRPCArguments(const std::vector<RPCParameter>& declared, NetworkKit::B
     BitStreamPacker packer(stream, true);
     for (const RPCParameter& parameter : declared)
     {
-        RPCValue value;
+        // Read in place; a value that fails to read is not kept.
+        RPCValue& value = values.emplace_back();
         value.type = parameter.type;
         switch (parameter.type)
         {
@@ -180,7 +181,10 @@ bool UnpackRPCArguments(const std::vector<RPCParameter>& declared, NetworkKit::B
                 packer.SerializeInt(length);
                 // The length comes from the remote system: only what the stream really holds is read.
                 if (!packer.IsOk() || length < 0 || static_cast<size_t>(length) > stream.GetNumberOfUnreadBits() / 8)
+                {
+                    values.pop_back();
                     return false;
+                }
                 value.bytes.resize(static_cast<size_t>(length));
                 packer.SerializeBytes(value.bytes.data(), value.bytes.size());
                 break;
@@ -189,11 +193,14 @@ bool UnpackRPCArguments(const std::vector<RPCParameter>& declared, NetworkKit::B
                 value.info = info;
                 break;
             case RPCValueType::Unsupported:
+                values.pop_back();
                 return false;
         }
         if (!packer.IsOk())
+        {
+            values.pop_back();
             return false;
-        values.push_back(std::move(value));
+        }
     }
     return true;
 }

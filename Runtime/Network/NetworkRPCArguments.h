@@ -40,6 +40,10 @@ constexpr size_t kMaxRPCStringBytes = 4095;
 /// One value of a call: what a script supplied, or what arrived for one declared parameter.
 struct RPCValue
 {
+    // Every member has its default below. A constructor of its own keeps value-initialisation (a value made in
+    // place in a list) from zeroing the whole record before setting them: one is made for each argument of a call.
+    RPCValue() {}
+
     RPCValueType type = RPCValueType::Unsupported;
     /// The type's own name, for the messages ("Int32", "Single", "String", ...).
     std::string typeName;

@@ -9,12 +9,35 @@ namespace
 {
     // The field goes out as the kit's right-aligned bit-field write of the little-endian word: bits 7..0 first,
     // then the high bits.
-    void WriteField(NetworkKit::BitStream& stream, uint32_t value, size_t bits)
+    /// A form's bits gathered in the order they go out, so that the form is one write to the stream.
+    struct FormBits
     {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-        stream.WriteBits(bytes, bits);
-    }
+        uint64_t value = 0;
+        size_t count = 0;
+
+        void Flag(bool bit)
+        {
+            value = (value << 1) | (bit ? 1u : 0u);
+            ++count;
+        }
+        /// As the stream's bit-field write puts a field: its whole bytes from the lowest, then its remaining
+        /// high bits.
+        void Field(uint32_t field, size_t bits)
+        {
+            size_t at = 0;
+            for (; at + 8 <= bits; at += 8)
+            {
+                value = (value << 8) | ((field >> at) & 0xFFu);
+                count += 8;
+            }
+            const size_t rest = bits - at;
+            if (rest != 0)
+            {
+                value = (value << rest) | ((field >> at) & ((1u << rest) - 1u));
+                count += rest;
+            }
+        }
+    };
 
     uint32_t ReadField(NetworkKit::BitStream& stream, size_t bits)
     {
@@ -49,38 +72,39 @@ bool NetworkViewID::Write(NetworkKit::BitStream& stream) const
         FENRA_ERROR(FormatString("View ID %s lies outside every encodable range and is not sent.", ToString().c_str()));
         return false;
     }
+    FormBits bits;
     if (type == kSceneType)
     {
         if (id <= 1023 && levelPrefix <= 15)
         {
-            stream.Write0();
-            stream.Write0();
-            WriteField(stream, levelPrefix, 4);
-            WriteField(stream, id, 10);
+            bits.Flag(false);
+            bits.Flag(false);
+            bits.Field(levelPrefix, 4);
+            bits.Field(id, 10);
         }
         else
         {
-            stream.Write1();
-            stream.Write0();
-            stream.Write0();
-            WriteField(stream, levelPrefix, 15);
-            WriteField(stream, id, 14);
+            bits.Flag(true);
+            bits.Flag(false);
+            bits.Flag(false);
+            bits.Field(levelPrefix, 15);
+            bits.Field(id, 14);
         }
-        return true;
     }
-    if (id <= 16383)
+    else if (id <= 16383)
     {
-        stream.Write0();
-        stream.Write1();
-        WriteField(stream, id, 14);
+        bits.Flag(false);
+        bits.Flag(true);
+        bits.Field(id, 14);
     }
     else
     {
-        stream.Write1();
-        stream.Write0();
-        stream.Write1();
-        WriteField(stream, id, 29);
+        bits.Flag(true);
+        bits.Flag(false);
+        bits.Flag(true);
+        bits.Field(id, 29);
     }
+    stream.WriteLowBits(bits.value, bits.count);
     return true;
 }
 

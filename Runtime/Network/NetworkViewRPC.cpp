@@ -5,6 +5,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 
+#include "Runtime/Utilities/ScratchObject.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 using NetworkKit::BitStream;
@@ -20,9 +21,29 @@ namespace
     void WriteEnvelope(BitStream& stream, const NetworkViewID& id, int32_t mode)
     {
         id.Write(stream);
-        const uint8_t bits = static_cast<uint8_t>(mode & 7);
-        stream.WriteBits(&bits, 3);
+        stream.WriteLowBits(static_cast<uint32_t>(mode & 7), 3);
     }
+
+    /// A call's stream, borrowed with the room the last call's grew (a script's call may send another inside it).
+    class CallStream
+    {
+    public:
+        CallStream() { m_Scratch.Get().Reset(); }
+        ~CallStream()
+        {
+            // A call with a large argument does not keep its memory for every later one.
+            constexpr size_t kKeptBytes = 4096;
+            if (m_Scratch.Get().GetNumberOfBytesUsed() > kKeptBytes)
+                m_Scratch.Get() = BitStream();
+        }
+        CallStream(const CallStream&) = delete;
+        CallStream& operator=(const CallStream&) = delete;
+
+        BitStream& Get() { return m_Scratch.Get(); }
+
+    private:
+        ScratchObject<BitStream> m_Scratch;
+    };
 } // namespace
 
 void SetNetworkScriptHooks(NetworkScriptHooks hooks)
@@ -67,7 +88,8 @@ void NetworkView::RPC(const std::string& name, int32_t mode, void* arguments)
             FormatString("RPC '%s' was not sent: a call to one player names its player.", name.c_str()));
         return;
     }
-    BitStream stream;
+    CallStream call;
+    BitStream& stream = call.Get();
     WriteEnvelope(stream, m_ViewID, mode);
     const size_t argumentsStart = stream.GetNumberOfBitsUsed();
     if (!hooks.packRPC(*gameObject, name, stream, arguments, *this))
@@ -77,16 +99,22 @@ void NetworkView::RPC(const std::string& name, int32_t mode, void* arguments)
         // The scripts here read the arguments from the stream that is sent, not from a copy of it: a copy would
         // cost an allocation on every call. The read position goes back to the start for the send.
         stream.IgnoreBits(argumentsStart);
-        const NetworkMessageInfo info{static_cast<double>(manager->GetPeer().NowMS()) / 1000.0,
+        // The scripts here and the receivers see the same time: the clock is read once for both.
+        const uint64_t now = manager->GetPeer().NowMS();
+        const NetworkMessageInfo info{static_cast<double>(now) / 1000.0,
                                       manager->SenderPlayerIndex(manager->GetPeer().GetInternalID()), m_ViewID};
-        const PPtr<NetworkView> self(this);
-        const PPtr<NetworkManager> sender(manager);
+        const int32_t selfID = GetInstanceID();
+        const int32_t managerID = manager->GetInstanceID();
         hooks.invokeRPC(*gameObject, name, stream, info, *this);
         stream.ResetReadPointer();
-        // The script may have destroyed the view or disconnected: send only while both still stand.
-        if (self.Get() == nullptr || sender.Get() == nullptr ||
+        // The script may have destroyed the view or the manager, or disconnected: send only while both still
+        // stand. Each is still itself only while its instance ID names the same object; the pointers are only
+        // compared until then.
+        if (InstanceIDToObject(selfID) != this || InstanceIDToObject(managerID) != manager ||
             manager->GetPeerType() == NetworkPeerType::kDisconnected)
             return;
+        manager->SendRPC(name, mode & 7, stream, m_ViewID, static_cast<int32_t>(m_Group), &now);
+        return;
     }
     manager->SendRPC(name, mode & 7, stream, m_ViewID, static_cast<int32_t>(m_Group));
 }
@@ -98,7 +126,8 @@ void NetworkView::RPCToPlayer(const std::string& name, int32_t target, void* arg
     const NetworkScriptHooks& hooks = GetNetworkScriptHooks();
     if (manager == nullptr || gameObject == nullptr || !hooks.packRPC)
         return;
-    BitStream stream;
+    CallStream call;
+    BitStream& stream = call.Get();
     WriteEnvelope(stream, m_ViewID, RPCModeBits::kTarget);
     const NetworkPlayerRecord* record = manager->GetPlayerRecord(target);
     if (record != nullptr)

@@ -226,6 +226,13 @@ namespace NetworkKit
             m_Data.reserve(std::max({bytes, 2 * m_Data.capacity(), kFirstBlockBytes}));
     }
 
+    void BitStream::GrowTo(size_t bytes)
+    {
+        // A write adds a few bytes to room already made: appended one by one, without the general resize.
+        while (m_Data.size() < bytes)
+            m_Data.push_back(0);
+    }
+
     void BitStream::WriteBit(bool bit)
     {
         const size_t byte = m_WriteBit / 8;
@@ -242,25 +249,59 @@ namespace NetworkKit
     void BitStream::WriteBits(const uint8_t* input, size_t bitCount)
     {
         const size_t wholeBytes = bitCount / 8;
-        // Whole bytes a byte at a time: the high bits fill what is left of the last byte, the low ones start the
-        // next, exactly as writing them bit by bit would.
-        const unsigned shift = static_cast<unsigned>(m_WriteBit % 8);
-        m_Data.resize((m_WriteBit + 7) / 8);
-        MakeRoom(m_Data.size() + wholeBytes + 1);
-        for (size_t i = 0; i < wholeBytes; ++i)
-        {
-            if (shift == 0)
-            {
-                m_Data.push_back(input[i]);
-                continue;
-            }
-            m_Data.back() |= static_cast<uint8_t>(input[i] >> shift);
-            m_Data.push_back(static_cast<uint8_t>(input[i] << (8 - shift)));
-        }
-        m_WriteBit += wholeBytes * 8;
         const size_t rest = bitCount % 8;
-        for (size_t bit = rest; bit-- > 0;)
-            WriteBit(((input[wholeBytes] >> bit) & 1u) != 0);
+        const unsigned shift = static_cast<unsigned>(m_WriteBit % 8);
+        if (shift == 0)
+        {
+            // Whole bytes land as they are.
+            m_Data.resize(m_WriteBit / 8);
+            MakeRoom(m_Data.size() + wholeBytes + 1);
+            m_Data.insert(m_Data.end(), input, input + wholeBytes);
+            m_WriteBit += wholeBytes * 8;
+        }
+        else if (wholeBytes != 0)
+        {
+            // Off a boundary each byte's high bits fill what is left of the last byte and its low ones start the
+            // next, exactly as writing them bit by bit would. A byte's bits past the write position are always
+            // clear, so they are ORed in.
+            const size_t last = m_WriteBit / 8;
+            const size_t size = last + 1 + wholeBytes;
+            MakeRoom(size + 1);
+            GrowTo(size);
+            uint8_t* data = m_Data.data() + last;
+            for (size_t i = 0; i < wholeBytes; ++i)
+            {
+                data[i] |= static_cast<uint8_t>(input[i] >> shift);
+                data[i + 1] = static_cast<uint8_t>(input[i] << (8 - shift));
+            }
+            m_WriteBit += wholeBytes * 8;
+        }
+        if (rest != 0)
+            WriteLowBits(input[wholeBytes], rest);
+    }
+
+    void BitStream::WriteLowBits(uint64_t value, size_t bitCount)
+    {
+        if (bitCount == 0)
+            return;
+        // A byte's bits past the write position are always clear, so each step ORs in as many of the value's
+        // next bits as the byte at the write position has room for.
+        const size_t end = m_WriteBit + bitCount;
+        const size_t size = (end + 7) / 8;
+        MakeRoom(size);
+        GrowTo(size);
+        uint8_t* data = m_Data.data();
+        size_t at = m_WriteBit;
+        while (bitCount > 0)
+        {
+            const size_t room = 8 - at % 8;
+            const size_t take = bitCount < room ? bitCount : room;
+            const uint8_t chunk = static_cast<uint8_t>((value >> (bitCount - take)) & ((1u << take) - 1u));
+            data[at / 8] |= static_cast<uint8_t>(chunk << (room - take));
+            at += take;
+            bitCount -= take;
+        }
+        m_WriteBit = end;
     }
 
     void BitStream::WriteBytes(const void* input, size_t byteCount)
@@ -277,23 +318,20 @@ namespace NetworkKit
         WriteBits(bytes, byteCount * 8);
     }
 
+    // Big-endian bytes, each from its top bit, are the value's bits from its top: one run of bits at any offset.
     void BitStream::WriteUInt16(uint16_t value)
     {
-        const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        WriteBytes(bytes, 2);
+        WriteLowBits(value, 16);
     }
 
     void BitStream::WriteUInt32(uint32_t value)
     {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        WriteBytes(bytes, 4);
+        WriteLowBits(value, 32);
     }
 
     void BitStream::WriteUInt64(uint64_t value)
     {
-        WriteUInt32(static_cast<uint32_t>(value >> 32));
-        WriteUInt32(static_cast<uint32_t>(value));
+        WriteLowBits(value, 64);
     }
 
     void BitStream::WriteAddress(const SystemAddress& address)

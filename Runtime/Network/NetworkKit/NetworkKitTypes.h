@@ -129,6 +129,9 @@ namespace NetworkKit
         /// significant bit first; then, right-aligned, the remaining low bits of the next byte, most significant
         /// first. A 10-bit value of a little-endian word goes out as bits 7..0, then 9, 8.
         void WriteBits(const uint8_t* input, size_t bitCount);
+        /// Writes the low bitCount bits of value (at most 64), most significant first: the bits WriteBit would
+        /// write one by one, a byte at a time.
+        void WriteLowBits(uint64_t value, size_t bitCount);
         void WriteBytes(const void* input, size_t byteCount);
         void WriteUInt8(uint8_t value) { WriteBytes(&value, 1); }
         void WriteUInt16(uint16_t value);
@@ -169,6 +172,8 @@ namespace NetworkKit
 
     private:
         void MakeRoom(size_t bytes);
+        /// Clear bytes up to the size; the room is made first.
+        void GrowTo(size_t bytes);
 
         std::vector<uint8_t> m_Data;
         size_t m_WriteBit = 0;

@@ -149,6 +149,35 @@ TEST(NetworkKitTypesTest, BitsOffAByteBoundaryAreTheSameAsWrittenOneByOne)
     EXPECT_EQ(shortStream.GetNumberOfUnreadBits(), 8u);
 }
 
+// A value's low bits go out from the highest, as WriteBit would put them one by one, at every offset; bits above
+// the count are not written.
+TEST(NetworkKitTypesTest, LowBitsOfAValueAreTheSameAsWrittenOneByOne)
+{
+    const uint64_t value = 0xF0E1D2C3B4A59687ull;
+    for (size_t offset = 0; offset < 8; ++offset)
+    {
+        for (const size_t bitCount : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(13), size_t(35), size_t(64)})
+        {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", " + std::to_string(bitCount) + " bits");
+            BitStream fast;
+            BitStream slow;
+            for (size_t i = 0; i < offset; ++i)
+            {
+                fast.WriteBit(i % 3 == 0);
+                slow.WriteBit(i % 3 == 0);
+            }
+            fast.WriteLowBits(value, bitCount);
+            for (size_t bit = bitCount; bit-- > 0;)
+                slow.WriteBit(((value >> bit) & 1u) != 0);
+            // What follows lands right after, in the same byte.
+            fast.WriteBit(true);
+            slow.WriteBit(true);
+            ASSERT_EQ(fast.GetNumberOfBitsUsed(), offset + bitCount + 1);
+            EXPECT_EQ(KitTypesBytesOf(fast), KitTypesBytesOf(slow));
+        }
+    }
+}
+
 TEST(NetworkKitTypesTest, StringsRoundTripUpTo4096BytesAndLongerOnesAreCut)
 {
     const std::string full(4096, 'x');

@@ -87,6 +87,33 @@ namespace FenraEngineTests
             }
         }
 
+        // A method returning an enumerator that sends a call of its own before it returns.
+        public class RPCRelayScript : MonoBehaviour
+        {
+            public int stage;
+            public int relayed;
+
+            [RPC]
+            IEnumerator Relays()
+            {
+                networkView.RPC("Relayed", RPCMode.All);
+                return Steps();
+            }
+
+            [RPC]
+            void Relayed()
+            {
+                relayed++;
+            }
+
+            IEnumerator Steps()
+            {
+                stage = 1;
+                yield return null;
+                stage = 2;
+            }
+        }
+
         // The same name without the attribute.
         public class RPCWithoutAttributeScript : MonoBehaviour
         {
@@ -324,6 +351,34 @@ namespace FenraEngineTests
                 Assert.AreEqual(6, script.stage, "the coroutine went on in the next frame");
                 Assert.IsTrue(scene.LogText().Contains("the call failed on purpose"), scene.LogText());
                 Assert.AreEqual("", Journal.Text(), "the exception ended the call before the second script");
+            }
+        }
+
+        // Without the cache each call works its method out again; the call sent from inside must not change what
+        // the outer call does with its method's result.
+        [Test]
+        public static void ACallSentFromInsideAnRPCLeavesTheOuterCallsCoroutineWithOrWithoutTheCache()
+        {
+            foreach (bool cached in new[] { true, false })
+            {
+                using (TestScene scene = new TestScene())
+                {
+                    NetworkView view = Board(scene, typeof(Behaviours.RPCRelayScript));
+                    Behaviours.RPCRelayScript script = view.GetComponent<Behaviours.RPCRelayScript>();
+                    NetworkHooks.SetRPCMethodCache(cached);
+                    try
+                    {
+                        WithServer(() => view.RPC("Relays", RPCMode.All));
+                    }
+                    finally
+                    {
+                        NetworkHooks.SetRPCMethodCache(true);
+                    }
+                    Assert.AreEqual(1, script.relayed, "cached " + cached + ": the inner call ran");
+                    Assert.AreEqual(1, script.stage, "cached " + cached + ": the outer call's coroutine started");
+                    NativeHooks.StepFrames(1);
+                    Assert.AreEqual(2, script.stage, "cached " + cached + ": the coroutine went on in the next frame");
+                }
             }
         }
 
