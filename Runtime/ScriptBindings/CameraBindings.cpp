@@ -311,6 +311,25 @@ namespace
         return result;
     }
 
+    // The cameras allCameras lists, into the caller's array as far as it holds them; returns how many there are.
+    // The engine's own walk each frame (the mouse messages) reuses one array instead of taking a new one.
+    int Camera_FillAllCameras(MonoArray* cameras)
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        if (manager == nullptr)
+            return 0;
+        const size_t capacity = cameras != nullptr ? mono_array_length(cameras) : 0;
+        int count = 0;
+        manager->ForEachCamera(
+            [&](Camera& camera)
+            {
+                if (static_cast<size_t>(count) < capacity)
+                    mono_array_setref(cameras, count, ObjectToManagedWrapper(&camera));
+                ++count;
+            });
+        return count;
+    }
+
     float Camera_GetScreenWidth()
     {
         ScreenManager* screen = GetScreenManagerPtr();
@@ -477,6 +496,7 @@ void RegisterCameraBindings()
     InternalCalls::Register("FenraEngine.Camera::get_main", Camera_get_main);
     InternalCalls::Register("FenraEngine.Camera::get_current", Camera_get_current);
     InternalCalls::Register("FenraEngine.Camera::get_allCameras", Camera_get_allCameras);
+    InternalCalls::Register("FenraEngine.Camera::FillAllCameras", Camera_FillAllCameras);
     InternalCalls::Register("FenraEngine.Camera::GetScreenWidth", Camera_GetScreenWidth);
     InternalCalls::Register("FenraEngine.Camera::GetScreenHeight", Camera_GetScreenHeight);
     InternalCalls::Register("FenraEngine.Camera::SetupCurrent", Camera_SetupCurrent);

@@ -6,7 +6,9 @@
 // loading a scene with nothing in it would, and the same frames measured again.
 //
 // Times are the main thread's CPU time (llvmpipe, with LP_NUM_THREADS=0, rasterises on it); allocations are
-// operator new's on the main thread (bench/AllocationCounting.cpp), not the managed heap's.
+// operator new's on the main thread (bench/AllocationCounting.cpp); managed bytes are what the main thread allocated
+// on the managed heap (GC.GetAllocatedBytesForCurrentThread, which counts every allocation; the heap's used size
+// does not see the young generation's).
 
 #include "PlatformDependent/Linux/AppController.h"
 #include "PlatformDependent/Linux/PlayerPrefsLinux.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Scripting/MonoIncludes.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +40,26 @@ namespace SceneBench
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    /// The bytes this thread has allocated on the managed heap so far, through a thunk made on the first call (the
+    /// runtime must be up by then): calling it allocates nothing itself, where a runtime invoke would box the
+    /// result. -1 when the runtime has no such method.
+    inline int64_t ManagedBytesAllocatedOnThisThread()
+    {
+        using Thunk = int64_t (*)(MonoException**);
+        static const Thunk s_Thunk = []() -> Thunk
+        {
+            MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+            MonoMethod* method =
+                gc != nullptr ? mono_class_get_method_from_name(gc, "GetAllocatedBytesForCurrentThread", 0) : nullptr;
+            return method != nullptr ? reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(method)) : nullptr;
+        }();
+        if (s_Thunk == nullptr)
+            return -1;
+        MonoException* exception = nullptr;
+        const int64_t bytes = s_Thunk(&exception);
+        return exception == nullptr ? bytes : -1;
     }
 
     /// The scene's game objects whose names start with `prefix` (copies are named "<prefab>(Clone)").
@@ -87,10 +110,12 @@ namespace SceneBench
     {
         double seconds = 0.0;
         uint64_t allocations = 0;
+        int64_t managedBytes = 0;
         int32_t frames = 0;
 
         double MeanMilliseconds() const { return frames > 0 ? 1000.0 * seconds / frames : 0.0; }
         double AllocationsPerFrame() const { return frames > 0 ? static_cast<double>(allocations) / frames : 0.0; }
+        double ManagedBytesPerFrame() const { return frames > 0 ? static_cast<double>(managedBytes) / frames : 0.0; }
     };
 
     struct SceneFigures
@@ -103,10 +128,12 @@ namespace SceneBench
     {
         // The frames run on this thread; the audio mixer's and the job threads' allocations are not the frame's.
         const uint64_t allocationsBefore = PhysicsBenchmark::ThreadAllocationCount();
+        const int64_t managedBefore = ManagedBytesAllocatedOnThisThread();
         const double start = ThreadCPUSeconds();
         frame();
         figures.seconds += ThreadCPUSeconds() - start;
         figures.allocations += PhysicsBenchmark::ThreadAllocationCount() - allocationsBefore;
+        figures.managedBytes += ManagedBytesAllocatedOnThisThread() - managedBefore;
         ++figures.frames;
     }
 
@@ -125,8 +152,8 @@ namespace SceneBench
     }
 
     /// The benchmark's time is the scene's whole frame; its counters the frame without rendering, both of the
-    /// empty scene, the ratios against the empty scene ("vs_empty", "vs_empty_no_render") and the allocations per
-    /// frame of each kind.
+    /// empty scene, the ratios against the empty scene ("vs_empty", "vs_empty_no_render"), and the heap allocations
+    /// and managed bytes per frame of each kind.
     inline void ReportFigures(benchmark::State& state, const SceneFigures& scene, const SceneFigures& empty)
     {
         state.SetIterationTime(scene.whole.MeanMilliseconds() / 1000.0);
@@ -141,6 +168,9 @@ namespace SceneBench
         state.counters["allocs_no_render"] = scene.withoutRendering.AllocationsPerFrame();
         state.counters["allocs_empty"] = empty.whole.AllocationsPerFrame();
         state.counters["allocs_empty_no_render"] = empty.withoutRendering.AllocationsPerFrame();
+        state.counters["managed_bytes_per_frame"] = scene.whole.ManagedBytesPerFrame();
+        state.counters["managed_bytes_no_render"] = scene.withoutRendering.ManagedBytesPerFrame();
+        state.counters["managed_bytes_empty"] = empty.whole.ManagedBytesPerFrame();
     }
 
     /// The player's standard output (its life-cycle lines and the game's log) goes nowhere while it runs, so the

@@ -35,6 +35,9 @@ namespace FenraEngine
 
         private static readonly HitInfo[] s_LastHit = { new HitInfo(), new HitInfo() };
         private static readonly HitInfo[] s_MouseDownHit = { new HitInfo(), new HitInfo() };
+        // The cameras of the frame's walk, kept from frame to frame so that a frame allocates nothing; grown when
+        // there are more cameras, emptied after the walk so that it holds on to none of them.
+        private static Camera[] s_Cameras = new Camera[4];
 
         // The layers a camera's ray never hits: 2, the one that ignores rays.
         private const int kIgnoreRaycastLayerMask = ~(1 << 2);
@@ -52,8 +55,15 @@ namespace FenraEngine
             Vector3 mouse = Input.mousePosition;
             if (!GUIUtility.mouseUsed)
             {
-                foreach (Camera camera in Camera.allCameras)
+                int count = Camera.FillAllCameras(s_Cameras);
+                if (count > s_Cameras.Length)
                 {
+                    s_Cameras = new Camera[count];
+                    count = Camera.FillAllCameras(s_Cameras);
+                }
+                for (int c = 0; c < count; c++)
+                {
+                    Camera camera = s_Cameras[c];
                     if (!camera.pixelRect.Contains(mouse))
                         continue;
                     GUILayer layer = camera.GetComponent<GUILayer>();
@@ -85,6 +95,7 @@ namespace FenraEngine
                         colliderCamera = null;
                     }
                 }
+                System.Array.Clear(s_Cameras, 0, count);
             }
             DispatchEvents(guiTarget, guiCamera, colliderTarget, colliderCamera, Input.GetMouseButtonDown(0),
                            Input.GetMouseButton(0));
@@ -95,49 +106,52 @@ namespace FenraEngine
         private static void DispatchEvents(GameObject guiTarget, Camera guiCamera, GameObject colliderTarget,
                                            Camera colliderCamera, bool down, bool held)
         {
-            HitInfo[] hits = { new HitInfo(guiTarget, guiCamera), new HitInfo(colliderTarget, colliderCamera) };
-            for (int i = 0; i < hits.Length; i++)
-            {
-                if (down)
-                {
-                    if (hits[i].IsSet)
-                    {
-                        s_MouseDownHit[i] = hits[i];
-                        s_MouseDownHit[i].Send("OnMouseDown");
-                    }
-                }
-                else if (!held)
-                {
-                    if (s_MouseDownHit[i].IsSet)
-                    {
-                        if (HitInfo.Same(hits[i], s_MouseDownHit[i]))
-                            s_MouseDownHit[i].Send("OnMouseUpAsButton");
-                        s_MouseDownHit[i].Send("OnMouseUp");
-                        s_MouseDownHit[i] = new HitInfo();
-                    }
-                }
-                else if (s_MouseDownHit[i].IsSet)
-                {
-                    s_MouseDownHit[i].Send("OnMouseDrag");
-                }
+            DispatchChannel(0, new HitInfo(guiTarget, guiCamera), down, held);
+            DispatchChannel(1, new HitInfo(colliderTarget, colliderCamera), down, held);
+        }
 
-                if (HitInfo.Same(hits[i], s_LastHit[i]))
+        // One channel's messages for what lies under the pointer now in it.
+        private static void DispatchChannel(int channel, HitInfo hit, bool down, bool held)
+        {
+            if (down)
+            {
+                if (hit.IsSet)
                 {
-                    if (hits[i].IsSet)
-                        hits[i].Send("OnMouseOver");
+                    s_MouseDownHit[channel] = hit;
+                    s_MouseDownHit[channel].Send("OnMouseDown");
                 }
-                else
-                {
-                    if (s_LastHit[i].IsSet)
-                        s_LastHit[i].Send("OnMouseExit");
-                    if (hits[i].IsSet)
-                    {
-                        hits[i].Send("OnMouseEnter");
-                        hits[i].Send("OnMouseOver");
-                    }
-                }
-                s_LastHit[i] = hits[i];
             }
+            else if (!held)
+            {
+                if (s_MouseDownHit[channel].IsSet)
+                {
+                    if (HitInfo.Same(hit, s_MouseDownHit[channel]))
+                        s_MouseDownHit[channel].Send("OnMouseUpAsButton");
+                    s_MouseDownHit[channel].Send("OnMouseUp");
+                    s_MouseDownHit[channel] = new HitInfo();
+                }
+            }
+            else if (s_MouseDownHit[channel].IsSet)
+            {
+                s_MouseDownHit[channel].Send("OnMouseDrag");
+            }
+
+            if (HitInfo.Same(hit, s_LastHit[channel]))
+            {
+                if (hit.IsSet)
+                    hit.Send("OnMouseOver");
+            }
+            else
+            {
+                if (s_LastHit[channel].IsSet)
+                    s_LastHit[channel].Send("OnMouseExit");
+                if (hit.IsSet)
+                {
+                    hit.Send("OnMouseEnter");
+                    hit.Send("OnMouseOver");
+                }
+            }
+            s_LastHit[channel] = hit;
         }
     }
 }

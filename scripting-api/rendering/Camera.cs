@@ -401,6 +401,10 @@ namespace FenraEngine
             get;
         }
 
+        // The cameras allCameras lists, written into the array as far as it holds them; returns how many there are.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int FillAllCameras(Camera[] cameras);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float GetScreenWidth();
 

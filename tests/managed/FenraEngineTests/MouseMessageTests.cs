@@ -188,6 +188,24 @@ namespace FenraEngineTests
         }
 
         [Test]
+        public static void EveryCameraIsWalkedWhenThereAreMoreThanTheSenderKeeps()
+        {
+            InWindow(scene =>
+            {
+                // Six cameras in depth order; only the last sees the box, so a walk that stopped early misses it.
+                for (int i = 0; i < 5; i++)
+                    AddCamera(scene, "Eye " + i, new Vector3(-10 * (i + 1), 0, 0), i);
+                AddCamera(scene, "Last", new Vector3(20, 0, 0), 5);
+                AddBox(scene, "Box", new Vector3(20, 0, 5));
+                Play(new[] {
+                    new LiveFrame { expected = "Box:Enter Box:Over" },
+                    new LiveFrame { expected = "Box:Over" },
+                });
+                Assert.AreEqual(0, scene.Log.Count, "nothing logged: " + scene.LogText());
+            });
+        }
+
+        [Test]
         public static void OneColliderThroughAClick()
         {
             using (TestScene scene = new TestScene())
