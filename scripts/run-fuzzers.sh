@@ -8,6 +8,9 @@
 # from BUILD_DIR/fuzz-seeds/<Name>/; a dictionary from FuzzCorpus/<Name>.dict and libFuzzer options (one a line,
 # without the dash, # for a comment) from FuzzCorpus/<Name>.options when there are. New inputs found go to a
 # scratch copy, never into the tree.
+# FENRA_FUZZ_FILTER (an extended regular expression) runs only the targets whose name it matches. FENRA_FUZZ_CORES
+# (a CPU list such as 2-7 or 2,4,6) runs one target at a time on each of those cores, pinned there with taskset,
+# so that rates can be compared between runs and machines instead of depending on how busy the others were.
 # It ends with a table of every target's inputs run, inputs a second and edges reached (from the seeds, and at
 # the end), and a warning for each target under its floor: 1000 inputs a second, or the N of a first source line
 # "// Rate floor N/s: why" of a target whose every input is costly.
@@ -18,11 +21,28 @@ jobs="${FENRA_JOBS:-$(nproc)}"
 budget="${FENRA_FUZZ_BUDGET:-120}"
 floor="${FENRA_FUZZ_MIN_SECONDS:-5}"
 rate_floor=1000
+filter="${FENRA_FUZZ_FILTER:-}"
+cores=()
+if [ -n "${FENRA_FUZZ_CORES:-}" ]; then
+    for part in ${FENRA_FUZZ_CORES//,/ }; do
+        if [[ "$part" == *-* ]]; then
+            for ((core = ${part%-*}; core <= ${part#*-}; core++)); do
+                cores+=("$core")
+            done
+        else
+            cores+=("$part")
+        fi
+    done
+    jobs="${#cores[@]}"
+fi
 
 shopt -s nullglob
 targets=()
 for exe in "$build"/fuzz/fuzz_*; do
-    [ -x "$exe" ] && [ -f "$exe" ] && targets+=("$exe")
+    [ -x "$exe" ] && [ -f "$exe" ] || continue
+    name="$(basename "$exe")"
+    [ -z "$filter" ] || [[ "${name#fuzz_}" =~ $filter ]] || continue
+    targets+=("$exe")
 done
 if [ ${#targets[@]} -eq 0 ]; then
     echo "fuzzers: none built in $build"
@@ -32,13 +52,14 @@ if [ -z "$seconds" ]; then
     seconds=$((budget * jobs / ${#targets[@]}))
     [ "$seconds" -ge "$floor" ] || seconds="$floor"
 fi
-echo "fuzzers: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
+echo "fuzzers: ${#targets[@]} targets, ${seconds}s each, $jobs at a time${cores:+ on cores ${cores[*]}}"
 
-# Runs one target; on a failure prints its log's end and leaves a .failed mark beside the log. Leaves its figures
+# Runs one target (pinned to the core given as a second argument, when there is one); on a failure prints its log's end and leaves a .failed mark beside the log. Leaves its figures
 # in a .stats file: name, inputs run, inputs a second, edges from the seeds, edges at the end, rate floor.
 fuzz_one() {
-    local exe="$1" name work corpus_list src_corpus dict_list dict=() options_list option options=()
+    local exe="$1" pin=() name work corpus_list src_corpus dict_list dict=() options_list option options=()
     local source_list target_floor="$rate_floor" log
+    [ -z "${2:-}" ] || pin=(taskset -c "$2")
     name="$(basename "$exe")"
     name="${name#fuzz_}"
     work="$(mktemp -d)"
@@ -64,7 +85,7 @@ fuzz_one() {
     log="$build/fuzz/${name}.log"
     echo "fuzzing $name for ${seconds}s ($(ls "$work" | wc -l) seeds)"
     # A fixed seed keeps every run of the same tree the same, so a red run can be repeated.
-    if ! "$exe" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
+    if ! "${pin[@]}" "$exe" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
             "${options[@]}" -artifact_prefix="$build/fuzz/${name}-" "$work" >"$log" 2>&1; then
         # One block per failure, so reports of targets running side by side do not interleave.
         {
@@ -92,13 +113,27 @@ edges_at() {
     echo "${value:--}"
 }
 
-rm -f "$build"/fuzz/*.failed "$build"/fuzz/*.stats
-for exe in "${targets[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
-        wait -n || true
+# Runs every lane-th target from the first-th on one core, one after another.
+run_lane() {
+    local first="$1" core="$2" index
+    for ((index = first; index < ${#targets[@]}; index += ${#cores[@]})); do
+        fuzz_one "${targets[$index]}" "$core"
     done
-    fuzz_one "$exe" &
-done
+}
+
+rm -f "$build"/fuzz/*.failed "$build"/fuzz/*.stats
+if [ ${#cores[@]} -gt 0 ]; then
+    for lane in "${!cores[@]}"; do
+        run_lane "$lane" "${cores[$lane]}" &
+    done
+else
+    for exe in "${targets[@]}"; do
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+            wait -n || true
+        done
+        fuzz_one "$exe" &
+    done
+fi
 wait
 
 printf '%-28s %12s %9s %12s %12s\n' target "inputs run" inputs/s "seed edges" "end edges"

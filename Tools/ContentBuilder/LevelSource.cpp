@@ -180,12 +180,13 @@ namespace
             const bool cellLine = line % 2 == 1;
             const bool cellColumn = column % 2 == 1;
             const int32_t x = static_cast<int32_t>(column / 2);
-            const std::string where = "grid";
-            const std::string shown = std::string("'") + c + "'";
+            // Every character of the grid comes here: the quoted character is made only for an error.
+            const char* const where = "grid";
+            auto shown = [c] { return std::string("'") + c + "'"; };
             if (cellLine && cellColumn)
             {
                 if (c == '|' || c == '-' || c == '+')
-                    Error(mark, where, "wall character " + shown + " at a cell position");
+                    Error(mark, where, "wall character " + shown() + " at a cell position");
                 else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
                     Error(mark, where, "a cell glyph is a printable character");
                 else if (c != ' ')
@@ -198,7 +199,7 @@ namespace
                 if (c == '|')
                     grid.fences.push_back({{x, grid.rows - 1 - static_cast<int32_t>(line / 2)}, 90, mark});
                 else if (c != ' ')
-                    Error(mark, where, shown + " between cells: only '|' or ' ' stands between cells side by side");
+                    Error(mark, where, shown() + " between cells: only '|' or ' ' stands between cells side by side");
                 return;
             }
             if (cellColumn)
@@ -207,11 +208,11 @@ namespace
                 if (c == '-')
                     grid.fences.push_back({{x, grid.rows - static_cast<int32_t>(line / 2)}, 0, mark});
                 else if (c != ' ')
-                    Error(mark, where, shown + " between cells: only '-' or ' ' stands between a cell and the next");
+                    Error(mark, where, shown() + " between cells: only '-' or ' ' stands between a cell and the next");
                 return;
             }
             if (c != '+' && c != ' ')
-                Error(mark, where, shown + " at a corner: only '+' or ' ' stands where walls meet");
+                Error(mark, where, shown() + " at a corner: only '+' or ' ' stands where walls meet");
         }
 
         // [SECTION] Pieces and the rest

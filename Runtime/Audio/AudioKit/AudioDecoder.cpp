@@ -255,8 +255,14 @@ namespace AudioKit
 
     void SanitizeSamples(float* samples, size_t count)
     {
+        // Nearly every sample is in range already; only the others are looked at further (NaN fails both tests).
         for (size_t i = 0; i < count; ++i)
-            samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        {
+            const float sample = samples[i];
+            if (sample >= -1.0f && sample <= 1.0f)
+                continue;
+            samples[i] = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+        }
     }
 
     int32_t BytesPerSample(int32_t format)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace AudioKit;
@@ -255,6 +256,10 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
 {
     const std::vector<float> mono = AudioFixtures::Sine(500, 1, kRate, kTone);
     const std::vector<float> stereo = AudioFixtures::Sine(500, 2, kRate, kTone);
+    // A full-scale square wave, whose decoded edges overshoot the range and are clipped back into it.
+    std::vector<float> square(500);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 25) % 2 == 0 ? 1.0f : -1.0f;
     struct Seed
     {
         const char* folder;
@@ -268,6 +273,7 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
         {"WavDecoder", "float-stereo", AudioFixtures::Wav(stereo, 2, kRate, -32)},
         {"VorbisDecoder", "sine-mono", AudioFixtures::Ogg(mono, 1, kRate)},
         {"MpegDecoder", "sine-mono", AudioFixtures::Mp3(mono, 1, kRate)},
+        {"MpegDecoder", "clipping-square", AudioFixtures::Mp3(square, 1, kRate)},
         {"ModuleDecoder", "square-mod", AudioFixtures::Mod()},
         {"ModuleDecoder", "square-s3m", AudioFixtures::S3m()},
         {"ModuleDecoder", "square-xm", AudioFixtures::Xm()},
@@ -282,4 +288,36 @@ TEST(AudioDecoderFuzzSeeds, AreWhatTheFixturesMakeNow)
         Open(seed.bytes, &result);
         EXPECT_EQ(result, kOk) << seed.name << " is a sound the decoder takes";
     }
+}
+
+TEST(AudioDecoders, SanitizedSamplesKeepTheRangeAndSilenceWhatIsNoNumber)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float in;
+        float out;
+    } cases[] = {
+        {0.25f, 0.25f},
+        {-1.0f, -1.0f},
+        {1.0f, 1.0f},
+        {-0.0f, -0.0f},
+        {1.5f, 1.0f},
+        {-3.0f, -1.0f},
+        {1e30f, 1.0f},
+        {-1e30f, -1.0f},
+        {kInfinity, 0.0f},
+        {-kInfinity, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    std::vector<float> samples;
+    for (const auto& c : cases)
+        samples.push_back(c.in);
+    SanitizeSamples(samples.data(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i], cases[i].out) << "sample " << i << " was " << cases[i].in;
+    // Only the count given is touched.
+    float tail[2] = {0.5f, 7.0f};
+    SanitizeSamples(tail, 1);
+    EXPECT_EQ(tail[1], 7.0f);
 }

@@ -242,11 +242,15 @@ namespace NetworkKit
 
         void Pump()
         {
-            // Arrivals first, so a link hears its other end before its time-out is judged.
-            std::deque<Arrival> inbox;
-            inbox.swap(m_Inbox);
-            for (Arrival& arrival : inbox)
-                Handle(arrival);
+            // Arrivals first, so a link hears its other end before its time-out is judged. Most polls find none,
+            // and an empty inbox is not traded for a new one (a deque allocates even when empty).
+            if (!m_Inbox.empty())
+            {
+                std::deque<Arrival> inbox;
+                inbox.swap(m_Inbox);
+                for (Arrival& arrival : inbox)
+                    Handle(arrival);
+            }
 
             const uint64_t now = m_Wire.NowMS();
             std::vector<LinkID> ids;
