@@ -54,8 +54,9 @@ if [ -z "$seconds" ]; then
 fi
 echo "fuzzers: ${#targets[@]} targets, ${seconds}s each, $jobs at a time${cores:+ on cores ${cores[*]}}"
 
-# Runs one target (pinned to the core given as a second argument, when there is one); on a failure prints its log's end and leaves a .failed mark beside the log. Leaves its figures
-# in a .stats file: name, inputs run, inputs a second, edges from the seeds, edges at the end, rate floor.
+# Runs one target, pinned to the core given as a second argument when there is one; on a failure prints its log's
+# end and leaves a .failed mark beside the log. Leaves its figures in a .stats file: name, inputs run, inputs a
+# second, edges from the seeds, edges at the end, rate floor.
 fuzz_one() {
     local exe="$1" pin=() name work corpus_list src_corpus dict_list dict=() options_list option options=()
     local source_list target_floor="$rate_floor" log
