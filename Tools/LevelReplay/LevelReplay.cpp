@@ -164,11 +164,15 @@ std::string LevelReplayCompare(const std::vector<std::string>& expected, const s
     std::string line;
     while (std::getline(stream, line))
     {
-        if (line.rfind("probe: ", 0) != 0)
+        // The probe's lines share the player's output with other threads' console lines, and one of those may
+        // have begun on the same line (seen under the sanitizers on two loaded cores): the probe's text is taken
+        // from its marker on, wherever the marker stands.
+        const size_t marker = line.find("probe: ");
+        if (marker == std::string::npos)
             continue;
-        const std::string bare = WithoutFrame(line.substr(7));
-        if (IsComparedKind(bare))
-            printed.push_back(line.substr(7));
+        const std::string text = line.substr(marker + 7);
+        if (IsComparedKind(WithoutFrame(text)))
+            printed.push_back(text);
     }
     for (size_t i = 0; i < std::max(expected.size(), printed.size()); i++)
     {
@@ -223,9 +227,10 @@ namespace
     /// The probe has printed the last line a level gives: its stars, or a result that is no win.
     bool HasToldTheEnd(const std::string& output, const std::string& exitScene)
     {
-        if (!exitScene.empty() && output.find("\nprobe: scene " + exitScene + " frame ") != std::string::npos)
+        // Found anywhere on a line, as the comparison takes them.
+        if (!exitScene.empty() && output.find("probe: scene " + exitScene + " frame ") != std::string::npos)
             return true;
-        for (const char* end : {"\nprobe: stars ", "\nprobe: result failed", "\nprobe: result timeup"})
+        for (const char* end : {"probe: stars ", "probe: result failed", "probe: result timeup"})
         {
             if (output.find(end) != std::string::npos)
                 return true;

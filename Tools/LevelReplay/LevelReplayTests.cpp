@@ -151,6 +151,10 @@ TEST(LevelReplayCompare, TheFirstProbeLineThatDiffersIsNamed)
         {"probe: scene Board-4 frame 1\nnoise\nprobe: result complete frame 95\nprobe: pace 1\n"
          "probe: saved 3/3 bonus 0/0\nprobe: panel pause frame 96\nprobe: stars 3 score 120\n",
          ""},
+        // Another thread's console line begun on the probe's line.
+        {"Non platformprobe: scene Board-4 frame 1\nprobe: result complete frame 95\nprobe: pace 1\n"
+         "probe: stars 3 score 120\n",
+         ""},
         {"probe: scene Board-4 frame 1\nprobe: result complete frame 95\nprobe: pace 1\nprobe: stars 2 score 120\n",
          "the probe printed \"stars 2 score 120\" where \"stars 3 score 120\" was expected"},
         // A slow motion left running when the level was won.
