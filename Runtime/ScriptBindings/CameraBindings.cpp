@@ -291,28 +291,10 @@ namespace
         return manager != nullptr ? ObjectToManagedWrapper(manager->GetCurrentCamera()) : nullptr;
     }
 
-    // Screen cameras then texture cameras, each list in depth order. A camera destroyed during a render pass stays
-    // listed until the pass ends; it is left out rather than handed to scripts as a null entry.
-    MonoArray* Camera_get_allCameras()
-    {
-        MonoManager* monoManager = GetMonoManagerPtr();
-        MonoClass* cameraClass = monoManager != nullptr ? monoManager->ClassIDToScriptClass(Camera::kClassID) : nullptr;
-        if (cameraClass == nullptr)
-            return nullptr;
-        RenderManager* manager = GetRenderManagerPtr();
-        if (manager == nullptr)
-            return CreateScriptingArray(cameraClass, 0);
-        size_t count = 0;
-        manager->ForEachCamera([&count](Camera&) { ++count; });
-        MonoArray* result = CreateScriptingArray(cameraClass, count);
-        size_t index = 0;
-        manager->ForEachCamera([&](Camera& camera)
-                               { mono_array_setref(result, index++, ObjectToManagedWrapper(&camera)); });
-        return result;
-    }
-
-    // The cameras allCameras lists, into the caller's array as far as it holds them; returns how many there are.
-    // The engine's own walk each frame (the mouse messages) reuses one array instead of taking a new one.
+    // Screen cameras then texture cameras, each list in depth order, into the array as far as it holds them (none
+    // when it is null); returns how many there are. A camera destroyed during a render pass stays listed until the
+    // pass ends; it is left out rather than handed to scripts as a null entry. The engine's own walk each frame
+    // (the mouse messages) reuses one array instead of taking a new one.
     int Camera_FillAllCameras(MonoArray* cameras)
     {
         RenderManager* manager = GetRenderManagerPtr();
@@ -328,6 +310,17 @@ namespace
                 ++count;
             });
         return count;
+    }
+
+    MonoArray* Camera_get_allCameras()
+    {
+        MonoManager* monoManager = GetMonoManagerPtr();
+        MonoClass* cameraClass = monoManager != nullptr ? monoManager->ClassIDToScriptClass(Camera::kClassID) : nullptr;
+        if (cameraClass == nullptr)
+            return nullptr;
+        MonoArray* result = CreateScriptingArray(cameraClass, static_cast<size_t>(Camera_FillAllCameras(nullptr)));
+        Camera_FillAllCameras(result);
+        return result;
     }
 
     float Camera_GetScreenWidth()

@@ -3,7 +3,10 @@
 // entry with its stack trace, say) lands in the capacity the last one left, so once the pool's strings have grown
 // it allocates nothing. A borrow made while the thread holds every pooled string (calls nested deeper than the
 // pool, a log entry logging) gets a string of its own, so a nested borrow never sees an outer one's text; so does
-// one made after the pool went with the thread's other thread-local objects (a destructor logging at exit).
+// one made after the pool went with the thread's other thread-local objects (a destructor logging at exit). The
+// pool is the scratch objects' pool of strings; unlike a scratch object, a borrowed string starts empty.
+
+#include "Runtime/Utilities/ScratchObject.h"
 
 #include <cstdint>
 #include <string>
@@ -12,20 +15,16 @@ class ScratchString
 {
 public:
     /// Strings in each thread's pool.
-    static constexpr int32_t kPoolSize = 8;
+    static constexpr int32_t kPoolSize = ScratchObject<std::string>::kPoolSize;
 
     /// A free pooled string, emptied, or one of its own when none is free.
-    ScratchString();
-    /// Gives the pooled string back with its capacity.
-    ~ScratchString();
+    ScratchString() { m_Borrow.Get().clear(); }
     ScratchString(const ScratchString&) = delete;
     ScratchString& operator=(const ScratchString&) = delete;
 
-    std::string& Get() { return *m_String; }
-    bool IsPooled() const { return m_Slot >= 0; }
+    std::string& Get() { return m_Borrow.Get(); }
+    bool IsPooled() const { return m_Borrow.IsPooled(); }
 
 private:
-    std::string* m_String;
-    std::string m_Own;
-    int32_t m_Slot = -1;
+    ScratchObject<std::string> m_Borrow;
 };

@@ -80,6 +80,19 @@ protected:
         vbo.DrawVBO(PositionAndColor(), 0, 3, false, 1, 0, 3, missing);
     }
 
+    /// One strip of three zeroed vertices through the device's dynamic buffer.
+    void DrawDynamicTriangle()
+    {
+        DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 3, 0, DynamicVBOMode::TriangleStrip,
+                                     &vertices, &indices));
+        std::memset(vertices, 0, 3 * 16);
+        dynamic.ReleaseChunk(3, 0);
+        dynamic.DrawChunk(PositionAndColor(), 1);
+    }
+
     int DrawCalls() const { return m_Device->GetFrameStats().draws.calls; }
 
     /// Kept to the end of a case: buffers it made and element buffers it left bound.
@@ -247,21 +260,10 @@ TEST_F(GLES20VBOTest, DynamicChunkEdgeCases)
 
 TEST_F(GLES20VBOTest, AttributesSwitchOnlyOnChange)
 {
-    // Asked for at every draw: invalidating the state deletes the dynamic buffer.
-    auto drawOnce = [&]()
-    {
-        DynamicVBO& dynamic = m_Device->GetDynamicVBO();
-        void* vertices = nullptr;
-        void* indices = nullptr;
-        ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 3, 0, DynamicVBOMode::TriangleStrip,
-                                     &vertices, &indices));
-        std::memset(vertices, 0, 3 * 16);
-        dynamic.ReleaseChunk(3, 0);
-        dynamic.DrawChunk(PositionAndColor(), 1);
-    };
-    drawOnce();
+    // The dynamic buffer is asked for at every draw (DrawDynamicTriangle): invalidating the state deletes it.
+    DrawDynamicTriangle();
     GLES20CallRecorder recorder;
-    drawOnce();
+    DrawDynamicTriangle();
     EXPECT_EQ(recorder.Count(GLES20Function::EnableVertexAttribArray), 0) << "the same layout enables nothing";
     EXPECT_EQ(recorder.Count(GLES20Function::DisableVertexAttribArray), 0);
     EXPECT_EQ(recorder.Count(GLES20Function::VertexAttribPointer), 2) << "the pointers move with the chunk";
@@ -270,7 +272,7 @@ TEST_F(GLES20VBOTest, AttributesSwitchOnlyOnChange)
     m_Device->InvalidateState();
     EXPECT_EQ(GetEnabledVertexAttributesGLES20(), 0u);
     recorder.Clear();
-    drawOnce();
+    DrawDynamicTriangle();
     EXPECT_EQ(recorder.Count(GLES20Function::EnableVertexAttribArray), 2);
 }
 
@@ -409,18 +411,7 @@ TEST_F(GLES20VBOTest, AMeshDrawsCorrectlyAfterWhateverCameBetweenItsDraws)
                  m_Device->ImmediateVertex(2.0f, 2.0f, 0.0f);
              m_Device->ImmediateEnd();
          }},
-        {"a dynamic-buffer draw",
-         [this]()
-         {
-             DynamicVBO& dynamic = m_Device->GetDynamicVBO();
-             void* vertices = nullptr;
-             void* indices = nullptr;
-             ASSERT_TRUE(dynamic.GetChunk(ChannelMask::Vertex | ChannelMask::Color, 3, 0, DynamicVBOMode::TriangleStrip,
-                                          &vertices, &indices));
-             std::memset(vertices, 0, 3 * 16);
-             dynamic.ReleaseChunk(3, 0);
-             dynamic.DrawChunk(PositionAndColor(), 1);
-         }},
+        {"a dynamic-buffer draw", [this]() { DrawDynamicTriangle(); }},
     };
     for (const Case& c : cases)
     {
