@@ -79,14 +79,20 @@ endif()
 set(FENRA_UNITY_BATCH_SIZE ${unity_batch_size} CACHE STRING
     "Most test sources in one batch, a larger folder being split evenly (0: a folder is one batch)")
 
+# fenra_unity_batches(target [kind]) batches the target's <Name><kind>.cpp sources: kind is Tests unless given (the
+# benchmark executable gives Benchmark; its sources follow the same rule of file-local names).
 function(fenra_unity_batches target)
     if(NOT FENRA_UNITY)
         return()
     endif()
+    set(kind Tests)
+    if(ARGC GREATER 1)
+        set(kind "${ARGV1}")
+    endif()
     get_target_property(sources ${target} SOURCES)
     set(folders)
     foreach(source IN LISTS sources)
-        if(NOT source MATCHES "Tests\\.cpp$")
+        if(NOT source MATCHES "${kind}\\.cpp$")
             continue()
         endif()
         get_filename_component(folder "${source}" DIRECTORY)

@@ -42,5 +42,11 @@ function(fenra_generate_shader_language target source_dir output_dir)
         VERBATIM)
 
     target_sources(${target} PRIVATE "${grammar_cpp}" "${grammar_h}" "${scanner_cpp}")
+    # The scanner is one function of some thousand states: optimising it under the sanitizers' and the coverage's
+    # instrumentation takes minutes, and shader text is read in milliseconds without it. (A header precompiled
+    # with optimisation does not fit an unoptimised source.)
+    if(FENRA_SANITIZE AND FENRA_SANITIZED_LIBRARY_OPTIMIZATION)
+        set_source_files_properties("${scanner_cpp}" PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     target_include_directories(${target} PRIVATE "${output_dir}")
 endfunction()

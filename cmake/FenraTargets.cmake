@@ -2,7 +2,7 @@
 #   <Name>.cpp           the engine library (fenra_runtime)
 #   <Name>Tests.cpp      the unit-test executable (fenra_tests)
 #   <Name>Benchmark.cpp  the benchmark executable (fenra_bench)
-#   <Name>Fuzzer.cpp     one libFuzzer executable each (fuzz_<Name>), seeds in FuzzCorpus/<Name>/ beside it
+#   <Name>Fuzzer.cpp     a libFuzzer target each (fuzz_<Name>, in fenra_fuzz), seeds in FuzzCorpus/<Name>/ beside it
 # Folders whose sources are plain engine code: Runtime/ and PlatformDependent/.
 
 set(FENRA_ENGINE_SOURCE_ROOTS
@@ -30,11 +30,15 @@ endfunction()
 
 # In the fuzzing tree, the code the fuzzers reach (the engine and content libraries) carries libFuzzer's coverage
 # instrumentation; each fuzzer adds libFuzzer's main. The unit-test sources stay uninstrumented: compiling the
-# instrumentation costs them several times their plain compile time and measures nothing.
-function(fenra_fuzz_coverage target)
+# instrumentation costs them several times their plain compile time and measures nothing. In the sanitizer tree
+# the same libraries get FENRA_SANITIZED_LIBRARY_OPTIMIZATION.
+function(fenra_library_tree_options target)
     if(FENRA_FUZZ)
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
         target_link_options(${target} INTERFACE -fsanitize=fuzzer-no-link)
+    endif()
+    if(FENRA_SANITIZE AND FENRA_SANITIZED_LIBRARY_OPTIMIZATION)
+        target_compile_options(${target} PRIVATE ${FENRA_SANITIZED_LIBRARY_OPTIMIZATION})
     endif()
 endfunction()
 

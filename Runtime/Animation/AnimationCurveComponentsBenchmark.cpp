@@ -13,9 +13,9 @@
 
 namespace
 {
-    constexpr int kBatch = 1024;
-    constexpr int kKeys = 4;
-    const float kTimes[kKeys] = {0.0f, 0.4f, 1.1f, 2.0f};
+    constexpr int kComponentBatch = 1024;
+    constexpr int kComponentKeys = 4;
+    const float kTimes[kComponentKeys] = {0.0f, 0.4f, 1.1f, 2.0f};
 
     template <class T> KeyframeTpl<T> MakeKey(int index)
     {
@@ -35,7 +35,7 @@ namespace
     template <class T> T PlainHermite(const KeyframeTpl<T>* keys, float t)
     {
         int i = 0;
-        while (i + 2 < kKeys && t >= keys[i + 1].time)
+        while (i + 2 < kComponentKeys && t >= keys[i + 1].time)
             ++i;
         const KeyframeTpl<T>& a = keys[i];
         const KeyframeTpl<T>& b = keys[i + 1];
@@ -53,17 +53,17 @@ namespace
 
     std::vector<float> HitTimes()
     {
-        std::vector<float> times(kBatch);
-        for (int i = 0; i < kBatch; ++i)
+        std::vector<float> times(kComponentBatch);
+        for (int i = 0; i < kComponentBatch; ++i)
             times[i] = 0.45f + 0.6f * float(i % 60) / 60.0f; // inside the segment (0.4, 1.1)
         return times;
     }
 
     std::vector<float> MissTimes()
     {
-        std::vector<float> times(kBatch);
+        std::vector<float> times(kComponentBatch);
         const float spread[] = {0.2f, 1.5f, 0.7f, 1.9f};
-        for (int i = 0; i < kBatch; ++i)
+        for (int i = 0; i < kComponentBatch; ++i)
             times[i] = spread[i % 4];
         return times;
     }
@@ -72,11 +72,11 @@ namespace
 
     template <class T> void CompareWithPlainHermite(benchmark::State& state, const std::vector<float>& times)
     {
-        KeyframeTpl<T> keys[kKeys];
-        for (int i = 0; i < kKeys; ++i)
+        KeyframeTpl<T> keys[kComponentKeys];
+        for (int i = 0; i < kComponentKeys; ++i)
             keys[i] = MakeKey<T>(i);
         AnimationCurveTpl<T> curve;
-        curve.Assign(keys, keys + kKeys);
+        curve.Assign(keys, keys + kComponentKeys);
         double curveSeconds = 0.0;
         double hermiteSeconds = 0.0;
         float sink = 0.0f;
@@ -97,8 +97,8 @@ namespace
             curveSeconds += curveTime;
             state.SetIterationTime(curveTime);
         }
-        const double calls = double(state.iterations()) * kBatch;
-        state.SetItemsProcessed(state.iterations() * kBatch);
+        const double calls = double(state.iterations()) * kComponentBatch;
+        state.SetItemsProcessed(state.iterations() * kComponentBatch);
         if (calls > 0.0 && hermiteSeconds > 0.0)
         {
             state.counters["curve_ns"] = curveSeconds * 1e9 / calls;

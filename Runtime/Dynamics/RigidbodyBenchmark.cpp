@@ -25,7 +25,7 @@
 
 namespace
 {
-    constexpr int kSide = 20;
+    constexpr int kRigidbodyGridSide = 20;
     constexpr int kBodies = 50;
     constexpr int kStepsPerDrop = 150;
     constexpr float kStep = 0.02f;
@@ -33,7 +33,7 @@ namespace
 
     Vector3f BoxPosition(int i)
     {
-        return Vector3f(float(i % kSide), 0.0f, float(i / kSide));
+        return Vector3f(float(i % kRigidbodyGridSide), 0.0f, float(i / kRigidbodyGridSide));
     }
 
     Vector3f BodyStart(int i)
@@ -53,7 +53,7 @@ namespace
             m_Manager->AfterLoad(AfterLoadMode::Default);
             m_Manager->SetSolverIterationCount(kSolverIterations);
             GetPhysicsSDK()->SetParameter(PhysicsKit::Parameter::ContinuousCollisionDetection, 1.0f);
-            for (int i = 0; i < kSide * kSide; ++i)
+            for (int i = 0; i < kRigidbodyGridSide * kRigidbodyGridSide; ++i)
             {
                 Fenra::GameObject& cell = NewObject(BoxPosition(i));
                 AddComponent(cell, BoxCollider::kClassID);
@@ -113,7 +113,7 @@ namespace
             m_World.setGravity(btVector3(0.0f, -9.81f, 0.0f));
             // The iterations the engine's bodies ask for by default.
             m_World.getSolverInfo().m_numIterations = kSolverIterations;
-            for (int i = 0; i < kSide * kSide; ++i)
+            for (int i = 0; i < kRigidbodyGridSide * kRigidbodyGridSide; ++i)
             {
                 auto box = std::make_unique<btCollisionObject>();
                 box->setCollisionShape(&m_Box);

@@ -21,19 +21,19 @@
 
 namespace
 {
-    constexpr int kSide = 1024;
+    constexpr int kCodecSide = 1024;
 
     /// A photo-like picture: smooth gradients with a little noise, RGB rows bottom-up.
     Image Picture()
     {
-        Image picture(kSide, kSide, TexFormat::RGB24);
+        Image picture(kCodecSide, kCodecSide, TexFormat::RGB24);
         uint32_t seed = 12345;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
+        for (int y = 0; y < kCodecSide; ++y)
+            for (int x = 0; x < kCodecSide; ++x)
             {
                 seed = seed * 1664525u + 1013904223u;
                 const int noise = static_cast<int>(seed >> 29);
-                uint8_t* p = picture.GetImageData() + (static_cast<size_t>(y) * kSide + x) * 3;
+                uint8_t* p = picture.GetImageData() + (static_cast<size_t>(y) * kCodecSide + x) * 3;
                 p[0] = static_cast<uint8_t>(x / 4 + noise);
                 p[1] = static_cast<uint8_t>(y / 4 + noise);
                 p[2] = static_cast<uint8_t>((x + y) / 8 + noise);
@@ -57,11 +57,11 @@ namespace
         static const std::vector<uint8_t> s_Bytes = []
         {
             const Image picture = Picture();
-            std::vector<uint8_t> topDown(static_cast<size_t>(kSide) * kSide * 3);
-            for (int y = 0; y < kSide; ++y)
-                std::copy_n(picture.GetImageData() + static_cast<size_t>(kSide - 1 - y) * kSide * 3, kSide * 3,
-                            topDown.data() + static_cast<size_t>(y) * kSide * 3);
-            return ImageFileTest::WriteJPEG(kSide, kSide, 3, topDown, 90);
+            std::vector<uint8_t> topDown(static_cast<size_t>(kCodecSide) * kCodecSide * 3);
+            for (int y = 0; y < kCodecSide; ++y)
+                std::copy_n(picture.GetImageData() + static_cast<size_t>(kCodecSide - 1 - y) * kCodecSide * 3,
+                            kCodecSide * 3, topDown.data() + static_cast<size_t>(y) * kCodecSide * 3);
+            return ImageFileTest::WriteJPEG(kCodecSide, kCodecSide, 3, topDown, 90);
         }();
         return s_Bytes;
     }
@@ -113,8 +113,8 @@ namespace
             png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
             png_read_update_info(png, info);
             const size_t rowBytes = png_get_rowbytes(png, info);
-            for (int row = 0; row < kSide; ++row)
-                png_read_row(png, pixels.data() + static_cast<size_t>(kSide - 1 - row) * rowBytes, nullptr);
+            for (int row = 0; row < kCodecSide; ++row)
+                png_read_row(png, pixels.data() + static_cast<size_t>(kCodecSide - 1 - row) * rowBytes, nullptr);
             png_read_end(png, nullptr);
             ok = true;
         }
@@ -133,7 +133,8 @@ namespace
         jpeg_start_decompress(&decompressor);
         while (decompressor.output_scanline < decompressor.output_height)
         {
-            JSAMPROW row = pixels.data() + static_cast<size_t>(kSide - 1 - decompressor.output_scanline) * kSide * 3;
+            JSAMPROW row =
+                pixels.data() + static_cast<size_t>(kCodecSide - 1 - decompressor.output_scanline) * kCodecSide * 3;
             jpeg_read_scanlines(&decompressor, &row, 1);
         }
         jpeg_finish_decompress(&decompressor);
@@ -150,12 +151,12 @@ namespace
 
     void Pixels(benchmark::State& state)
     {
-        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCodecSide * kCodecSide);
     }
 
     void PNGBareLibpng(benchmark::State& state)
     {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4);
+        std::vector<uint8_t> pixels(static_cast<size_t>(kCodecSide) * kCodecSide * 4);
         for (auto _ : state)
         {
             if (!BareLibpngDecode(PNGBytes(), pixels))
@@ -195,7 +196,7 @@ namespace
 
     void JPEGBareLibjpeg(benchmark::State& state)
     {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 3);
+        std::vector<uint8_t> pixels(static_cast<size_t>(kCodecSide) * kCodecSide * 3);
         for (auto _ : state)
         {
             BareLibjpegDecode(JPEGBytes(), pixels);

@@ -15,7 +15,7 @@
 namespace
 {
     constexpr int kCount = 500;
-    constexpr int kSide = 32;
+    constexpr int kAtlasSide = 32;
 
     void BM_PackSmallTexturesAgainstOneBlit(benchmark::State& state)
     {
@@ -26,14 +26,14 @@ namespace
         {
             auto* texture = ObjectTest::Create<Texture2D>(Texture2D::kClassID);
             texture->Reset();
-            texture->InitTexture(kSide, kSide, TexFormat::ARGB32, 0, 1);
-            std::fill_n(texture->GetRawImageData(), kSide * kSide * 4, static_cast<uint8_t>(i));
+            texture->InitTexture(kAtlasSide, kAtlasSide, TexFormat::ARGB32, 0, 1);
+            std::fill_n(texture->GetRawImageData(), kAtlasSide * kAtlasSide * 4, static_cast<uint8_t>(i));
             textures.push_back(texture);
         }
         auto* atlas = ObjectTest::Create<Texture2D>(Texture2D::kClassID);
         atlas->Reset();
-        Image source(kSide, kSide * kCount, TexFormat::ARGB32);
-        Image destination(kSide, kSide * kCount, TexFormat::RGBA32);
+        Image source(kAtlasSide, kAtlasSide * kCount, TexFormat::ARGB32);
+        Image destination(kAtlasSide, kAtlasSide * kCount, TexFormat::RGBA32);
         std::vector<Rectf> rects(kCount);
         double packSeconds = 0.0;
         double blitSeconds = 0.0;

@@ -9,8 +9,8 @@
 
 namespace
 {
-    constexpr int kSide = 512;
-    constexpr size_t kPixels = static_cast<size_t>(kSide) * kSide;
+    constexpr int kDecompressedSide = 512;
+    constexpr size_t kPixels = static_cast<size_t>(kDecompressedSide) * kDecompressedSide;
 
     std::vector<uint8_t> RandomBytes(size_t bytes)
     {
@@ -38,12 +38,14 @@ namespace
 
     void Decode(benchmark::State& state, TextureFormat format)
     {
-        const std::vector<uint8_t> blocks = RandomBytes(GetCompressedLevelBytes(format, kSide, kSide));
+        const std::vector<uint8_t> blocks =
+            RandomBytes(GetCompressedLevelBytes(format, kDecompressedSide, kDecompressedSide));
         std::vector<uint8_t> pixels(kPixels * 4);
         for (auto _ : state)
         {
             const bool decoded =
-                DecompressTextureLevel(format, kSide, kSide, blocks.data(), blocks.size(), kSide, kSide, pixels.data());
+                DecompressTextureLevel(format, kDecompressedSide, kDecompressedSide, blocks.data(), blocks.size(),
+                                       kDecompressedSide, kDecompressedSide, pixels.data());
             benchmark::DoNotOptimize(decoded);
             benchmark::ClobberMemory();
         }

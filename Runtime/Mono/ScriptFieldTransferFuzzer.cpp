@@ -9,12 +9,6 @@
 #define FENRA_MANAGED_TEST_DATA ""
 #endif
 
-// The runtime's own allocations live until the process ends: they are not the walkers' to give back.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen\n";
-}
-
 namespace
 {
     struct Scripts

@@ -26,7 +26,7 @@ namespace
 
     // The engine as the player starts it (sharing the script manager another managed benchmark may have made),
     // the scene and the loops' class. They live as long as the process.
-    MonoClass* Loops()
+    MonoClass* CameraLoopsClass()
     {
         static MonoClass* s_Loops = []() -> MonoClass*
         {
@@ -47,7 +47,7 @@ namespace
     // Counters: engine_ns per frame with the lookup, cached_ns with the field, engine_vs_cached.
     void BM_ScriptCameraMainAgainstCachedField(benchmark::State& state)
     {
-        ManagedLoops::Compare(state, Loops(), "MainEveryFrame", "CachedField", "cached", kFramesPerRun);
+        ManagedLoops::Compare(state, CameraLoopsClass(), "MainEveryFrame", "CachedField", "cached", kFramesPerRun);
     }
     BENCHMARK(BM_ScriptCameraMainAgainstCachedField)->Unit(benchmark::kMicrosecond)->Iterations(1);
 } // namespace

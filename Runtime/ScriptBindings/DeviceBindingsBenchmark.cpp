@@ -16,10 +16,10 @@
 
 namespace
 {
-    constexpr int32_t kStepsPerRun = 100000;
+    constexpr int32_t kDeviceStepsPerRun = 100000;
     constexpr int32_t kTouchReadsPerRun = 1000;
 
-    MonoClass* Loops()
+    MonoClass* DeviceLoopsClass()
     {
         static MonoClass* s_Loops =
             ManagedLoops::LoadClass(FENRA_DEVICE_BENCH_ENGINE_ASSEMBLY, FENRA_DEVICE_BENCH_ASSEMBLY, "DeviceLoops");
@@ -28,7 +28,7 @@ namespace
 
     MonoMethod* Loop(const char* name)
     {
-        MonoClass* loops = Loops();
+        MonoClass* loops = DeviceLoopsClass();
         return loops != nullptr ? mono_class_get_method_from_name(loops, name, 1) : nullptr;
     }
 
@@ -43,7 +43,7 @@ namespace
 
     void CompareWithSystemRandom(benchmark::State& state, const char* loop, const char* systemLoop)
     {
-        ManagedLoops::Compare(state, Loops(), loop, systemLoop, "system", kStepsPerRun);
+        ManagedLoops::Compare(state, DeviceLoopsClass(), loop, systemLoop, "system", kDeviceStepsPerRun);
     }
 
     void BM_ScriptRandomValue(benchmark::State& state)

@@ -24,7 +24,7 @@
 namespace
 {
     constexpr size_t kVertexCount = 10000;
-    constexpr int32_t kStepsPerRun = 1000;
+    constexpr int32_t kMeshStepsPerRun = 1000;
 
     // The engine as the player starts it (sharing the script manager another managed benchmark may have made) and
     // the loop; both live as long as the process.
@@ -71,7 +71,7 @@ namespace
     void BM_ScriptMeshVerticesAgainstMemcpy(benchmark::State& state)
     {
         MonoMethod* loop = SetAndGetLoop();
-        if (loop == nullptr || RunManaged(loop, kStepsPerRun) < 0.0)
+        if (loop == nullptr || RunManaged(loop, kMeshStepsPerRun) < 0.0)
         {
             state.SkipWithError("the mesh benchmark assembly did not load or its loop raised");
             return;
@@ -82,10 +82,10 @@ namespace
         double copySeconds = 0.0;
         for (auto _ : state)
         {
-            managedSeconds += RunManaged(loop, kStepsPerRun);
-            copySeconds += RunCopies(source, stored, kStepsPerRun);
+            managedSeconds += RunManaged(loop, kMeshStepsPerRun);
+            copySeconds += RunCopies(source, stored, kMeshStepsPerRun);
         }
-        const double steps = static_cast<double>(state.iterations()) * kStepsPerRun;
+        const double steps = static_cast<double>(state.iterations()) * kMeshStepsPerRun;
         state.counters["script_ns"] = managedSeconds / steps * 1e9;
         state.counters["memcpy_ns"] = copySeconds / steps * 1e9;
         state.counters["script_vs_memcpy"] = copySeconds > 0.0 ? managedSeconds / copySeconds : 0.0;

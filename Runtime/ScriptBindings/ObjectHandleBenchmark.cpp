@@ -42,7 +42,7 @@ namespace
 
     // The engine as the player starts it, with the engine assembly loaded by a script manager so engine objects
     // get their managed handles. The objects live as long as the process.
-    const ObjectLoops& Loops()
+    const ObjectLoops& LoadedObjectLoops()
     {
         static ObjectLoops s_Loops = []
         {
@@ -115,7 +115,7 @@ namespace
     void CompareWithEmptyCall(benchmark::State& state, MonoMethod* measured, MonoObject* first, MonoObject* second,
                               const char* name)
     {
-        const ObjectLoops& loops = Loops();
+        const ObjectLoops& loops = LoadedObjectLoops();
         if (!LoopsLoaded(state, loops, measured))
             return;
         if (RunSeconds(measured, first, second) < 0.0 || RunSeconds(loops.emptyCalls) < 0.0)
@@ -139,14 +139,14 @@ namespace
 
     void BM_TransformPositionGetSetAgainstEmptyCall(benchmark::State& state)
     {
-        const ObjectLoops& loops = Loops();
+        const ObjectLoops& loops = LoadedObjectLoops();
         CompareWithEmptyCall(state, loops.positionGetSet, loops.transform, nullptr, "position_get_set");
     }
     BENCHMARK(BM_TransformPositionGetSetAgainstEmptyCall)->Unit(benchmark::kMicrosecond);
 
     void BM_LiveHandleEqualityAgainstEmptyCall(benchmark::State& state)
     {
-        const ObjectLoops& loops = Loops();
+        const ObjectLoops& loops = LoadedObjectLoops();
         CompareWithEmptyCall(state, loops.equality, loops.gameObject, loops.otherGameObject, "equality");
     }
     BENCHMARK(BM_LiveHandleEqualityAgainstEmptyCall)->Unit(benchmark::kMicrosecond);

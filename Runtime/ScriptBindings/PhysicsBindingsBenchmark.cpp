@@ -39,7 +39,7 @@ namespace
 
     // The engine as the player starts it (sharing the script manager another managed benchmark may have made),
     // a physics world holding the board, and the loops. They live as long as the process.
-    const PhysicsLoops& Loops()
+    const PhysicsLoops& LoadedPhysicsLoops()
     {
         static PhysicsLoops s_Loops = []
         {
@@ -108,7 +108,7 @@ namespace
     // Counters: script_ns and native_ns per ray, script_vs_native, and bytes_per_call of the scripted cast.
     void BM_ScriptTouchRaycastAgainstNative(benchmark::State& state)
     {
-        const PhysicsLoops& loops = Loops();
+        const PhysicsLoops& loops = LoadedPhysicsLoops();
         if (!Loaded(state, loops))
             return;
         float managedSum = 0.0f;

@@ -15,12 +15,6 @@
 #define FENRA_MANAGED_TEST_DATA ""
 #endif
 
-// The runtime's own allocations live until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen\n";
-}
-
 namespace
 {
     struct Methods

@@ -175,7 +175,7 @@ pieces:
 
     using Clock = std::chrono::steady_clock;
 
-    double Seconds(Clock::time_point start, Clock::time_point end)
+    double LevelSeconds(Clock::time_point start, Clock::time_point end)
     {
         return std::chrono::duration<double>(end - start).count();
     }
@@ -207,9 +207,9 @@ pieces:
             const Clock::time_point middle = Clock::now();
             BuildInMemory(levels);
             const Clock::time_point end = Clock::now();
-            instanceSeconds += Seconds(start, middle);
-            levelSeconds += Seconds(middle, end);
-            state.SetIterationTime(Seconds(middle, end));
+            instanceSeconds += LevelSeconds(start, middle);
+            levelSeconds += LevelSeconds(middle, end);
+            state.SetIterationTime(LevelSeconds(middle, end));
         }
         state.counters["levels"] = kLevels;
         if (levelSeconds > 0)
@@ -247,9 +247,9 @@ pieces:
             if (!BuildDataFolder(options, catalog, diagnostics, report) || !report.written.empty())
                 std::abort();
             const Clock::time_point end = Clock::now();
-            fullSeconds += Seconds(start, middle);
-            unchangedSeconds += Seconds(middle, end);
-            state.SetIterationTime(Seconds(middle, end));
+            fullSeconds += LevelSeconds(start, middle);
+            unchangedSeconds += LevelSeconds(middle, end);
+            state.SetIterationTime(LevelSeconds(middle, end));
         }
         state.counters["levels"] = kLevels;
         if (unchangedSeconds > 0)

@@ -70,7 +70,7 @@ namespace
 
     using Clock = std::chrono::steady_clock;
 
-    double Seconds(Clock::time_point start, Clock::time_point end)
+    double RecipeSeconds(Clock::time_point start, Clock::time_point end)
     {
         return std::chrono::duration<double>(end - start).count();
     }
@@ -92,11 +92,11 @@ namespace
             if (ogg.empty() || DecodeAll(ogg) == 0)
                 std::abort();
             const Clock::time_point end = Clock::now();
-            renderSeconds += Seconds(start, renderedAt);
-            encodeSeconds += Seconds(renderedAt, encodedAt);
-            decodeSeconds += Seconds(encodedAt, end);
+            renderSeconds += RecipeSeconds(start, renderedAt);
+            encodeSeconds += RecipeSeconds(renderedAt, encodedAt);
+            decodeSeconds += RecipeSeconds(encodedAt, end);
             trackSeconds = static_cast<double>(rendered.samples.size()) / rendered.sampleRate;
-            state.SetIterationTime(Seconds(start, encodedAt));
+            state.SetIterationTime(RecipeSeconds(start, encodedAt));
         }
         const double iterations = static_cast<double>(state.iterations());
         state.counters["seconds"] = trackSeconds;
