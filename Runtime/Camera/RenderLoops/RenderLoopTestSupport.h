@@ -22,72 +22,82 @@
 
 namespace RenderLoopTest
 {
+    /// The GLSL of LitShader's passes other than "ForwardAdd", both stages (under VERTEX and FRAGMENT): the
+    /// albedo `_Color` times the main light's N.L plus the harmonics' constant term, lit per vertex.
+    inline const char* LitBaseProgram()
+    {
+        return "#ifdef VERTEX\n"
+               "attribute vec4 _glesVertex;\n"
+               "attribute vec3 _glesNormal;\n"
+               "uniform mat4 glstate_matrix_mvp;\n"
+               "uniform mat4 _Object2World;\n"
+               "uniform vec4 _WorldSpaceLightPos0;\n"
+               "uniform vec4 _LightColor0;\n"
+               "uniform vec4 fenra_SHAr;\n"
+               "uniform vec4 fenra_SHAg;\n"
+               "uniform vec4 fenra_SHAb;\n"
+               "uniform vec4 _Color;\n"
+               "varying lowp vec4 xlv_COLOR;\n"
+               "void main() {\n"
+               "  vec3 n = normalize(mat3(_Object2World) * _glesNormal);\n"
+               "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
+               "  vec3 sh = vec3(fenra_SHAr.w, fenra_SHAg.w, fenra_SHAb.w);\n"
+               "  xlv_COLOR = vec4(_Color.rgb * (_LightColor0.rgb * d + sh), 1.0);\n"
+               "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+               "}\n"
+               "#endif\n"
+               "#ifdef FRAGMENT\n"
+               "varying lowp vec4 xlv_COLOR;\n"
+               "void main() { gl_FragColor = xlv_COLOR; }\n"
+               "#endif\n";
+    }
+
+    /// The GLSL of its "ForwardAdd" pass: the pixel light's colour times N.L through its attenuation, per pixel.
+    inline const char* LitAddProgram()
+    {
+        return "#ifdef VERTEX\n"
+               "attribute vec4 _glesVertex;\n"
+               "attribute vec3 _glesNormal;\n"
+               "uniform mat4 glstate_matrix_mvp;\n"
+               "uniform mat4 _Object2World;\n"
+               "uniform mat4 _LightMatrix0;\n"
+               "varying mediump vec3 xlv_WORLD;\n"
+               "varying mediump vec3 xlv_NORMAL;\n"
+               "varying mediump vec3 xlv_LIGHTCOORD;\n"
+               "void main() {\n"
+               "  vec4 world = _Object2World * _glesVertex;\n"
+               "  xlv_WORLD = world.xyz;\n"
+               "  xlv_NORMAL = mat3(_Object2World) * _glesNormal;\n"
+               "  xlv_LIGHTCOORD = (_LightMatrix0 * world).xyz;\n"
+               "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+               "}\n"
+               "#endif\n"
+               "#ifdef FRAGMENT\n"
+               "uniform sampler2D _LightTexture0;\n"
+               "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+               "uniform lowp vec4 _LightColor0;\n"
+               "uniform lowp vec4 _Color;\n"
+               "varying mediump vec3 xlv_WORLD;\n"
+               "varying mediump vec3 xlv_NORMAL;\n"
+               "varying mediump vec3 xlv_LIGHTCOORD;\n"
+               "void main() {\n"
+               "  mediump vec3 l = normalize(_WorldSpaceLightPos0.xyz - xlv_WORLD * _WorldSpaceLightPos0.w);\n"
+               "  mediump float ndotl = max(0.0, dot(normalize(xlv_NORMAL), l));\n"
+               "  mediump float d = dot(xlv_LIGHTCOORD, xlv_LIGHTCOORD);\n"
+               "  lowp float attenuation = texture2D(_LightTexture0, vec2(d, d)).a;\n"
+               "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * ndotl * attenuation, 1.0);\n"
+               "}\n"
+               "#endif\n";
+    }
+
     /// One pass per light mode given, each drawing the albedo `_Color` times the main light's N.L plus the
     /// harmonics' constant term, or (for "ForwardAdd") the pixel light's colour times N.L through its
     /// attenuation, blended additively.
     inline std::string LitShader(const std::string& name, const std::vector<std::string>& lightModes,
                                  const std::string& queue = "Geometry")
     {
-        const std::string base = "\"!!GLES\n"
-                                 "#ifdef VERTEX\n"
-                                 "attribute vec4 _glesVertex;\n"
-                                 "attribute vec3 _glesNormal;\n"
-                                 "uniform mat4 glstate_matrix_mvp;\n"
-                                 "uniform mat4 _Object2World;\n"
-                                 "uniform vec4 _WorldSpaceLightPos0;\n"
-                                 "uniform vec4 _LightColor0;\n"
-                                 "uniform vec4 fenra_SHAr;\n"
-                                 "uniform vec4 fenra_SHAg;\n"
-                                 "uniform vec4 fenra_SHAb;\n"
-                                 "uniform vec4 _Color;\n"
-                                 "varying lowp vec4 xlv_COLOR;\n"
-                                 "void main() {\n"
-                                 "  vec3 n = normalize(mat3(_Object2World) * _glesNormal);\n"
-                                 "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
-                                 "  vec3 sh = vec3(fenra_SHAr.w, fenra_SHAg.w, fenra_SHAb.w);\n"
-                                 "  xlv_COLOR = vec4(_Color.rgb * (_LightColor0.rgb * d + sh), 1.0);\n"
-                                 "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                 "}\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "varying lowp vec4 xlv_COLOR;\n"
-                                 "void main() { gl_FragColor = xlv_COLOR; }\n"
-                                 "#endif\n\"";
-        const std::string add =
-            "\"!!GLES\n"
-            "#ifdef VERTEX\n"
-            "attribute vec4 _glesVertex;\n"
-            "attribute vec3 _glesNormal;\n"
-            "uniform mat4 glstate_matrix_mvp;\n"
-            "uniform mat4 _Object2World;\n"
-            "uniform mat4 _LightMatrix0;\n"
-            "varying mediump vec3 xlv_WORLD;\n"
-            "varying mediump vec3 xlv_NORMAL;\n"
-            "varying mediump vec3 xlv_LIGHTCOORD;\n"
-            "void main() {\n"
-            "  vec4 world = _Object2World * _glesVertex;\n"
-            "  xlv_WORLD = world.xyz;\n"
-            "  xlv_NORMAL = mat3(_Object2World) * _glesNormal;\n"
-            "  xlv_LIGHTCOORD = (_LightMatrix0 * world).xyz;\n"
-            "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-            "}\n"
-            "#endif\n"
-            "#ifdef FRAGMENT\n"
-            "uniform sampler2D _LightTexture0;\n"
-            "uniform mediump vec4 _WorldSpaceLightPos0;\n"
-            "uniform lowp vec4 _LightColor0;\n"
-            "uniform lowp vec4 _Color;\n"
-            "varying mediump vec3 xlv_WORLD;\n"
-            "varying mediump vec3 xlv_NORMAL;\n"
-            "varying mediump vec3 xlv_LIGHTCOORD;\n"
-            "void main() {\n"
-            "  mediump vec3 l = normalize(_WorldSpaceLightPos0.xyz - xlv_WORLD * _WorldSpaceLightPos0.w);\n"
-            "  mediump float ndotl = max(0.0, dot(normalize(xlv_NORMAL), l));\n"
-            "  mediump float d = dot(xlv_LIGHTCOORD, xlv_LIGHTCOORD);\n"
-            "  lowp float attenuation = texture2D(_LightTexture0, vec2(d, d)).a;\n"
-            "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * ndotl * attenuation, 1.0);\n"
-            "}\n"
-            "#endif\n\"";
+        const std::string base = std::string("\"!!GLES\n") + LitBaseProgram() + "\"";
+        const std::string add = std::string("\"!!GLES\n") + LitAddProgram() + "\"";
         std::string text = "Shader \"" + name + "\" {\n Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n" +
                            " SubShader {\n  Tags { \"Queue\" = \"" + queue + "\" }\n";
         for (const std::string& mode : lightModes)
