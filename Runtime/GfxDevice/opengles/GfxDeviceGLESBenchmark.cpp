@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLES11TestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESTextureLevels.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/GfxDevice/opengles20/GLES20BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,24 +20,12 @@ namespace
     using GLES11BenchClock = std::chrono::steady_clock;
     constexpr int kGLES11Draws = 1000;
 
-    GLES11TestSupport::DeviceSetup* SharedGLES11Device()
-    {
-        static std::unique_ptr<GLES11TestSupport::DeviceSetup> s_Setup;
-        static bool s_Tried = false;
-        if (!s_Tried)
-        {
-            s_Tried = true;
-            s_Setup = std::make_unique<GLES11TestSupport::DeviceSetup>();
-            if (!s_Setup->Create())
-                s_Setup.reset();
-        }
-        return s_Setup.get();
-    }
-
     void BM_GLES11CachedDrawsAgainstRawDrawElements(benchmark::State& state)
     {
-        GLES11TestSupport::DeviceSetup* setup = SharedGLES11Device();
-        if (setup == nullptr)
+        // The process has one graphics device: the ES 2.0 benchmarks' gives way to this one for the benchmark.
+        GLES20Benchmark::ReleaseSharedDevice();
+        auto setup = std::make_unique<GLES11TestSupport::DeviceSetup>();
+        if (!setup->Create())
         {
             state.SkipWithError("No OpenGL ES 1.1 context can be created on this machine");
             return;

@@ -184,9 +184,12 @@ namespace GLES20TestSupport
             return device != nullptr;
         }
 
+        /// Destroys the device only when this setup made it: a Create that found the process's one device taken
+        /// must not tear down its owner's.
         void Destroy()
         {
-            DestroyGfxDevice();
+            if (device != nullptr)
+                DestroyGfxDevice();
             device = nullptr;
             context.reset();
         }
