@@ -8,11 +8,12 @@
 
 namespace GLES20Benchmark
 {
-    /// Holds the benchmarks' ES 2.0 device between benchmarks.
+    /// Holds the benchmarks' ES 2.0 device between benchmarks. The holder is never destroyed: at exit the device
+    /// would be torn down after the program caches it reaches, which are statics of their own.
     inline std::unique_ptr<GLES20TestSupport::DeviceSetup>& SharedDeviceSlot()
     {
-        static std::unique_ptr<GLES20TestSupport::DeviceSetup> s_Setup;
-        return s_Setup;
+        static auto* s_Setup = new std::unique_ptr<GLES20TestSupport::DeviceSetup>();
+        return *s_Setup;
     }
 
     /// The ES 2.0 device the benchmarks share, made on first use; null when no OpenGL ES 2.0 context can be
