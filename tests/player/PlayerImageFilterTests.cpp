@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,23 @@ namespace
     {
         const size_t i = (static_cast<size_t>(y) * kShotSize + static_cast<size_t>(x)) * 3;
         return {picture[i], picture[i + 1], picture[i + 2]};
+    }
+
+    /// A cube face and the colour its probe logs ("r g b").
+    struct LoggedFace
+    {
+        const char* face;
+        const char* colour;
+    };
+
+    /// Every face's "cube face <face> <r g b>" line is in the player's output.
+    void ExpectLoggedFaces(const PlayerTest::PlayerRun& run, std::initializer_list<LoggedFace> faces)
+    {
+        for (const LoggedFace& f : faces)
+        {
+            const std::string line = std::string("cube face ") + f.face + " " + f.colour;
+            EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+        }
     }
 
     class PlayerImageFilterTest : public PlayerTest::ScratchHomeTest
@@ -101,17 +119,12 @@ TEST_F(PlayerImageFilterTest, TheSkyPassesTheLowerOrderFilterFirstAndRendersInto
             << "the blue face plus green is cyan, inverted red (in the order of addition it would be yellow); at "
             << at[0] << ", " << at[1];
 
-    const struct
-    {
-        const char* face;
-        const char* colour;
-    } faces[] = {{"PositiveX", "0 0 255"},     {"NegativeX", "255 255 0"}, {"PositiveY", "0 255 255"},
-                 {"NegativeY", "255 255 255"}, {"PositiveZ", "255 0 0"},   {"NegativeZ", "0 255 0"}};
-    for (const auto& f : faces)
-    {
-        const std::string line = std::string("cube face ") + f.face + " " + f.colour;
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
-    }
+    ExpectLoggedFaces(run, {{"PositiveX", "0 0 255"},
+                            {"NegativeX", "255 255 0"},
+                            {"PositiveY", "0 255 255"},
+                            {"NegativeY", "255 255 255"},
+                            {"PositiveZ", "255 0 0"},
+                            {"NegativeZ", "0 255 0"}});
 }
 
 TEST_F(PlayerImageFilterTest, ACubeMapCameraWithTheInvertingFilterLogsEveryFaceInverted)
@@ -123,17 +136,12 @@ TEST_F(PlayerImageFilterTest, ACubeMapCameraWithTheInvertingFilterLogsEveryFaceI
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(run.errors.find("rror"), std::string::npos) << run.errors;
     // A chain that filtered an empty texture instead of the face would log white for every face.
-    const struct
-    {
-        const char* face;
-        const char* colour;
-    } faces[] = {{"PositiveX", "255 255 0"}, {"NegativeX", "0 0 255"},   {"PositiveY", "255 0 0"},
-                 {"NegativeY", "0 0 0"},     {"PositiveZ", "0 255 255"}, {"NegativeZ", "255 0 255"}};
-    for (const auto& f : faces)
-    {
-        const std::string line = std::string("cube face ") + f.face + " " + f.colour;
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
-    }
+    ExpectLoggedFaces(run, {{"PositiveX", "255 255 0"},
+                            {"NegativeX", "0 0 255"},
+                            {"PositiveY", "255 0 0"},
+                            {"NegativeY", "0 0 0"},
+                            {"PositiveZ", "0 255 255"},
+                            {"NegativeZ", "255 0 255"}});
 }
 
 TEST_P(PlayerSkyFaceFilterTest, TheFaceInViewShowsInItsInvertedColour)

@@ -5,7 +5,7 @@
 // else. Reports the frame's CPU time with "vs_direct" = frame time / direct time, the GL calls of one frame of each,
 // the redundant state calls of the engine's frame (a state set to the value it already had) and the heap
 // allocations of the steady frames (there must be none). The forward path is also timed against its own draws in
-// plain GL, the lit shader's programs drawing object by object as the loop does ("vs_same_draws",
+// plain GL, the lit shader's programs drawing in the loop's pass order ("vs_same_draws",
 // "gl_calls_same_draws"): what is left of that ratio is the engine's own work.
 
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
@@ -225,10 +225,10 @@ namespace
     };
 
     /// The forward loop's own draws in plain GL: the lit shader's two programs (RenderLoopTest::LitBaseProgram and
-    /// LitAddProgram) drawing each object in the loop's order, its base pass and then one additive pass per pixel
-    /// light, each draw with the uniforms it reads that changed since the last one and nothing else. Against the
-    /// pass-by-pass loop above, this one also pays for what the order costs: a program, blend and depth-write switch
-    /// per object and, in every additive draw, the light's fragment values.
+    /// LitAddProgram) in the loop's pass order, every object's base pass and then every object's additive passes,
+    /// one per pixel light, each draw with the uniforms it reads that changed since the last one and nothing else.
+    /// Against the pass-by-pass loop above, this one also pays for the second program's matrices and, in every
+    /// additive draw, the light's values.
     class SameDrawsLoop
     {
     public:
