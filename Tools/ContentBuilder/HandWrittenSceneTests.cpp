@@ -175,25 +175,45 @@ namespace
             return built;
         }
 
+        /// The game's data as its sources are shipped: a whole build of the game costs seconds, most of all under
+        /// the sanitizers, so a process whose tests share this fixture builds it once.
+        const HandWrittenFiles& ShippedGame()
+        {
+            static const HandWrittenFiles shipped = BuildGame({});
+            return shipped;
+        }
+
         ClassCatalog m_Catalog;
     };
 
     TEST_F(HandWrittenGameTest, TheTilePrefabAndTheLoadingSceneWithTheirComponentsInsideBuildTheSameBytes)
     {
-        const HandWrittenFiles asShipped = BuildGame({});
+        const HandWrittenFiles& asShipped = ShippedGame();
         ASSERT_FALSE(asShipped.empty());
+        // Both written with nested components in one build: either of them building other bytes shows in its output.
+        HandWrittenTree nestedTree;
         for (const char* name : {"Prefabs/BoardTile.yaml", "Scenes/Loading.yaml"})
         {
             const std::string nested = NestComponents(ContentTest::ReadGameSource(name));
             ASSERT_NE(nested.find("components:"), std::string::npos) << nested;
-            EXPECT_EQ(BuildGame({{name, nested}}), asShipped) << name << " written with nested components:\n" << nested;
+            nestedTree[name] = nested;
+        }
+        const HandWrittenFiles nestedBuild = BuildGame(nestedTree);
+        ASSERT_EQ(nestedBuild.size(), asShipped.size());
+        for (const auto& [path, bytes] : asShipped)
+        {
+            const auto found = nestedBuild.find(path);
+            ASSERT_NE(found, nestedBuild.end()) << path;
+            EXPECT_EQ(found->second, bytes) << path
+                                            << " differs with the tile prefab and the loading scene written "
+                                               "with nested components";
         }
     }
 
     // The game's data dumped as a person writes a scene builds back into the same bytes, file by file.
     TEST_F(HandWrittenGameTest, TheGamesDataDumpedInTheHandWrittenFormsBuildsBackToTheSameBytes)
     {
-        const HandWrittenFiles built = BuildGame({});
+        const HandWrittenFiles& built = ShippedGame();
         ASSERT_FALSE(built.empty());
         TemporaryFolder data;
         for (const auto& [name, bytes] : built)

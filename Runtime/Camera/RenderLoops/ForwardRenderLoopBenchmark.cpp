@@ -386,6 +386,9 @@ namespace
 
     /// The frame of one camera on the path against the direct loop: forward with a base and an additive pass per
     /// pixel light, or vertex lit with one fixed-function pass under the most important lights.
+    /// Untimed rounds of all three loops before the timed ones.
+    constexpr int kWarmUpRounds = 3;
+
     void RunFrameAgainstDirectGL(benchmark::State& state, RenderingPath path)
     {
         GLES20TestSupport::DeviceSetup* setup = GLES20Benchmark::SharedDevice();
@@ -442,10 +445,10 @@ namespace
                 return;
             }
             // A warm-up frame: the slots, lists, programs and dynamic buffers reach their size. On a software
-            // rasteriser a lit frame of thousands of draws can take most of a second, so the untimed frames are as
-            // few as what is reported allows: this one, then one recorded frame of each for their GL calls. The
-            // direct loop draws the square as often as the engine drew, and its recorded frame is its warm-up;
-            // the engine's comes after it, as every timed engine frame follows a direct one.
+            // rasteriser a lit frame of thousands of draws can take most of a second, so the untimed frames are
+            // few: this one, one recorded frame of each for their GL calls, then the warm-up rounds below. The
+            // direct loop draws the square as often as the engine drew; the engine's recorded frame comes after
+            // the direct one, as every timed engine frame follows a direct one.
             device.GetFrameStats().ClearCounters();
             world.Frame();
             device.ReleaseApiBindings();
@@ -482,6 +485,19 @@ namespace
                 engineDraws = device.GetFrameStats().draws.calls;
                 engineCalls = recorder.GetTotalCount();
                 redundant = CountRedundantStateCalls(recorder.GetCalls());
+            }
+
+            // Rounds like the timed ones, untimed: the software rasteriser compiles some of its state variants
+            // only in the second or third frame that needs them (one such frame took twenty times the others),
+            // which in a run of ten timed frames outweighed all the rest.
+            for (int round = 0; round < kWarmUpRounds; ++round)
+            {
+                world.Frame();
+                device.ReleaseApiBindings();
+                direct.Draw(worldToClip, passesPerObject);
+                if (sameDraws != nullptr)
+                    drawSame();
+                device.InvalidateState();
             }
 
             double engineSeconds = 0.0;
@@ -543,11 +559,12 @@ namespace
 
     // A fixed number of iterations runs each case once: timing to a minimum runs it again, set-up and untimed
     // frames included, whenever the first try falls short. Frames under one light take a few to some tens of
-    // milliseconds and are timed ten times; a lit frame, up to a second on a loaded software rasteriser, once.
+    // milliseconds and are timed forty times (on a shared machine single frames swing by half either way); a lit
+    // frame, up to a second on a loaded software rasteriser, once.
     BENCHMARK(BM_ForwardFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {1}})
         ->UseManualTime()
-        ->Iterations(10)
+        ->Iterations(40)
         ->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ForwardFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
@@ -557,7 +574,7 @@ namespace
     BENCHMARK(BM_VertexLitFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {1}})
         ->UseManualTime()
-        ->Iterations(10)
+        ->Iterations(40)
         ->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_VertexLitFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
