@@ -68,6 +68,18 @@ namespace
     }
 } // namespace
 
+BatchEntry MakeMeshBatchEntry(MeshRenderer& renderer, int subsetIndex, const Matrix4x4f& matrix, int transformType)
+{
+    BatchEntry entry;
+    entry.matrix = matrix;
+    entry.renderer = &renderer;
+    entry.mesh = renderer.GetMeshForRendering();
+    entry.staticBatchIndex = renderer.GetStaticBatchIndex();
+    entry.subsetIndex = subsetIndex;
+    entry.transformType = transformType;
+    return entry;
+}
+
 void BatchCollector::Add(BaseRenderer& renderer, int subsetIndex, const ChannelAssigns* channels,
                          const Matrix4x4f& matrix, int transformType)
 {
@@ -80,12 +92,8 @@ void BatchCollector::Add(BaseRenderer& renderer, int subsetIndex, const ChannelA
     if (!device.NeedsPositionTexGen() && !device.NeedsNormalTexGen() &&
         renderer.GetRendererType() == RendererType::Mesh)
     {
-        BatchEntry entry;
-        entry.matrix = matrix;
-        entry.renderer = &renderer;
-        entry.subsetIndex = subsetIndex;
-        entry.transformType = transformType;
-        m_Entries.push_back(entry);
+        m_Entries.push_back(
+            MakeMeshBatchEntry(static_cast<MeshRenderer&>(renderer), subsetIndex, matrix, transformType));
         return;
     }
     // Texture coordinates generated on the CPU are per object: such objects are drawn at once.
@@ -217,13 +225,13 @@ namespace
         int staticIndex = 0;
     };
 
-    /// What drawing an entry needs: its mesh, sub-mesh and the mesh's buffer for the wanted channels.
+    /// What drawing an entry needs: its mesh, sub-mesh and the mesh's buffer for the wanted channels. Only the
+    /// entry and the mesh are read.
     RunItem Resolve(const BatchEntry& entry, uint32_t wanted)
     {
         RunItem item;
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(entry.renderer);
-        item.staticIndex = renderer->GetStaticBatchIndex();
-        item.mesh = renderer->GetMeshForRendering();
+        item.staticIndex = entry.staticBatchIndex;
+        item.mesh = entry.mesh;
         if (item.mesh == nullptr)
             return item;
         item.subMesh = GetSubMeshClamped(*item.mesh, static_cast<uint32_t>(entry.subsetIndex));

@@ -15,6 +15,7 @@
 class BaseRenderer;
 class ChannelAssigns;
 class Mesh;
+class MeshRenderer;
 struct IndexBufferData;
 struct SubMesh;
 
@@ -22,10 +23,17 @@ struct BatchEntry
 {
     Matrix4x4f matrix;
     BaseRenderer* renderer = nullptr;
+    /// The renderer's mesh and static batch, read when the entry is made (MakeMeshBatchEntry): a held run of
+    /// thousands is drawn without going back to renderers that have left the cache by then.
+    Mesh* mesh = nullptr;
+    int32_t staticBatchIndex = 0;
     int32_t subsetIndex = 0;
     /// The transform-type bits SetupObjectTransform understands.
     int32_t transformType = 0;
 };
+
+/// The entry of one sub-mesh of a mesh renderer.
+BatchEntry MakeMeshBatchEntry(MeshRenderer& renderer, int subsetIndex, const Matrix4x4f& matrix, int transformType);
 
 class BatchCollector
 {

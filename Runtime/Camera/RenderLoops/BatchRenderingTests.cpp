@@ -149,12 +149,7 @@ protected:
     BatchEntry Entry(MeshRenderer& renderer, const Matrix4x4f& matrix, int subset = 0,
                      int transformType = TransformType::kNoScale)
     {
-        BatchEntry entry;
-        entry.matrix = matrix;
-        entry.renderer = &renderer;
-        entry.subsetIndex = subset;
-        entry.transformType = transformType;
-        return entry;
+        return MakeMeshBatchEntry(renderer, subset, matrix, transformType);
     }
 
     GfxFrameStats& Stats() { return m_Device->GetFrameStats(); }

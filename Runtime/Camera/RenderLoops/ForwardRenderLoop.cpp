@@ -112,6 +112,14 @@ ForwardRenderLoop::ForwardRenderLoop()
     m_Batch.Reserve(128);
 }
 
+const ChannelAssigns* ForwardRenderLoop::AddToBatch(const ChannelAssigns* channels, BaseRenderer& renderer,
+                                                    int subsetIndex, const SceneSlot& slot)
+{
+    if (channels != nullptr)
+        m_Batch.Add(renderer, subsetIndex, channels, slot.worldMatrix, slot.transformType);
+    return channels;
+}
+
 ForwardLightRecord& ForwardRenderLoop::NextLightRecord()
 {
     if (static_cast<size_t>(m_LightRecordCount) == m_LightRecords.size())
@@ -210,6 +218,9 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
     SetNoShadowKeywords();
     device.SetViewMatrix(loop.viewMatrix);
     ForwardDrawState previous;
+    // The channels of the pass the open batch was set up with: an object joining it needs none of the set-up again
+    // (the same material, pass, lights, lightmap and scale), only its place in the batch.
+    const ChannelAssigns* batchChannels = nullptr;
     int32_t currentQueue = loop.queueRangeStart;
     const Matrix4x4f identity;
 
@@ -226,6 +237,8 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
             m_Batch.Flush();
             loop.RenderRenderablesUpTo(object.queue);
             currentQueue = object.queue;
+            // What the renderables drew may have changed any state: the next object sets its own up again.
+            previous = ForwardDrawState();
         }
 
         ForwardDrawState state;
@@ -247,16 +260,24 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
         {
             m_Batch.Flush();
             previous = state;
+            batchChannels = nullptr;
+        }
+        const bool customProperties = renderer.HasCustomProperties();
+        if (!newBatch && !customProperties && batchChannels != nullptr)
+        {
+            m_Batch.Add(renderer, object.subsetIndex, batchChannels, slot.worldMatrix, slot.transformType);
+            continue;
         }
 
         if (settings != nullptr)
             settings->SetupAmbient();
         device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
-        if (renderer.HasCustomProperties())
+        if (customProperties)
         {
             // The overrides go into the shared material's values, which the device reads when it draws: what
             // the batch holds is drawn before they are applied, and nothing joins this object.
             m_Batch.Flush();
+            batchChannels = nullptr;
             if (renderer.ApplyCustomProperties(object.materialIndex))
                 previous.material = nullptr;
         }
@@ -270,8 +291,8 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
             {
                 device.DisableLights(0);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
-                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
-                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
+                                           object.subsetIndex, slot);
                 break;
             }
             case LightMode::Vertex:
@@ -281,8 +302,8 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
                 device.SetWorldMatrix(identity);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, true);
                 SetupVertexLightsForPass(lights.vertexLightCount, lights.lights.data() + lights.pixelLightCount);
-                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
-                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
+                                           object.subsetIndex, slot);
                 break;
             }
             case LightMode::ForwardBase:
@@ -290,8 +311,8 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
                 device.SetWorldMatrix(identity);
                 SetupForwardBaseLights(lights);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
-                if (const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex))
-                    m_Batch.Add(renderer, object.subsetIndex, channels, slot.worldMatrix, slot.transformType);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
+                                           object.subsetIndex, slot);
                 SetNoShadowKeywords();
                 break;
             }

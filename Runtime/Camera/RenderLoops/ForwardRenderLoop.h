@@ -58,6 +58,9 @@ private:
     void Prepare(const RenderObjectList& objects);
     void Draw(RenderLoop& loop, const RenderObjectList& objects);
     ForwardLightRecord& NextLightRecord();
+    /// Adds the object to the batch under the pass's channels when the pass was set; returns the channels.
+    const ChannelAssigns* AddToBatch(const ChannelAssigns* channels, BaseRenderer& renderer, int subsetIndex,
+                                     const SceneSlot& slot);
 
     std::vector<ObjectData> m_Objects;
     // Reused from run to run: the first m_LightRecordCount are this run's, the others keep their storage.

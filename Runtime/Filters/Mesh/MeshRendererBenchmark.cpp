@@ -97,14 +97,16 @@ namespace
                 Fenra::GameObject& gameObject = CreateGameObject("Small", {"Transform", "MeshFilter", "MeshRenderer"});
                 m_GameObjects.push_back(&gameObject);
                 gameObject.GetComponent<MeshFilter>()->SetSharedMesh(m_Mesh);
-                BatchEntry entry;
-                entry.matrix.SetTranslate(Vector3f(-1.0f + cell * (static_cast<float>(i % side) + 0.5f),
-                                                   -1.0f + cell * (static_cast<float>(i / side) + 0.5f), 0.0f));
-                entry.renderer = gameObject.GetComponent<MeshRenderer>();
-                entry.transformType = TransformType::kNoScale;
-                m_Entries.push_back(entry);
+                Matrix4x4f matrix;
+                matrix.SetTranslate(Vector3f(-1.0f + cell * (static_cast<float>(i % side) + 0.5f),
+                                             -1.0f + cell * (static_cast<float>(i / side) + 0.5f), 0.0f));
+                m_Renderers.push_back(gameObject.GetComponent<MeshRenderer>());
+                m_Matrices.push_back(matrix);
             }
             Renderer::UpdateAllDirtyRenderers();
+            // The entries read the renderers' meshes, which the update has cached.
+            for (size_t i = 0; i < m_Renderers.size(); ++i)
+                m_Entries.push_back(MakeMeshBatchEntry(*m_Renderers[i], 0, m_Matrices[i], TransformType::kNoScale));
         }
         ~SmallRenderers()
         {
@@ -128,6 +130,8 @@ namespace
         BuildSettings* m_Settings = nullptr;
         Mesh* m_Mesh = nullptr;
         std::vector<Fenra::GameObject*> m_GameObjects;
+        std::vector<MeshRenderer*> m_Renderers;
+        std::vector<Matrix4x4f> m_Matrices;
         std::vector<BatchEntry> m_Entries;
     };
 
