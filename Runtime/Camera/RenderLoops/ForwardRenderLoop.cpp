@@ -130,7 +130,7 @@ ForwardLightRecord& ForwardRenderLoop::NextLightRecord()
 void ForwardRenderLoop::Run(RenderLoop& loop, RenderObjectList& objects, bool opaque)
 {
     Prepare(objects);
-    SortRenderPasses(objects, m_Passes, opaque);
+    m_Sorter.Sort(objects, m_Passes, opaque);
     Draw(loop, objects);
 }
 

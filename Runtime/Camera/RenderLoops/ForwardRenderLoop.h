@@ -68,5 +68,6 @@ private:
     int m_LightRecordCount = 0;
     std::vector<GatheredLight> m_Gathered;
     std::vector<RenderPassRecord> m_Passes;
+    RenderPassSorter m_Sorter;
     BatchCollector m_Batch;
 };

@@ -79,6 +79,25 @@ struct RenderPassRecord
 /// first) or the transparent one (queue, farthest first, then the same keys); the object index makes it total.
 void SortRenderPasses(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque);
 
+/// SortRenderPasses with the last order of each kind kept: when a list's passes are the ones sorted last time
+/// (the same objects in the same culling order) and that order still holds for their current keys, it is taken
+/// again after one check of each neighbouring pair, in place of a sort. The order is total, so the result is the
+/// one a sort gives. A still camera over a still scene sorts only when something moves.
+class RenderPassSorter
+{
+public:
+    void Sort(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque);
+
+private:
+    struct LastOrder
+    {
+        std::vector<RenderPassRecord> unsorted;
+        std::vector<RenderPassRecord> sorted;
+    };
+    // Each loop sorts its opaque list and its transparent one every frame.
+    LastOrder m_Last[2];
+};
+
 struct RenderLoop
 {
     explicit RenderLoop(Camera& owner);

@@ -82,25 +82,57 @@ namespace
 
 // [SECTION] Sorting
 
+namespace
+{
+    /// The order of both lists: true when pass `pa` draws before `pb`.
+    struct PassOrder
+    {
+        const RenderObjectList& objects;
+        bool opaque;
+
+        bool operator()(const RenderPassRecord& pa, const RenderPassRecord& pb) const
+        {
+            const RenderObjectEntry& a = objects[static_cast<size_t>(pa.objectIndex)];
+            const RenderObjectEntry& b = objects[static_cast<size_t>(pb.objectIndex)];
+            if (a.queue != b.queue)
+                return a.queue < b.queue;
+            // Transparent objects blend over what lies behind them: farthest first, whatever the material.
+            if (!opaque && a.distance != b.distance)
+                return a.distance < b.distance;
+            if (const int common = CompareCommonKeys(a, b, pa, pb); common != 0)
+                return common < 0;
+            // Opaque objects nearest first, so the depth test rejects what they hide.
+            if (opaque && a.distance != b.distance)
+                return a.distance > b.distance;
+            return pa.objectIndex < pb.objectIndex;
+        }
+    };
+
+    bool SamePasses(const std::vector<RenderPassRecord>& a, const std::vector<RenderPassRecord>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](const RenderPassRecord& x, const RenderPassRecord& y)
+                                                  { return x.objectIndex == y.objectIndex && x.key == y.key; });
+    }
+} // namespace
+
 void SortRenderPasses(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque)
 {
-    std::sort(passes.begin(), passes.end(),
-              [&objects, opaque](const RenderPassRecord& pa, const RenderPassRecord& pb)
-              {
-                  const RenderObjectEntry& a = objects[static_cast<size_t>(pa.objectIndex)];
-                  const RenderObjectEntry& b = objects[static_cast<size_t>(pb.objectIndex)];
-                  if (a.queue != b.queue)
-                      return a.queue < b.queue;
-                  // Transparent objects blend over what lies behind them: farthest first, whatever the material.
-                  if (!opaque && a.distance != b.distance)
-                      return a.distance < b.distance;
-                  if (const int common = CompareCommonKeys(a, b, pa, pb); common != 0)
-                      return common < 0;
-                  // Opaque objects nearest first, so the depth test rejects what they hide.
-                  if (opaque && a.distance != b.distance)
-                      return a.distance > b.distance;
-                  return pa.objectIndex < pb.objectIndex;
-              });
+    std::sort(passes.begin(), passes.end(), PassOrder{objects, opaque});
+}
+
+void RenderPassSorter::Sort(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque)
+{
+    LastOrder& last = m_Last[opaque ? 0 : 1];
+    const PassOrder order{objects, opaque};
+    if (SamePasses(passes, last.unsorted) && std::is_sorted(last.sorted.begin(), last.sorted.end(), order))
+    {
+        passes = last.sorted;
+        return;
+    }
+    last.unsorted = passes;
+    std::sort(passes.begin(), passes.end(), order);
+    last.sorted = passes;
 }
 
 // [SECTION] The per-camera loop

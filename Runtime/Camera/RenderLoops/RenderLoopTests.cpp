@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -142,6 +144,66 @@ TEST_F(RenderLoopDispatchTest, OpaqueObjectsSortNearestFirstAndTransparentOnesFa
     SortRenderPasses(objects, transparent, false);
     EXPECT_EQ(transparent[0].objectIndex, 3) << "the farther transparent object first, whatever its material";
     EXPECT_EQ(transparent[1].objectIndex, 2);
+}
+
+// The sorter takes its last order again only while it is still the order a sort gives; every frame below is checked
+// against a fresh sort of the same passes.
+TEST_F(RenderLoopDispatchTest, TheSorterKeepsItsLastOrderOnlyWhileItStillHolds)
+{
+    Material& material = MaterialAtQueue(2000);
+    Material& other = MaterialAtQueue(2000);
+    const RenderObjectEntry base{};
+    RenderObjectList objects(4, base);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        objects[i].material = &material;
+        objects[i].queue = 2000;
+        objects[i].distance = -static_cast<float>(10 * (i + 1));
+    }
+    std::vector<RenderPassRecord> passes;
+    for (int i = 0; i < 4; ++i)
+        passes.push_back(RenderPassRecord::Make(i, 0, 4, true, false));
+
+    struct Frame
+    {
+        const char* change;
+        std::function<void(RenderObjectList&, std::vector<RenderPassRecord>&)> apply;
+    };
+    const Frame frames[] = {
+        {"the first frame", [](RenderObjectList&, std::vector<RenderPassRecord>&) {}},
+        {"nothing changed", [](RenderObjectList&, std::vector<RenderPassRecord>&) {}},
+        {"the nearest object went farthest",
+         [](RenderObjectList& o, std::vector<RenderPassRecord>&) { o[0].distance = -100.0f; }},
+        {"another material on one object",
+         [&other](RenderObjectList& o, std::vector<RenderPassRecord>&) { o[2].material = &other; }},
+        {"one object fewer", [](RenderObjectList&, std::vector<RenderPassRecord>& p) { p.pop_back(); }},
+        {"the same again", [](RenderObjectList&, std::vector<RenderPassRecord>&) {}},
+        {"the culling order changed",
+         [](RenderObjectList&, std::vector<RenderPassRecord>& p) { std::swap(p[0], p[1]); }},
+    };
+    RenderPassSorter sorter;
+    std::vector<RenderPassRecord> culled = passes;
+    for (const Frame& frame : frames)
+    {
+        frame.apply(objects, culled);
+        std::vector<RenderPassRecord> expected = culled;
+        SortRenderPasses(objects, expected, true);
+        std::vector<RenderPassRecord> sorted = culled;
+        sorter.Sort(objects, sorted, true);
+        ASSERT_EQ(sorted.size(), expected.size()) << frame.change;
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            EXPECT_EQ(sorted[i].objectIndex, expected[i].objectIndex) << frame.change << ", place " << i;
+            EXPECT_EQ(sorted[i].key, expected[i].key) << frame.change << ", place " << i;
+        }
+    }
+    // The transparent order is kept apart: sorting that list does not disturb the opaque one's.
+    std::vector<RenderPassRecord> transparent = culled;
+    sorter.Sort(objects, transparent, false);
+    std::vector<RenderPassRecord> expected = culled;
+    SortRenderPasses(objects, expected, false);
+    for (size_t i = 0; i < transparent.size(); ++i)
+        EXPECT_EQ(transparent[i].objectIndex, expected[i].objectIndex) << "transparent, place " << i;
 }
 
 TEST_F(RenderLoopDispatchTest, AQueueOfFortyThousandDrawsLastInTheTransparentList)

@@ -89,7 +89,7 @@ std::vector<const Light*> VertexLitRenderLoop::GetObjectLights(int objectIndex) 
 void VertexLitRenderLoop::Run(RenderLoop& loop, RenderObjectList& objects, bool opaque)
 {
     Prepare(objects);
-    SortRenderPasses(objects, m_Passes, opaque);
+    m_Sorter.Sort(objects, m_Passes, opaque);
     Draw(loop, objects);
 }
 

@@ -75,5 +75,6 @@ private:
     std::vector<Light*> m_Selected;
     std::vector<GatheredLight> m_Gathered;
     std::vector<RenderPassRecord> m_Passes;
+    RenderPassSorter m_Sorter;
     BatchCollector m_Batch;
 };
