@@ -70,6 +70,7 @@ struct RenderPassRecord
     int LightMode() const { return static_cast<int>((key >> 8) & 0xFF); }
     bool IsFirst() const { return (key & kFirstPass) != 0; }
     bool IsMulti() const { return (key & kMultiPass) != 0; }
+    bool operator==(const RenderPassRecord&) const = default;
 
     int objectIndex;
     uint32_t key;

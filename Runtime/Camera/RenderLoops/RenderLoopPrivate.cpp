@@ -107,13 +107,6 @@ namespace
             return pa.objectIndex < pb.objectIndex;
         }
     };
-
-    bool SamePasses(const std::vector<RenderPassRecord>& a, const std::vector<RenderPassRecord>& b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                                  [](const RenderPassRecord& x, const RenderPassRecord& y)
-                                                  { return x.objectIndex == y.objectIndex && x.key == y.key; });
-    }
 } // namespace
 
 void SortRenderPasses(const RenderObjectList& objects, std::vector<RenderPassRecord>& passes, bool opaque)
@@ -125,7 +118,7 @@ void RenderPassSorter::Sort(const RenderObjectList& objects, std::vector<RenderP
 {
     LastOrder& last = m_Last[opaque ? 0 : 1];
     const PassOrder order{objects, opaque};
-    if (SamePasses(passes, last.unsorted) && std::is_sorted(last.sorted.begin(), last.sorted.end(), order))
+    if (passes == last.unsorted && std::is_sorted(last.sorted.begin(), last.sorted.end(), order))
     {
         passes = last.sorted;
         return;

@@ -100,13 +100,10 @@ namespace
                 Matrix4x4f matrix;
                 matrix.SetTranslate(Vector3f(-1.0f + cell * (static_cast<float>(i % side) + 0.5f),
                                              -1.0f + cell * (static_cast<float>(i / side) + 0.5f), 0.0f));
-                m_Renderers.push_back(gameObject.GetComponent<MeshRenderer>());
-                m_Matrices.push_back(matrix);
+                m_Entries.push_back(
+                    MakeMeshBatchEntry(*gameObject.GetComponent<MeshRenderer>(), 0, matrix, TransformType::kNoScale));
             }
             Renderer::UpdateAllDirtyRenderers();
-            // The entries read the renderers' meshes, which the update has cached.
-            for (size_t i = 0; i < m_Renderers.size(); ++i)
-                m_Entries.push_back(MakeMeshBatchEntry(*m_Renderers[i], 0, m_Matrices[i], TransformType::kNoScale));
         }
         ~SmallRenderers()
         {
@@ -130,8 +127,6 @@ namespace
         BuildSettings* m_Settings = nullptr;
         Mesh* m_Mesh = nullptr;
         std::vector<Fenra::GameObject*> m_GameObjects;
-        std::vector<MeshRenderer*> m_Renderers;
-        std::vector<Matrix4x4f> m_Matrices;
         std::vector<BatchEntry> m_Entries;
     };
 
