@@ -70,8 +70,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 # The software rasterizer draws on the calling thread: its worker threads would only compete with the parallel
 # test processes, and at exit they race the leak checker's stop-the-world.
 export LP_NUM_THREADS=0
-# Nor does the driver keep a shader cache on disk for them.
-export MESA_SHADER_CACHE_DISABLE=true
+# The driver's shader cache is the build folder's own, shared by both trees' test processes: a shader variant is
+# compiled by the first process that needs it and read by the others, where each process used to compile every
+# variant it drew with (most of the driver's time in a short test). A fresh clone starts it empty.
+unset MESA_SHADER_CACHE_DISABLE
+export MESA_SHADER_CACHE_DIR="$PWD/build/mesa-shader-cache"
 # Sound goes to OpenAL Soft's null device: the tests render through the loopback device and count samples.
 export ALSOFT_DRIVERS=null
 

@@ -1299,6 +1299,10 @@ int main(int argc, char** argv)
     // tests step them rather than at the display's rate.
     for (int32_t level = 0; level < QualitySettings::kLevelCount; ++level)
         quality->GetLevel(level).vSyncCount = 0;
+    // Nor at the highest rate a script may leave unset (a thousand frames a second): the clock the scripts see is
+    // the capture rate's, and a millisecond's sleep in each of the tests' tens of thousands of frames was most of
+    // their time.
+    SetScriptTargetFrameRate(0);
     SetGameManager(ManagerSlot::kQualitySettings, quality);
     CreateScreenManager();
     GetScreenManager().SetSize(kTestScreenWidth, kTestScreenHeight);

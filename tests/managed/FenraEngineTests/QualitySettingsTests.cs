@@ -36,9 +36,19 @@ namespace FenraEngineTests
         public static void TheCurrentLevelsValuesAreStoredInTheirRange()
         {
             QualityLevel original = QualitySettings.currentLevel;
+            QualitySettings.currentLevel = QualityLevel.Good;
+            // The level's own values go back afterwards: the tests after this one run on it (its vertical sync
+            // would pace every later frame to the display's rate).
+            int cascades0 = QualitySettings.shadowCascades;
+            int samples0 = QualitySettings.antiAliasing;
+            int queued0 = QualitySettings.maxQueuedFrames;
+            int syncs0 = QualitySettings.vSyncCount;
+            ShadowProjection projection0 = QualitySettings.shadowProjection;
+            float distance0 = QualitySettings.shadowDistance;
+            int lights0 = QualitySettings.pixelLightCount;
+            bool vegetation0 = QualitySettings.softVegetation;
             try
             {
-                QualitySettings.currentLevel = QualityLevel.Good;
                 int[,] cascades = { { 3, 2 }, { 0, 1 }, { -4, 1 }, { 1, 1 }, { 2, 2 }, { 4, 4 }, { 8, 4 }, { 100, 4 } };
                 for (int i = 0; i < cascades.GetLength(0); i++)
                 {
@@ -83,6 +93,15 @@ namespace FenraEngineTests
             }
             finally
             {
+                QualitySettings.currentLevel = QualityLevel.Good;
+                QualitySettings.shadowCascades = cascades0;
+                QualitySettings.antiAliasing = samples0;
+                QualitySettings.maxQueuedFrames = queued0;
+                QualitySettings.vSyncCount = syncs0;
+                QualitySettings.shadowProjection = projection0;
+                QualitySettings.shadowDistance = distance0;
+                QualitySettings.pixelLightCount = lights0;
+                QualitySettings.softVegetation = vegetation0;
                 QualitySettings.currentLevel = original;
             }
         }

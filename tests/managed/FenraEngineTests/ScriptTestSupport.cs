@@ -25,15 +25,19 @@ namespace FenraEngineTests
     public static class Frames
     {
         // Frames until the condition holds (transfers and the background loader move on in each frame); the number
-        // of frames it took.
+        // of frames it took. Most conditions are the game's own and hold after a count of frames, however fast they
+        // run; transfers and the loader run on threads of their own, which each frame yields to. The wait gives up
+        // after 2000 frames and ten seconds, so a loaded machine's slow thread is not taken for a condition that
+        // never holds.
         public static int StepUntil(Func<bool> condition)
         {
-            for (int frames = 0; frames < 2000; frames++)
+            float start = Time.realtimeSinceStartup;
+            for (int frames = 0; frames < 2000 || Time.realtimeSinceStartup - start < 10.0f; frames++)
             {
                 if (condition())
                     return frames;
                 NativeHooks.StepFrames(1);
-                Thread.Sleep(1);
+                Thread.Sleep(0);
             }
             throw new AssertionException("the condition never held");
         }
