@@ -11,7 +11,9 @@ sanitizer report, each test it lists as failed is run again alone, in a process 
 runs it; the suite passes when all of them pass there, and the order-dependent tests are named.
 
 Any other failure (a failed check of a test alone, a crash, a leak or any sanitizer report) fails the run the first
-time it shows.
+time it shows. When ASAN_OPTIONS turn symbolization off (symbolize=0: the leak checker would otherwise start the
+symbolizer at the exit of every process that keeps blocks it suppresses), the tests that failed so are run once
+more with it on, for reports whose stacks name functions and lines; that run's result does not count.
 
 usage: ctest-retry-tracer-crash.py TEST_DIR [ctest options...]
 The exit status is ctest's: 0 when every test passed, in its first run or in a retry.
@@ -37,14 +39,31 @@ FAILED_TEST_LINE = re.compile(r"^\[  FAILED  \] ([A-Za-z0-9_/]+\.[A-Za-z0-9_/]+)
 FILTER_OPTION = "--gtest_filter="
 
 
-def run_ctest(test_dir, options, junit_path, only=None):
+def run_ctest(test_dir, options, junit_path, only=None, env=None):
     command = ["ctest", "--test-dir", test_dir, "--output-junit", junit_path,
                # The marks are at the end of a test's output: a long output is cut at its start.
                "--test-output-truncation", "head"]
     command += options
     if only is not None:
         command += ["-R", "^(" + "|".join(re.escape(name) for name in only) + ")$"]
-    return subprocess.call(command)
+    return subprocess.call(command, env=env)
+
+
+def symbolization_is_off():
+    # The last setting of a flag is the one that holds.
+    settings = [option for option in os.environ.get("ASAN_OPTIONS", "").split(":") if option.startswith("symbolize=")]
+    return bool(settings) and settings[-1] == "symbolize=0"
+
+
+def show_symbolized_reports(test_dir, options, scratch, names):
+    """Runs the failed tests once more with symbolized stacks, for their reports only."""
+    if not symbolization_is_off():
+        return
+    print("ctest-retry: running " + ", ".join(names) + " once more with symbolized stacks, for their reports",
+          file=sys.stderr)
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":symbolize=1"
+    run_ctest(test_dir, options, os.path.join(scratch, "symbolized.xml"), only=names, env=env)
 
 
 def failed_tests(junit_path):
@@ -134,6 +153,7 @@ def main(arguments):
             real = [name for name, output in others if not passes_its_failures_alone(name, output, commands)]
             if real:
                 print("ctest-retry: not retried, these failed on their own: " + ", ".join(real), file=sys.stderr)
+                show_symbolized_reports(test_dir, options, scratch, real)
                 return status
             if not crashed:
                 return 0

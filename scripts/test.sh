@@ -89,4 +89,7 @@ phase "unit tests (ASan + UBSan)"
 # GL context ("Tracer caught signal 11"), after the test itself passed: such a failure is run again, up to twice.
 # This tree runs each suite in one process; a suite whose checks failed without a sanitizer's report has its failed
 # tests run again alone. Any other failure, a leak included, fails the first time.
-python3 scripts/ctest-retry-tracer-crash.py build/sanitize -j "$jobs" --timeout 600
+# Stacks are not symbolized here: the leak checker matches the script runtime's kept blocks to their suppression at
+# the exit of every process that hosts it, and starting the symbolizer for that was 7 % of this tree's test CPU
+# time. A test that fails is run once more with symbolized stacks, for its report.
+ASAN_OPTIONS="$ASAN_OPTIONS:symbolize=0" python3 scripts/ctest-retry-tracer-crash.py build/sanitize -j "$jobs" --timeout 600

@@ -1,6 +1,7 @@
 // The sanitizer run's retry rules: a test is run once more only when its output shows the leak checker's own
 // tracer crash; a suite that failed only in checks passes when each test it lists as failed passes alone; every
-// other failure fails at once. Each case builds a tiny CTest project of shell tests that count their runs (each
+// other failure fails at once, and is run once more, for its report only, when the run's stacks are not symbolized.
+// Each case builds a tiny CTest project of shell tests that count their runs (each
 // given a gtest filter for its whole suite, as the sanitizer tree's suites are), and runs the retry script over it.
 
 #include "tests/TemporaryFolder.h"
@@ -35,6 +36,8 @@ namespace
         {"order_fails", "echo '[  FAILED  ] order_fails.Second (3 ms)'; exit 1"},
         {"order_asan", "echo '==7==ERROR: AddressSanitizer: heap-use-after-free' >&2; "
                        "echo '[  FAILED  ] order_asan.Second (3 ms)'; exit 1"},
+        // Fails on its first run like "leaks" (every test records the sanitizer options of each of its runs).
+        {"reports", "echo '==7==ERROR: LeakSanitizer: detected memory leaks' >&2; exit 23"},
     };
     // Tests that fail on more than their first run.
     const std::map<std::string, int> kFailingRuns = {
@@ -54,9 +57,48 @@ namespace
         *out << c.name;
     }
 
-    class TracerCrashRetry : public ::testing::TestWithParam<Case>
+    /// A case run with the sanitizer options given, and what one of its tests was given, run by run.
+    struct ReportCase
+    {
+        Case run;
+        std::string sanitizerOptions;
+        const char* recordedTest;
+        std::string recordedOptions;
+    };
+
+    void PrintTo(const ReportCase& c, std::ostream* out)
+    {
+        *out << c.run.name;
+    }
+
+    class RetryProject : public ::testing::Test
     {
     protected:
+        /// Builds the project of the case's tests, runs the script over it with the sanitizer options given and
+        /// checks the run's result and each test's number of runs; returns the script's log.
+        std::string RunCase(const Case& test, const std::string& sanitizerOptions)
+        {
+            WriteProject(test.tests);
+            const std::string build = m_Folder / "build";
+            EXPECT_EQ(Status("cmake -S '" + m_Folder.Path() + "' -B '" + build + "' -G Ninja > /dev/null"), 0);
+            const int status = Status("env ASAN_OPTIONS='" + sanitizerOptions + "' python3 '" + std::string(kScript) +
+                                      "' '" + build + "' -j2 > '" + (m_Folder / "log") + "' 2>&1");
+            std::ifstream logFile(m_Folder / "log");
+            const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(status == 0, test.passes) << log;
+            for (const auto& [name, runs] : test.runs)
+                EXPECT_EQ(Runs(name), runs) << name << "\n" << log;
+            return log;
+        }
+
+        /// The ASAN_OPTIONS of each run of a test, one line each.
+        std::string Options(const std::string& test) const
+        {
+            std::ifstream options(m_Folder / (test + ".options"));
+            return std::string((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+        }
+
+    private:
         void WriteProject(const std::vector<std::string>& tests)
         {
             std::ofstream project(m_Folder / "CMakeLists.txt");
@@ -68,6 +110,7 @@ namespace
                 const auto failing = kFailingRuns.find(test);
                 const int failingRuns = failing != kFailingRuns.end() ? failing->second : 1;
                 body << "echo run >> '" << counter << "'\n"
+                     << "echo \"$ASAN_OPTIONS\" >> '" << (m_Folder / (test + ".options")) << "'\n"
                      << "if [ \"$(wc -l < '" << counter << "')\" -gt " << failingRuns << " ]; then exit 0; fi\n"
                      << kFirstRuns.at(test) << "\n";
                 project << "add_test(NAME " << test << " COMMAND sh \"" << (m_Folder / (test + ".sh"))
@@ -93,20 +136,14 @@ namespace
         TemporaryFolder m_Folder;
     };
 
+    class TracerCrashRetry : public RetryProject, public ::testing::WithParamInterface<Case>
+    {
+    };
+
     TEST_P(TracerCrashRetry, RetriesOnlyTheTracerCrash)
     {
-        const Case& test = GetParam();
-        WriteProject(test.tests);
-        const std::string build = m_Folder / "build";
-        ASSERT_EQ(Status("cmake -S '" + m_Folder.Path() + "' -B '" + build + "' -G Ninja > /dev/null"), 0);
-
-        const int status =
-            Status("python3 '" + std::string(kScript) + "' '" + build + "' -j2 > '" + (m_Folder / "log") + "' 2>&1");
-        std::ifstream logFile(m_Folder / "log");
-        const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status == 0, test.passes) << log;
-        for (const auto& [name, runs] : test.runs)
-            EXPECT_EQ(Runs(name), runs) << name << "\n" << log;
+        // Symbolized stacks, so no failure is run again for its report.
+        RunCase(GetParam(), "");
     }
 
     INSTANTIATE_TEST_SUITE_P(
@@ -129,4 +166,35 @@ namespace
             Case{"SanitizerReportInASuiteIsNotRetried", {"order_asan"}, false, {{"order_asan", 1}}},
             Case{"OrderDependenceBesideTracerCrash", {"tracer", "order"}, true, {{"tracer", 2}, {"order", 2}}}),
         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+    class UnsymbolizedRetry : public RetryProject, public ::testing::WithParamInterface<ReportCase>
+    {
+    };
+
+    TEST_P(UnsymbolizedRetry, AFailureRunsOnceMoreSymbolizedForItsReportOnly)
+    {
+        const ReportCase& test = GetParam();
+        const std::string log = RunCase(test.run, test.sanitizerOptions);
+        EXPECT_EQ(Options(test.recordedTest), test.recordedOptions) << log;
+    }
+
+    // The "reports" test fails its first run only: run once more it passes, and the run still fails.
+    INSTANTIATE_TEST_SUITE_P(
+        Cases, UnsymbolizedRetry,
+        ::testing::Values(
+            ReportCase{{"FailureRunsAgainSymbolized", {"passes", "reports"}, false, {{"passes", 1}, {"reports", 2}}},
+                       "detect_leaks=1:symbolize=0",
+                       "reports",
+                       "detect_leaks=1:symbolize=0\ndetect_leaks=1:symbolize=0:symbolize=1\n"},
+            // The last setting holds: these stacks are symbolized already.
+            ReportCase{{"SymbolizedFailureIsNotRunAgain", {"reports"}, false, {{"reports", 1}}},
+                       "symbolize=0:symbolize=1",
+                       "reports",
+                       "symbolize=0:symbolize=1\n"},
+            // A tracer crash is retried as before, with the run's own options.
+            ReportCase{{"TracerCrashIsOnlyRetried", {"tracer"}, true, {{"tracer", 2}}},
+                       "symbolize=0",
+                       "tracer",
+                       "symbolize=0\nsymbolize=0\n"}),
+        [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.run.name); });
 } // namespace
