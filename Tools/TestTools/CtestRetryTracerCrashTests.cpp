@@ -1,8 +1,8 @@
 // The sanitizer run's retry rules: a test is run once more only when its output shows the leak checker's own
 // tracer crash; a suite that failed only in checks passes when each test it lists as failed passes alone; every
 // other failure fails at once, and is run once more, for its report only, when the run's stacks are not symbolized.
-// Each case builds a tiny CTest project of shell tests that count their runs (each
-// given a gtest filter for its whole suite, as the sanitizer tree's suites are), and runs the retry script over it.
+// Each case builds a tiny CTest project of shell tests that count their runs (each given a gtest filter for its whole
+// suite, as the sanitizer tree's suites are), and runs the retry script over it.
 
 #include "tests/TemporaryFolder.h"
 
@@ -75,20 +75,19 @@ namespace
     {
     protected:
         /// Builds the project of the case's tests, runs the script over it with the sanitizer options given and
-        /// checks the run's result and each test's number of runs; returns the script's log.
-        std::string RunCase(const Case& test, const std::string& sanitizerOptions)
+        /// checks the run's result and each test's number of runs; the script's log is left in m_Log.
+        void RunCase(const Case& test, const std::string& sanitizerOptions)
         {
             WriteProject(test.tests);
             const std::string build = m_Folder / "build";
-            EXPECT_EQ(Status("cmake -S '" + m_Folder.Path() + "' -B '" + build + "' -G Ninja > /dev/null"), 0);
+            ASSERT_EQ(Status("cmake -S '" + m_Folder.Path() + "' -B '" + build + "' -G Ninja > /dev/null"), 0);
             const int status = Status("env ASAN_OPTIONS='" + sanitizerOptions + "' python3 '" + std::string(kScript) +
                                       "' '" + build + "' -j2 > '" + (m_Folder / "log") + "' 2>&1");
             std::ifstream logFile(m_Folder / "log");
-            const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(status == 0, test.passes) << log;
+            m_Log.assign(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>());
+            EXPECT_EQ(status == 0, test.passes) << m_Log;
             for (const auto& [name, runs] : test.runs)
-                EXPECT_EQ(Runs(name), runs) << name << "\n" << log;
-            return log;
+                EXPECT_EQ(Runs(name), runs) << name << "\n" << m_Log;
         }
 
         /// The ASAN_OPTIONS of each run of a test, one line each.
@@ -97,6 +96,8 @@ namespace
             std::ifstream options(m_Folder / (test + ".options"));
             return std::string((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
         }
+
+        std::string m_Log;
 
     private:
         void WriteProject(const std::vector<std::string>& tests)
@@ -143,7 +144,7 @@ namespace
     TEST_P(TracerCrashRetry, RetriesOnlyTheTracerCrash)
     {
         // Symbolized stacks, so no failure is run again for its report.
-        RunCase(GetParam(), "");
+        ASSERT_NO_FATAL_FAILURE(RunCase(GetParam(), ""));
     }
 
     INSTANTIATE_TEST_SUITE_P(
@@ -174,8 +175,8 @@ namespace
     TEST_P(UnsymbolizedRetry, AFailureRunsOnceMoreSymbolizedForItsReportOnly)
     {
         const ReportCase& test = GetParam();
-        const std::string log = RunCase(test.run, test.sanitizerOptions);
-        EXPECT_EQ(Options(test.recordedTest), test.recordedOptions) << log;
+        ASSERT_NO_FATAL_FAILURE(RunCase(test.run, test.sanitizerOptions));
+        EXPECT_EQ(Options(test.recordedTest), test.recordedOptions) << m_Log;
     }
 
     // The "reports" test fails its first run only: run once more it passes, and the run still fails.
