@@ -224,6 +224,27 @@ TEST_F(CullerTest, BecameInvisibleComesAtTheStartOfTheNextFrame)
     EXPECT_FALSE(cube.IsVisible());
 }
 
+TEST_F(CullerTest, InASteadyViewNoSlotGoesAndOneLeavingTheViewStillDoes)
+{
+    MeshRenderer& first = AddCube("first", Vector3f(0.0f, 0.0f, 10.0f));
+    MeshRenderer& second = AddCube("second", Vector3f(1.0f, 0.0f, 10.0f));
+    m_Cameras.AddWithTransform();
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    Heard().clear();
+    Frame();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"willRender:first", "willRender:second"}));
+    EXPECT_EQ(GetSceneSlotsInUse(), 2);
+    second.GetGameObject()->GetComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    Renderer::UpdateAllDirtyRenderers();
+    Frame();
+    Heard().clear();
+    Frame();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"invisible:second", "willRender:first"}));
+    EXPECT_TRUE(first.IsVisible());
+    EXPECT_FALSE(second.IsVisible());
+}
+
 TEST_F(CullerTest, ARendererRemovedWhileVisibleHearsNothing)
 {
     MeshRenderer& cube = AddCube("cube", Vector3f(0.0f, 0.0f, 10.0f));

@@ -41,6 +41,7 @@ IntermediateRenderer::IntermediateRenderer(const Matrix4x4f& matrix, PPtr<Materi
     m_Slot.worldMatrix = matrix;
     m_Slot.inverseScale = 1.0f;
     m_Slot.owner = &m_SceneNode;
+    m_Slot.rendererObject = this;
     m_Slot.transformType = static_cast<int16_t>(TransformType::kNoScale);
     m_SceneNode.m_Layer = m_Layer;
     // The embedded slot makes the renderer visible for as long as it lives; it never enters the scene's lists.

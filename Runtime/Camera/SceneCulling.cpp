@@ -46,6 +46,7 @@ namespace
             return nullptr;
         slot->frame = static_cast<uint16_t>(frame);
         slot->owner = &node;
+        slot->rendererObject = dynamic_cast<const void*>(node.m_Renderer);
         node.m_Slot = slot;
         node.m_Renderer->UpdateTransformInfo(*slot, SceneSlotFlags::kDirtyAll);
         node.m_Renderer->RendererBecameVisible();

@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class SceneNode;
@@ -36,7 +37,24 @@ struct SceneSlot
     uint16_t wantsWillRender = 0;
     /// The transform type reported with the matrix.
     int16_t transformType = 0;
+    /// Where the renderer's whole object starts, for warming its cache lines before a loop reads them.
+    const void* rendererObject = nullptr;
 };
+
+/// How many objects ahead the render loops warm a renderer: enough for its lines to arrive before it is read.
+constexpr size_t kRendererPrefetchDistance = 8;
+
+/// Asks the cache for the slot's renderer, which a loop over many objects reads a few objects later. The bytes
+/// cover a mesh renderer, the common case; of a larger one the fields read first lie at its start.
+inline void PrefetchSlotRenderer(const SceneSlot& slot)
+{
+    constexpr int kPrefetchedBytes = 384;
+    const char* object = static_cast<const char*>(slot.rendererObject);
+    if (object == nullptr)
+        return;
+    for (int offset = 0; offset < kPrefetchedBytes; offset += 64)
+        __builtin_prefetch(object + offset);
+}
 
 /// A slot from the pool, default-constructed; the pool is made on first use.
 SceneSlot* AllocateSceneSlot();

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/ObjectTransform.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/MeshUtility.h"
@@ -83,24 +85,50 @@ BatchEntry MakeMeshBatchEntry(MeshRenderer& renderer, int subsetIndex, const Mat
 void BatchCollector::Add(BaseRenderer& renderer, int subsetIndex, const ChannelAssigns* channels,
                          const Matrix4x4f& matrix, int transformType)
 {
+    if (renderer.GetRendererType() == RendererType::Mesh)
+    {
+        Add(MakeMeshBatchEntry(static_cast<MeshRenderer&>(renderer), subsetIndex, matrix, transformType), true,
+            channels);
+        return;
+    }
+    BatchEntry entry;
+    entry.matrix = matrix;
+    entry.renderer = &renderer;
+    entry.subsetIndex = subsetIndex;
+    entry.transformType = transformType;
+    Add(entry, false, channels);
+}
+
+void BatchCollector::Add(const RenderObjectEntry& object, const ChannelAssigns* channels)
+{
+    BatchEntry entry;
+    entry.matrix = object.slot->worldMatrix;
+    entry.renderer = object.renderer;
+    entry.mesh = object.mesh;
+    entry.staticBatchIndex = object.staticBatchIndex;
+    entry.subsetIndex = object.subsetIndex;
+    entry.transformType = object.slot->transformType;
+    Add(entry, object.meshRenderer, channels);
+}
+
+void BatchCollector::Add(const BatchEntry& entry, bool mesh, const ChannelAssigns* channels)
+{
     if (channels != m_Channels)
     {
         Flush();
         m_Channels = channels;
     }
     GfxDevice& device = GetGfxDevice();
-    if (!device.NeedsPositionTexGen() && !device.NeedsNormalTexGen() &&
-        renderer.GetRendererType() == RendererType::Mesh)
+    if (mesh && !device.NeedsPositionTexGen() && !device.NeedsNormalTexGen())
     {
-        m_Entries.push_back(
-            MakeMeshBatchEntry(static_cast<MeshRenderer&>(renderer), subsetIndex, matrix, transformType));
+        m_Entries.push_back(entry);
         return;
     }
     // Texture coordinates generated on the CPU are per object: such objects are drawn at once.
     if (channels == nullptr)
         return;
-    SetupObjectTransform(matrix, transformType);
-    renderer.Render(subsetIndex, *channels);
+    SetupObjectTransform(entry.matrix, entry.transformType);
+    entry.renderer->Render(entry.subsetIndex, *channels);
 }
 
 void BatchCollector::Flush()

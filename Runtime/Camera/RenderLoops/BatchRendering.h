@@ -17,6 +17,7 @@ class ChannelAssigns;
 class Mesh;
 class MeshRenderer;
 struct IndexBufferData;
+struct RenderObjectEntry;
 struct SubMesh;
 
 struct BatchEntry
@@ -42,11 +43,17 @@ public:
     /// Holds a mesh renderer's object back; draws anything else at once. A new channel assignment flushes first.
     void Add(BaseRenderer& renderer, int subsetIndex, const ChannelAssigns* channels, const Matrix4x4f& matrix,
              int transformType);
+    /// The same for an object of a render-object list, from what the list took of its renderer.
+    void Add(const RenderObjectEntry& object, const ChannelAssigns* channels);
     /// Draws what is held: one entry alone, more as one run.
     void Flush();
     size_t GetEntryCount() const { return m_Entries.size(); }
 
 private:
+    /// Holds the entry back when `mesh` says it is a mesh renderer's that needs no texture coordinates generated
+    /// on the CPU; else draws it at once.
+    void Add(const BatchEntry& entry, bool mesh, const ChannelAssigns* channels);
+
     std::vector<BatchEntry> m_Entries;
     const ChannelAssigns* m_Channels = nullptr;
 };

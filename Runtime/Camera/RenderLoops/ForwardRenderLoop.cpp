@@ -98,7 +98,7 @@ bool CanBatchForward(const ForwardDrawState& a, const ForwardDrawState& b)
         return true;
     if (a.transformType != b.transformType || a.material != b.material || a.shader != b.shader)
         return false;
-    if (a.lights == nullptr || b.lights == nullptr || !SameLights(*a.lights, *b.lights))
+    if (a.lights == nullptr || b.lights == nullptr || (a.lights != b.lights && !SameLights(*a.lights, *b.lights)))
         return false;
     if (a.subShaderIndex != b.subShaderIndex || a.lightMode != b.lightMode || a.passIndex != b.passIndex)
         return false;
@@ -112,11 +112,10 @@ ForwardRenderLoop::ForwardRenderLoop()
     m_Batch.Reserve(128);
 }
 
-const ChannelAssigns* ForwardRenderLoop::AddToBatch(const ChannelAssigns* channels, BaseRenderer& renderer,
-                                                    int subsetIndex, const SceneSlot& slot)
+const ChannelAssigns* ForwardRenderLoop::AddToBatch(const ChannelAssigns* channels, const RenderObjectEntry& object)
 {
     if (channels != nullptr)
-        m_Batch.Add(renderer, subsetIndex, channels, slot.worldMatrix, slot.transformType);
+        m_Batch.Add(object, channels);
     return channels;
 }
 
@@ -149,8 +148,7 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
     for (size_t k = 0; k < objects.size(); ++k)
     {
         const RenderObjectEntry& object = objects[k];
-        BaseRenderer& renderer = *object.slot->owner->m_Renderer;
-        const bool lightmapped = renderer.IsLightmapped();
+        const bool lightmapped = object.lightmapped;
         m_Objects.emplace_back();
         ObjectData& data = m_Objects.back();
 
@@ -181,8 +179,16 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
         options.noPixelLights = noPixelLights;
         options.ambient = ambient;
         ForwardLightRecord& record = NextLightRecord();
-        ForwardLightSelection(lights, MakeLitObject(*object.slot, renderer, lightmapped), options, record, m_Gathered);
+        ForwardLightSelection(lights, MakeLitObject(*object.slot, object.layer, lightmapped), options, record,
+                              m_Gathered);
         const bool hasPixelLights = record.pixelLightCount != 0;
+        // Neighbours lit alike share one record: comparing the two here, while both are fresh, spares the draw
+        // loop comparing their lights to learn that they batch.
+        if (m_LightRecordCount >= 2 && SameLights(record, m_LightRecords[static_cast<size_t>(m_LightRecordCount - 2)]))
+        {
+            --m_LightRecordCount;
+            data.lightRecord = m_LightRecordCount - 1;
+        }
 
         const Tintforge::SubShader& passes = parsed->GetSubShader(subShader);
         int matches[2] = {-1, -1};
@@ -230,7 +236,7 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
         const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
         const ForwardLightRecord& lights = m_LightRecords[static_cast<size_t>(data.lightRecord)];
         SceneSlot& slot = *object.slot;
-        BaseRenderer& renderer = *slot.owner->m_Renderer;
+        BaseRenderer& renderer = *object.renderer;
 
         if (object.queue > currentQueue)
         {
@@ -250,10 +256,10 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
         state.lightMode = record.LightMode();
         state.passIndex = record.PassIndex();
         state.lights = &lights;
-        state.lightmapIndex = renderer.GetLightmapIndex();
+        state.lightmapIndex = object.lightmapIndex;
         // A static batch's combined mesh carries final lightmap coordinates.
         state.lightmapTilingOffset =
-            object.staticBatchIndex != 0 ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : renderer.GetLightmapTilingOffset();
+            object.staticBatchIndex != 0 ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : object.lightmapTilingOffset;
         const bool newBatch = (object.staticBatchIndex == 0 && record.IsMulti()) ||
                               state.lightMode == LightMode::ForwardAdd || !CanBatchForward(state, previous);
         if (newBatch)
@@ -262,10 +268,10 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
             previous = state;
             batchChannels = nullptr;
         }
-        const bool customProperties = renderer.HasCustomProperties();
+        const bool customProperties = object.customProperties;
         if (!newBatch && !customProperties && batchChannels != nullptr)
         {
-            m_Batch.Add(renderer, object.subsetIndex, batchChannels, slot.worldMatrix, slot.transformType);
+            m_Batch.Add(object, batchChannels);
             continue;
         }
 
@@ -291,8 +297,7 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
             {
                 device.DisableLights(0);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
-                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
-                                           object.subsetIndex, slot);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), object);
                 break;
             }
             case LightMode::Vertex:
@@ -302,8 +307,7 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
                 device.SetWorldMatrix(identity);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, true);
                 SetupVertexLightsForPass(lights.vertexLightCount, lights.lights.data() + lights.pixelLightCount);
-                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
-                                           object.subsetIndex, slot);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), object);
                 break;
             }
             case LightMode::ForwardBase:
@@ -311,8 +315,7 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
                 device.SetWorldMatrix(identity);
                 SetupForwardBaseLights(lights);
                 SetupLightmaps(lightmaps, state.lightmapIndex, state.lightmapTilingOffset, false);
-                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), renderer,
-                                           object.subsetIndex, slot);
+                batchChannels = AddToBatch(material.SetPassWithShader(pass, shader, data.subShaderIndex), object);
                 SetNoShadowKeywords();
                 break;
             }

@@ -59,8 +59,7 @@ private:
     void Draw(RenderLoop& loop, const RenderObjectList& objects);
     ForwardLightRecord& NextLightRecord();
     /// Adds the object to the batch under the pass's channels when the pass was set; returns the channels.
-    const ChannelAssigns* AddToBatch(const ChannelAssigns* channels, BaseRenderer& renderer, int subsetIndex,
-                                     const SceneSlot& slot);
+    const ChannelAssigns* AddToBatch(const ChannelAssigns* channels, const RenderObjectEntry& object);
 
     std::vector<ObjectData> m_Objects;
     // Reused from run to run: the first m_LightRecordCount are this run's, the others keep their storage.

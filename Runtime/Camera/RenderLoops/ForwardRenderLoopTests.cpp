@@ -266,3 +266,45 @@ TEST_F(ForwardRenderLoopTest, APointLightBeforeAWhiteFaceAddsItsAttenuatedColour
     ExpectNear(Rgb(Pixel(32, 32)), {51, 51, 179}, 3);
     CleanupBuiltinTextures();
 }
+
+TEST_F(ForwardRenderLoopTest, APointLightReachingOneOfThreeNeighboursLightsThatOneAlone)
+{
+    // Neighbours lit alike share their lights in the loop; the one the point light reaches, wherever it stands
+    // among them, must draw with its own.
+    struct Case
+    {
+        const char* what;
+        int lit;
+    };
+    const Case cases[] = {{"the left one", 0}, {"the middle one", 1}, {"the right one", 2}};
+    const float columns[3] = {-1.0f, 0.0f, 1.0f};
+    const int pixels[3] = {18, 32, 46};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Material& material =
+            m_World->MakeMaterial(RenderLoopTest::LitShader("Test/BaseAdd", {"ForwardBase", "ForwardAdd"}));
+        for (const float x : columns)
+            m_World->AddRenderer(m_World->Square(0.8f), Vector3f(x, 0.0f, 4.0f), {&material});
+        m_World->AddCamera();
+        InitializeBuiltinTextures();
+        // Close before its square and too short to reach the next one.
+        Light& flash = m_World->lights.Add(LightType::Point, 1.0f, Vector3f(columns[c.lit], 0.0f, 3.6f), 0.7f);
+        flash.SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+
+        m_World->Frame();
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i == c.lit ? "the square with the blue light" : "a square with the ambient light alone");
+            const std::vector<uint8_t> rgb = Rgb(Pixel(pixels[i], 32));
+            ExpectNear({rgb[0], rgb[1]}, {51, 51}, 2);
+            if (i == c.lit)
+                EXPECT_GT(rgb[2], 51 + 15);
+            else
+                EXPECT_NEAR(rgb[2], 51, 2);
+        }
+        CleanupBuiltinTextures();
+    }
+}

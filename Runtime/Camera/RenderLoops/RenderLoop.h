@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@
 class BaseRenderer;
 class ForwardRenderLoop;
 class Material;
+class Mesh;
 class RenderTexture;
 class Shader;
 class VertexLitRenderLoop;
@@ -51,6 +53,20 @@ struct RenderObjectEntry
     float viewDepth = 0.0f;
     SceneSlot* slot = nullptr;
     Shader* shader = nullptr;
+
+    // What the loops read of the renderer, taken once when the list is made: by the time a loop reaches an
+    // object, thousands of renderers later, the renderer itself has left the cache.
+    BaseRenderer* renderer = nullptr;
+    /// What a mesh renderer draws (MeshRenderer::GetMeshForRendering); null for every other kind.
+    Mesh* mesh = nullptr;
+    Vector4f lightmapTilingOffset;
+    /// -1 for no lightmap.
+    int16_t lightmapIndex = -1;
+    uint8_t layer = 0;
+    bool lightmapped = false;
+    bool meshRenderer = false;
+    /// The renderer has overrides to lay over its material (BaseRenderer::HasCustomProperties).
+    bool customProperties = false;
 };
 
 using RenderObjectList = std::vector<RenderObjectEntry>;
@@ -140,7 +156,7 @@ private:
 /// The render options the current quality level enables (none without quality settings).
 int GetQualityRenderOptions();
 /// A visible renderer as the light selection sees it.
-LitObject MakeLitObject(const SceneSlot& slot, const BaseRenderer& renderer, bool lightmapped);
+LitObject MakeLitObject(const SceneSlot& slot, int layer, bool lightmapped);
 
 RenderLoop* CreateRenderLoop(Camera& camera);
 void DeleteRenderLoop(RenderLoop* loop);

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Camera/SceneSlot.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -193,7 +194,7 @@ int GetQualityRenderOptions()
     return quality->GetCurrent().softVegetation ? Tintforge::PassOption::SoftVegetation : 0;
 }
 
-LitObject MakeLitObject(const SceneSlot& slot, const BaseRenderer& renderer, bool lightmapped)
+LitObject MakeLitObject(const SceneSlot& slot, int layer, bool lightmapped)
 {
     LitObject object;
     object.worldBounds = slot.owner->m_WorldAABB;
@@ -201,7 +202,7 @@ LitObject MakeLitObject(const SceneSlot& slot, const BaseRenderer& renderer, boo
     object.localBounds = slot.bounds;
     object.worldMatrix = slot.worldMatrix;
     object.inverseScale = slot.inverseScale;
-    object.layerMask = 1u << (static_cast<uint32_t>(renderer.GetLayer()) & 31u);
+    object.layerMask = 1u << (static_cast<uint32_t>(layer) & 31u);
     object.lightmapped = lightmapped;
     return object;
 }
@@ -229,8 +230,11 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
     loop.opaque.clear();
     loop.transparent.clear();
 
-    for (SceneSlot* slot : visible)
+    for (size_t n = 0; n < visible.size(); ++n)
     {
+        if (n + kRendererPrefetchDistance < visible.size() && visible[n + kRendererPrefetchDistance] != nullptr)
+            PrefetchSlotRenderer(*visible[n + kRendererPrefetchDistance]);
+        SceneSlot* slot = visible[n];
         if (slot == nullptr || slot->owner == nullptr || slot->owner->m_Renderer == nullptr)
             continue;
         BaseRenderer& renderer = *slot->owner->m_Renderer;
@@ -238,19 +242,29 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
         const Vector3f center = slot->worldMatrix.MultiplyPoint3(slot->bounds.m_Center);
         const float viewZ = loop.viewMatrix.MultiplyPoint3(center).z;
         const float distance = loop.orthographic ? viewZ : -SqrMagnitude(center - loop.cameraPosition);
-        const int staticBatchIndex = renderer.GetStaticBatchIndex();
+        RenderObjectEntry common;
+        common.staticBatchIndex = renderer.GetStaticBatchIndex();
+        common.distance = distance;
+        common.viewDepth = -viewZ;
+        common.slot = slot;
+        common.renderer = &renderer;
+        common.meshRenderer = renderer.GetRendererType() == RendererType::Mesh;
+        if (common.meshRenderer)
+            common.mesh = static_cast<MeshRenderer&>(renderer).GetMeshForRendering();
+        common.lightmapTilingOffset = renderer.GetLightmapTilingOffset();
+        common.lightmapIndex = static_cast<int16_t>(renderer.GetLightmapIndex());
+        // The scene node keeps the game object's layer up to date, and lies in the renderer's lines already.
+        common.layer = static_cast<uint8_t>(slot->owner->m_Layer & 31);
+        common.lightmapped = renderer.IsLightmapped();
+        common.customProperties = renderer.HasCustomProperties();
         const int materialCount = renderer.GetMaterialCount();
         for (int i = 0; i < materialCount; ++i)
         {
-            RenderObjectEntry entry;
+            RenderObjectEntry entry = common;
             entry.material = ResolveMaterial(renderer, i);
             entry.queue = entry.material->GetRenderQueue();
             entry.subsetIndex = static_cast<uint16_t>(renderer.GetSubsetIndex(i));
             entry.materialIndex = i;
-            entry.staticBatchIndex = staticBatchIndex;
-            entry.distance = distance;
-            entry.viewDepth = -viewZ;
-            entry.slot = slot;
             entry.shader = entry.material->GetShader();
             (entry.queue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).push_back(entry);
         }

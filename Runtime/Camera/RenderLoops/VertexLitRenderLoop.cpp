@@ -108,8 +108,7 @@ void VertexLitRenderLoop::Prepare(const RenderObjectList& objects)
     for (size_t n = 0; n < objects.size(); ++n)
     {
         const RenderObjectEntry& object = objects[n];
-        const BaseRenderer& renderer = *object.slot->owner->m_Renderer;
-        const bool lightmapped = HasLightmap(lightmaps, renderer.GetLightmapIndex());
+        const bool lightmapped = HasLightmap(lightmaps, object.lightmapIndex);
         m_Objects.emplace_back();
         ObjectData& data = m_Objects.back();
 
@@ -122,7 +121,7 @@ void VertexLitRenderLoop::Prepare(const RenderObjectList& objects)
             continue;
         data.subShaderIndex = subShader;
         data.inverseScale = object.slot->inverseScale;
-        VertexLitLightSelection(lights, MakeLitObject(*object.slot, renderer, lightmapped), m_Selected, m_Gathered);
+        VertexLitLightSelection(lights, MakeLitObject(*object.slot, object.layer, lightmapped), m_Selected, m_Gathered);
         data.lights.first = static_cast<int>(m_LightList.size());
         data.lights.count = static_cast<int>(m_Selected.size());
         m_LightList.insert(m_LightList.end(), m_Selected.begin(), m_Selected.end());
@@ -169,7 +168,7 @@ void VertexLitRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects
         const RenderObjectEntry& object = objects[static_cast<size_t>(record.objectIndex)];
         const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
         SceneSlot& slot = *object.slot;
-        BaseRenderer& renderer = *slot.owner->m_Renderer;
+        BaseRenderer& renderer = *object.renderer;
 
         if (object.queue > currentQueue)
         {
@@ -191,10 +190,10 @@ void VertexLitRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects
         state.passIndex = record.PassIndex();
         state.lights = m_LightList.data() + data.lights.first;
         state.lightCount = data.lights.count;
-        state.lightmapIndex = renderer.GetLightmapIndex();
+        state.lightmapIndex = object.lightmapIndex;
         // A static batch's combined mesh carries final lightmap coordinates.
         state.lightmapTilingOffset =
-            object.staticBatchIndex != 0 ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : renderer.GetLightmapTilingOffset();
+            object.staticBatchIndex != 0 ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : object.lightmapTilingOffset;
         if (state.lightmapIndex != previous.lightmapIndex)
             device.ResetCachedPassState();
 
@@ -213,7 +212,7 @@ void VertexLitRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects
         device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
 
         bool customProperties = false;
-        if (renderer.HasCustomProperties())
+        if (object.customProperties)
         {
             // The overrides go into the shared material's values: what the batch holds is drawn first.
             m_Batch.Flush();
@@ -227,7 +226,7 @@ void VertexLitRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects
         else if (joined > 0 && previousChannels != nullptr)
         {
             // Everything the pass needs is set already.
-            m_Batch.Add(renderer, object.subsetIndex, previousChannels, slot.worldMatrix, slot.transformType);
+            m_Batch.Add(object, previousChannels);
             continue;
         }
 
@@ -235,7 +234,7 @@ void VertexLitRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects
         SetupVertexLightsForPass(data.lights.count, m_LightList.data() + data.lights.first);
         previousChannels = object.material->SetPassWithShader(record.PassIndex(), object.shader, data.subShaderIndex);
         if (previousChannels != nullptr)
-            m_Batch.Add(renderer, object.subsetIndex, previousChannels, slot.worldMatrix, slot.transformType);
+            m_Batch.Add(object, previousChannels);
     }
 
     m_Batch.Flush();
