@@ -148,7 +148,7 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
     for (size_t k = 0; k < objects.size(); ++k)
     {
         const RenderObjectEntry& object = objects[k];
-        const bool lightmapped = object.lightmapped;
+        const bool lightmapped = object.IsLightmapped();
         m_Objects.emplace_back();
         ObjectData& data = m_Objects.back();
 

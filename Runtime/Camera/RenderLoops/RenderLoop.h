@@ -10,6 +10,7 @@
 //
 // The forward loop draws the forward path, the vertex-lit loop the vertex-lit one.
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -63,10 +64,12 @@ struct RenderObjectEntry
     /// -1 for no lightmap.
     int16_t lightmapIndex = -1;
     uint8_t layer = 0;
-    bool lightmapped = false;
     bool meshRenderer = false;
     /// The renderer has overrides to lay over its material (BaseRenderer::HasCustomProperties).
     bool customProperties = false;
+
+    /// BaseRenderer::IsLightmapped: the index names a lightmap.
+    bool IsLightmapped() const { return lightmapIndex >= 0 && lightmapIndex < kLightmapIndexLimit; }
 };
 
 using RenderObjectList = std::vector<RenderObjectEntry>;

@@ -255,7 +255,6 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
         common.lightmapIndex = static_cast<int16_t>(renderer.GetLightmapIndex());
         // The scene node keeps the game object's layer up to date, and lies in the renderer's lines already.
         common.layer = static_cast<uint8_t>(slot->owner->m_Layer & 31);
-        common.lightmapped = renderer.IsLightmapped();
         common.customProperties = renderer.HasCustomProperties();
         const int materialCount = renderer.GetMaterialCount();
         for (int i = 0; i < materialCount; ++i)
