@@ -17,16 +17,19 @@ namespace
         bool plainMemory;
     };
 
+    // The lock and the queue are built on first use and never destroyed: the runtime's finalizer thread keeps
+    // running while the process exits, and a finalizer that queues a release after the static destructors had run
+    // would write into freed memory.
     Mutex& QueueMutex()
     {
-        static Mutex s_Mutex;
-        return s_Mutex;
+        static Mutex* const s_Mutex = new Mutex();
+        return *s_Mutex;
     }
 
     std::vector<PendingRelease>& Queue()
     {
-        static std::vector<PendingRelease> s_Queue;
-        return s_Queue;
+        static std::vector<PendingRelease>* const s_Queue = new std::vector<PendingRelease>();
+        return *s_Queue;
     }
 } // namespace
 

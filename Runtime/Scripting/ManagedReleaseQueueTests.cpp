@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,4 +121,43 @@ namespace
         for (int i = 0; i < kCount; ++i)
             EXPECT_EQ(s_Released[static_cast<size_t>(i)], std::to_string(i)) << "in the order they were queued";
     }
+
+    // [SECTION] Releases while the process exits
+
+    int s_ReleasesAtExit = 0;
+
+    void CountRelease(void*)
+    {
+        ++s_ReleasesAtExit;
+    }
+
+    void QueueFromAnotherThread()
+    {
+        std::thread finalizer([] { ManagedReleaseQueue::ReleasePlainMemory(&CountRelease, nullptr); });
+        finalizer.join();
+    }
+
+    // Registered before the queue was first used, so it runs after whatever the queue's first use left for exit.
+    void QueueAndDrainAtExit()
+    {
+        QueueFromAnotherThread();
+        const size_t drained = ManagedReleaseQueue::DrainPlainMemory();
+        std::_Exit(drained == 2 && s_ReleasesAtExit == 2 ? 0 : 1);
+    }
+
+    void ExitWhileAFinalizerStillReleases()
+    {
+        std::atexit(&QueueAndDrainAtExit);
+        QueueFromAnotherThread();
+        std::exit(0);
+    }
 } // namespace
+
+// The runtime's finalizer thread is not stopped when a process ends without shutting the runtime down, and its
+// finalizers may still give records back while the static destructors run.
+TEST(ManagedReleaseQueueAtExit, AReleaseQueuedWhileTheProcessExitsIsKeptAndRuns)
+{
+    // A fresh process, so that the queue is first used after the exit handler is registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileAFinalizerStillReleases(), ::testing::ExitedWithCode(0), "");
+}
