@@ -67,6 +67,9 @@ public:
     virtual PPtr<Material> GetMaterial(int index) const = 0;
     /// The sub-mesh that material draws.
     virtual int GetSubsetIndex(int materialIndex) const = 0;
+    /// Asks the cache for the lists the two above read when they are held apart from the renderer, for a loop
+    /// over many renderers that reads them a few renderers later.
+    virtual void PrefetchMaterialLists() const {}
     /// 0 when the renderer is not part of a static batch.
     virtual int GetStaticBatchIndex() const { return 0; }
     /// Whether ApplyCustomProperties has overrides to lay over a material. They go into the material's own

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/SceneSlot.h"
 #include "Runtime/Geometry/Intersection.h"
 
+#include <vector>
+
 namespace
 {
     void ReleaseSlot(SceneSlot* slot, bool removing)
@@ -219,18 +221,58 @@ namespace
             component->SendMessage(kOnWillRenderObject);
     }
 
+    /// The nodes and slots of the last release walk, in the order it met them. That walk is the frame's first
+    /// touch of every renderer, and following the list links alone it waits for each node in turn; from the last
+    /// walk's order it can ask for the nodes a few steps ahead. Nothing here is ever read through: an entry that
+    /// has gone stale (its renderer left or was destroyed) only costs a wasted prefetch.
+    struct WalkedNode
+    {
+        const SceneNode* node;
+        const SceneSlot* slot;
+    };
+
+    constexpr size_t kWalkPrefetchDistance = 8;
+
+    /// Kept from walk to walk, so a walk allocates nothing once it has grown.
+    std::vector<WalkedNode>& LastReleaseWalk()
+    {
+        static std::vector<WalkedNode> s_Walk;
+        return s_Walk;
+    }
+
+    void PrefetchWalkedNode(const WalkedNode& walked)
+    {
+        // A node spans two cache lines at most; its slot's stamp and flags lie in the slot's second line.
+        const char* node = reinterpret_cast<const char*>(walked.node);
+        __builtin_prefetch(node);
+        __builtin_prefetch(node + sizeof(SceneNode) - 1);
+        if (walked.slot != nullptr)
+            __builtin_prefetch(&walked.slot->flags);
+    }
+
     template <class Predicate> void DestroySlots(Fenra::Scene& scene, Predicate&& shouldGo)
     {
+        // Indexed afresh at every step: a handler may walk again and resize it.
+        std::vector<WalkedNode>& lastWalk = LastReleaseWalk();
+        size_t step = 0;
         for (SceneNodeList* list : {&scene.GetStaticRenderers(), &scene.GetDynamicRenderers()})
         {
-            for (auto it = list->begin(); it != list->end();)
+            for (auto it = list->begin(); it != list->end(); ++step)
             {
+                if (step + kWalkPrefetchDistance < lastWalk.size())
+                    PrefetchWalkedNode(lastWalk[step + kWalkPrefetchDistance]);
                 SceneNode& node = *it->GetData();
                 ++it;
+                const WalkedNode walked{&node, node.m_Slot};
+                if (step < lastWalk.size())
+                    lastWalk[step] = walked;
+                else
+                    lastWalk.push_back(walked);
                 if (node.m_Slot != nullptr && shouldGo(*node.m_Slot))
                     scene.DestroySlot(node, false);
             }
         }
+        lastWalk.resize(step);
     }
 } // namespace
 

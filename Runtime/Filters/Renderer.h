@@ -70,6 +70,13 @@ public:
     int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
     PPtr<Material> GetMaterial(int index) const override { return m_Materials[static_cast<size_t>(index)]; }
     int GetSubsetIndex(int materialIndex) const override;
+    void PrefetchMaterialLists() const override
+    {
+        if (!m_Materials.empty())
+            __builtin_prefetch(m_Materials.data());
+        if (!m_SubsetIndices.empty())
+            __builtin_prefetch(m_SubsetIndices.data());
+    }
 
     // [SECTION] Scene membership
 

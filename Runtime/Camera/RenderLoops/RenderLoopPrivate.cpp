@@ -219,6 +219,11 @@ void DeleteRenderLoop(RenderLoop* loop)
 
 // [SECTION] Dispatch
 
+namespace
+{
+    constexpr size_t kMaterialPrefetchDistance = kRendererPrefetchDistance / 2;
+} // namespace
+
 void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const std::vector<SceneSlot*>& visible,
                    bool skipRenderables)
 {
@@ -234,6 +239,13 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
     {
         if (n + kRendererPrefetchDistance < visible.size() && visible[n + kRendererPrefetchDistance] != nullptr)
             PrefetchSlotRenderer(*visible[n + kRendererPrefetchDistance]);
+        // Halfway there the renderer has arrived, and tells where its material lists are.
+        if (n + kMaterialPrefetchDistance < visible.size())
+        {
+            const SceneSlot* ahead = visible[n + kMaterialPrefetchDistance];
+            if (ahead != nullptr && ahead->owner != nullptr && ahead->owner->m_Renderer != nullptr)
+                ahead->owner->m_Renderer->PrefetchMaterialLists();
+        }
         SceneSlot* slot = visible[n];
         if (slot == nullptr || slot->owner == nullptr || slot->owner->m_Renderer == nullptr)
             continue;

@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
 
+#include <typeinfo>
+
 namespace
 {
     const char kErrorVertexShader[] = "attribute highp vec4 _glesVertex;\n"
@@ -37,7 +39,11 @@ const DeviceMatrixParamTable* GLES20ProgramProvider::ApplyForDraw(GfxDeviceGLES2
 {
     if (passProgram != nullptr)
     {
-        GlslGpuProgramGLES20* glsl = dynamic_cast<GlslGpuProgramGLES20*>(passProgram);
+        // Nearly every draw meets the exact type, which one compare of the type records confirms; only other
+        // types take the walk over the class hierarchy.
+        GlslGpuProgramGLES20* glsl = typeid(*passProgram) == typeid(GlslGpuProgramGLES20)
+                                         ? static_cast<GlslGpuProgramGLES20*>(passProgram)
+                                         : dynamic_cast<GlslGpuProgramGLES20*>(passProgram);
         if (glsl == nullptr || !glsl->IsSupported() || glsl->GetProgramName(0) == 0)
             return ApplyErrorProgram(device);
         const int variant = glsl->ApplyForDraw(device, properties, device.GetFogParams().mode);

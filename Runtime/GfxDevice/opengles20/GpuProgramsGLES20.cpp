@@ -342,17 +342,53 @@ namespace
 
     // [SECTION] Uploads
 
+    // Values are compared by their bits: a value equal to the held one but not the same (0 and -0) is sent
+    // again, and a NaN the program already holds is not. With the size a constant, the compare and the copy are
+    // a few inline moves instead of calls.
+    template <int Count> bool HeldValueChanged(float* held, bool known, const float* value)
+    {
+        if (known && std::memcmp(value, held, sizeof(float) * Count) == 0)
+            return false;
+        std::memcpy(held, value, sizeof(float) * Count);
+        return true;
+    }
+
     // True (and the new value remembered) when the parameter's value differs from what the program holds.
     bool ValueChanged(GlslUniformValues& uploaded, int offset, const float* value, int count)
     {
         if (offset < 0 || offset + count > static_cast<int>(uploaded.values.size()))
             return true;
         float* held = uploaded.values.data() + offset;
-        if (uploaded.known[offset] != 0 && std::equal(value, value + count, held))
-            return false;
-        std::copy(value, value + count, held);
+        const bool known = uploaded.known[offset] != 0;
+        bool changed = false;
+        switch (count)
+        {
+            case 1:
+                changed = HeldValueChanged<1>(held, known, value);
+                break;
+            case 2:
+                changed = HeldValueChanged<2>(held, known, value);
+                break;
+            case 3:
+                changed = HeldValueChanged<3>(held, known, value);
+                break;
+            case 4:
+                changed = HeldValueChanged<4>(held, known, value);
+                break;
+            case 9:
+                changed = HeldValueChanged<9>(held, known, value);
+                break;
+            case 16:
+                changed = HeldValueChanged<16>(held, known, value);
+                break;
+            default:
+                changed = !known || std::memcmp(value, held, sizeof(float) * static_cast<size_t>(count)) != 0;
+                if (changed)
+                    std::memcpy(held, value, sizeof(float) * static_cast<size_t>(count));
+                break;
+        }
         uploaded.known[offset] = 1;
-        return true;
+        return changed;
     }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -386,6 +387,40 @@ TEST_F(GLES20ProgramTest, ParametersUploadOnlyWhenTheyChange)
     EXPECT_EQ(recorder.Count(GLES20Function::Uniform1fv), 1);
     EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 0);
     ExpectPixelNear(Pixel(10, 10), Rgba(255, 128, 0, 255));
+}
+
+// Held values are compared by their bits: a zero of the other sign is sent, and a NaN already held is not.
+TEST_F(GLES20ProgramTest, AValueIsSentAgainUnlessItHasTheSameBits)
+{
+    const std::string text = ProgramText("bits", "uniform vec4 _Tint;\nuniform float _Scale;\n"
+                                                 "void main() { gl_FragColor = _Tint * _Scale; }\n");
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        Vector4f tint;
+        Vector4f next;
+        int sent;
+    } cases[] = {
+        {"the same values", Vector4f(1, 0.5f, 0, 1), Vector4f(1, 0.5f, 0, 1), 0},
+        {"a zero that changes sign", Vector4f(1, 0.5f, 0.0f, 1), Vector4f(1, 0.5f, -0.0f, 1), 1},
+        {"the same NaN", Vector4f(nan, 0.5f, 0, 1), Vector4f(nan, 0.5f, 0, 1), 0},
+        {"the last component alone", Vector4f(1, 0.5f, 0, 1), Vector4f(1, 0.5f, 0, 0.5f), 1},
+    };
+    for (const auto& each : cases)
+    {
+        TestSheet sheet;
+        sheet.vectors[InternProperty("_Tint")] = each.tint;
+        sheet.vectors[InternProperty("_Scale")] = Vector4f(1, 0, 0, 0);
+        DrawWith(program.program, &sheet);
+        sheet.vectors[InternProperty("_Tint")] = each.next;
+        GLES20CallRecorder recorder;
+        DrawWith(program.program, &sheet);
+        EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), each.sent) << each.name;
+        EXPECT_EQ(recorder.Count(GLES20Function::Uniform1fv), 0) << each.name;
+    }
 }
 
 TEST_F(GLES20ProgramTest, NothingIsSkippedAfterTheDeviceStateIsRecreated)
