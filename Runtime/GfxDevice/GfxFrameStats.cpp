@@ -1,14 +1,5 @@
 #include "Runtime/GfxDevice/GfxFrameStats.h"
 
-#include <time.h>
-
-int64_t GetGfxClockTicks()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 int64_t GfxFrameStats::BackBuffer::GetSize() const
 {
     const int64_t sampleCount = samples > 0 ? samples : 1;

@@ -2,10 +2,9 @@
 // What the device did during one frame. The counters are cleared when the device is built and again by the
 // player loop after each presented frame; the frame timer starts once, when start-up has finished.
 
-#include <cstdint>
+#include "Runtime/GfxDevice/GfxClock.h"
 
-/// Absolute clock ticks (nanoseconds of the monotonic clock).
-int64_t GetGfxClockTicks();
+#include <cstdint>
 
 struct GfxFrameStats
 {
