@@ -71,6 +71,10 @@ namespace
         Unusable,
     };
 
+    // A clock reading takes well under a microsecond; at the fastest counters' rate, 20 microseconds are this
+    // many counts.
+    constexpr uint64_t kMaxBracketCounts = 100'000;
+
     std::atomic<CounterState> s_State{CounterState::Unchecked};
     std::mutex s_CalibrationMutex;
     // Written under the mutex until the state turns Ready; only read after that.
@@ -84,9 +88,13 @@ namespace
                           std::memory_order_relaxed);
         if (s_State.load(std::memory_order_relaxed) != CounterState::Calibrating)
             return MonotonicNanoseconds();
-        const uint64_t counter = __rdtsc();
+        // The clock's reading is bracketed by two of the counter's. A pair whose bracket is wide (the thread was
+        // paused between them) would skew the rate by the pause, so it only tells the time.
+        const uint64_t before = __rdtsc();
         const int64_t nanoseconds = MonotonicNanoseconds();
-        if (s_Scale.Observe(counter, nanoseconds))
+        const uint64_t after = __rdtsc();
+        if (after >= before && after - before <= kMaxBracketCounts &&
+            s_Scale.Observe(before + (after - before) / 2, nanoseconds))
             s_State.store(CounterState::Ready, std::memory_order_release);
         return nanoseconds;
     }
