@@ -271,13 +271,16 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
         const int materialCount = renderer.GetMaterialCount();
         for (int i = 0; i < materialCount; ++i)
         {
-            RenderObjectEntry entry = common;
-            entry.material = ResolveMaterial(renderer, i);
-            entry.queue = entry.material->GetRenderQueue();
+            Material* material = ResolveMaterial(renderer, i);
+            const int queue = material->GetRenderQueue();
+            // Made where it is kept rather than built aside and copied in: the entry is large.
+            RenderObjectEntry& entry =
+                (queue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).emplace_back(common);
+            entry.material = material;
+            entry.queue = queue;
             entry.subsetIndex = static_cast<uint16_t>(renderer.GetSubsetIndex(i));
             entry.materialIndex = i;
-            entry.shader = entry.material->GetShader();
-            (entry.queue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).push_back(entry);
+            entry.shader = material->GetShader();
         }
     }
 

@@ -470,10 +470,18 @@ void UploadProgramParameters(const GpuProgramParameters& params, GlslUniformValu
         std::fill(uploaded.known.begin(), uploaded.known.end(), 0);
         uploaded.contextGeneration = s_ContextGeneration;
     }
+    // Most of a draw's vectors are the device's own (lights, ambient, time): they are read from its table here,
+    // without a call for each.
+    const GfxDevice* device = GetGfxDevicePointer();
+    const BuiltinShaderParamValues* builtins = device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
     for (const GpuProgramParameters::VectorParameter& param : params.GetVectorParams())
     {
         Vector4f value;
-        if (param.dimension == 1)
+        const int builtinIndex = ShaderPropertyIndex::IndexOf(param.property);
+        if (builtins != nullptr && ShaderPropertyIndex::KindOf(param.property) == ShaderPropertyIndex::kBuiltinVector &&
+            builtinIndex < static_cast<int>(BuiltinVector::Count))
+            value = builtins->GetVector(builtinIndex);
+        else if (param.dimension == 1)
             value.x = GetProgramFloat(properties, param.property);
         else
             value = GetProgramVector(properties, param.property);
