@@ -231,7 +231,8 @@ namespace
         const SceneSlot* slot;
     };
 
-    constexpr size_t kWalkPrefetchDistance = 8;
+    // A step of the walk is short and a node's fetch long, so the nodes are asked for well ahead.
+    constexpr size_t kWalkPrefetchDistance = 24;
 
     /// Kept from walk to walk, so a walk allocates nothing once it has grown.
     std::vector<WalkedNode>& LastReleaseWalk()
