@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -18,6 +19,15 @@ public:
 
     const Vector4f& GetVector(BuiltinVector param) const { return m_Vectors[static_cast<int>(param)]; }
     const Vector4f& GetVector(int index) const { return m_Vectors[index]; }
+    /// The value a tagged property index of a built-in vector names; null for every other index.
+    const Vector4f* FindVector(int32_t property) const
+    {
+        const int index = ShaderPropertyIndex::IndexOf(property);
+        if (ShaderPropertyIndex::KindOf(property) != ShaderPropertyIndex::kBuiltinVector ||
+            index >= static_cast<int>(BuiltinVector::Count))
+            return nullptr;
+        return &m_Vectors[index];
+    }
     /// Where a texture's texel-size companion of a built-in name is written.
     Vector4f& GetVectorAddress(int index) { return m_Vectors[index]; }
     void SetVector(BuiltinVector param, const Vector4f& value) { m_Vectors[static_cast<int>(param)] = value; }

@@ -50,10 +50,8 @@ Vector4f GetProgramVector(const Tintforge::PropertySheet* sheet, int32_t propert
     if (IsBuiltin(property, ShaderPropertyIndex::kBuiltinVector))
     {
         const BuiltinShaderParamValues* values = GetBuiltinValues();
-        const int index = ShaderPropertyIndex::IndexOf(property);
-        if (values != nullptr && index < static_cast<int>(BuiltinVector::Count))
-            return values->GetVector(index);
-        return Vector4f();
+        const Vector4f* value = values != nullptr ? values->FindVector(property) : nullptr;
+        return value != nullptr ? *value : Vector4f();
     }
     if (property == ShaderPropertyIndex::kNone || s_Access.getVector == nullptr)
         return Vector4f();

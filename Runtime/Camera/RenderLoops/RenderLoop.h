@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-class BaseRenderer;
 class ForwardRenderLoop;
 class Material;
 class Mesh;

@@ -343,13 +343,13 @@ namespace
     // [SECTION] Uploads
 
     // Values are compared by their bits: a value equal to the held one but not the same (0 and -0) is sent
-    // again, and a NaN the program already holds is not. With the size a constant, the compare and the copy are
-    // a few inline moves instead of calls.
-    template <int Count> bool HeldValueChanged(float* held, bool known, const float* value)
+    // again, and a NaN the program already holds is not. Inlined where the count is a constant, the compare and
+    // the copy are a few moves instead of calls.
+    [[gnu::always_inline]] inline bool HeldValueChanged(float* held, bool known, const float* value, size_t count)
     {
-        if (known && std::memcmp(value, held, sizeof(float) * Count) == 0)
+        if (known && std::memcmp(value, held, sizeof(float) * count) == 0)
             return false;
-        std::memcpy(held, value, sizeof(float) * Count);
+        std::memcpy(held, value, sizeof(float) * count);
         return true;
     }
 
@@ -360,35 +360,20 @@ namespace
             return true;
         float* held = uploaded.values.data() + offset;
         const bool known = uploaded.known[offset] != 0;
-        bool changed = false;
+        uploaded.known[offset] = 1;
         switch (count)
         {
             case 1:
-                changed = HeldValueChanged<1>(held, known, value);
-                break;
-            case 2:
-                changed = HeldValueChanged<2>(held, known, value);
-                break;
-            case 3:
-                changed = HeldValueChanged<3>(held, known, value);
-                break;
+                return HeldValueChanged(held, known, value, 1);
             case 4:
-                changed = HeldValueChanged<4>(held, known, value);
-                break;
+                return HeldValueChanged(held, known, value, 4);
             case 9:
-                changed = HeldValueChanged<9>(held, known, value);
-                break;
+                return HeldValueChanged(held, known, value, 9);
             case 16:
-                changed = HeldValueChanged<16>(held, known, value);
-                break;
+                return HeldValueChanged(held, known, value, 16);
             default:
-                changed = !known || std::memcmp(value, held, sizeof(float) * static_cast<size_t>(count)) != 0;
-                if (changed)
-                    std::memcpy(held, value, sizeof(float) * static_cast<size_t>(count));
-                break;
+                return HeldValueChanged(held, known, value, static_cast<size_t>(count));
         }
-        uploaded.known[offset] = 1;
-        return changed;
     }
 } // namespace
 
@@ -477,10 +462,8 @@ void UploadProgramParameters(const GpuProgramParameters& params, GlslUniformValu
     for (const GpuProgramParameters::VectorParameter& param : params.GetVectorParams())
     {
         Vector4f value;
-        const int builtinIndex = ShaderPropertyIndex::IndexOf(param.property);
-        if (builtins != nullptr && ShaderPropertyIndex::KindOf(param.property) == ShaderPropertyIndex::kBuiltinVector &&
-            builtinIndex < static_cast<int>(BuiltinVector::Count))
-            value = builtins->GetVector(builtinIndex);
+        if (const Vector4f* builtin = builtins != nullptr ? builtins->FindVector(param.property) : nullptr)
+            value = *builtin;
         else if (param.dimension == 1)
             value.x = GetProgramFloat(properties, param.property);
         else
