@@ -25,6 +25,13 @@ GfxDevice::GfxDevice()
 
 GfxDevice::~GfxDevice() = default;
 
+void GfxDevice::BeginHeldPassValues()
+{
+    // Numbered across devices: a program can outlive the device it was last drawn with.
+    static uint64_t s_LastRun = 0;
+    m_HeldPassValuesRun = ++s_LastRun;
+}
+
 bool GfxDevice::SetRenderTargetsWithFlags(RenderSurfaceHandle color, RenderSurfaceHandle depth, int cubeFace,
                                           uint32_t flags)
 {

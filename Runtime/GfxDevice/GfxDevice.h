@@ -297,6 +297,14 @@ public:
             m_ReleaseApiBindings();
     }
 
+    /// Opens a run of draws of one pass between which only the world matrix and the normalization change: no
+    /// value a program reads (the pass's properties, the built-in table) and no state. A program then reads and
+    /// compares its values at its first draw of the run only. Runs do not nest; each has a number of its own.
+    void BeginHeldPassValues();
+    void EndHeldPassValues() { m_HeldPassValuesRun = 0; }
+    /// The open run's number, never reused in the process; 0 outside a run.
+    uint64_t GetHeldPassValuesRun() const { return m_HeldPassValuesRun; }
+
     /// The primitive mode and vertices buffered by immediate mode.
     GfxPrimitiveType GetImmediateMode() const { return m_Immediate.mode; }
     const ImmediateVertexList& GetImmediateVertices() const { return m_Immediate.vertices; }
@@ -329,6 +337,20 @@ protected:
 private:
     std::atomic<TextureID> m_TextureIDCounter{0};
     uint64_t m_Serial = 0;
+    uint64_t m_HeldPassValuesRun = 0;
+};
+
+/// Holds the device's pass values for the scope's draws (GfxDevice::BeginHeldPassValues).
+class HeldPassValuesScope
+{
+public:
+    explicit HeldPassValuesScope(GfxDevice& device) : m_Device(device) { device.BeginHeldPassValues(); }
+    ~HeldPassValuesScope() { m_Device.EndHeldPassValues(); }
+    HeldPassValuesScope(const HeldPassValuesScope&) = delete;
+    HeldPassValuesScope& operator=(const HeldPassValuesScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
 };
 
 // [SECTION] The process-wide device.

@@ -372,6 +372,8 @@ void MeshRenderer::RenderMultiple(const BatchEntry* entries, size_t count, const
     const uint32_t wanted = channels.GetSourceMap();
     const int wantedChannels = CountBits(wanted);
     const bool dynamicBatching = DynamicBatchingEnabled();
+    // Every entry draws with the pass set up before the run; from draw to draw only its transform changes.
+    HeldPassValuesScope held(GetGfxDevice());
     size_t begin = 0;
     while (begin < count)
     {

@@ -60,11 +60,12 @@ namespace GLES20ProgramTestSupport
     }
 
     /// Installs the test sheets as the material system's side; uninstall with ShaderPropertyAccess().
-    inline void InstallTestSheets()
+    /// getVector reads the sheets' vectors (SheetVector unless a test counts the reads).
+    inline void InstallTestSheets(Vector4f (*getVector)(const Tintforge::PropertySheet*, int32_t) = &SheetVector)
     {
         ShaderPropertyAccess access;
         access.propertyIndex = &InternProperty;
-        access.getVector = &SheetVector;
+        access.getVector = getVector;
         access.getFloat = [](const Tintforge::PropertySheet* sheet, int32_t property)
         { return SheetVector(sheet, property).x; };
         access.getMatrix = [](const Tintforge::PropertySheet* sheet, int32_t property)

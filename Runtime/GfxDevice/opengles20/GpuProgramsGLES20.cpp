@@ -375,6 +375,56 @@ namespace
                 return HeldValueChanged(held, known, value, static_cast<size_t>(count));
         }
     }
+
+    // Every vector and matrix parameter, each sent when it differs from what the program holds.
+    void UploadProgramValues(const GpuProgramParameters& params, GlslUniformValues& uploaded,
+                             const Tintforge::PropertySheet* properties, const GfxDevice* device)
+    {
+        // Most of a draw's vectors are the device's own (lights, ambient, time): they are read from its table here,
+        // without a call for each.
+        const BuiltinShaderParamValues* builtins = device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
+        for (const GpuProgramParameters::VectorParameter& param : params.GetVectorParams())
+        {
+            Vector4f value;
+            if (const Vector4f* builtin = builtins != nullptr ? builtins->FindVector(param.property) : nullptr)
+                value = *builtin;
+            else if (param.dimension == 1)
+                value.x = GetProgramFloat(properties, param.property);
+            else
+                value = GetProgramVector(properties, param.property);
+            if (!ValueChanged(uploaded, param.valueOffset, value.GetPtr(), param.dimension))
+                continue;
+            switch (param.dimension)
+            {
+                case 1:
+                    FENRA_GL_CHK(gGLES2.Uniform1fv(param.location, 1, value.GetPtr()));
+                    break;
+                case 2:
+                    FENRA_GL_CHK(gGLES2.Uniform2fv(param.location, 1, value.GetPtr()));
+                    break;
+                case 3:
+                    FENRA_GL_CHK(gGLES2.Uniform3fv(param.location, 1, value.GetPtr()));
+                    break;
+                default:
+                    FENRA_GL_CHK(gGLES2.Uniform4fv(param.location, 1, value.GetPtr()));
+                    break;
+            }
+        }
+        for (const GpuProgramParameters::MatrixParameter& param : params.GetMatrixParams())
+        {
+            const Matrix4x4f value = GetProgramMatrix(properties, param.property);
+            if (param.rows == 3 && param.columns == 3)
+            {
+                const Matrix3x3f upper(value);
+                if (ValueChanged(uploaded, param.valueOffset, upper.GetPtr(), 9))
+                    FENRA_GL_CHK(gGLES2.UniformMatrix3fv(param.location, 1, GL_FALSE, upper.GetPtr()));
+            }
+            else if (ValueChanged(uploaded, param.valueOffset, value.GetPtr(), 16))
+            {
+                FENRA_GL_CHK(gGLES2.UniformMatrix4fv(param.location, 1, GL_FALSE, value.GetPtr()));
+            }
+        }
+    }
 } // namespace
 
 uint32_t GetGLES20ContextGeneration()
@@ -406,6 +456,8 @@ void GlslUniformValues::Reset(const GpuProgramParameters& params)
     values.assign(floats, 0.0f);
     known.assign(floats, 0);
     contextGeneration = s_ContextGeneration;
+    heldRun = 0;
+    heldProperties = nullptr;
 }
 
 bool CompileGlslShader(GLuint shader, const std::string& source, std::string* logOut)
@@ -454,51 +506,17 @@ void UploadProgramParameters(const GpuProgramParameters& params, GlslUniformValu
     {
         std::fill(uploaded.known.begin(), uploaded.known.end(), 0);
         uploaded.contextGeneration = s_ContextGeneration;
+        uploaded.heldRun = 0;
     }
-    // Most of a draw's vectors are the device's own (lights, ambient, time): they are read from its table here,
-    // without a call for each.
     const GfxDevice* device = GetGfxDevicePointer();
-    const BuiltinShaderParamValues* builtins = device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
-    for (const GpuProgramParameters::VectorParameter& param : params.GetVectorParams())
+    // In a held run nothing the values come from changes: what the program received at its first draw of the
+    // run it holds still. Textures are bound all the same, since another program of the run may have bound others.
+    const uint64_t heldRun = device != nullptr ? device->GetHeldPassValuesRun() : 0;
+    if (heldRun == 0 || uploaded.heldRun != heldRun || uploaded.heldProperties != properties)
     {
-        Vector4f value;
-        if (const Vector4f* builtin = builtins != nullptr ? builtins->FindVector(param.property) : nullptr)
-            value = *builtin;
-        else if (param.dimension == 1)
-            value.x = GetProgramFloat(properties, param.property);
-        else
-            value = GetProgramVector(properties, param.property);
-        if (!ValueChanged(uploaded, param.valueOffset, value.GetPtr(), param.dimension))
-            continue;
-        switch (param.dimension)
-        {
-            case 1:
-                FENRA_GL_CHK(gGLES2.Uniform1fv(param.location, 1, value.GetPtr()));
-                break;
-            case 2:
-                FENRA_GL_CHK(gGLES2.Uniform2fv(param.location, 1, value.GetPtr()));
-                break;
-            case 3:
-                FENRA_GL_CHK(gGLES2.Uniform3fv(param.location, 1, value.GetPtr()));
-                break;
-            default:
-                FENRA_GL_CHK(gGLES2.Uniform4fv(param.location, 1, value.GetPtr()));
-                break;
-        }
-    }
-    for (const GpuProgramParameters::MatrixParameter& param : params.GetMatrixParams())
-    {
-        const Matrix4x4f value = GetProgramMatrix(properties, param.property);
-        if (param.rows == 3 && param.columns == 3)
-        {
-            const Matrix3x3f upper(value);
-            if (ValueChanged(uploaded, param.valueOffset, upper.GetPtr(), 9))
-                FENRA_GL_CHK(gGLES2.UniformMatrix3fv(param.location, 1, GL_FALSE, upper.GetPtr()));
-        }
-        else if (ValueChanged(uploaded, param.valueOffset, value.GetPtr(), 16))
-        {
-            FENRA_GL_CHK(gGLES2.UniformMatrix4fv(param.location, 1, GL_FALSE, value.GetPtr()));
-        }
+        UploadProgramValues(params, uploaded, properties, device);
+        uploaded.heldRun = heldRun;
+        uploaded.heldProperties = properties;
     }
     const std::vector<GpuProgramParameters::TextureParameter>& textures = params.GetTextureParams();
     for (size_t unit = 0; unit < textures.size(); ++unit)

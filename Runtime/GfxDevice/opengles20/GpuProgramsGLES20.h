@@ -3,10 +3,11 @@
 //
 // A "!!GLES" program text holds both stages (GlslProgramText). The program compiles and links it once, binds the
 // engine's vertex attributes by name, resolves every uniform to a shader property and, per draw, binds the variant
-// for the current fog mode and uploads the values that changed since that variant's last draw. Fog variants are
-// built the first time a draw needs them; one that cannot be built is never tried again and the draw goes without
-// fog. Compile and link errors are logged with the program text's line; such a program is not supported and draws
-// through the error program.
+// for the current fog mode and uploads the values that changed since that variant's last draw (in a run whose pass
+// values the device holds, GfxDevice::BeginHeldPassValues, it reads them at its first draw of the run only). Fog
+// variants are built the first time a draw needs them; one that cannot be built is never tried again and the draw
+// goes without fog. Compile and link errors are logged with the program text's line; such a program is not supported
+// and draws through the error program.
 //
 // The programs generated for fixed-function state share the compile, link and upload code below.
 
@@ -27,6 +28,10 @@ struct GlslUniformValues
     std::vector<float> values;
     std::vector<uint8_t> known;
     uint32_t contextGeneration = 0;
+    /// The device's held run (GfxDevice::GetHeldPassValuesRun) in which every value was last uploaded, and the
+    /// properties they were read from; 0 when that was outside a run.
+    uint64_t heldRun = 0;
+    const Tintforge::PropertySheet* heldProperties = nullptr;
 
     void Reset(const GpuProgramParameters& params);
 };

@@ -456,6 +456,84 @@ TEST_F(GLES20ProgramTest, NothingIsSkippedAfterTheDeviceStateIsRecreated)
     EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 0);
 }
 
+namespace
+{
+    int s_VectorReads = 0;
+
+    Vector4f CountedSheetVector(const Tintforge::PropertySheet* sheet, int32_t property)
+    {
+        ++s_VectorReads;
+        return SheetVector(sheet, property);
+    }
+} // namespace
+
+// In a held run a program reads its values at its first draw only; outside one, and with other properties, every
+// draw reads them.
+TEST_F(GLES20ProgramTest, InAHeldRunValuesAreReadAtAProgramsFirstDrawOnly)
+{
+    InstallTestSheets(&CountedSheetVector);
+    const std::string text = ProgramText("held", "uniform lowp vec4 _Tint;\n"
+                                                 "void main() { gl_FragColor = _Tint; }\n");
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    TestSheet green;
+    green.vectors[InternProperty("_Tint")] = Vector4f(0, 1, 0, 1);
+    TestSheet blue;
+    blue.vectors[InternProperty("_Tint")] = Vector4f(0, 0, 1, 1);
+
+    s_VectorReads = 0;
+    DrawWith(program.program, &green);
+    DrawWith(program.program, &green);
+    EXPECT_EQ(s_VectorReads, 2) << "outside a run each draw reads the tint";
+
+    GLES20CallRecorder recorder;
+    {
+        HeldPassValuesScope held(*m_Device);
+        s_VectorReads = 0;
+        DrawWith(program.program, &green);
+        DrawWith(program.program, &green);
+        EXPECT_EQ(s_VectorReads, 1) << "the run's second draw reads nothing";
+        EXPECT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
+
+        recorder.Clear();
+        DrawWith(program.program, &blue);
+        EXPECT_EQ(s_VectorReads, 2) << "other properties are read";
+        EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 1);
+        EXPECT_EQ(Pixel(10, 10), Rgba(0, 0, 255, 255));
+    }
+
+    // A new run holds nothing of the last one's: the changed tint is read and sent.
+    blue.vectors[InternProperty("_Tint")] = Vector4f(1, 0, 0, 1);
+    HeldPassValuesScope held(*m_Device);
+    recorder.Clear();
+    DrawWith(program.program, &blue);
+    EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 1);
+    EXPECT_EQ(Pixel(10, 10), Rgba(255, 0, 0, 255));
+}
+
+TEST_F(GLES20ProgramTest, AHeldRunSendsItsValuesAgainAfterTheDeviceStateIsRecreated)
+{
+    const std::string text = ProgramText("held-recreated", "uniform lowp vec4 _Tint;\n"
+                                                           "void main() { gl_FragColor = _Tint; }\n");
+    ProgramHandle program(CreateGpuProgram(text, nullptr));
+    ASSERT_NE(program.glsl(), nullptr);
+    TestSheet sheet;
+    sheet.vectors[InternProperty("_Tint")] = Vector4f(0, 1, 0, 1);
+    HeldPassValuesScope held(*m_Device);
+    DrawWith(program.program, &sheet);
+    ASSERT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
+
+    m_Device->ReloadResources();
+    gGLES2.LinkProgram(program.glsl()->GetProgramName(0));
+    m_Device->SetViewport(0, 0, kSize, kSize);
+    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+
+    GLES20CallRecorder recorder;
+    DrawWith(program.program, &sheet);
+    EXPECT_EQ(recorder.Count(GLES20Function::Uniform4fv), 1) << "the relinked program gets the tint again";
+    EXPECT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
+}
+
 TEST_F(GLES20ProgramTest, DeviceMatricesUploadOnlyWhenTheyChange)
 {
     const std::string text = ProgramText("matrices", "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
