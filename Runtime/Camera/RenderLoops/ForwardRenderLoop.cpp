@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ObjectTransform.h"
 #include "Runtime/Camera/RenderKeywords.h"
@@ -45,6 +46,28 @@ namespace
     {
         return shader != nullptr ? shader->GetParsedShader() : nullptr;
     }
+
+    /// Under directional lights alone, what lights an object does not depend on where it stands.
+    bool OnlyDirectionalLights(const LightManager& lights)
+    {
+        for (const LightManager::Entry& entry : lights.GetEntries())
+        {
+            if (entry.light != nullptr && entry.light->GetType() != LightType::Directional)
+                return false;
+        }
+        return true;
+    }
+
+    /// What else an object's light selection depends on.
+    struct SelectionKey
+    {
+        int layer = -1;
+        bool lightmapped = false;
+        bool vertexFallback = false;
+        bool noPixelLights = false;
+
+        bool operator==(const SelectionKey&) const = default;
+    };
 
     bool SameLights(const ForwardLightRecord& a, const ForwardLightRecord& b)
     {
@@ -144,6 +167,9 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
     const RenderSettings* settings = GetRenderSettingsPtr();
     const ColorRGBAf ambient = settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
     const LightManager& lights = GetLightManager();
+    // Under directional lights alone, an object's selection holds for every next one with the same key.
+    const bool positionFree = OnlyDirectionalLights(lights);
+    SelectionKey lastKey;
 
     for (size_t k = 0; k < objects.size(); ++k)
     {
@@ -173,22 +199,30 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
         data.lightRecord = m_LightRecordCount;
         data.inverseScale = object.slot->inverseScale;
 
-        ForwardSelectionOptions options;
-        options.vertexFallback = vertexFallback;
-        options.pixelLightCount = quality.pixelLightCount;
-        options.noPixelLights = noPixelLights;
-        options.ambient = ambient;
-        ForwardLightRecord& record = NextLightRecord();
-        ForwardLightSelection(lights, MakeLitObject(*object.slot, object.layer, lightmapped), options, record,
-                              m_Gathered);
-        const bool hasPixelLights = record.pixelLightCount != 0;
-        // Neighbours lit alike share one record: comparing the two here, while both are fresh, spares the draw
-        // loop comparing their lights to learn that they batch.
-        if (m_LightRecordCount >= 2 && SameLights(record, m_LightRecords[static_cast<size_t>(m_LightRecordCount - 2)]))
-        {
-            --m_LightRecordCount;
+        const SelectionKey key{object.layer, lightmapped, vertexFallback, noPixelLights};
+        if (positionFree && m_LightRecordCount > 0 && key == lastKey)
             data.lightRecord = m_LightRecordCount - 1;
+        else
+        {
+            ForwardSelectionOptions options;
+            options.vertexFallback = vertexFallback;
+            options.pixelLightCount = quality.pixelLightCount;
+            options.noPixelLights = noPixelLights;
+            options.ambient = ambient;
+            ForwardLightRecord& record = NextLightRecord();
+            ForwardLightSelection(lights, MakeLitObject(*object.slot, object.layer, lightmapped), options, record,
+                                  m_Gathered);
+            // Neighbours lit alike share one record: comparing the two here, while both are fresh, spares the draw
+            // loop comparing their lights to learn that they batch.
+            if (m_LightRecordCount >= 2 &&
+                SameLights(record, m_LightRecords[static_cast<size_t>(m_LightRecordCount - 2)]))
+            {
+                --m_LightRecordCount;
+                data.lightRecord = m_LightRecordCount - 1;
+            }
+            lastKey = key;
         }
+        const bool hasPixelLights = m_LightRecords[static_cast<size_t>(data.lightRecord)].pixelLightCount != 0;
 
         const Tintforge::SubShader& passes = parsed->GetSubShader(subShader);
         int matches[2] = {-1, -1};

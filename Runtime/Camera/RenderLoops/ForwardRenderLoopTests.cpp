@@ -308,3 +308,42 @@ TEST_F(ForwardRenderLoopTest, APointLightReachingOneOfThreeNeighboursLightsThatO
         CleanupBuiltinTextures();
     }
 }
+
+TEST_F(ForwardRenderLoopTest, ASunThatSkipsALayerLeavesThatNeighbourToTheAmbientLight)
+{
+    // Under directional lights alone neighbours share their selection; one on a layer the sun does not light,
+    // wherever it stands among them, must still draw without it.
+    struct Case
+    {
+        const char* what;
+        int skipped;
+    };
+    const Case cases[] = {{"the left one", 0}, {"the middle one", 1}, {"the right one", 2}};
+    const float columns[3] = {-1.0f, 0.0f, 1.0f};
+    const int pixels[3] = {18, 32, 46};
+    constexpr uint32_t kShadedLayer = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Material& material = m_World->MakeMaterial(RenderLoopTest::LitShader("Test/Base", {"ForwardBase"}), kAlbedo);
+        for (int i = 0; i < 3; ++i)
+        {
+            MeshRenderer& renderer =
+                m_World->AddRenderer(m_World->Square(0.8f), Vector3f(columns[i], 0.0f, 4.0f), {&material});
+            if (i == c.skipped)
+                renderer.GetGameObject()->SetLayer(kShadedLayer);
+        }
+        m_World->AddCamera();
+        AddSun(0.0f).SetCullingMask(~(1u << kShadedLayer));
+
+        m_World->Frame();
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i == c.skipped ? "the square the sun skips" : "a square in the sun");
+            ExpectNear(Rgb(Pixel(pixels[i], 32)),
+                       i == c.skipped ? std::vector<uint8_t>{51, 26, 13} : std::vector<uint8_t>{255, 153, 77}, 2);
+        }
+    }
+}
