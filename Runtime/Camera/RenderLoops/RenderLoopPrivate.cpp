@@ -235,6 +235,11 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
     loop.opaque.clear();
     loop.transparent.clear();
 
+    // Neighbours mostly share a material: its queue and shader are asked once for a row of them. Nothing in this
+    // loop changes a material.
+    const Material* lastMaterial = nullptr;
+    int lastQueue = 0;
+    Shader* lastShader = nullptr;
     for (size_t n = 0; n < visible.size(); ++n)
     {
         if (n + kRendererPrefetchDistance < visible.size() && visible[n + kRendererPrefetchDistance] != nullptr)
@@ -272,15 +277,20 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, RenderingPath path, const s
         for (int i = 0; i < materialCount; ++i)
         {
             Material* material = ResolveMaterial(renderer, i);
-            const int queue = material->GetRenderQueue();
+            if (material != lastMaterial)
+            {
+                lastMaterial = material;
+                lastQueue = material->GetRenderQueue();
+                lastShader = material->GetShader();
+            }
             // Made where it is kept rather than built aside and copied in: the entry is large.
             RenderObjectEntry& entry =
-                (queue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).emplace_back(common);
+                (lastQueue <= kLastOpaqueRenderQueue ? loop.opaque : loop.transparent).emplace_back(common);
             entry.material = material;
-            entry.queue = queue;
+            entry.queue = lastQueue;
             entry.subsetIndex = static_cast<uint16_t>(renderer.GetSubsetIndex(i));
             entry.materialIndex = i;
-            entry.shader = material->GetShader();
+            entry.shader = lastShader;
         }
     }
 
