@@ -6,6 +6,10 @@
 // not in others, depending on what the process allocated and freed before. The same plain-GL loop measured 1.5 ms
 // a frame in one set-up and 2.1 ms in the next, which swung the frame ratios by a third. Fixed, every set-up sees
 // the same steady heap.
+//
+// Fixed before the program's static objects are made: setting the thresholds also merges the free blocks held for
+// reuse, and merged after start-up it moved where later small blocks land. One benchmark's map lookups ran a sixth
+// slower for it.
 
 #include <malloc.h>
 
@@ -15,13 +19,11 @@ namespace
     constexpr int kMappedBlockThreshold = 32 * 1024 * 1024;
     constexpr int kTrimThreshold = 256 * 1024 * 1024;
 
-    bool FixAllocatorPolicy()
+    // 101 is the earliest priority a program may take.
+    [[gnu::constructor(101)]] void FixAllocatorPolicy()
     {
         // Either setting also stops the library moving the thresholds on its own.
-        const bool mapped = mallopt(M_MMAP_THRESHOLD, kMappedBlockThreshold) == 1;
-        const bool trim = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
-        return mapped && trim;
+        mallopt(M_MMAP_THRESHOLD, kMappedBlockThreshold);
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     }
-
-    [[maybe_unused]] const bool s_PolicyFixed = FixAllocatorPolicy();
 } // namespace
