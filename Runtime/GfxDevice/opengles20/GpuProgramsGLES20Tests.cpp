@@ -82,6 +82,16 @@ protected:
         DrawQuad(0.0f, ColorRGBAf(1, 1, 1, 1));
     }
 
+    /// Recreates the device's state and links the program again in place, which resets every uniform it holds,
+    /// then clears the target to black.
+    void RecreateStateAndRelink(GlslGpuProgramGLES20& program)
+    {
+        m_Device->ReloadResources();
+        gGLES2.LinkProgram(program.GetProgramName(0));
+        m_Device->SetViewport(0, 0, kSize, kSize);
+        m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    }
+
     GLES20ProgramProvider& OwnProvider()
     {
         return static_cast<GLES20ProgramProvider&>(*m_Device->GetDrawProgramProvider());
@@ -437,10 +447,7 @@ TEST_F(GLES20ProgramTest, NothingIsSkippedAfterTheDeviceStateIsRecreated)
     DrawWith(program.program, &sheet);
     ASSERT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
 
-    m_Device->ReloadResources();
-    gGLES2.LinkProgram(program.glsl()->GetProgramName(0));
-    m_Device->SetViewport(0, 0, kSize, kSize);
-    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RecreateStateAndRelink(*program.glsl());
     ASSERT_EQ(Pixel(10, 10), Rgba(0, 0, 0, 255));
 
     GLES20CallRecorder recorder;
@@ -523,10 +530,7 @@ TEST_F(GLES20ProgramTest, AHeldRunSendsItsValuesAgainAfterTheDeviceStateIsRecrea
     DrawWith(program.program, &sheet);
     ASSERT_EQ(Pixel(10, 10), Rgba(0, 255, 0, 255));
 
-    m_Device->ReloadResources();
-    gGLES2.LinkProgram(program.glsl()->GetProgramName(0));
-    m_Device->SetViewport(0, 0, kSize, kSize);
-    m_Device->Clear(ClearFlags::Color, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RecreateStateAndRelink(*program.glsl());
 
     GLES20CallRecorder recorder;
     DrawWith(program.program, &sheet);
