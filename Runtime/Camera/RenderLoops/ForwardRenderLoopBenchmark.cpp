@@ -7,6 +7,9 @@
 // allocations of the steady frames (there must be none). The forward path is also timed against its own draws in
 // plain GL, the lit shader's programs drawing in the loop's pass order ("vs_same_draws",
 // "gl_calls_same_draws"): what is left of that ratio is the engine's own work.
+// The lit shader reads two matrices of each object, the clip and the world matrix, where the direct program reads
+// one. A third case draws with a lit shader that reads only the world matrix (and the camera's, which a frame sets
+// once), so its calls can be set beside the direct loop's call for call.
 
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Dynamics/PhysicsBenchmarkSupport.h"
@@ -353,10 +356,10 @@ namespace
             GLint harmonicsGreen = -1;
             GLint harmonicsBlue = -1;
 
-            void Build(const char* source)
+            void Build(const std::string& source)
             {
-                const std::string vertex = std::string("#define VERTEX\n") + source;
-                const std::string fragment = std::string("#define FRAGMENT\n") + source;
+                const std::string vertex = "#define VERTEX\n" + source;
+                const std::string fragment = "#define FRAGMENT\n" + source;
                 program = GLES20TestSupport::BuildProgram(vertex.c_str(), fragment.c_str());
                 if (program == 0)
                     return;
@@ -384,12 +387,23 @@ namespace
         std::vector<std::array<float, 4>> m_LightPlaces;
     };
 
+    /// What draws a case's frame.
+    enum class FrameShader
+    {
+        /// The lit shader, a base and an additive pass per pixel light.
+        Lit,
+        /// Its base pass alone, placing the vertex from the world matrix.
+        LitFromWorldMatrix,
+        /// One fixed-function pass under the most important lights.
+        VertexLit,
+    };
+
     /// The frame of one camera on the path against the direct loop: forward with a base and an additive pass per
     /// pixel light, or vertex lit with one fixed-function pass under the most important lights.
     /// Untimed rounds of all three loops before the timed ones.
     constexpr int kWarmUpRounds = 3;
 
-    void RunFrameAgainstDirectGL(benchmark::State& state, RenderingPath path)
+    void RunFrameAgainstDirectGL(benchmark::State& state, FrameShader shader)
     {
         GLES20TestSupport::DeviceSetup* setup = GLES20Benchmark::SharedDevice();
         if (setup == nullptr)
@@ -403,13 +417,24 @@ namespace
         {
             RenderLoopTest::World world;
             GetQualitySettings().SetPixelLightCount(kPixelLights);
-            const bool vertexLit = path == RenderingPath::VertexLit;
-            Material& material =
-                world.MakeMaterial(vertexLit ? RenderLoopTest::FixedFunctionShader("Bench/VertexLit", {"Vertex"})
-                                             : RenderLoopTest::LitShader("Bench/Lit", {"ForwardBase", "ForwardAdd"}),
-                                   ColorRGBAf(1.0f, 0.5f, 0.25f, 1));
+            const bool vertexLit = shader == FrameShader::VertexLit;
+            std::string shaderText;
+            switch (shader)
+            {
+                case FrameShader::Lit:
+                    shaderText = RenderLoopTest::LitShader("Bench/Lit", {"ForwardBase", "ForwardAdd"});
+                    break;
+                case FrameShader::LitFromWorldMatrix:
+                    shaderText = RenderLoopTest::LitShader("Bench/LitFromWorldMatrix", {"ForwardBase"}, "Geometry",
+                                                           RenderLoopTest::LitPosition::WorldMatrix);
+                    break;
+                case FrameShader::VertexLit:
+                    shaderText = RenderLoopTest::FixedFunctionShader("Bench/VertexLit", {"Vertex"});
+                    break;
+            }
+            Material& material = world.MakeMaterial(shaderText, ColorRGBAf(1.0f, 0.5f, 0.25f, 1));
             Camera& camera = world.AddCamera();
-            camera.SetRenderingPath(path);
+            camera.SetRenderingPath(vertexLit ? RenderingPath::VertexLit : RenderingPath::Forward);
 
             // A square grid filling the view 20 units ahead: every renderer is visible.
             int side = 1;
@@ -435,9 +460,10 @@ namespace
             }
 
             DirectLoop direct;
-            // The forward path's draws are the lit shader's, so only that path has them drawn in plain GL too.
+            // Only the lit shader's draws are drawn in plain GL too; the world-matrix case's draw as the direct
+            // loop's do, one matrix each.
             std::unique_ptr<SameDrawsLoop> sameDraws;
-            if (!vertexLit)
+            if (shader == FrameShader::Lit)
                 sameDraws = std::make_unique<SameDrawsLoop>();
             if (!direct.IsValid() || (sameDraws != nullptr && !sameDraws->IsValid()))
             {
@@ -549,12 +575,17 @@ namespace
     }
     void BM_ForwardFrameAgainstDirectGL(benchmark::State& state)
     {
-        RunFrameAgainstDirectGL(state, RenderingPath::Forward);
+        RunFrameAgainstDirectGL(state, FrameShader::Lit);
+    }
+
+    void BM_ForwardFrameFromWorldMatrixAgainstDirectGL(benchmark::State& state)
+    {
+        RunFrameAgainstDirectGL(state, FrameShader::LitFromWorldMatrix);
     }
 
     void BM_VertexLitFrameAgainstDirectGL(benchmark::State& state)
     {
-        RunFrameAgainstDirectGL(state, RenderingPath::VertexLit);
+        RunFrameAgainstDirectGL(state, FrameShader::VertexLit);
     }
 
     // A fixed number of iterations runs each case once: timing to a minimum runs it again, set-up and untimed
@@ -570,6 +601,11 @@ namespace
         ->ArgsProduct({{200, 1000, 5000}, {4, 8}})
         ->UseManualTime()
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ForwardFrameFromWorldMatrixAgainstDirectGL)
+        ->ArgsProduct({{200, 1000, 5000}, {1}})
+        ->UseManualTime()
+        ->Iterations(40)
         ->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_VertexLitFrameAgainstDirectGL)
         ->ArgsProduct({{200, 1000, 5000}, {1}})

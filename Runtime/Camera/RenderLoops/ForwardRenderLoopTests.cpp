@@ -347,3 +347,46 @@ TEST_F(ForwardRenderLoopTest, ASunThatSkipsALayerLeavesThatNeighbourToTheAmbient
         }
     }
 }
+
+TEST_F(ForwardRenderLoopTest, AVertexPlacedThroughTheCamerasMatricesLandsWhereTheClipMatrixPutsIt)
+{
+    // A program may place its vertices from the world matrix through the camera's world-to-camera matrix and the
+    // projection instead of reading the clip matrix: both must put a turned, scaled square seen by a turned camera
+    // on the same pixels.
+    std::vector<uint8_t> images[2];
+    const RenderLoopTest::LitPosition positions[2] = {RenderLoopTest::LitPosition::ClipMatrix,
+                                                      RenderLoopTest::LitPosition::WorldMatrix};
+    for (int i = 0; i < 2; ++i)
+    {
+        TearDown();
+        SetUp();
+        Material& material = m_World->MakeMaterial(
+            RenderLoopTest::LitShader("Test/Placed", {"ForwardBase"}, "Geometry", positions[i]), kAlbedo);
+        MeshRenderer& renderer = m_World->AddRenderer(m_World->Square(1.3f), Vector3f(0.7f, -0.4f, 4.0f), {&material});
+        Transform& square = *renderer.GetGameObject()->GetComponent<Transform>();
+        square.SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(0.3f, 0.2f, 1.0f)), 0.6f));
+        square.SetLocalScale(Vector3f(1.0f, 1.7f, 1.0f));
+        Camera& camera = m_World->AddCamera();
+        Transform& eye = *camera.GetGameObject()->GetComponent<Transform>();
+        eye.SetPosition(Vector3f(0.3f, 0.2f, -0.5f));
+        eye.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.15f));
+        AddSun(20.0f);
+        Renderer::UpdateAllDirtyRenderers();
+        m_World->Frame();
+        images[i] = GLES20TestSupport::ReadPixels(*m_Device);
+    }
+
+    int covered = 0;
+    int differing = 0;
+    for (size_t p = 0; p < images[0].size(); p += 4)
+    {
+        const bool a = (images[0][p] | images[0][p + 1] | images[0][p + 2]) != 0;
+        const bool b = (images[1][p] | images[1][p + 1] | images[1][p + 2]) != 0;
+        covered += a ? 1 : 0;
+        differing += a != b ? 1 : 0;
+    }
+    EXPECT_GT(covered, 300) << "the square fills a good part of the view";
+    EXPECT_LT(covered, 64 * 64 - 300) << "and leaves background around it";
+    // Rounding may move a pixel whose centre lies on the edge, nothing more.
+    EXPECT_LE(differing, 4) << "of " << covered << " covered pixels";
+}

@@ -22,14 +22,30 @@
 
 namespace RenderLoopTest
 {
+    /// Where LitBaseProgram's vertex goes to clip space from: the object's clip matrix, or its world matrix and
+    /// then the camera's matrices, which stay the same through a frame (so only one matrix changes per object).
+    enum class LitPosition
+    {
+        ClipMatrix,
+        WorldMatrix,
+    };
+
     /// The GLSL of LitShader's passes other than "ForwardAdd", both stages (under VERTEX and FRAGMENT): the
     /// albedo `_Color` times the main light's N.L plus the harmonics' constant term, lit per vertex.
-    inline const char* LitBaseProgram()
+    inline std::string LitBaseProgram(LitPosition position = LitPosition::ClipMatrix)
     {
-        return "#ifdef VERTEX\n"
-               "attribute vec4 _glesVertex;\n"
-               "attribute vec3 _glesNormal;\n"
-               "uniform mat4 glstate_matrix_mvp;\n"
+        const bool fromWorld = position == LitPosition::WorldMatrix;
+        // The camera's world-to-camera matrix looks down +z, where the projection expects -z.
+        const char* const placement = fromWorld
+                                          ? "  vec4 eye = _WorldToCamera * (_Object2World * _glesVertex);\n"
+                                            "  gl_Position = glstate_matrix_projection * vec4(eye.xy, -eye.z, eye.w);\n"
+                                          : "  gl_Position = glstate_matrix_mvp * _glesVertex;\n";
+        return std::string("#ifdef VERTEX\n"
+                           "attribute vec4 _glesVertex;\n"
+                           "attribute vec3 _glesNormal;\n") +
+               (fromWorld ? "uniform mat4 glstate_matrix_projection;\n"
+                            "uniform mat4 _WorldToCamera;\n"
+                          : "uniform mat4 glstate_matrix_mvp;\n") +
                "uniform mat4 _Object2World;\n"
                "uniform vec4 _WorldSpaceLightPos0;\n"
                "uniform vec4 _LightColor0;\n"
@@ -42,8 +58,8 @@ namespace RenderLoopTest
                "  vec3 n = normalize(mat3(_Object2World) * _glesNormal);\n"
                "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
                "  vec3 sh = vec3(fenra_SHAr.w, fenra_SHAg.w, fenra_SHAb.w);\n"
-               "  xlv_COLOR = vec4(_Color.rgb * (_LightColor0.rgb * d + sh), 1.0);\n"
-               "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+               "  xlv_COLOR = vec4(_Color.rgb * (_LightColor0.rgb * d + sh), 1.0);\n" +
+               placement +
                "}\n"
                "#endif\n"
                "#ifdef FRAGMENT\n"
@@ -94,9 +110,10 @@ namespace RenderLoopTest
     /// harmonics' constant term, or (for "ForwardAdd") the pixel light's colour times N.L through its
     /// attenuation, blended additively.
     inline std::string LitShader(const std::string& name, const std::vector<std::string>& lightModes,
-                                 const std::string& queue = "Geometry")
+                                 const std::string& queue = "Geometry",
+                                 LitPosition basePosition = LitPosition::ClipMatrix)
     {
-        const std::string base = std::string("\"!!GLES\n") + LitBaseProgram() + "\"";
+        const std::string base = "\"!!GLES\n" + LitBaseProgram(basePosition) + "\"";
         const std::string add = std::string("\"!!GLES\n") + LitAddProgram() + "\"";
         std::string text = "Shader \"" + name + "\" {\n Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n" +
                            " SubShader {\n  Tags { \"Queue\" = \"" + queue + "\" }\n";
