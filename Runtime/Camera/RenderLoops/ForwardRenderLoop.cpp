@@ -18,6 +18,8 @@
 #include "Runtime/Shaders/Tintforge/IntShader.h"
 #include "Runtime/Shaders/Tintforge/Pass.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -153,7 +155,7 @@ void ForwardRenderLoop::Run(RenderLoop& loop, RenderObjectList& objects, bool op
 {
     Prepare(objects);
     m_Sorter.Sort(objects, m_Passes, opaque);
-    Draw(loop, objects);
+    Draw(loop, objects, opaque);
 }
 
 void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
@@ -249,7 +251,81 @@ void ForwardRenderLoop::Prepare(const RenderObjectList& objects)
     }
 }
 
-void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
+bool ForwardRenderLoop::IsOrderFreeAdditive(const RenderObjectEntry& object, const RenderPassRecord& record) const
+{
+    // Property overrides live in the shared material from one object's draw to the next, so such an object keeps
+    // its place.
+    if (record.LightMode() != LightMode::ForwardAdd || object.customProperties)
+        return false;
+    const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
+    const Tintforge::IntShader* parsed = ParsedShader(object.shader);
+    if (parsed == nullptr || data.subShaderIndex < 0)
+        return false;
+    const Tintforge::Pass* pass = parsed->GetSubShader(data.subShaderIndex).GetPass(record.PassIndex());
+    if (pass == nullptr || pass->GetKind() != Tintforge::PassKind::Normal)
+        return false;
+    // What each draw adds sums to the same in any order (saturating on a fixed-point target, up to rounding on a
+    // floating-point one), as long as no draw changes the depth that the others test against.
+    const Tintforge::ShaderState& state = pass->GetState();
+    if (state.blendState == nullptr || state.depthState == nullptr || state.depthState->sourceState.depthWrite != 0)
+        return false;
+    const GfxBlendState& blend = state.blendState->sourceState;
+    return blend.srcBlend == BlendMode::One && blend.dstBlend == BlendMode::One &&
+           blend.srcBlendAlpha == BlendMode::One && blend.dstBlendAlpha == BlendMode::One;
+}
+
+void ForwardRenderLoop::DrawAdditiveRunByLight(const RenderObjectList& objects, size_t begin, size_t end)
+{
+    m_AdditiveDraws.clear();
+    for (size_t r = begin; r < end; ++r)
+    {
+        const RenderPassRecord& record = m_Passes[r];
+        const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
+        const ForwardLightRecord& lights = m_LightRecords[static_cast<size_t>(data.lightRecord)];
+        for (int j = 0; j < lights.pixelLightCount; ++j)
+        {
+            AdditiveDraw draw;
+            draw.light = lights.lights[static_cast<size_t>(j)];
+            draw.fade = j == lights.pixelLightCount - 1 ? lights.lastPixelLightFade : 1.0f;
+            draw.record = static_cast<uint32_t>(r);
+            draw.sequence = static_cast<uint32_t>(m_AdditiveDraws.size());
+            m_AdditiveDraws.push_back(draw);
+        }
+    }
+    // Grouped by light and fade, which is what a light's values depend on; within a group in the list's order.
+    std::sort(m_AdditiveDraws.begin(), m_AdditiveDraws.end(),
+              [](const AdditiveDraw& a, const AdditiveDraw& b)
+              {
+                  if (a.light != b.light)
+                      return std::less<const Light*>()(a.light, b.light);
+                  const uint32_t fadeA = std::bit_cast<uint32_t>(a.fade);
+                  const uint32_t fadeB = std::bit_cast<uint32_t>(b.fade);
+                  if (fadeA != fadeB)
+                      return fadeA < fadeB;
+                  return a.sequence < b.sequence;
+              });
+
+    GfxDevice& device = GetGfxDevice();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    for (const AdditiveDraw& draw : m_AdditiveDraws)
+    {
+        const RenderPassRecord& record = m_Passes[draw.record];
+        const RenderObjectEntry& object = objects[static_cast<size_t>(record.objectIndex)];
+        const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
+        if (settings != nullptr)
+            settings->SetupAmbient();
+        device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
+        SetupForwardAddLight(*draw.light, draw.fade);
+        const ChannelAssigns* channels =
+            object.material->SetPassWithShader(record.PassIndex(), object.shader, data.subShaderIndex);
+        if (channels == nullptr)
+            continue;
+        SetupObjectTransform(object.slot->worldMatrix, object.slot->transformType);
+        object.renderer->Render(object.subsetIndex, *channels);
+    }
+}
+
+void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects, bool opaque)
 {
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettingsPtr();
@@ -264,8 +340,9 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
     int32_t currentQueue = loop.queueRangeStart;
     const Matrix4x4f identity;
 
-    for (const RenderPassRecord& record : m_Passes)
+    for (size_t r = 0; r < m_Passes.size(); ++r)
     {
+        const RenderPassRecord& record = m_Passes[r];
         const RenderObjectEntry& object = objects[static_cast<size_t>(record.objectIndex)];
         const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
         const ForwardLightRecord& lights = m_LightRecords[static_cast<size_t>(data.lightRecord)];
@@ -307,6 +384,27 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects)
         {
             m_Batch.Add(object, batchChannels);
             continue;
+        }
+
+        // The opaque list draws all of a queue's first passes before its additive ones, so a run of order-free
+        // additive records sees the depth its objects' first passes left.
+        if (opaque && IsOrderFreeAdditive(object, record))
+        {
+            size_t end = r + 1;
+            while (end < m_Passes.size())
+            {
+                const RenderPassRecord& next = m_Passes[end];
+                const RenderObjectEntry& nextObject = objects[static_cast<size_t>(next.objectIndex)];
+                if (nextObject.queue != object.queue || !IsOrderFreeAdditive(nextObject, next))
+                    break;
+                ++end;
+            }
+            if (end - r >= 2)
+            {
+                DrawAdditiveRunByLight(objects, r, end);
+                r = end - 1;
+                continue;
+            }
         }
 
         if (settings != nullptr)

@@ -228,8 +228,9 @@ namespace
     };
 
     /// The forward loop's own draws in plain GL: the lit shader's two programs (RenderLoopTest::LitBaseProgram and
-    /// LitAddProgram) in the loop's pass order, every object's base pass and then every object's additive passes,
-    /// one per pixel light, each draw with the uniforms it reads that changed since the last one and nothing else.
+    /// LitAddProgram) in the loop's pass order, every object's base pass and then, light by light, every object's
+    /// additive pass under that light, each draw with the uniforms it reads that changed since the last one and
+    /// nothing else.
     /// Against the pass-by-pass loop above, this one also pays for the second program's matrices and, in every
     /// additive draw, the light's values.
     class SameDrawsLoop
@@ -279,8 +280,8 @@ namespace
             }
         }
 
-        /// Draws as the forward loop orders its passes: every object's base pass, then every object's additive
-        /// passes, passes - 1 of them, one point light each.
+        /// Draws as the forward loop orders its passes: every object's base pass, then for each of passes - 1
+        /// point lights every object's additive pass.
         void Draw(const std::vector<Matrix4x4f>& worldToClip, const std::vector<Matrix4x4f>& objectToWorld, int passes)
         {
             gGLES2.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -320,14 +321,14 @@ namespace
                 gGLES2.Enable(GL_BLEND);
                 gGLES2.DepthMask(GL_FALSE);
             }
-            for (size_t i = 0; additive > 0 && i < worldToClip.size(); ++i)
+            for (int light = 0; light < additive; ++light)
             {
-                gGLES2.UniformMatrix4fv(m_Add.mvp, 1, GL_FALSE, worldToClip[i].GetPtr());
-                gGLES2.UniformMatrix4fv(m_Add.objectToWorld, 1, GL_FALSE, objectToWorld[i].GetPtr());
-                for (int light = 0; light < additive; ++light)
+                gGLES2.UniformMatrix4fv(m_Add.lightMatrix, 1, GL_FALSE, m_ToLight[light].GetPtr());
+                gGLES2.Uniform4fv(m_Add.lightPosition, 1, m_LightPlaces[light].data());
+                for (size_t i = 0; i < worldToClip.size(); ++i)
                 {
-                    gGLES2.UniformMatrix4fv(m_Add.lightMatrix, 1, GL_FALSE, m_ToLight[light].GetPtr());
-                    gGLES2.Uniform4fv(m_Add.lightPosition, 1, m_LightPlaces[light].data());
+                    gGLES2.UniformMatrix4fv(m_Add.mvp, 1, GL_FALSE, worldToClip[i].GetPtr());
+                    gGLES2.UniformMatrix4fv(m_Add.objectToWorld, 1, GL_FALSE, objectToWorld[i].GetPtr());
                     gGLES2.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
                 }
             }

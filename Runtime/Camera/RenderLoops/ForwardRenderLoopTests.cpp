@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/GfxDevice/opengles20/GLES20CallRecorder.h"
 #include "Runtime/GfxDevice/opengles20/GLES20TestFixture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Math/Quaternion.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace LightMode = Tintforge::LightMode;
 
@@ -389,4 +392,80 @@ TEST_F(ForwardRenderLoopTest, AVertexPlacedThroughTheCamerasMatricesLandsWhereTh
     EXPECT_LT(covered, 64 * 64 - 300) << "and leaves background around it";
     // Rounding may move a pixel whose centre lies on the edge, nothing more.
     EXPECT_LE(differing, 4) << "of " << covered << " covered pixels";
+}
+
+TEST_F(ForwardRenderLoopTest, AQueuesAdditivePassesDrawLightByLightWhereTheirOrderCannotShow)
+{
+    // Three overlapping squares, each lit by a red and a blue point light. Drawn object by object, the additive
+    // program's light position changes at each of the six draws; light by light, only when the light does. A pass
+    // that writes depth, and the transparent list (drawn back to front, object by object), keep the object order;
+    // every order must leave the same picture.
+    struct Case
+    {
+        const char* what;
+        const char* depthWrite;
+        const char* queue;
+        int lightPositionUploads;
+    };
+    const Case cases[] = {
+        {"one plus one without depth writes: light by light", "ZWrite Off", "Geometry", 2},
+        {"with depth writes: object by object", "ZWrite On", "Geometry", 6},
+        {"in the transparent list: object by object", "ZWrite Off", "Transparent", 6},
+    };
+    constexpr int kCases = sizeof(cases) / sizeof(cases[0]);
+    std::vector<uint8_t> pictures[kCases];
+    for (int i = 0; i < kCases; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        GetQualitySettings().SetPixelLightCount(4);
+        std::string text = RenderLoopTest::LitShader("Test/BaseAdd", {"ForwardBase", "ForwardAdd"}, c.queue);
+        const size_t at = text.find("ZWrite Off");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen("ZWrite Off"), c.depthWrite);
+        Material& material = m_World->MakeMaterial(text);
+        m_World->AddRenderer(m_World->Square(1.2f), Vector3f(-0.8f, 0.0f, 4.0f), {&material});
+        m_World->AddRenderer(m_World->Square(1.2f), Vector3f(0.0f, 0.2f, 4.5f), {&material});
+        m_World->AddRenderer(m_World->Square(1.2f), Vector3f(0.8f, 0.0f, 4.0f), {&material});
+        m_World->AddCamera();
+        InitializeBuiltinTextures();
+        m_World->lights.Add(LightType::Point, 1.0f, Vector3f(-1.0f, 0.0f, 2.5f), 8.0f)
+            .SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        m_World->lights.Add(LightType::Point, 1.0f, Vector3f(1.0f, 0.0f, 2.5f), 8.0f)
+            .SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+
+        GLES20CallRecorder recorder;
+        m_World->Frame();
+        // The additive program is the last one the frame used; its light position is counted while it is bound.
+        double addProgram = -1.0;
+        for (const GLES20RecordedCall& call : recorder.GetCalls())
+            if (call.function == GLES20Function::UseProgram)
+                addProgram = call.args[0];
+        ASSERT_GT(addProgram, 0.0);
+        const double location = gGLES2.GetUniformLocation(static_cast<GLuint>(addProgram), "_WorldSpaceLightPos0");
+        ASSERT_GE(location, 0.0);
+        int uploads = 0;
+        int additiveDraws = 0;
+        double current = -1.0;
+        for (const GLES20RecordedCall& call : recorder.GetCalls())
+        {
+            if (call.function == GLES20Function::UseProgram)
+                current = call.args[0];
+            else if (current == addProgram && call.function == GLES20Function::Uniform4fv && call.args[0] == location)
+                ++uploads;
+            else if (current == addProgram && call.function == GLES20Function::DrawElements)
+                ++additiveDraws;
+        }
+        EXPECT_EQ(additiveDraws, 6) << "each square once under each light";
+        EXPECT_EQ(uploads, c.lightPositionUploads);
+        pictures[i] = GLES20TestSupport::ReadPixels(*m_Device);
+        const std::vector<uint8_t> middle = Rgb(Pixel(32, 32));
+        EXPECT_GT(middle[0], 51 + 15) << "the red light reaches the middle";
+        EXPECT_GT(middle[2], 51 + 15) << "and the blue one";
+        CleanupBuiltinTextures();
+    }
+    for (int i = 1; i < kCases; ++i)
+        EXPECT_EQ(pictures[i], pictures[0]) << cases[i].what << ": the order of the additive draws does not show";
 }
