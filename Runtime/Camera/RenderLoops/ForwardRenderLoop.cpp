@@ -71,6 +71,24 @@ namespace
         bool operator==(const SelectionKey&) const = default;
     };
 
+    /// The fade of the record's pixel light j: the last one fades, the others shine whole.
+    float PixelLightFade(const ForwardLightRecord& lights, int j)
+    {
+        return j == lights.pixelLightCount - 1 ? lights.lastPixelLightFade : 1.0f;
+    }
+
+    /// One additive draw of the object's pass under a pixel light.
+    void DrawUnderPixelLight(const RenderObjectEntry& object, int pass, int subShaderIndex, const Light& light,
+                             float fade)
+    {
+        SetupForwardAddLight(light, fade);
+        const ChannelAssigns* channels = object.material->SetPassWithShader(pass, object.shader, subShaderIndex);
+        if (channels == nullptr)
+            return;
+        SetupObjectTransform(object.slot->worldMatrix, object.slot->transformType);
+        object.renderer->Render(object.subsetIndex, *channels);
+    }
+
     bool SameLights(const ForwardLightRecord& a, const ForwardLightRecord& b)
     {
         if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
@@ -286,7 +304,7 @@ void ForwardRenderLoop::DrawAdditiveRunByLight(const RenderObjectList& objects, 
         {
             AdditiveDraw draw;
             draw.light = lights.lights[static_cast<size_t>(j)];
-            draw.fade = j == lights.pixelLightCount - 1 ? lights.lastPixelLightFade : 1.0f;
+            draw.fade = PixelLightFade(lights, j);
             draw.record = static_cast<uint32_t>(r);
             draw.sequence = static_cast<uint32_t>(m_AdditiveDraws.size());
             m_AdditiveDraws.push_back(draw);
@@ -305,8 +323,9 @@ void ForwardRenderLoop::DrawAdditiveRunByLight(const RenderObjectList& objects, 
                   return a.sequence < b.sequence;
               });
 
-    GfxDevice& device = GetGfxDevice();
+    // Set again before each draw, as before each record: a renderer's own draw may leave another ambient.
     const RenderSettings* settings = GetRenderSettingsPtr();
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
     for (const AdditiveDraw& draw : m_AdditiveDraws)
     {
         const RenderPassRecord& record = m_Passes[draw.record];
@@ -314,14 +333,8 @@ void ForwardRenderLoop::DrawAdditiveRunByLight(const RenderObjectList& objects, 
         const ObjectData& data = m_Objects[static_cast<size_t>(record.objectIndex)];
         if (settings != nullptr)
             settings->SetupAmbient();
-        device.GetBuiltinParamValues().SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
-        SetupForwardAddLight(*draw.light, draw.fade);
-        const ChannelAssigns* channels =
-            object.material->SetPassWithShader(record.PassIndex(), object.shader, data.subShaderIndex);
-        if (channels == nullptr)
-            continue;
-        SetupObjectTransform(object.slot->worldMatrix, object.slot->transformType);
-        object.renderer->Render(object.subsetIndex, *channels);
+        builtins.SetVector(BuiltinVector::Scale, Vector4f(0.0f, 0.0f, 0.0f, data.inverseScale));
+        DrawUnderPixelLight(object, record.PassIndex(), data.subShaderIndex, *draw.light, draw.fade);
     }
 }
 
@@ -454,15 +467,8 @@ void ForwardRenderLoop::Draw(RenderLoop& loop, const RenderObjectList& objects, 
             case LightMode::ForwardAdd:
             {
                 for (int j = 0; j < lights.pixelLightCount; ++j)
-                {
-                    const float fade = j == lights.pixelLightCount - 1 ? lights.lastPixelLightFade : 1.0f;
-                    SetupForwardAddLight(*lights.lights[static_cast<size_t>(j)], fade);
-                    const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, data.subShaderIndex);
-                    if (channels == nullptr)
-                        continue;
-                    SetupObjectTransform(slot.worldMatrix, slot.transformType);
-                    renderer.Render(object.subsetIndex, *channels);
-                }
+                    DrawUnderPixelLight(object, pass, data.subShaderIndex, *lights.lights[static_cast<size_t>(j)],
+                                        PixelLightFade(lights, j));
                 break;
             }
             default:
